@@ -1,0 +1,72 @@
+#include "platform/memory.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace vesk2 {
+namespace {
+
+std::atomic<std::int64_t> g_budget{-1};  // -1: never fail
+std::atomic<std::uint64_t> g_count{0};
+std::atomic<bool> g_injected{false};
+
+bool Permit() {
+    g_count.fetch_add(1, std::memory_order_relaxed);
+    std::int64_t budget = g_budget.load(std::memory_order_relaxed);
+    if (budget < 0) return true;
+    while (budget > 0) {
+        if (g_budget.compare_exchange_weak(budget, budget - 1)) return true;
+    }
+    g_injected.store(true, std::memory_order_relaxed);
+    return false;
+}
+
+}  // namespace
+
+void* MemAlloc(std::size_t size) {
+    if (!Permit()) return nullptr;
+    return std::malloc(size == 0 ? 1 : size);
+}
+
+void* MemRealloc(void* block, std::size_t size) {
+    if (!Permit()) return nullptr;
+    return std::realloc(block, size == 0 ? 1 : size);
+}
+
+void MemFree(void* block) { std::free(block); }
+
+void MemFailAfter(std::int64_t n) {
+    g_injected.store(false);
+    g_budget.store(n < 0 ? 0 : n);
+}
+void MemFailNever() { g_budget.store(-1); }
+std::uint64_t MemAllocationCount() { return g_count.load(); }
+void MemResetCount() { g_count.store(0); }
+bool MemFailureInjected() { return g_injected.load(); }
+
+}  // namespace vesk2
+
+// The library's own operator new and delete route through MemAlloc. Inside
+// libvesk2.so they stay local (the version script exports nothing else), so
+// the host program's allocations are untouched.
+void* operator new(std::size_t size) {
+    void* p = vesk2::MemAlloc(size);
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+void* operator new[](std::size_t size) {
+    void* p = vesk2::MemAlloc(size);
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return vesk2::MemAlloc(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return vesk2::MemAlloc(size);
+}
+void operator delete(void* p) noexcept { vesk2::MemFree(p); }
+void operator delete[](void* p) noexcept { vesk2::MemFree(p); }
+void operator delete(void* p, std::size_t) noexcept { vesk2::MemFree(p); }
+void operator delete[](void* p, std::size_t) noexcept { vesk2::MemFree(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { vesk2::MemFree(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { vesk2::MemFree(p); }

@@ -1,0 +1,114 @@
+#include "platform/text.h"
+
+namespace vesk2 {
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+// Decodes one code point at in[i], advancing i past the bytes consumed.
+char32_t DecodeUtf8(const unsigned char* in, std::size_t length, std::size_t& i) {
+    unsigned char b = in[i++];
+    if (b < 0x80) return b;
+    int extra;
+    char32_t cp;
+    if (b >= 0xC2 && b <= 0xDF) {
+        extra = 1, cp = b & 0x1F;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        extra = 2, cp = b & 0x0F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        extra = 3, cp = b & 0x07;
+    } else {
+        return kReplacement;
+    }
+    // The second byte's range rules out overlong forms, surrogates and values
+    // above U+10FFFF; a bad byte ends the sequence there (maximal subpart).
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (b == 0xE0) lo = 0xA0;
+    if (b == 0xED) hi = 0x9F;
+    if (b == 0xF0) lo = 0x90;
+    if (b == 0xF4) hi = 0x8F;
+    for (int k = 0; k < extra; ++k) {
+        unsigned char first = k == 0 ? lo : 0x80, last = k == 0 ? hi : 0xBF;
+        if (i >= length || in[i] < first || in[i] > last) return kReplacement;
+        cp = (cp << 6) | (in[i++] & 0x3F);
+    }
+    return cp;
+}
+
+char32_t DecodeUtf16(const char16_t* in, std::size_t length, std::size_t& i) {
+    char16_t u = in[i++];
+    if (u < 0xD800 || u > 0xDFFF) return u;
+    if (u >= 0xDC00) return kReplacement;
+    if (i >= length || in[i] < 0xDC00 || in[i] > 0xDFFF) return kReplacement;
+    char16_t lo = in[i++];
+    return 0x10000 + ((char32_t(u) - 0xD800) << 10) + (lo - 0xDC00);
+}
+
+}  // namespace
+
+std::size_t Utf8ToUtf16(const char* in, std::size_t length, char16_t* out, std::size_t capacity) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(in);
+    std::size_t i = 0, n = 0;
+    auto put = [&](char16_t u) {
+        if (out && n < capacity) out[n] = u;
+        ++n;
+    };
+    while (i < length) {
+        char32_t cp = DecodeUtf8(bytes, length, i);
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            put(char16_t(0xD800 + (cp >> 10)));
+            put(char16_t(0xDC00 + (cp & 0x3FF)));
+        } else {
+            put(char16_t(cp));
+        }
+    }
+    return n;
+}
+
+std::size_t Utf16ToUtf8(const char16_t* in, std::size_t length, char* out, std::size_t capacity) {
+    std::size_t i = 0, n = 0;
+    auto put = [&](unsigned v) {
+        if (out && n < capacity) out[n] = char(v);
+        ++n;
+    };
+    while (i < length) {
+        char32_t cp = DecodeUtf16(in, length, i);
+        if (cp < 0x80) {
+            put(cp);
+        } else if (cp < 0x800) {
+            put(0xC0 | (cp >> 6));
+            put(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            put(0xE0 | (cp >> 12));
+            put(0x80 | ((cp >> 6) & 0x3F));
+            put(0x80 | (cp & 0x3F));
+        } else {
+            put(0xF0 | (cp >> 18));
+            put(0x80 | ((cp >> 12) & 0x3F));
+            put(0x80 | ((cp >> 6) & 0x3F));
+            put(0x80 | (cp & 0x3F));
+        }
+    }
+    return n;
+}
+
+std::u16string ToUtf16(std::string_view text) {
+    std::u16string out(Utf8ToUtf16(text.data(), text.size(), nullptr, 0), u'\0');
+    Utf8ToUtf16(text.data(), text.size(), out.data(), out.size());
+    return out;
+}
+
+std::string ToUtf8(std::u16string_view text) {
+    std::string out(Utf16ToUtf8(text.data(), text.size(), nullptr, 0), '\0');
+    Utf16ToUtf8(text.data(), text.size(), out.data(), out.size());
+    return out;
+}
+
+std::size_t WideLength(const char16_t* text) {
+    std::size_t n = 0;
+    while (text[n]) ++n;
+    return n;
+}
+
+}  // namespace vesk2
