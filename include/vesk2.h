@@ -182,14 +182,17 @@ VESK2_API const char* Vesk2VersionExtraA(void);
 VESK2_API void Vesk2Free(void* block);
 /* New NUL-terminated UTF-8 copy of `length` UTF-16 units (0xFFFFFFFF: up to
  * the NUL); the length of the result goes to *outLength when given.
- * Released with Vesk2Free. NULL for NULL input or when memory runs out. */
+ * Released with Vesk2Free. NULL for NULL input or when memory runs out;
+ * *outLength is then left unchanged. */
 VESK2_API char* Vesk2WideToAscii(const char16_t* text, uint32_t length, uint32_t* outLength);
 /* The reverse direction; the length is counted in UTF-16 units. */
 VESK2_API char16_t* Vesk2AsciiToWide(const char* text, uint32_t length, uint32_t* outLength);
 VESK2_API void Vesk2DoNothing(void);
 /* Frees a FileItem list (NULL accepted); returns the number of items. */
 VESK2_API uint32_t FreeFileItemList(FileItem* first);
-/* 1 when the path holds a folder part, 0 for a bare file name. */
+/* 1 when the path holds a folder part ('/' or '\'), 0 for a bare file name.
+ * An empty path or NULL gives 0; a path ending in a separator gives 1 (it
+ * names no file, so it is not taken as a bare store name). */
 VESK2_API uint32_t CheckCustomPath(const char16_t* path);
 
 /* ---- Initialization --------------------------------------------------- */

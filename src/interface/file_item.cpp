@@ -1,0 +1,100 @@
+#include "interface/file_item.h"
+
+#include "platform/memory.h"
+#include "stores/text_routines.h"
+
+namespace KvVesk2 {
+namespace {
+
+FileItem* NewItem(char16_t* name, char* nameUtf8, std::uint32_t isDirectory) {
+    auto* item = static_cast<FileItem*>(vesk2::MemAlloc(sizeof(FileItem)));
+    if (!item) return nullptr;
+    *item = FileItem{};
+    item->name = name;
+    item->nameUtf8 = nameUtf8;
+    item->size = kFileItemSize;
+    item->isDirectory = isDirectory;
+    return item;
+}
+
+}  // namespace
+
+static_assert(sizeof(FileItem) == kFileItemSize);
+
+FileItem* CreateFileItem(const char16_t* name, const char* nameUtf8, std::uint32_t isDirectory) {
+    if (!name && !nameUtf8) return nullptr;
+    WideText wide(name ? DuplicateText(name) : Utf8ToWide(nameUtf8));
+    NarrowText narrow(nameUtf8 ? DuplicateText(nameUtf8) : WideToUtf8(name));
+    if (!wide || !narrow) return nullptr;
+    FileItem* item = NewItem(wide.get(), narrow.get(), isDirectory);
+    if (!item) return nullptr;
+    wide.release();
+    narrow.release();
+    return item;
+}
+
+FileItem* CreateFileItemTakingName(char16_t* name, std::uint32_t isDirectory) {
+    if (!name) return nullptr;
+    NarrowText narrow(WideToUtf8(name));
+    if (!narrow) return nullptr;
+    FileItem* item = NewItem(name, narrow.get(), isDirectory);
+    if (item) narrow.release();
+    return item;
+}
+
+void FileItemList::Append(FileItem* item) {
+    item->next = nullptr;
+    if (tail_) {
+        tail_->next = item;
+    } else {
+        head_ = item;
+    }
+    tail_ = item;
+}
+
+void FileItemList::Prepend(FileItem* item) {
+    item->next = head_;
+    head_ = item;
+    if (!tail_) tail_ = item;
+}
+
+bool FileItemList::Append(const char16_t* name, const char* nameUtf8, std::uint32_t isDirectory) {
+    FileItem* item = CreateFileItem(name, nameUtf8, isDirectory);
+    if (!item) return false;
+    Append(item);
+    return true;
+}
+
+bool FileItemList::Prepend(const char16_t* name, const char* nameUtf8, std::uint32_t isDirectory) {
+    FileItem* item = CreateFileItem(name, nameUtf8, isDirectory);
+    if (!item) return false;
+    Prepend(item);
+    return true;
+}
+
+FileItem* FileItemList::Release() {
+    FileItem* head = head_;
+    head_ = tail_ = nullptr;
+    return head;
+}
+
+}  // namespace KvVesk2
+
+uint32_t FreeFileItemList(FileItem* first) {
+    uint32_t count = 0;
+    while (first) {
+        FileItem* next = first->next;
+        vesk2::MemFree(first->name);
+        vesk2::MemFree(first->reservedWide);
+        if (static_cast<void*>(first->nameUtf8) != static_cast<void*>(first->name)) {
+            vesk2::MemFree(first->nameUtf8);
+        }
+        if (static_cast<void*>(first->reservedNarrow) != static_cast<void*>(first->reservedWide)) {
+            vesk2::MemFree(first->reservedNarrow);
+        }
+        vesk2::MemFree(first);
+        first = next;
+        ++count;
+    }
+    return count;
+}

@@ -1,0 +1,107 @@
+// File access for the library: status, whole-file reads, plain and atomic
+// writes, folders. Paths are UTF-16 and accept '/' and '\' alike as the
+// separator; they reach the operating system as UTF-8 with '/'.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace vesk2 {
+
+// The operating system's form of a path: UTF-8, every '\' turned into '/'.
+std::string NativePath(const char16_t* path);
+
+struct FileStatus {
+    bool isDirectory = false;
+    std::uint64_t size = 0;
+};
+
+// False when the status cannot be read (a missing path included).
+bool GetFileStatus(const char16_t* path, FileStatus* status);
+bool PathExists(const char16_t* path);
+
+enum class FolderResult { Created, AlreadyExists, Failed };
+// Creates one folder (its parent must exist). An existing folder, or a link
+// to one, is AlreadyExists; an existing file of that name is Failed.
+FolderResult CreateFolder(const char16_t* path);
+
+// Removes a file (not a folder). False when nothing was removed.
+bool RemoveFile(const char16_t* path);
+
+// An open file, closed by the destructor. Writes are buffered; a failed or
+// short write of the operating system makes Write, Flush or Close fail.
+class File {
+  public:
+    File() = default;
+    ~File();
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    // Opens for binary reading; other readers and writers are not excluded.
+    bool OpenRead(const char16_t* path);
+    // Opens for binary writing: creates the file or truncates it.
+    bool OpenWrite(const char16_t* path);
+    bool IsOpen() const { return fd_ >= 0; }
+
+    // Reads up to `length` bytes, retrying short reads until the end of the
+    // file. Returns the number read, -1 on an error.
+    std::int64_t Read(void* buffer, std::size_t length);
+    // False when the bytes could not be written (now or, if buffered, by an
+    // earlier flush); the file stays failed from then on.
+    bool Write(const void* data, std::size_t length);
+    bool Flush();
+    // Writes the file's data through to the device.
+    bool Sync();
+    // Flushes and closes; false when anything written since opening failed.
+    bool Close();
+
+  private:
+    friend class AtomicFileWriter;
+    bool FlushBuffer();
+    void Discard();
+
+    int fd_ = -1;
+    bool failed_ = false;
+    unsigned char* buffer_ = nullptr;
+    std::size_t used_ = 0;
+};
+
+enum class ReadFileResult { Ok, StatFailed, TooLarge, OpenFailed, ReadFailed, NoMemory };
+
+// Reads a whole regular file of at most `maximum` bytes into a new block from
+// MemAlloc (the caller frees it with MemFree; a file of 0 bytes still gets a
+// block). StatFailed when the status cannot be read, TooLarge above the
+// maximum, OpenFailed when it cannot be opened, ReadFailed when fewer bytes
+// than its size could be read.
+ReadFileResult ReadFileLimited(const char16_t* path, std::uint64_t maximum, unsigned char** data,
+                               std::size_t* size);
+
+// Replaces a file so that no reader ever sees it half written: the bytes go
+// to a new temporary file in the target's folder, which is synced and then
+// renamed over the target. Without Commit the temporary file is removed.
+class AtomicFileWriter {
+  public:
+    AtomicFileWriter() = default;
+    ~AtomicFileWriter();
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    // Creates the temporary file beside `target`. False when it cannot.
+    bool Begin(const char16_t* target);
+    File& Output() { return file_; }
+    // Closes the temporary file and renames it over the target. False when
+    // a write failed or the rename did; the target is then untouched.
+    bool Commit();
+    void Abort();
+
+  private:
+    File file_;
+    std::string target_;
+    std::string temp_;
+};
+
+// Convenience: replaces `path` atomically with `length` bytes.
+bool ReplaceFile(const char16_t* path, const void* data, std::size_t length);
+
+}  // namespace vesk2

@@ -1,0 +1,69 @@
+// ByteString: an atom, a byte string with a display hint.
+#pragma once
+
+#include <cstdint>
+
+#include "sexp/expression.h"
+
+namespace KVsysutil {
+class KvBuffer;
+}
+
+namespace KvVesk2 {
+
+class ByteString : public DExpression {
+  public:
+    // Largest atom read from a stream or set through SetData.
+    static constexpr std::uint32_t kMaxLength = 8192;
+
+    explicit ByteString(Vesk2Context* context) : DExpression(context) {}
+    ~ByteString() override;
+
+    std::uint32_t HashInto(HashHandle hash, bool omitHints) const override;
+    std::uint32_t CanonicalLength() const override;
+    std::uint32_t TextLength() const override;
+    std::uint32_t WriteCanonical(std::uint8_t* buffer, std::uint32_t* position,
+                                 std::uint32_t size) const override;
+    std::uint32_t WriteText(char* buffer, std::uint32_t* position,
+                            std::uint32_t size) const override;
+    std::uint32_t Display(DisplaySink sink, void* sinkContext, int depth) const override;
+    std::uint32_t WriteToFile(vesk2::File& file) const override;
+    bool IsList() const override { return false; }
+    // Slot 9: a new NUL-terminated UTF-16 string decoded from the bytes as
+    // UTF-8 (malformed bytes become U+FFFD); the caller frees it with
+    // vesk2::MemFree. Null when memory runs out.
+    virtual char16_t* ToWide() const;
+
+    // Copies the bytes and sets the hint. 2 for length 0 (or null bytes),
+    // 14 above 8192, 3 for memory.
+    std::uint32_t SetData(const void* bytes, std::uint32_t length, std::uint32_t hint);
+    // Sets the bytes with no length rule (empty and long atoms allowed), for
+    // readers that apply their own limits. 3 for memory.
+    std::uint32_t SetBytes(const void* bytes, std::uint32_t length, std::uint32_t hint);
+    // Makes room for `length` bytes and sets the length; a present buffer is
+    // kept when its length is at least `length` and below `length` + 8.
+    std::uint32_t Reserve(std::uint32_t length);
+    // True when the bytes are exactly the text (without its NUL).
+    bool EqualsText(const char* text) const;
+    // Reads one atom of the stream encoding (hint, length, colon, bytes).
+    std::uint32_t ReadAtom(KVsysutil::KvBuffer* source);
+
+    std::uint32_t Hint() const { return hint_; }
+    void SetHint(std::uint32_t hint) { hint_ = hint; }
+    std::uint32_t Length() const { return length_; }
+    const std::uint8_t* Data() const { return data_; }
+    std::uint8_t* MutableData() { return data_; }
+    // Frees the bytes; the length becomes 0.
+    void FreeData();
+
+  protected:
+    std::uint32_t hint_ = 0;
+    std::uint32_t length_ = 0;
+    std::uint8_t* data_ = nullptr;
+};
+
+// The text "[bin]", "[utf-8]" or "[num]" of a hint, or "" for 0 and any code
+// above 3.
+const char* HintText(std::uint32_t hint);
+
+}  // namespace KvVesk2

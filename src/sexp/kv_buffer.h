@@ -1,0 +1,76 @@
+// The in-memory byte source from which every stored object is read: a whole
+// file or a caller's bytes with a read position, and the literal matcher.
+#pragma once
+
+#include <cstdint>
+
+namespace KVsysutil {
+
+// The interface of a byte source; every operation is abstract.
+class KvBuffer {
+  public:
+    virtual ~KvBuffer() = default;
+    virtual std::uint32_t Attach(std::uint8_t* data, std::int32_t size) = 0;
+    virtual std::uint32_t Load(const char16_t* path) = 0;
+    virtual std::uint32_t LoadLimited(const char16_t* path, std::int32_t maximum) = 0;
+    virtual std::uint32_t Match(const void* literal, std::uint32_t length, int mode) = 0;
+    virtual int Seek(std::int32_t offset, int origin) = 0;
+    virtual int GetByte(bool advance) = 0;
+    virtual std::int32_t Read(void* destination, std::int32_t length, bool advance) = 0;
+};
+
+class KvBufferInt : public KvBuffer {
+  public:
+    // Default size cap of stored objects; manifests use kManifestLimit.
+    static constexpr std::int32_t kDefaultLimit = 0x100000;
+    static constexpr std::int32_t kManifestLimit = 0x2000000;
+    // Length value of Match meaning "the literal is NUL-terminated".
+    static constexpr std::uint32_t kTerminated = 0xFFFFFFFFu;
+
+    // Match modes: when the position moves past the compared span.
+    enum MatchMode { kMoveAlways = 0, kMoveNever = 1, kMoveIfDifferent = 2, kMoveIfEqual = 3 };
+    // Seek origins.
+    enum SeekOrigin { kFromCurrent = 0, kFromStart = 1, kFromEnd = 2 };
+
+    KvBufferInt() = default;
+    ~KvBufferInt() override;
+    KvBufferInt(const KvBufferInt&) = delete;
+    KvBufferInt& operator=(const KvBufferInt&) = delete;
+
+    // A new buffer holding the whole file at position 0, or null with the code
+    // stored in *code (when given). The first form caps the size at 1 MiB.
+    static KvBufferInt* CreateFromFile(const char16_t* path, std::uint32_t* code = nullptr);
+    static KvBufferInt* CreateFromFile(const char16_t* path, std::int32_t maximum,
+                                       std::uint32_t* code = nullptr);
+
+    // Takes ownership of `data`, which must come from vesk2::MemAlloc.
+    // 6 when the buffer already holds data (the bytes stay the caller's).
+    std::uint32_t Attach(std::uint8_t* data, std::int32_t size) override;
+    // Copies the bytes into a new block and attaches it; 3 for memory.
+    std::uint32_t AttachCopy(const void* data, std::int32_t size);
+    std::uint32_t Load(const char16_t* path) override;
+    std::uint32_t LoadLimited(const char16_t* path, std::int32_t maximum) override;
+    // 0 equal, 6 different, 7 the literal runs past the end, 2 no data or no
+    // literal. `mode` says whether the position moves (MatchMode).
+    std::uint32_t Match(const void* literal, std::uint32_t length, int mode) override;
+    // 0, or -1 when the new position would leave 0..size or there is no data.
+    int Seek(std::int32_t offset, int origin) override;
+    // The byte at the position (0..255), or -1 at the end or without data.
+    int GetByte(bool advance) override;
+    // Copies min(length, size - position) bytes; -1 without data, without a
+    // destination, or when the position is at the end.
+    std::int32_t Read(void* destination, std::int32_t length, bool advance) override;
+
+    std::int32_t Size() const { return size_; }
+    std::int32_t Position() const { return position_; }
+    const std::uint8_t* Data() const { return data_; }
+    bool HasData() const { return data_ != nullptr; }
+    std::int32_t Remaining() const { return size_ - position_; }
+
+  protected:
+    std::int32_t size_ = 0;
+    std::int32_t position_ = 0;
+    std::uint8_t* data_ = nullptr;
+};
+
+}  // namespace KVsysutil

@@ -1,0 +1,112 @@
+// SExpression: a list of expressions, the base of every signed object.
+#pragma once
+
+#include <cstdint>
+
+#include "sexp/expression.h"
+
+namespace KvVesk2 {
+
+class ByteString;
+
+// One child of a list: a doubly linked node holding one counted reference
+// to its element.
+struct ChildNode {
+    ChildNode* next;
+    ChildNode* previous;
+    DExpression* element;
+};
+
+// Where a list's store file lies (values of StoreLocation).
+constexpr std::uint32_t kLocationHome = 0;
+constexpr std::uint32_t kLocationGlobal = 1;
+constexpr std::uint32_t kLocationHomeDirect = 2;
+constexpr std::uint32_t kLocationExplicit = 3;
+
+class SExpression : public DExpression {
+  public:
+    explicit SExpression(Vesk2Context* context) : DExpression(context) {}
+    // Frees the file path and releases every element.
+    ~SExpression() override;
+
+    // The writers walk the tree with an explicit stack, so no depth
+    // overflows the call stack; derived lists do not override them.
+    std::uint32_t HashInto(HashHandle hash, bool omitHints) const final;
+    std::uint32_t CanonicalLength() const final;
+    std::uint32_t TextLength() const final;
+    std::uint32_t WriteCanonical(std::uint8_t* buffer, std::uint32_t* position,
+                                 std::uint32_t size) const final;
+    std::uint32_t WriteText(char* buffer, std::uint32_t* position, std::uint32_t size) const final;
+    std::uint32_t Display(DisplaySink sink, void* sinkContext, int depth) const final;
+    std::uint32_t WriteToFile(vesk2::File& file) const final;
+    bool IsList() const final { return true; }
+
+    // Slot 9: a new MemAlloc buffer holding exactly the canonical encoding
+    // (no terminator); *buffer must be null on entry (else 2); 3 for memory.
+    virtual std::uint32_t ToCanonical(std::uint8_t** buffer, std::uint32_t* length) const;
+    // Slot 10: writes the store file (file encoding), replacing it
+    // atomically. With a name, SetStoreFile(name) first; without, the path
+    // set earlier. 2 for an empty name, 26 for a bad location, 7 when the
+    // folder or file cannot be made, 76 when a write fails.
+    virtual std::uint32_t Save(const char16_t* name);
+    // Slots 11 and 12: the store folder and file extension of the kind;
+    // both "" for a plain list.
+    virtual const char16_t* StoreFolder() const;
+    virtual const char16_t* StoreExtension() const;
+    // Slot 13: false; a hash answers true.
+    virtual bool IsHash() const;
+
+    // Hands the caller's reference to the list. 38 for null; 3 when the
+    // node cannot be made (the reference then stays with the caller).
+    std::uint32_t Append(DExpression* element);
+    // Appends an atom (hint 0) holding the text's bytes. 2 for null or "".
+    std::uint32_t AppendText(const char* text);
+    // Unlinks the element (by identity) and hands the list's reference back.
+    // 38 for null; 69 when it is not an element of this list.
+    std::uint32_t Remove(DExpression* element);
+    // Releases every element; the list is empty afterwards.
+    void Clear();
+
+    // New lists (count 1) on *out, which is null on failure (3 for memory).
+    // CreateNamedWith moves the element's reference into the list (also on
+    // failure, when it is released); a null element adds nothing.
+    static std::uint32_t CreateNamed(SExpression** out, const char* name, Vesk2Context* context);
+    static std::uint32_t CreateNamedWith(SExpression** out, const char* name, DExpression* element,
+                                         Vesk2Context* context);
+    // The list (version 1).
+    static std::uint32_t CreateVersion(SExpression** out, Vesk2Context* context);
+
+    // The printable text form, or with a name the text of the elements after
+    // that name: (tag (a b)) with "tag" gives "(a b)". A new MemAlloc text
+    // (free with vesk2::MemFree), or null when it does not apply.
+    char* GetTagText(const char* name) const;
+
+    void SetStoreLocation(std::uint32_t location) { location_ = location; }
+    std::uint32_t StoreLocation() const { return location_; }
+    // Stores the path of the store file for `name` at the present location.
+    // 2 for null, 3 when the path cannot be made.
+    std::uint32_t SetStoreFile(const char16_t* name);
+    // The path set by SetStoreFile, or null.
+    const char16_t* StoreFile() const { return filePath_; }
+
+    // Walking.
+    ChildNode* FirstNode() const { return first_; }
+    ChildNode* LastNode() const { return last_; }
+    bool IsEmpty() const { return first_ == nullptr; }
+    DExpression* First() const { return first_ ? first_->element : nullptr; }
+    // The first element when it is an atom, else null.
+    ByteString* NameAtom() const;
+    // True when the first element is an atom equal to `name`.
+    bool HasName(const char* name) const;
+    // The first element that is a list named `name`, or null.
+    SExpression* FindList(const char* name) const;
+    std::uint32_t Count() const;
+
+  protected:
+    ChildNode* first_ = nullptr;
+    ChildNode* last_ = nullptr;
+    char16_t* filePath_ = nullptr;
+    std::uint32_t location_ = kLocationHome;
+};
+
+}  // namespace KvVesk2

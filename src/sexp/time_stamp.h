@@ -1,0 +1,37 @@
+// TimeStamp: an atom holding a UTC date and time as the 19 characters
+// "YYYY-MM-DD_hh:mm:ss".
+#pragma once
+
+#include <cstdint>
+
+#include "sexp/byte_string.h"
+
+namespace KvVesk2 {
+
+class TimeStamp : public ByteString {
+  public:
+    static constexpr std::uint32_t kTextLength = 19;
+
+    explicit TimeStamp(Vesk2Context* context) : ByteString(context) {}
+
+    // Writes the stamp of `seconds` since 1970 (UTC). 0; 0xFFFFFFFF (-1)
+    // when the time lies outside the years 0 to 9999; 3 for memory.
+    std::uint32_t SetTime(std::int64_t seconds);
+    // The instant the stamp names, read as UTC in every time zone. -1 when
+    // the atom is shorter than 19 bytes or a digit position holds anything
+    // but an ASCII digit (separators are not checked). Out-of-range fields
+    // carry over as in calendar arithmetic (month 13 is next January).
+    std::int64_t ToTime() const;
+};
+
+// Converts a broken-down UTC date and time to seconds since 1970 with plain
+// calendar arithmetic (no time zone, no daylight saving).
+std::int64_t UtcToSeconds(std::int64_t year, std::int64_t month, std::int64_t day,
+                          std::int64_t hour, std::int64_t minute, std::int64_t second);
+
+// Compares the first 19 bytes of `text` with those of `other`: true when the
+// text's date is earlier (later, when `later` is set) or, with `orEqual`,
+// equal. Shorter texts compare as their prefix. False when `other` is null.
+bool CompareDates(const char* text, const TimeStamp* other, bool later, bool orEqual);
+
+}  // namespace KvVesk2

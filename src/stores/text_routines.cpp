@@ -1,0 +1,71 @@
+#include "stores/text_routines.h"
+
+#include <cstring>
+
+#include "platform/text.h"
+
+namespace KvVesk2 {
+
+char* WideToUtf8(const char16_t* text) {
+    if (!text) return nullptr;
+    std::size_t units = vesk2::WideLength(text);
+    std::size_t bytes = vesk2::Utf16ToUtf8(text, units, nullptr, 0);
+    auto* out = static_cast<char*>(vesk2::MemAlloc(bytes + 1));
+    if (!out) return nullptr;
+    vesk2::Utf16ToUtf8(text, units, out, bytes);
+    out[bytes] = '\0';
+    return out;
+}
+
+char16_t* Utf8ToWide(const char* text) {
+    if (!text) return nullptr;
+    std::size_t bytes = std::strlen(text);
+    std::size_t units = vesk2::Utf8ToUtf16(text, bytes, nullptr, 0);
+    auto* out = static_cast<char16_t*>(vesk2::MemAlloc((units + 1) * sizeof(char16_t)));
+    if (!out) return nullptr;
+    vesk2::Utf8ToUtf16(text, bytes, out, units);
+    out[units] = u'\0';
+    return out;
+}
+
+char* DuplicateText(const char* text) {
+    if (!text) return nullptr;
+    std::size_t size = std::strlen(text) + 1;
+    auto* out = static_cast<char*>(vesk2::MemAlloc(size));
+    if (out) std::memcpy(out, text, size);
+    return out;
+}
+
+char16_t* DuplicateText(const char16_t* text) {
+    if (!text) return nullptr;
+    std::size_t size = (vesk2::WideLength(text) + 1) * sizeof(char16_t);
+    auto* out = static_cast<char16_t*>(vesk2::MemAlloc(size));
+    if (out) std::memcpy(out, text, size);
+    return out;
+}
+
+void ReleaseConverted(void* converted, const void* original) {
+    if (converted != original) vesk2::MemFree(converted);
+}
+
+char* HexText(const std::uint8_t* bytes, std::size_t count) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    auto* out = static_cast<char*>(vesk2::MemAlloc(count * 2 + 1));
+    if (!out) return nullptr;
+    for (std::size_t i = 0; i < count; ++i) {
+        out[2 * i] = kDigits[bytes[i] >> 4];
+        out[2 * i + 1] = kDigits[bytes[i] & 0x0F];
+    }
+    out[count * 2] = '\0';
+    return out;
+}
+
+bool EqualsNoCase(const char16_t* a, const char16_t* b) {
+    if (!a || !b) return a == b;
+    for (; *a && *b; ++a, ++b) {
+        if (FoldAscii(*a) != FoldAscii(*b)) return false;
+    }
+    return *a == *b;
+}
+
+}  // namespace KvVesk2
