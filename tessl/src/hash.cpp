@@ -1,0 +1,129 @@
+// Hashing: SHA-1, SHA-256 and RIPEMD-160.
+#include <openssl/provider.h>
+
+#include <new>
+
+#include "internal.h"
+
+namespace tessl {
+
+// The built-in digest descriptions: libcrypto looks up the implementation
+// at each init and releases it with the hash, so the module keeps no
+// fetched objects that would outlive an unload.
+const EVP_MD* DigestOf(std::uint32_t algorithm) {
+    switch (algorithm) {
+        case TESSL_HASH_SHA1:
+            return EVP_sha1();
+        case TESSL_HASH_SHA256:
+            return EVP_sha256();
+        case TESSL_HASH_RIPEMD160:
+            return EVP_ripemd160();
+        default:
+            return nullptr;
+    }
+}
+
+namespace {
+
+// Starts a hash; a libcrypto that keeps RIPEMD-160 in its legacy provider
+// only gets that provider loaded once.
+bool StartDigest(EVP_MD_CTX* state, std::uint32_t algorithm) {
+    if (EVP_DigestInit_ex(state, DigestOf(algorithm), nullptr) == 1) return true;
+    ERR_clear_error();
+    if (algorithm != TESSL_HASH_RIPEMD160) return false;
+    static OSSL_PROVIDER* const legacy = OSSL_PROVIDER_try_load(nullptr, "legacy", 1);
+    bool ok = legacy && EVP_DigestInit_ex(state, DigestOf(algorithm), nullptr) == 1;
+    ERR_clear_error();
+    return ok;
+}
+
+}  // namespace
+}  // namespace tessl
+
+using namespace tessl;
+
+TESSL_EXPORT uint32_t TESSLDelayLoadInit(void) {
+    return TESSL_OK;
+}
+
+TESSL_EXPORT uint32_t tessl_HashAlloc(void** handle, uint32_t algorithm, uint64_t) {
+    if (!handle) return TESSL_ERR_NULL_ARG;
+    *handle = nullptr;
+    if (algorithm != TESSL_HASH_SHA1 && algorithm != TESSL_HASH_SHA256 &&
+        algorithm != TESSL_HASH_RIPEMD160) {
+        return TESSL_ERR_UNKNOWN_HASH;
+    }
+    auto* hash = new (std::nothrow) Hash;
+    if (!hash) return TESSL_ERR_NO_MEMORY;
+    hash->algorithm = algorithm;
+    hash->state = EVP_MD_CTX_new();
+    if (!hash->state) {
+        delete hash;
+        return TESSL_ERR_NO_MEMORY;
+    }
+    if (!StartDigest(hash->state, algorithm)) {
+        EVP_MD_CTX_free(hash->state);
+        delete hash;
+        return TESSL_ERR_FAILED;
+    }
+    *handle = hash;
+    return TESSL_OK;
+}
+
+TESSL_EXPORT uint32_t tessl_HashUpdate(void* handle, const void* bytes, uint32_t length, uint64_t) {
+    if (!handle || (!bytes && length > 0)) return TESSL_ERR_NULL_ARG;
+    Hash* hash = AsHash(handle);
+    if (!hash) return TESSL_ERR_BAD_RECORD;
+    if (length == 0) return TESSL_OK;
+    if (EVP_DigestUpdate(hash->state, bytes, length) != 1) {
+        ERR_clear_error();
+        return TESSL_ERR_FAILED;
+    }
+    return TESSL_OK;
+}
+
+TESSL_EXPORT uint32_t tessl_HashFinal(void* handle, uint8_t* output, uint64_t) {
+    if (!handle || !output) return TESSL_ERR_NULL_ARG;
+    Hash* hash = AsHash(handle);
+    if (!hash) return TESSL_ERR_BAD_RECORD;
+    unsigned int written = 0;
+    if (EVP_DigestFinal_ex(hash->state, output, &written) != 1 ||
+        !StartDigest(hash->state, hash->algorithm)) {
+        ERR_clear_error();
+        return TESSL_ERR_FAILED;
+    }
+    return TESSL_OK;
+}
+
+TESSL_EXPORT uint32_t tessl_HashFree(void* handle, uint64_t) {
+    if (!handle) return TESSL_OK;
+    Hash* hash = AsHash(handle);
+    if (!hash) return TESSL_ERR_BAD_RECORD;
+    EVP_MD_CTX_free(hash->state);
+    hash->mark = 0;
+    delete hash;
+    return TESSL_OK;
+}
+
+TESSL_EXPORT uint32_t tessl_HashInfo(uint32_t algorithm, void* info) {
+    if (!info) return TESSL_ERR_NULL_ARG;
+    if (Load32(info, TESSL_HASH_INFO_OFF_SIZE) < TESSL_HASH_INFO_SIZE) return TESSL_ERR_BAD_RECORD;
+    uint32_t digest = 0, block = 0;
+    switch (algorithm) {
+        case TESSL_HASH_SHA1:
+            digest = 20, block = 64;
+            break;
+        case TESSL_HASH_SHA256:
+            digest = 32, block = 64;
+            break;
+        case TESSL_HASH_RIPEMD160:
+            digest = 20, block = 64;
+            break;
+        default:
+            return TESSL_ERR_UNKNOWN_HASH;
+    }
+    Store32(info, TESSL_HASH_INFO_OFF_ALGORITHM, algorithm);
+    Store32(info, TESSL_HASH_INFO_OFF_DIGEST_LEN, digest);
+    Store32(info, TESSL_HASH_INFO_OFF_BLOCK_LEN, block);
+    return TESSL_OK;
+}
