@@ -12,8 +12,12 @@
 namespace vesk2 {
 namespace {
 
-char16_t Fold(char16_t c) { return c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c; }
-bool IsSeparator(char16_t c) { return c == u'/' || c == u'\\'; }
+char16_t Fold(char16_t c) {
+    return c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c;
+}
+bool IsSeparator(char16_t c) {
+    return c == u'/' || c == u'\\';
+}
 
 // The folder part of a search path in the system's form: UTF-8 with '/'.
 bool NativeFolder(const char16_t* path, std::size_t length, std::string* folder) {
@@ -35,7 +39,7 @@ bool NativeFolder(const char16_t* path, std::size_t length, std::string* folder)
 }  // namespace
 
 class DirectorySearch {
-public:
+  public:
     DIR* dir = nullptr;
     int fd = -1;
     int dots = 0;  // "." and ".." delivered so far

@@ -76,7 +76,9 @@ const char16_t* DirListNext(DirList handle, bool fullPath) {
     }
 }
 
-bool DirListIsDirectory(DirList handle) { return handle && handle->entry.isDirectory; }
+bool DirListIsDirectory(DirList handle) {
+    return handle && handle->entry.isDirectory;
+}
 
 void DirListClose(DirList* handle) {
     if (!handle || !*handle) return;

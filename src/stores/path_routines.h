@@ -13,7 +13,9 @@ constexpr std::size_t kMaxPath = 260;
 // copies and of the directory setters.
 constexpr unsigned kInvalidArgument = 22;
 
-inline bool IsSeparator(char16_t c) { return c == u'/' || c == u'\\'; }
+inline bool IsSeparator(char16_t c) {
+    return c == u'/' || c == u'\\';
+}
 
 // Joins the non-null parts with one '/' before every part but the first
 // written; an empty part still gets its separator. With a null target,

@@ -18,7 +18,9 @@ using namespace KvVesk2;
 using vesk2test::TempDir;
 using vesk2test::WriteFile;
 
-std::u16string U16(const std::filesystem::path& path) { return vesk2::ToUtf16(path.string()); }
+std::u16string U16(const std::filesystem::path& path) {
+    return vesk2::ToUtf16(path.string());
+}
 
 std::set<std::u16string> ListAll(const std::u16string& folder, const char16_t* part,
                                  bool fullPath) {
@@ -36,14 +38,21 @@ TEST(PatternMatch, WildcardsWithoutRegardToAsciiCase) {
         const char16_t *name, *pattern;
         bool match;
     } cases[] = {
-        {u"root.acl", u"*.acl", true},     {u"ROOT.ACL", u"*.acl", true},
-        {u"root.acl.bak", u"*.acl", false}, {u"x.acl.acl", u"*.acl", true},
-        {u"a", u"?", true},                {u"ab", u"?", false},
-        {u"", u"*", true},                 {u".", u"*", true},
-        {u"..", u"*.acl", false},          {u"abc", u"a*c", true},
-        {u"abcbc", u"a*bc", true},         {u"abd", u"a*c", false},
+        {u"root.acl", u"*.acl", true},
+        {u"ROOT.ACL", u"*.acl", true},
+        {u"root.acl.bak", u"*.acl", false},
+        {u"x.acl.acl", u"*.acl", true},
+        {u"a", u"?", true},
+        {u"ab", u"?", false},
+        {u"", u"*", true},
+        {u".", u"*", true},
+        {u"..", u"*.acl", false},
+        {u"abc", u"a*c", true},
+        {u"abcbc", u"a*bc", true},
+        {u"abd", u"a*c", false},
         {u"\u00c9t\u00e9", u"\u00e9t\u00e9", false},  // only ASCII letters fold
-        {u"Name", u"nAME", true},          {u"a.b", u"*.*", true},
+        {u"Name", u"nAME", true},
+        {u"a.b", u"*.*", true},
         {u"(revoke updates).crl", u"*.crl", true},
     };
     for (const auto& c : cases) {
@@ -66,8 +75,7 @@ TEST(DirList, ListsMatchingFilesAndFoldersByNameOrFullPath) {
     WriteFile(dir / "sub" / "k.crl", "x");
     std::u16string back = folder;
     std::replace(back.begin(), back.end(), u'/', u'\\');
-    EXPECT_EQ(ListAll(back, u"sub\\*.crl", true),
-              (std::set<std::u16string>{back + u"/sub/k.crl"}));
+    EXPECT_EQ(ListAll(back, u"sub\\*.crl", true), (std::set<std::u16string>{back + u"/sub/k.crl"}));
 }
 
 TEST(DirList, PartsBeforeThePatternJoinTheFolderOfFullPaths) {
@@ -113,7 +121,7 @@ TEST(DirList, OpenFailures) {
     const std::u16string folder = U16(dir.path());
     DirList list = nullptr;
     EXPECT_EQ(DirListOpen(&list, U16(dir / "missing").c_str(), u"*"), 7);
-    EXPECT_EQ(DirListOpen(&list, folder.c_str(), u"*.crl"), 7);  // nothing matches
+    EXPECT_EQ(DirListOpen(&list, folder.c_str(), u"*.crl"), 7);          // nothing matches
     EXPECT_EQ(DirListOpen(&list, U16(dir / "a.acl").c_str(), u"*"), 7);  // not a folder
     EXPECT_EQ(DirListOpen(&list, nullptr, u"*"), 2);
     EXPECT_EQ(list, nullptr);

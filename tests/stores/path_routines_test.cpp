@@ -12,7 +12,9 @@ namespace {
 
 using namespace KvVesk2;
 
-std::string Show(const char16_t* text) { return text ? vesk2::ToUtf8(text) : "<null>"; }
+std::string Show(const char16_t* text) {
+    return text ? vesk2::ToUtf8(text) : "<null>";
+}
 
 TEST(PathJoin, JoinsNonNullPartsWithOneSeparator) {
     const struct {
@@ -82,9 +84,14 @@ TEST(FileNamePart, TextAfterTheLastSeparator) {
         const char16_t* path;
         const char16_t* part;
     } cases[] = {
-        {u"D:/x/my.cert", u"my.cert"}, {u"D:\\x\\my.cert", u"my.cert"}, {u"a/b\\c", u"c"},
-        {u"plain", u"plain"},          {u"dir/", nullptr},              {u"dir\\", nullptr},
-        {u"", nullptr},                {nullptr, nullptr},
+        {u"D:/x/my.cert", u"my.cert"},
+        {u"D:\\x\\my.cert", u"my.cert"},
+        {u"a/b\\c", u"c"},
+        {u"plain", u"plain"},
+        {u"dir/", nullptr},
+        {u"dir\\", nullptr},
+        {u"", nullptr},
+        {nullptr, nullptr},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Show(FileNamePart(c.path)), Show(c.part)) << Show(c.path);
@@ -96,10 +103,10 @@ TEST(FindExtension, LastDotOfTheLastComponent) {
         const char16_t* path;
         const char16_t* extension;
     } cases[] = {
-        {u"a.cert", u".cert"}, {u"a.b.crl", u".crl"}, {u"dir.x/a", nullptr},
-        {u"dir\\a", nullptr},  {u".crl", nullptr},    {u"dir/.crl", nullptr},
-        {u"dir\\.crl", nullptr}, {u"a.", u"."},       {u"a", nullptr},
-        {u".", nullptr},       {u"", nullptr},        {nullptr, nullptr},
+        {u"a.cert", u".cert"},   {u"a.b.crl", u".crl"}, {u"dir.x/a", nullptr},
+        {u"dir\\a", nullptr},    {u".crl", nullptr},    {u"dir/.crl", nullptr},
+        {u"dir\\.crl", nullptr}, {u"a.", u"."},         {u"a", nullptr},
+        {u".", nullptr},         {u"", nullptr},        {nullptr, nullptr},
         {u"x/a.txt", u".txt"},
     };
     for (const auto& c : cases) {
