@@ -1,0 +1,439 @@
+#include "platform/wide_format.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/text.h"
+
+namespace vesk2 {
+namespace {
+
+// Where the formatted units go: a growing string, or a fixed buffer that
+// counts what does not fit.
+class Output {
+  public:
+    explicit Output(std::u16string* text) : text_(text) {}
+    Output(char16_t* buffer, std::size_t capacity) : buffer_(buffer), capacity_(capacity) {}
+
+    void Put(char16_t c) {
+        if (text_) {
+            text_->push_back(c);
+        } else if (length_ + 1 < capacity_) {
+            buffer_[length_] = c;
+        }
+        ++length_;
+    }
+    void Put(const char16_t* s, std::size_t n) {
+        if (text_) {
+            text_->append(s, n);
+            length_ += n;
+        } else {
+            for (std::size_t i = 0; i < n; ++i) Put(s[i]);
+        }
+    }
+    void Fill(char16_t c, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) Put(c);
+    }
+    std::size_t Finish() {
+        if (!text_ && capacity_ > 0) buffer_[length_ < capacity_ ? length_ : capacity_ - 1] = 0;
+        return length_;
+    }
+
+  private:
+    std::u16string* text_ = nullptr;
+    char16_t* buffer_ = nullptr;
+    std::size_t capacity_ = 0;
+    std::size_t length_ = 0;
+};
+
+struct Spec {
+    bool left = false, plus = false, space = false, alternate = false, zero = false;
+    int width = 0;
+    int precision = -1;
+    enum Length {
+        kNone,
+        kChar,
+        kShort,
+        kLong,
+        kLongLong,
+        kSize,
+        kMax,
+        kPtrdiff,
+        kInt32,
+        kLongDouble,
+        kWide
+    } length = kNone;
+};
+
+// Pads `body` (already including sign and prefix, of which the first
+// `prefix` units come before any zero padding) to the width.
+void Emit(Output& out, const Spec& spec, const char16_t* body, std::size_t n, std::size_t prefix,
+          bool zeroPad) {
+    std::size_t width = spec.width > 0 ? std::size_t(spec.width) : 0;
+    std::size_t pad = width > n ? width - n : 0;
+    if (spec.left) {
+        out.Put(body, n);
+        out.Fill(u' ', pad);
+    } else if (zeroPad) {
+        out.Put(body, prefix);
+        out.Fill(u'0', pad);
+        out.Put(body + prefix, n - prefix);
+    } else {
+        out.Fill(u' ', pad);
+        out.Put(body, n);
+    }
+}
+
+void EmitInteger(Output& out, const Spec& spec, std::uint64_t magnitude, bool negative,
+                 bool isSigned, char16_t conv) {
+    char16_t digits[32];
+    std::size_t nd = 0;
+    unsigned base = conv == u'o' ? 8 : (conv == u'x' || conv == u'X') ? 16 : 10;
+    const char* set = conv == u'X' ? "0123456789ABCDEF" : "0123456789abcdef";
+    for (std::uint64_t v = magnitude; v != 0; v /= base) digits[nd++] = char16_t(set[v % base]);
+    std::size_t precision = spec.precision >= 0 ? std::size_t(spec.precision) : 1;
+    char16_t body[160];
+    std::size_t n = 0;
+    if (isSigned && negative) {
+        body[n++] = u'-';
+    } else if (isSigned && spec.plus) {
+        body[n++] = u'+';
+    } else if (isSigned && spec.space) {
+        body[n++] = u' ';
+    }
+    if (spec.alternate && base == 16 && magnitude != 0) {
+        body[n++] = u'0';
+        body[n++] = conv;
+    }
+    std::size_t prefix = n;
+    std::size_t zeros = precision > nd ? precision - nd : 0;
+    if (spec.alternate && base == 8 && zeros == 0 && (nd == 0 || digits[nd - 1] != u'0')) {
+        zeros = 1;
+    }
+    if (zeros > 100) zeros = 100;  // precisions beyond any 64-bit number's digits
+    for (std::size_t i = 0; i < zeros; ++i) body[n++] = u'0';
+    while (nd > 0) body[n++] = digits[--nd];
+    Emit(out, spec, body, n, prefix, spec.zero && !spec.left && spec.precision < 0);
+}
+
+void EmitWideText(Output& out, const Spec& spec, const char16_t* s) {
+    if (!s) s = u"(null)";
+    std::size_t n = 0;
+    while (s[n] && (spec.precision < 0 || n < std::size_t(spec.precision))) ++n;
+    Emit(out, spec, s, n, 0, false);
+}
+
+void EmitNarrowText(Output& out, const Spec& spec, const char* s) {
+    if (!s) s = "(null)";
+    std::size_t n = 0;
+    while (s[n] && (spec.precision < 0 || n < std::size_t(spec.precision))) ++n;
+    // Converted in pieces through a fixed buffer, so that the bounded form
+    // never allocates.
+    std::size_t units = Utf8ToUtf16(s, n, nullptr, 0);
+    std::size_t width = spec.width > 0 ? std::size_t(spec.width) : 0;
+    std::size_t pad = width > units ? width - units : 0;
+    if (!spec.left) out.Fill(u' ', pad);
+    std::size_t pos = 0;
+    while (pos < n) {
+        // Split only before a lead byte, so no sequence is cut in two.
+        std::size_t end = pos + 256 < n ? pos + 256 : n;
+        while (end < n && end > pos && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) --end;
+        if (end == pos) end = n;
+        char16_t piece[1024];
+        std::size_t m = Utf8ToUtf16(s + pos, end - pos, piece, 1024);
+        out.Put(piece, m);
+        pos = end;
+    }
+    if (spec.left) out.Fill(u' ', pad);
+}
+
+void EmitFloat(Output& out, const Spec& spec, char16_t conv, long double value) {
+    char format[32];
+    std::size_t f = 0;
+    format[f++] = '%';
+    if (spec.left) format[f++] = '-';
+    if (spec.plus) format[f++] = '+';
+    if (spec.space) format[f++] = ' ';
+    if (spec.alternate) format[f++] = '#';
+    if (spec.zero) format[f++] = '0';
+    format[f++] = '*';
+    format[f++] = '.';
+    format[f++] = '*';
+    format[f++] = 'L';
+    format[f++] = char(conv);
+    format[f] = '\0';
+    char text[512];
+    int precision = spec.precision;
+    if (precision > 100) precision = 100;
+    int width = spec.width > 400 ? 400 : spec.width;
+    int n = std::snprintf(text, sizeof text, format, width, precision, value);
+    if (n < 0) return;
+    std::size_t len = std::size_t(n) < sizeof text ? std::size_t(n) : sizeof text - 1;
+    for (std::size_t i = 0; i < len; ++i) out.Put(char16_t(static_cast<unsigned char>(text[i])));
+}
+
+void Format(Output& out, const char16_t* format, std::va_list args) {
+    if (!format) return;
+    const char16_t* p = format;
+    while (*p) {
+        if (*p != u'%') {
+            out.Put(*p++);
+            continue;
+        }
+        const char16_t* start = p++;
+        Spec spec;
+        for (;; ++p) {
+            if (*p == u'-')
+                spec.left = true;
+            else if (*p == u'+')
+                spec.plus = true;
+            else if (*p == u' ')
+                spec.space = true;
+            else if (*p == u'#')
+                spec.alternate = true;
+            else if (*p == u'0')
+                spec.zero = true;
+            else
+                break;
+        }
+        if (*p == u'*') {
+            spec.width = va_arg(args, int);
+            if (spec.width < 0) spec.left = true, spec.width = -spec.width;
+            ++p;
+        } else {
+            while (*p >= u'0' && *p <= u'9') {
+                if (spec.width < 100000000) spec.width = spec.width * 10 + (*p - u'0');
+                ++p;
+            }
+        }
+        if (*p == u'.') {
+            ++p;
+            spec.precision = 0;
+            if (*p == u'*') {
+                spec.precision = va_arg(args, int);
+                if (spec.precision < 0) spec.precision = -1;
+                ++p;
+            } else {
+                while (*p >= u'0' && *p <= u'9') {
+                    if (spec.precision < 100000000)
+                        spec.precision = spec.precision * 10 + (*p - u'0');
+                    ++p;
+                }
+            }
+        }
+        switch (*p) {
+            case u'h':
+                ++p;
+                spec.length = Spec::kShort;
+                if (*p == u'h') ++p, spec.length = Spec::kChar;
+                break;
+            case u'l':
+                ++p;
+                spec.length = Spec::kLong;
+                if (*p == u'l') ++p, spec.length = Spec::kLongLong;
+                break;
+            case u'w':
+                ++p, spec.length = Spec::kWide;
+                break;
+            case u'L':
+                ++p, spec.length = Spec::kLongDouble;
+                break;
+            case u'z':
+                ++p, spec.length = Spec::kSize;
+                break;
+            case u'j':
+                ++p, spec.length = Spec::kMax;
+                break;
+            case u't':
+                ++p, spec.length = Spec::kPtrdiff;
+                break;
+            case u'I':
+                if (p[1] == u'6' && p[2] == u'4') {
+                    p += 3, spec.length = Spec::kLongLong;
+                } else if (p[1] == u'3' && p[2] == u'2') {
+                    p += 3, spec.length = Spec::kInt32;
+                } else {
+                    p += 1, spec.length = Spec::kSize;
+                }
+                break;
+            default:
+                break;
+        }
+        char16_t conv = *p;
+        if (conv == 0) {  // the format ends inside a conversion: copy it as written
+            out.Put(start, std::size_t(p - start));
+            break;
+        }
+        ++p;
+        switch (conv) {
+            case u'%':
+                out.Put(u'%');
+                break;
+            case u'd':
+            case u'i': {
+                std::int64_t v;
+                switch (spec.length) {
+                    case Spec::kChar:
+                        v = static_cast<signed char>(va_arg(args, int));
+                        break;
+                    case Spec::kShort:
+                        v = static_cast<short>(va_arg(args, int));
+                        break;
+                    case Spec::kLong:
+                        v = va_arg(args, long);
+                        break;
+                    case Spec::kLongLong:
+                        v = va_arg(args, long long);
+                        break;
+                    case Spec::kSize:
+                        v = static_cast<std::int64_t>(va_arg(args, std::size_t));
+                        break;
+                    case Spec::kMax:
+                        v = va_arg(args, std::intmax_t);
+                        break;
+                    case Spec::kPtrdiff:
+                        v = va_arg(args, std::ptrdiff_t);
+                        break;
+                    default:
+                        v = va_arg(args, int);
+                        break;
+                }
+                std::uint64_t magnitude =
+                    v < 0 ? 0 - static_cast<std::uint64_t>(v) : std::uint64_t(v);
+                EmitInteger(out, spec, magnitude, v < 0, true, u'd');
+                break;
+            }
+            case u'u':
+            case u'o':
+            case u'x':
+            case u'X': {
+                std::uint64_t v;
+                switch (spec.length) {
+                    case Spec::kChar:
+                        v = static_cast<unsigned char>(va_arg(args, unsigned));
+                        break;
+                    case Spec::kShort:
+                        v = static_cast<unsigned short>(va_arg(args, unsigned));
+                        break;
+                    case Spec::kLong:
+                        v = va_arg(args, unsigned long);
+                        break;
+                    case Spec::kLongLong:
+                        v = va_arg(args, unsigned long long);
+                        break;
+                    case Spec::kSize:
+                        v = va_arg(args, std::size_t);
+                        break;
+                    case Spec::kMax:
+                        v = va_arg(args, std::uintmax_t);
+                        break;
+                    case Spec::kPtrdiff:
+                        v = static_cast<std::uint64_t>(va_arg(args, std::ptrdiff_t));
+                        break;
+                    default:
+                        v = va_arg(args, unsigned);
+                        break;
+                }
+                EmitInteger(out, spec, v, false, false, conv);
+                break;
+            }
+            case u'p': {
+                Spec ptr = spec;
+                ptr.precision = 16;
+                ptr.alternate = false;
+                EmitInteger(out, ptr, reinterpret_cast<std::uintptr_t>(va_arg(args, void*)), false,
+                            false, u'X');
+                break;
+            }
+            case u'c':
+            case u'C': {
+                bool narrow =
+                    spec.length == Spec::kShort ||
+                    (conv == u'C' && spec.length != Spec::kLong && spec.length != Spec::kWide);
+                int value = va_arg(args, int);
+                char16_t unit =
+                    narrow ? char16_t(static_cast<unsigned char>(value)) : char16_t(value);
+                Emit(out, spec, &unit, 1, 0, false);
+                break;
+            }
+            case u's':
+            case u'S': {
+                bool narrow =
+                    spec.length == Spec::kShort ||
+                    (conv == u'S' && spec.length != Spec::kLong && spec.length != Spec::kWide);
+                if (narrow) {
+                    EmitNarrowText(out, spec, va_arg(args, const char*));
+                } else {
+                    EmitWideText(out, spec, va_arg(args, const char16_t*));
+                }
+                break;
+            }
+            case u'e':
+            case u'E':
+            case u'f':
+            case u'F':
+            case u'g':
+            case u'G':
+            case u'a':
+            case u'A':
+                EmitFloat(out, spec, conv,
+                          spec.length == Spec::kLongDouble ? va_arg(args, long double)
+                                                           : va_arg(args, double));
+                break;
+            case u'n':
+                (void)va_arg(args, void*);
+                break;
+            default:
+                out.Put(start, std::size_t(p - start));
+                break;
+        }
+    }
+}
+
+}  // namespace
+
+void WideFormatV(std::u16string* out, const char16_t* format, std::va_list args) {
+    out->clear();
+    Output sink(out);
+    std::va_list copy;
+    va_copy(copy, args);
+    Format(sink, format, copy);
+    va_end(copy);
+}
+
+void WideFormat(std::u16string* out, const char16_t* format, ...) {
+    std::va_list args;
+    va_start(args, format);
+    WideFormatV(out, format, args);
+    va_end(args);
+}
+
+std::u16string WideFormatted(const char16_t* format, ...) {
+    std::u16string out;
+    std::va_list args;
+    va_start(args, format);
+    WideFormatV(&out, format, args);
+    va_end(args);
+    return out;
+}
+
+std::size_t WideFormatBoundedV(char16_t* out, std::size_t capacity, const char16_t* format,
+                               std::va_list args) {
+    Output sink(out, capacity);
+    std::va_list copy;
+    va_copy(copy, args);
+    Format(sink, format, copy);
+    va_end(copy);
+    return sink.Finish();
+}
+
+std::size_t WideFormatBounded(char16_t* out, std::size_t capacity, const char16_t* format, ...) {
+    std::va_list args;
+    va_start(args, format);
+    std::size_t n = WideFormatBoundedV(out, capacity, format, args);
+    va_end(args);
+    return n;
+}
+
+}  // namespace vesk2

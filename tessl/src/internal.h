@@ -1,0 +1,81 @@
+// Shared pieces of the module: the objects behind its handles and record
+// slots, and unaligned access to record fields.
+#pragma once
+
+#include <openssl/bn.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "tessl64.h"
+
+#define TESSL_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace tessl {
+
+// Every object starts with a mark, so that a pointer that is not one of
+// ours (a slot's address instead of its content, a freed handle) is refused
+// instead of used.
+constexpr std::uint32_t kBigIntMark = 0x42494E54;  // "BINT"
+constexpr std::uint32_t kHashMark = 0x48415348;    // "HASH"
+constexpr std::uint32_t kKeyMark = 0x504B4559;     // "PKEY"
+
+struct BigInt {
+    std::uint32_t mark = kBigIntMark;
+    BIGNUM* value = nullptr;
+};
+
+struct Hash {
+    std::uint32_t mark = kHashMark;
+    std::uint32_t algorithm = 0;
+    EVP_MD_CTX* state = nullptr;
+};
+
+struct Key {
+    std::uint32_t mark = kKeyMark;
+    std::uint32_t type = 0;  // TESSL_KEY_TYPE_*
+    EVP_PKEY* pkey = nullptr;
+};
+
+inline std::uint32_t Load32(const void* record, std::size_t offset) {
+    std::uint32_t v;
+    std::memcpy(&v, static_cast<const std::uint8_t*>(record) + offset, sizeof v);
+    return v;
+}
+inline void Store32(void* record, std::size_t offset, std::uint32_t v) {
+    std::memcpy(static_cast<std::uint8_t*>(record) + offset, &v, sizeof v);
+}
+inline void* LoadPtr(const void* record, std::size_t offset) {
+    void* v;
+    std::memcpy(&v, static_cast<const std::uint8_t*>(record) + offset, sizeof v);
+    return v;
+}
+inline void StorePtr(void* record, std::size_t offset, void* v) {
+    std::memcpy(static_cast<std::uint8_t*>(record) + offset, &v, sizeof v);
+}
+
+inline BigInt* AsBigInt(void* p) {
+    auto* b = static_cast<BigInt*>(p);
+    return b && b->mark == kBigIntMark && b->value ? b : nullptr;
+}
+inline Hash* AsHash(void* p) {
+    auto* h = static_cast<Hash*>(p);
+    return h && h->mark == kHashMark ? h : nullptr;
+}
+inline Key* AsKey(void* p) {
+    auto* k = static_cast<Key*>(p);
+    return k && k->mark == kKeyMark ? k : nullptr;
+}
+
+// The digest of a hash id (fetched once), or null for an unknown id.
+const EVP_MD* DigestOf(std::uint32_t algorithm);
+
+// The BIGNUM in a record's slot, or null when the slot holds none of ours.
+inline const BIGNUM* SlotValue(const void* record, std::size_t offset) {
+    BigInt* b = AsBigInt(LoadPtr(record, offset));
+    return b ? b->value : nullptr;
+}
+
+}  // namespace tessl
