@@ -1,6 +1,7 @@
 // ByteString: an atom, a byte string with a display hint.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "sexp/expression.h"
@@ -28,7 +29,7 @@ class ByteString : public DExpression {
                             std::uint32_t size) const override;
     std::uint32_t Display(DisplaySink sink, void* sinkContext, int depth) const override;
     std::uint32_t WriteToFile(vesk2::File& file) const override;
-    bool IsList() const override { return false; }
+    bool IsList() const final { return false; }
     // Slot 9: a new NUL-terminated UTF-16 string decoded from the bytes as
     // UTF-8 (malformed bytes become U+FFFD); the caller frees it with
     // vesk2::MemFree. Null when memory runs out.
@@ -41,7 +42,8 @@ class ByteString : public DExpression {
     // readers that apply their own limits. 3 for memory.
     std::uint32_t SetBytes(const void* bytes, std::uint32_t length, std::uint32_t hint);
     // Makes room for `length` bytes and sets the length; a present buffer is
-    // kept when its length is at least `length` and below `length` + 8.
+    // kept when its size is at least `length` and below `length` + 8, else
+    // a buffer of exactly `length` bytes replaces it. 3 for memory.
     std::uint32_t Reserve(std::uint32_t length);
     // True when the bytes are exactly the text (without its NUL).
     bool EqualsText(const char* text) const;
@@ -60,7 +62,15 @@ class ByteString : public DExpression {
     std::uint32_t hint_ = 0;
     std::uint32_t length_ = 0;
     std::uint8_t* data_ = nullptr;
+    // Size of the block data_ points at (at least length_).
+    std::uint32_t capacity_ = 0;
 };
+
+// The header that precedes an atom's bytes: the hint text (unless omitted),
+// then the length in decimal and ":". Returns its size; `out` holds at
+// least kAtomHeaderSize bytes.
+constexpr std::size_t kAtomHeaderSize = 24;
+std::size_t AtomHeader(std::uint32_t hint, std::uint32_t length, bool withHint, char* out);
 
 // The text "[bin]", "[utf-8]" or "[num]" of a hint, or "" for 0 and any code
 // above 3.

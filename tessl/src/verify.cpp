@@ -123,10 +123,11 @@ TESSL_EXPORT uint32_t tessl_PublicKeyVerifySignature(void* key, uint32_t scheme,
                                                      uint64_t) {
     if (!verdict) return TESSL_ERR_NULL_ARG;
     *verdict = 0;
-    if (!key || !params || !digest || !signature) return TESSL_ERR_NULL_ARG;
+    if (!key || !params) return TESSL_ERR_NULL_ARG;
+    if (digest_length == 0 || signature_length == 0) return TESSL_ERR_BAD_LENGTH;
+    if (!digest || !signature) return TESSL_ERR_NULL_ARG;
     Key* k = AsKey(key);
     if (!k) return TESSL_ERR_BAD_RECORD;
-    if (digest_length == 0 || signature_length == 0) return TESSL_ERR_BAD_LENGTH;
     switch (scheme) {
         case TESSL_SCHEME_RSA_PKCS1:
         case TESSL_SCHEME_RSA_PSS:

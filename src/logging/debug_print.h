@@ -1,0 +1,9 @@
+// The logging component's own diagnostics: formatted (at most 1024 units,
+// truncated) and passed to the debugger output, never to a log file.
+#pragma once
+
+namespace KvOrnLogging {
+
+void DebugPrint(const char16_t* format, ...);
+
+}  // namespace KvOrnLogging

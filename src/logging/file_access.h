@@ -1,0 +1,67 @@
+// The log file as the logger sees it: where it lies, how large it may grow,
+// how many older generations are kept, and the named mutex that serializes
+// the writers of every process. The file is opened by the first Write and
+// stays open between writes.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "logging/file_low_level.h"
+#include "logging/file_utils.h"
+#include "platform/named_mutex.h"
+#include "platform/security.h"
+
+namespace KvOrnLogging {
+
+inline constexpr std::uint32_t kLogMutexWaitMs = 500;
+inline constexpr std::uint32_t kMaxGenerations = 99;
+
+class FileAccess {
+  public:
+    // Reads the configuration, finds the location and the path, and makes
+    // the mutex and the security attributes. Takes ownership of `file` and
+    // `utils`.
+    FileAccess(const char16_t* component, const char16_t* name, FileLowLevel* file,
+               FileUtils* utils, std::uint32_t options);
+    virtual ~FileAccess();
+    FileAccess(const FileAccess&) = delete;
+    FileAccess& operator=(const FileAccess&) = delete;
+
+    // Appends the bytes under the mutex, rotating first when the file has
+    // grown beyond its maximum. Failures drop the bytes.
+    virtual void Write(const void* bytes, std::uint32_t length);
+    virtual void Flush();
+    virtual bool Rotate();
+    virtual bool EnsureOpen();
+    virtual bool NeedsRotation();
+    virtual void RemoveFile(const char16_t* path);
+    // The first free name "path__delete_N" for N from 1 (the 99th is taken
+    // even when it exists).
+    virtual std::u16string MakeDeleteName(const char16_t* path);
+    virtual bool EnsureDirectory();
+    virtual void OpenLogMutex(const std::u16string& name, bool perUser);
+
+    // For the logger's tests.
+    const std::u16string& Path() const { return path_; }
+    std::uint64_t MaxSize() const { return maxSize_; }
+    std::uint32_t GenerationCount() const { return generations_; }
+    bool PerUser() const { return perUser_; }
+    bool HasMutex() const { return mutex_ != nullptr; }
+    const vesk2::SecurityModes* Security() const { return security_.get(); }
+
+  private:
+    std::unique_ptr<vesk2::NamedMutex> mutex_;
+    std::u16string path_;  // empty when no location could be found
+    std::uint64_t maxSize_ = 0;
+    std::uint32_t generations_ = 0;
+    std::unique_ptr<FileLowLevel> file_;
+    std::unique_ptr<FileUtils> utils_;
+    std::unique_ptr<vesk2::SecurityModes> security_;
+    bool perUser_ = false;
+    bool lowIntegrity_ = false;
+    std::u16string kavrinFolder_;  // root/Kavrin, made with default security
+};
+
+}  // namespace KvOrnLogging

@@ -1,0 +1,253 @@
+#include "platform/file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/memory.h"
+#include "platform/text.h"
+
+namespace vesk2 {
+namespace {
+
+constexpr std::size_t kWriteBufferSize = 64 * 1024;
+
+bool ConvertPath(const char16_t* path, std::string* out) {
+    if (!path) return false;
+    try {
+        *out = NativePath(path);
+    } catch (...) {
+        return false;
+    }
+    return !out->empty();
+}
+
+bool WriteAll(int fd, const unsigned char* data, std::size_t length) {
+    while (length > 0) {
+        ssize_t n = ::write(fd, data, length);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        length -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string NativePath(const char16_t* path) {
+    std::string out = path ? ToUtf8(std::u16string_view(path, WideLength(path))) : std::string();
+    for (char& c : out) {
+        if (c == '\\') c = '/';
+    }
+    return out;
+}
+
+bool GetFileStatus(const char16_t* path, FileStatus* status) {
+    std::string native;
+    if (!status || !ConvertPath(path, &native)) return false;
+    struct stat st;
+    if (::stat(native.c_str(), &st) != 0) return false;
+    status->isDirectory = S_ISDIR(st.st_mode);
+    status->size = static_cast<std::uint64_t>(st.st_size);
+    return true;
+}
+
+bool PathExists(const char16_t* path) {
+    FileStatus status;
+    return GetFileStatus(path, &status);
+}
+
+FolderResult CreateFolder(const char16_t* path) {
+    std::string native;
+    if (!ConvertPath(path, &native)) return FolderResult::Failed;
+    if (::mkdir(native.c_str(), 0777) == 0) return FolderResult::Created;
+    if (errno != EEXIST) return FolderResult::Failed;
+    struct stat st;
+    if (::stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return FolderResult::AlreadyExists;
+    return FolderResult::Failed;
+}
+
+bool RemoveFile(const char16_t* path) {
+    std::string native;
+    if (!ConvertPath(path, &native)) return false;
+    return ::unlink(native.c_str()) == 0;
+}
+
+// ---- File
+
+File::~File() {
+    Discard();
+}
+
+void File::Discard() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    MemFree(buffer_);
+    buffer_ = nullptr;
+    used_ = 0;
+    failed_ = false;
+}
+
+bool File::OpenRead(const char16_t* path) {
+    Discard();
+    std::string native;
+    if (!ConvertPath(path, &native)) return false;
+    do {
+        fd_ = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd_ < 0 && errno == EINTR);
+    return fd_ >= 0;
+}
+
+bool File::OpenWrite(const char16_t* path) {
+    Discard();
+    std::string native;
+    if (!ConvertPath(path, &native)) return false;
+    do {
+        fd_ = ::open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    } while (fd_ < 0 && errno == EINTR);
+    return fd_ >= 0;
+}
+
+std::int64_t File::Read(void* buffer, std::size_t length) {
+    if (fd_ < 0 || (!buffer && length)) return -1;
+    unsigned char* out = static_cast<unsigned char*>(buffer);
+    std::size_t total = 0;
+    while (total < length) {
+        ssize_t n = ::read(fd_, out + total, length - total);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -1;
+        if (n == 0) break;
+        total += static_cast<std::size_t>(n);
+    }
+    return static_cast<std::int64_t>(total);
+}
+
+bool File::FlushBuffer() {
+    if (used_ == 0) return !failed_;
+    if (!failed_ && !WriteAll(fd_, buffer_, used_)) failed_ = true;
+    used_ = 0;
+    return !failed_;
+}
+
+bool File::Write(const void* data, std::size_t length) {
+    if (fd_ < 0 || failed_) return false;
+    if (length == 0) return true;
+    if (!data) return false;
+    const unsigned char* in = static_cast<const unsigned char*>(data);
+    if (!buffer_) buffer_ = static_cast<unsigned char*>(MemAlloc(kWriteBufferSize));
+    if (!buffer_ || length >= kWriteBufferSize) {
+        // Large pieces (or no room for a buffer) go straight to the file.
+        if (!FlushBuffer()) return false;
+        if (!WriteAll(fd_, in, length)) failed_ = true;
+        return !failed_;
+    }
+    if (used_ + length > kWriteBufferSize && !FlushBuffer()) return false;
+    std::memcpy(buffer_ + used_, in, length);
+    used_ += length;
+    return true;
+}
+
+bool File::Flush() {
+    return fd_ >= 0 && FlushBuffer();
+}
+
+bool File::Sync() {
+    if (!Flush()) return false;
+    return ::fsync(fd_) == 0;
+}
+
+bool File::Close() {
+    if (fd_ < 0) return false;
+    bool ok = FlushBuffer();
+    if (::close(fd_) != 0) ok = false;
+    fd_ = -1;
+    Discard();
+    return ok;
+}
+
+// ---- Whole-file reads
+
+ReadFileResult ReadFileLimited(const char16_t* path, std::uint64_t maximum, unsigned char** data,
+                               std::size_t* size) {
+    if (!data || !size) return ReadFileResult::StatFailed;
+    *data = nullptr;
+    *size = 0;
+    FileStatus status;
+    if (!GetFileStatus(path, &status)) return ReadFileResult::StatFailed;
+    if (status.size > maximum) return ReadFileResult::TooLarge;
+    File file;
+    if (!file.OpenRead(path)) return ReadFileResult::OpenFailed;
+    // A folder opens but cannot be read as a file.
+    if (status.isDirectory) return ReadFileResult::ReadFailed;
+    std::size_t length = static_cast<std::size_t>(status.size);
+    auto* block = static_cast<unsigned char*>(MemAlloc(length));
+    if (!block) return ReadFileResult::NoMemory;
+    // A file that shrank since its status was read reads short.
+    if (file.Read(block, length) != static_cast<std::int64_t>(length)) {
+        MemFree(block);
+        return ReadFileResult::ReadFailed;
+    }
+    *data = block;
+    *size = length;
+    return ReadFileResult::Ok;
+}
+
+// ---- Atomic replacement
+
+AtomicFileWriter::~AtomicFileWriter() {
+    Abort();
+}
+
+bool AtomicFileWriter::Begin(const char16_t* target) {
+    Abort();
+    if (!ConvertPath(target, &target_)) return false;
+    if (target_.back() == '/') return false;
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[64];
+        std::snprintf(suffix, sizeof suffix, ".tmp-%ld-%u", static_cast<long>(::getpid()),
+                      counter.fetch_add(1));
+        temp_ = target_ + suffix;
+        int fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            file_.fd_ = fd;
+            return true;
+        }
+        if (errno != EEXIST && errno != EINTR) break;
+    }
+    temp_.clear();
+    return false;
+}
+
+bool AtomicFileWriter::Commit() {
+    if (temp_.empty() || !file_.IsOpen()) return false;
+    bool ok = file_.Sync();
+    if (!file_.Close()) ok = false;
+    if (ok && ::rename(temp_.c_str(), target_.c_str()) != 0) ok = false;
+    if (!ok) {
+        ::unlink(temp_.c_str());
+    }
+    temp_.clear();
+    return ok;
+}
+
+void AtomicFileWriter::Abort() {
+    file_.Discard();
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+    temp_.clear();
+}
+
+bool ReplaceFile(const char16_t* path, const void* data, std::size_t length) {
+    AtomicFileWriter writer;
+    if (!writer.Begin(path)) return false;
+    if (!writer.Output().Write(data, length)) return false;
+    return writer.Commit();
+}
+
+}  // namespace vesk2

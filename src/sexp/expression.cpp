@@ -1,0 +1,76 @@
+#include "sexp/expression.h"
+
+#include <cstring>
+
+#include "platform/memory.h"
+#include "sexp/crypto_calls.h"
+
+namespace KvVesk2 {
+namespace {
+
+// Objects whose count fell below 1 while another destruction was running on
+// this thread. Destroying a list releases its elements; queuing them here
+// instead of destroying them at once keeps the call stack flat for trees of
+// any depth.
+thread_local DExpression* t_doomed = nullptr;
+thread_local bool t_destroying = false;
+
+}  // namespace
+
+DExpression::~DExpression() = default;
+
+void DExpression::Release() {
+    if (--refCount_ >= 1) return;
+    nextDoomed_ = t_doomed;
+    t_doomed = this;
+    if (t_destroying) return;
+    t_destroying = true;
+    while (DExpression* object = t_doomed) {
+        t_doomed = object->nextDoomed_;
+        delete object;
+    }
+    t_destroying = false;
+}
+
+std::uint32_t DExpression::Digest(std::uint32_t algorithm, bool omitHints, std::uint8_t** digest,
+                                  std::uint32_t* length) const {
+    if (!digest || !length) return VESK2_ERR_INVALID_PARAM;
+    *digest = nullptr;
+    *length = 0;
+    std::uint64_t ctx = CryptoHandle();
+    HashHandle hash = nullptr;
+    std::uint32_t code = crypto::HashOpen(&hash, algorithm, ctx);
+    if (code != 0) return code;
+    std::uint32_t size = 0;
+    std::uint8_t* out = nullptr;
+    code = HashInto(hash, omitHints);
+    if (code == 0) code = crypto::HashLength(algorithm, &size);
+    if (code == 0) {
+        out = static_cast<std::uint8_t*>(vesk2::MemAlloc(size));
+        if (!out) code = VESK2_ERR_MEM_ALLOC;
+    }
+    if (code == 0) code = crypto::HashFinish(hash, out, ctx);
+    crypto::HashClose(hash, ctx);
+    if (code != 0) {
+        vesk2::MemFree(out);
+        return code;
+    }
+    *digest = out;
+    *length = size;
+    return 0;
+}
+
+bool DExpression::Equals(const DExpression* other) const {
+    if (!other) return false;
+    std::uint8_t* mine = nullptr;
+    std::uint8_t* theirs = nullptr;
+    std::uint32_t mineLength = 0, theirLength = 0;
+    bool equal = Digest(kHashSha256, true, &mine, &mineLength) == 0 &&
+                 other->Digest(kHashSha256, true, &theirs, &theirLength) == 0 &&
+                 mineLength == theirLength && std::memcmp(mine, theirs, mineLength) == 0;
+    vesk2::MemFree(mine);
+    vesk2::MemFree(theirs);
+    return equal;
+}
+
+}  // namespace KvVesk2

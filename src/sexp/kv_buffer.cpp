@@ -1,0 +1,136 @@
+#include "sexp/kv_buffer.h"
+
+#include <cstring>
+#include <new>
+
+#include "platform/file.h"
+#include "platform/memory.h"
+#include "vesk2.h"
+
+namespace KVsysutil {
+
+KvBufferInt::~KvBufferInt() {
+    vesk2::MemFree(data_);
+}
+
+KvBufferInt* KvBufferInt::CreateFromFile(const char16_t* path, std::uint32_t* code) {
+    return CreateFromFile(path, kDefaultLimit, code);
+}
+
+KvBufferInt* KvBufferInt::CreateFromFile(const char16_t* path, std::int32_t maximum,
+                                         std::uint32_t* code) {
+    auto* buffer = new (std::nothrow) KvBufferInt();
+    std::uint32_t result =
+        buffer ? buffer->LoadLimited(path, maximum) : std::uint32_t{VESK2_ERR_MEM_ALLOC};
+    if (code) *code = result;
+    if (result != 0) {
+        delete buffer;
+        return nullptr;
+    }
+    return buffer;
+}
+
+std::uint32_t KvBufferInt::Attach(std::uint8_t* data, std::int32_t size) {
+    if (data_) return VESK2_ERR_INVALID_DATA;
+    if (size < 0 || (!data && size > 0)) return VESK2_ERR_INVALID_PARAM;
+    data_ = data;
+    size_ = size;
+    position_ = 0;
+    return 0;
+}
+
+std::uint32_t KvBufferInt::AttachCopy(const void* data, std::int32_t size) {
+    if (data_) return VESK2_ERR_INVALID_DATA;
+    if (size < 0 || (!data && size > 0)) return VESK2_ERR_INVALID_PARAM;
+    auto* copy = static_cast<std::uint8_t*>(vesk2::MemAlloc(static_cast<std::size_t>(size)));
+    if (!copy) return VESK2_ERR_MEM_ALLOC;
+    if (size > 0) std::memcpy(copy, data, static_cast<std::size_t>(size));
+    return Attach(copy, size);
+}
+
+std::uint32_t KvBufferInt::Load(const char16_t* path) {
+    return LoadLimited(path, kDefaultLimit);
+}
+
+std::uint32_t KvBufferInt::LoadLimited(const char16_t* path, std::int32_t maximum) {
+    if (data_) return VESK2_ERR_INVALID_DATA;
+    vesk2::FileStatus status;
+    if (!vesk2::GetFileStatus(path, &status)) return VESK2_ERR_INVALID_DATA;
+    if (maximum < 0) return VESK2_ERR_MEM_ALLOC;
+    unsigned char* bytes = nullptr;
+    std::size_t length = 0;
+    switch (vesk2::ReadFileLimited(path, static_cast<std::uint64_t>(maximum), &bytes, &length)) {
+        case vesk2::ReadFileResult::Ok:
+            break;
+        case vesk2::ReadFileResult::StatFailed:
+            return VESK2_ERR_INVALID_DATA;
+        case vesk2::ReadFileResult::TooLarge:
+        case vesk2::ReadFileResult::NoMemory:
+            return VESK2_ERR_MEM_ALLOC;
+        case vesk2::ReadFileResult::OpenFailed:
+        case vesk2::ReadFileResult::ReadFailed:
+            return VESK2_ERR_FILE_OPEN;
+    }
+    data_ = bytes;
+    size_ = static_cast<std::int32_t>(length);
+    position_ = 0;
+    return 0;
+}
+
+std::uint32_t KvBufferInt::Match(const void* literal, std::uint32_t length, int mode) {
+    if (!data_ || !literal) return VESK2_ERR_INVALID_PARAM;
+    if (length == kTerminated)
+        length = static_cast<std::uint32_t>(std::strlen(static_cast<const char*>(literal)));
+    std::uint32_t left = static_cast<std::uint32_t>(size_ - position_);
+    std::uint32_t result;
+    std::int32_t end;
+    if (length > left) {
+        result = VESK2_ERR_FILE_OPEN;  // the literal runs past the end
+        end = size_;
+    } else {
+        result = std::memcmp(data_ + position_, literal, length) == 0 ? 0 : VESK2_ERR_INVALID_DATA;
+        end = position_ + static_cast<std::int32_t>(length);
+    }
+    bool move = mode == kMoveAlways || (mode == kMoveIfDifferent && result != 0) ||
+                (mode == kMoveIfEqual && result == 0);
+    if (move) position_ = end;
+    return result;
+}
+
+int KvBufferInt::Seek(std::int32_t offset, int origin) {
+    if (!data_) return -1;
+    std::int64_t target;
+    switch (origin) {
+        case kFromCurrent:
+            target = static_cast<std::int64_t>(position_) + offset;
+            break;
+        case kFromStart:
+            target = offset;
+            break;
+        case kFromEnd:
+            target = static_cast<std::int64_t>(size_) - offset;
+            break;
+        default:
+            return -1;
+    }
+    if (target < 0 || target > size_) return -1;
+    position_ = static_cast<std::int32_t>(target);
+    return 0;
+}
+
+int KvBufferInt::GetByte(bool advance) {
+    if (!data_ || position_ >= size_) return -1;
+    int byte = data_[position_];
+    if (advance) ++position_;
+    return byte;
+}
+
+std::int32_t KvBufferInt::Read(void* destination, std::int32_t length, bool advance) {
+    if (!data_ || !destination || position_ >= size_ || length < 0) return -1;
+    std::int32_t count = length < size_ - position_ ? length : size_ - position_;
+    std::memcpy(destination, data_ + position_, static_cast<std::size_t>(count));
+    if (advance) position_ += count;
+    return count;
+}
+
+}  // namespace KVsysutil

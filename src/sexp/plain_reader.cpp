@@ -1,0 +1,121 @@
+// The plain-text reader: whitespace-separated tokens and parentheses, the
+// form in which callers pass authorization tags.
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "sexp/byte_string.h"
+#include "sexp/readers.h"
+#include "sexp/ref.h"
+#include "sexp/s_expression.h"
+
+namespace KvVesk2 {
+namespace {
+
+bool IsSpace(unsigned char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+bool EndsToken(unsigned char c) {
+    return c == 0 || c == '(' || c == ')' || IsSpace(c);
+}
+
+class PlainText {
+  public:
+    PlainText(const char* text, Vesk2Context* context)
+        : text_(reinterpret_cast<const unsigned char*>(text)), context_(context) {}
+
+    std::uint32_t Read(SExpression* root) {
+        std::vector<SExpression*> open;
+        open.reserve(16);
+        for (;;) {
+            SkipSpace();
+            unsigned char c = text_[position_];
+            if (open.empty()) {
+                // Top level, inside the outer list that has no parentheses.
+                if (c == 0) return 0;
+                // A ")" outside every list would be an empty token that makes no
+                // progress: refuse it.
+                if (c == ')') return VESK2_ERR_UNEXPECTED_CHAR;
+            } else {
+                if (c == 0) return VESK2_ERR_INVALID_S_EXPRESSION;
+                if (c == ')') {
+                    ++position_;
+                    open.pop_back();
+                    continue;
+                }
+            }
+            SExpression* list = open.empty() ? root : open.back();
+            std::uint32_t code;
+            if (c == '(') {
+                if (open.size() + 1 >= static_cast<std::size_t>(kMaxNesting)) {
+                    return VESK2_ERR_INVALID_S_EXPRESSION;
+                }
+                ++position_;
+                auto* child = new (std::nothrow) SExpression(context_);
+                if (!child) return VESK2_ERR_MEM_ALLOC;
+                code = list->Append(child);
+                if (code != 0) {
+                    child->Release();
+                    return code;
+                }
+                open.push_back(child);
+                // The first element is the token right after "(" (empty when
+                // a parenthesis or a space follows).
+                code = AppendToken(child);
+            } else {
+                code = AppendToken(list);
+            }
+            if (code != 0) return code;
+        }
+    }
+
+  private:
+    void SkipSpace() {
+        while (IsSpace(text_[position_])) ++position_;
+    }
+
+    std::uint32_t AppendToken(SExpression* list) {
+        std::size_t start = position_;
+        while (!EndsToken(text_[position_])) ++position_;
+        Ref<ByteString> atom(new (std::nothrow) ByteString(context_));
+        if (!atom) return VESK2_ERR_MEM_ALLOC;
+        std::uint32_t code =
+            atom->SetBytes(text_ + start, static_cast<std::uint32_t>(position_ - start), kHintNone);
+        if (code == 0) code = list->Append(atom.Get());
+        if (code != 0) return code;
+        atom.Detach();
+        return 0;
+    }
+
+    const unsigned char* text_;
+    std::size_t position_ = 0;
+    Vesk2Context* context_;
+};
+
+}  // namespace
+
+std::uint32_t ParsePlain(SExpression** out, const char* text, const char* name,
+                         Vesk2Context* context) {
+    if (!out || *out || !text || !name) return VESK2_ERR_INVALID_PARAM;
+    Ref<SExpression> root(new (std::nothrow) SExpression(context));
+    if (!root) return VESK2_ERR_MEM_ALLOC;
+    auto* atom = new (std::nothrow) ByteString(context);
+    std::uint32_t code =
+        atom ? atom->SetBytes(name, static_cast<std::uint32_t>(std::strlen(name)), kHintNone)
+             : std::uint32_t{VESK2_ERR_MEM_ALLOC};
+    if (code == 0) code = root->Append(atom);
+    if (code != 0) {
+        if (atom) atom->Release();
+        return code;
+    }
+    PlainText reader(text, context);
+    try {
+        code = reader.Read(root.Get());
+    } catch (const std::bad_alloc&) {
+        code = VESK2_ERR_MEM_ALLOC;
+    }
+    if (code == 0) *out = root.Detach();
+    return code;
+}
+
+}  // namespace KvVesk2

@@ -1,0 +1,170 @@
+#include "sexp/s_expression.h"
+
+#include <cstring>
+#include <new>
+
+#include "platform/memory.h"
+#include "sexp/byte_string.h"
+
+namespace KvVesk2 {
+
+SExpression::~SExpression() {
+    Clear();
+    vesk2::MemFree(filePath_);
+}
+
+const char16_t* SExpression::StoreFolder() const {
+    return u"";
+}
+const char16_t* SExpression::StoreExtension() const {
+    return u"";
+}
+bool SExpression::IsHash() const {
+    return false;
+}
+
+std::uint32_t SExpression::Append(DExpression* element) {
+    if (!element) return VESK2_ERR_PARAM_NULL;
+    auto* node = static_cast<ChildNode*>(vesk2::MemAlloc(sizeof(ChildNode)));
+    if (!node) return VESK2_ERR_MEM_ALLOC;
+    node->next = nullptr;
+    node->previous = last_;
+    node->element = element;
+    if (last_) {
+        last_->next = node;
+    } else {
+        first_ = node;
+    }
+    last_ = node;
+    return 0;
+}
+
+std::uint32_t SExpression::AppendText(const char* text) {
+    if (!text) return VESK2_ERR_INVALID_PARAM;
+    auto* atom = new (std::nothrow) ByteString(Context());
+    if (!atom) return VESK2_ERR_MEM_ALLOC;
+    std::uint32_t code =
+        atom->SetData(text, static_cast<std::uint32_t>(std::strlen(text)), kHintNone);
+    if (code == 0) code = Append(atom);
+    if (code != 0) atom->Release();
+    return code;
+}
+
+std::uint32_t SExpression::Remove(DExpression* element) {
+    if (!element) return VESK2_ERR_PARAM_NULL;
+    for (ChildNode* node = first_; node; node = node->next) {
+        if (node->element != element) continue;
+        (node->previous ? node->previous->next : first_) = node->next;
+        (node->next ? node->next->previous : last_) = node->previous;
+        vesk2::MemFree(node);
+        return 0;
+    }
+    return VESK2_ERR_NOT_IN_LIST;
+}
+
+void SExpression::Clear() {
+    ChildNode* node = first_;
+    first_ = last_ = nullptr;
+    while (node) {
+        ChildNode* next = node->next;
+        node->element->Release();
+        vesk2::MemFree(node);
+        node = next;
+    }
+}
+
+std::uint32_t SExpression::CreateNamed(SExpression** out, const char* name, Vesk2Context* context) {
+    return CreateNamedWith(out, name, nullptr, context);
+}
+
+std::uint32_t SExpression::CreateNamedWith(SExpression** out, const char* name,
+                                           DExpression* element, Vesk2Context* context) {
+    if (!out || *out || !name) {
+        if (element) element->Release();
+        return VESK2_ERR_INVALID_PARAM;
+    }
+    auto* list = new (std::nothrow) SExpression(context);
+    std::uint32_t code = list ? list->AppendText(name) : std::uint32_t{VESK2_ERR_MEM_ALLOC};
+    if (code == 0 && element) {
+        code = list->Append(element);
+        if (code == 0) element = nullptr;
+    }
+    if (element) element->Release();
+    if (code != 0) {
+        if (list) list->Release();
+        return code;
+    }
+    *out = list;
+    return 0;
+}
+
+std::uint32_t SExpression::CreateVersion(SExpression** out, Vesk2Context* context) {
+    SExpression* list = nullptr;
+    std::uint32_t code = CreateNamed(&list, "version", context);
+    if (code != 0) return code;
+    code = list->AppendText("1");
+    if (code != 0) {
+        list->Release();
+        return code;
+    }
+    *out = list;
+    return 0;
+}
+
+char* SExpression::GetTagText(const char* name) const {
+    std::uint32_t room = TextLength();
+    if (room == UINT32_MAX) return nullptr;
+    auto* text = static_cast<char*>(vesk2::MemAlloc(std::size_t{room} + 1));
+    if (!text) return nullptr;
+    std::uint32_t position = 0;
+    if (WriteText(text, &position, room + 1) != 0) {
+        vesk2::MemFree(text);
+        return nullptr;
+    }
+    if (!name) return text;
+    std::size_t nameLength = std::strlen(name);
+    std::size_t length = position;
+    // "(" name " " ... ")": the elements after the name.
+    bool fits = length > nameLength + 2 && text[0] == '(' && text[length - 1] == ')';
+    std::size_t start = 1;
+    if (fits && nameLength > 0) {
+        fits = std::memcmp(text + 1, name, nameLength) == 0 && text[1 + nameLength] == ' ';
+        start = nameLength + 2;
+    }
+    if (!fits) {
+        vesk2::MemFree(text);
+        return nullptr;
+    }
+    std::size_t inner = length - 1 - start;
+    std::memmove(text, text + start, inner);
+    text[inner] = '\0';
+    return text;
+}
+
+ByteString* SExpression::NameAtom() const {
+    DExpression* first = First();
+    if (!first || first->IsList()) return nullptr;
+    return dynamic_cast<ByteString*>(first);
+}
+
+bool SExpression::HasName(const char* name) const {
+    ByteString* atom = NameAtom();
+    return atom && atom->EqualsText(name);
+}
+
+SExpression* SExpression::FindList(const char* name) const {
+    for (ChildNode* node = first_; node; node = node->next) {
+        if (!node->element->IsList()) continue;
+        auto* list = static_cast<SExpression*>(node->element);
+        if (list->HasName(name)) return list;
+    }
+    return nullptr;
+}
+
+std::uint32_t SExpression::Count() const {
+    std::uint32_t count = 0;
+    for (ChildNode* node = first_; node; node = node->next) ++count;
+    return count;
+}
+
+}  // namespace KvVesk2

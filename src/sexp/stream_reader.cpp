@@ -1,0 +1,75 @@
+// The stream reader: strict canonical encoding with display hints, read from
+// a byte source. Nested lists are tracked on an explicit stack.
+#include <new>
+#include <vector>
+
+#include "sexp/byte_string.h"
+#include "sexp/kv_buffer.h"
+#include "sexp/readers.h"
+#include "sexp/ref.h"
+#include "sexp/s_expression.h"
+
+namespace KvVesk2 {
+namespace {
+
+constexpr int kMove = KVsysutil::KvBufferInt::kMoveAlways;
+
+std::uint32_t ReadInto(SExpression* root, KVsysutil::KvBuffer* source, Vesk2Context* context) {
+    // The lists being read, innermost last; each is owned by its parent.
+    std::vector<SExpression*> open;
+    open.reserve(16);
+    open.push_back(root);
+    for (;;) {
+        SExpression* list = open.back();
+        int byte = source->GetByte(false);
+        if (byte == ')' || byte < 0) {
+            // 7 when the data ended inside the list.
+            std::uint32_t code = source->Match(")", 1, kMove);
+            if (code != 0) return code;
+            open.pop_back();
+            if (open.empty()) return 0;
+            continue;
+        }
+        if (byte == '(') {
+            if (open.size() >= static_cast<std::size_t>(kMaxNesting)) {
+                return VESK2_ERR_INVALID_S_EXPRESSION;
+            }
+            source->Match("(", 1, kMove);
+            auto* child = new (std::nothrow) SExpression(context);
+            if (!child) return VESK2_ERR_MEM_ALLOC;
+            std::uint32_t code = list->Append(child);
+            if (code != 0) {
+                child->Release();
+                return code;
+            }
+            open.push_back(child);
+            continue;
+        }
+        Ref<ByteString> atom(new (std::nothrow) ByteString(context));
+        if (!atom) return VESK2_ERR_MEM_ALLOC;
+        std::uint32_t code = atom->ReadAtom(source);
+        if (code == 0) code = list->Append(atom.Get());
+        if (code != 0) return code;
+        atom.Detach();
+    }
+}
+
+}  // namespace
+
+std::uint32_t ReadList(SExpression** out, KVsysutil::KvBuffer* source, Vesk2Context* context) {
+    if (!out || *out || !source) return VESK2_ERR_INVALID_PARAM;
+    // 6 when another byte stands there, 7 at the end of the data.
+    std::uint32_t code = source->Match("(", 1, kMove);
+    if (code != 0) return code;
+    Ref<SExpression> root(new (std::nothrow) SExpression(context));
+    if (!root) return VESK2_ERR_MEM_ALLOC;
+    try {
+        code = ReadInto(root.Get(), source, context);
+    } catch (const std::bad_alloc&) {
+        code = VESK2_ERR_MEM_ALLOC;
+    }
+    if (code == 0) *out = root.Detach();
+    return code;
+}
+
+}  // namespace KvVesk2

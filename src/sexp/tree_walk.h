@@ -1,0 +1,63 @@
+// Depth-first walk of a list with an explicit stack, so that trees of any
+// depth are handled without recursion. The visitor gets:
+//   uint32_t Open(const SExpression& list, int depth)
+//   uint32_t Element(const SExpression& list, bool first, int depth)  before each element
+//   uint32_t Atom(const DExpression& atom, int depth)                 a non-list element
+//   uint32_t Close(const SExpression& list, int depth)
+// The first non-zero result ends the walk and is returned; 3 when the stack
+// cannot grow.
+#pragma once
+
+#include <cstdint>
+#include <new>
+#include <vector>
+
+#include "sexp/s_expression.h"
+
+namespace KvVesk2 {
+
+template <class Visitor>
+std::uint32_t WalkTree(const SExpression& root, int depth, Visitor& visitor) {
+    struct Frame {
+        const SExpression* list;
+        const ChildNode* next;
+        int depth;
+    };
+    try {
+        std::vector<Frame> stack;
+        stack.reserve(16);
+        std::uint32_t code = visitor.Open(root, depth);
+        if (code != 0) return code;
+        stack.push_back({&root, root.FirstNode(), depth});
+        while (!stack.empty()) {
+            Frame& frame = stack.back();
+            const ChildNode* node = frame.next;
+            if (!node) {
+                code = visitor.Close(*frame.list, frame.depth);
+                if (code != 0) return code;
+                stack.pop_back();
+                continue;
+            }
+            frame.next = node->next;
+            const SExpression* list = frame.list;
+            int inner = frame.depth + 1;
+            code = visitor.Element(*list, node == list->FirstNode(), inner);
+            if (code != 0) return code;
+            const DExpression* element = node->element;
+            if (element->IsList()) {
+                const auto* child = static_cast<const SExpression*>(element);
+                code = visitor.Open(*child, inner);
+                if (code != 0) return code;
+                stack.push_back({child, child->FirstNode(), inner});  // frame is stale now
+            } else {
+                code = visitor.Atom(*element, inner);
+                if (code != 0) return code;
+            }
+        }
+        return 0;
+    } catch (const std::bad_alloc&) {
+        return VESK2_ERR_MEM_ALLOC;
+    }
+}
+
+}  // namespace KvVesk2

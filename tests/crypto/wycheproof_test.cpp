@@ -1,0 +1,129 @@
+// The Wycheproof signature vectors, each key loaded through the record
+// interface, each message hashed and checked through the library's binding
+// of the module.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "crypto/json.h"
+#include "crypto/module_keys.h"
+#include "crypto/tessl.h"
+#include "support/temp_dir.h"
+
+namespace vesk2test {
+namespace {
+
+const std::filesystem::path kVectorDir =
+    std::filesystem::path(VESK2_SHARED_DIR) / "vectors" / "wycheproof";
+
+struct VectorFile {
+    const char* name;
+    std::uint32_t scheme;
+};
+
+std::uint32_t HashId(const std::string& name) {
+    if (name == "SHA-1") return TESSL_HASH_SHA1;
+    if (name == "SHA-256") return TESSL_HASH_SHA256;
+    ADD_FAILURE() << "unexpected hash " << name;
+    return TESSL_HASH_SHA256;
+}
+
+constexpr VectorFile kFiles[] = {
+    {"rsa_signature_2048_sha256_test.json", TESSL_SCHEME_RSA_PKCS1},
+    {"rsa_signature_3072_sha256_test.json", TESSL_SCHEME_RSA_PKCS1},
+    {"rsa_signature_4096_sha256_test.json", TESSL_SCHEME_RSA_PKCS1},
+    {"rsa_pss_2048_sha1_mgf1_20_test.json", TESSL_SCHEME_RSA_PSS},
+    {"rsa_pss_2048_sha256_mgf1_0_test.json", TESSL_SCHEME_RSA_PSS},
+    {"rsa_pss_2048_sha256_mgf1_32_test.json", TESSL_SCHEME_RSA_PSS},
+    {"rsa_pss_3072_sha256_mgf1_32_test.json", TESSL_SCHEME_RSA_PSS},
+    {"dsa_2048_224_sha256_p1363_test.json", TESSL_SCHEME_DSA},
+    {"dsa_2048_256_sha256_p1363_test.json", TESSL_SCHEME_DSA},
+    {"dsa_3072_256_sha256_p1363_test.json", TESSL_SCHEME_DSA},
+};
+
+class Wycheproof : public ::testing::TestWithParam<VectorFile> {};
+
+TEST_P(Wycheproof, ValidVerifyInvalidRejected) {
+    const VectorFile& file = GetParam();
+    const auto path = kVectorDir / file.name;
+    ASSERT_TRUE(std::filesystem::is_regular_file(path))
+        << "vector file missing: " << path
+        << " (the test vectors are read from the shared folder beside the repository)";
+    const Json doc = ParseJson(ReadFile(path));
+    ASSERT_EQ(doc["testGroups"].kind, Json::Array);
+
+    int valid = 0, invalid = 0, acceptable = 0, acceptableVerified = 0, saltChanged = 0;
+    for (const Json& group : doc["testGroups"].items) {
+        ModuleKey key = KeyFromDer(FromHex(group["publicKeyDer"].str()));
+        ASSERT_NE(key.get(), nullptr);
+        const std::uint32_t hash = HashId(group["sha"].str());
+        const auto rsa = MakeRsaParams(
+            hash, group["mgfSha"].kind == Json::String ? HashId(group["mgfSha"].str()) : hash);
+        const auto dsa = MakeDsaParams();
+        const void* params = file.scheme == TESSL_SCHEME_DSA ? static_cast<const void*>(dsa.bytes)
+                                                             : static_cast<const void*>(rsa.bytes);
+        for (const Json& test : group["tests"].items) {
+            const std::string& result = test["result"].str();
+            const std::string& comment = test["comment"].str();
+            const Bytes digest = ModuleDigest(hash, FromHex(test["msg"].str()));
+            const Bytes sig = FromHex(test["sig"].str());
+            std::uint32_t verdict = 7;
+            const std::uint32_t rc = tessl_PublicKeyVerifySignature(
+                key.get(), file.scheme, params, digest.data(),
+                static_cast<std::uint32_t>(digest.size()), sig.data(),
+                static_cast<std::uint32_t>(sig.size()), &verdict, 0);
+            const bool verified = rc == 0 && verdict != 0;
+            SCOPED_TRACE("tcId " + std::to_string(static_cast<int>(test["tcId"].number)) + " " +
+                         comment + " rc " + std::to_string(rc));
+            if (rc != 0) {
+                EXPECT_EQ(verdict, 0u) << "a failed check must leave no verdict";
+            }
+            if (comment.rfind("s_len changed to", 0) == 0) {
+                // Only the salt length differs from the file's: recovered here.
+                ++saltChanged;
+                EXPECT_TRUE(verified);
+            } else if (result == "valid") {
+                ++valid;
+                EXPECT_TRUE(verified);
+            } else if (result == "invalid") {
+                ++invalid;
+                EXPECT_FALSE(verified);
+            } else {
+                ASSERT_EQ(result, "acceptable");
+                ++acceptable;
+                acceptableVerified += verified;
+            }
+        }
+    }
+    EXPECT_GT(valid, 0);
+    EXPECT_GT(invalid, 0);
+    std::cout << file.name << ": " << valid << " valid, " << invalid << " invalid, " << acceptable
+              << " acceptable (" << acceptableVerified << " verified), " << saltChanged
+              << " with another salt length\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, Wycheproof, ::testing::ValuesIn(kFiles), [](const auto& info) {
+    std::string name = info.param.name;
+    name = name.substr(0, name.find("_test"));
+    for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    }
+    return name;
+});
+
+// Every vector file of the folder is in the table above.
+TEST(WycheproofFolder, EveryFileIsChecked) {
+    ASSERT_TRUE(std::filesystem::is_directory(kVectorDir))
+        << "vector folder missing: " << kVectorDir;
+    for (const auto& entry : std::filesystem::directory_iterator(kVectorDir)) {
+        if (entry.path().extension() != ".json") continue;
+        const std::string name = entry.path().filename().string();
+        bool listed = false;
+        for (const auto& file : kFiles) listed = listed || name == file.name;
+        EXPECT_TRUE(listed) << name << " is not checked";
+    }
+}
+
+}  // namespace
+}  // namespace vesk2test

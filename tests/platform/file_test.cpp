@@ -1,0 +1,107 @@
+#include "platform/file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/memory.h"
+#include "platform/text.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+std::u16string Wide(const std::filesystem::path& path) {
+    return vesk2::ToUtf16(path.string());
+}
+
+std::u16string Backslashed(std::u16string path) {
+    for (auto& c : path) c = c == u'/' ? u'\\' : c;
+    return path;
+}
+
+TEST(File, FoldersStatusAndRemoval) {
+    vesk2test::TempDir dir;
+    std::u16string folder = Backslashed(Wide(dir / "sub"));
+    EXPECT_EQ(vesk2::CreateFolder(folder.c_str()), vesk2::FolderResult::Created);
+    EXPECT_EQ(vesk2::CreateFolder(folder.c_str()), vesk2::FolderResult::AlreadyExists);
+    EXPECT_EQ(vesk2::CreateFolder(Wide(dir / "no/such/parent").c_str()),
+              vesk2::FolderResult::Failed);
+    vesk2test::WriteFile(dir / "file", "12345");
+    EXPECT_EQ(vesk2::CreateFolder(Wide(dir / "file").c_str()), vesk2::FolderResult::Failed);
+    vesk2::FileStatus status;
+    ASSERT_TRUE(vesk2::GetFileStatus(Backslashed(Wide(dir / "file")).c_str(), &status));
+    EXPECT_FALSE(status.isDirectory);
+    EXPECT_EQ(status.size, 5u);
+    ASSERT_TRUE(vesk2::GetFileStatus(folder.c_str(), &status));
+    EXPECT_TRUE(status.isDirectory);
+    EXPECT_FALSE(vesk2::PathExists(Wide(dir / "missing").c_str()));
+    EXPECT_FALSE(vesk2::PathExists(nullptr));
+    EXPECT_TRUE(vesk2::RemoveFile(Wide(dir / "file").c_str()));
+    EXPECT_FALSE(vesk2::RemoveFile(Wide(dir / "file").c_str()));
+    EXPECT_FALSE(vesk2::RemoveFile(folder.c_str()));
+}
+
+TEST(File, ReadFileLimitedResults) {
+    vesk2test::TempDir dir;
+    vesk2test::WriteFile(dir / "f", "abcdef");
+    unsigned char* data = nullptr;
+    std::size_t size = 0;
+    EXPECT_EQ(vesk2::ReadFileLimited(Wide(dir / "f").c_str(), 6, &data, &size),
+              vesk2::ReadFileResult::Ok);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(data), size), "abcdef");
+    vesk2::MemFree(data);
+    EXPECT_EQ(vesk2::ReadFileLimited(Wide(dir / "f").c_str(), 5, &data, &size),
+              vesk2::ReadFileResult::TooLarge);
+    EXPECT_EQ(vesk2::ReadFileLimited(Wide(dir / "g").c_str(), 5, &data, &size),
+              vesk2::ReadFileResult::StatFailed);
+    EXPECT_EQ(vesk2::ReadFileLimited(Wide(dir.path()).c_str(), 1 << 20, &data, &size),
+              vesk2::ReadFileResult::ReadFailed);
+    EXPECT_EQ(data, nullptr);
+}
+
+TEST(File, WritesAreBufferedAndFailuresReported) {
+    vesk2test::TempDir dir;
+    vesk2::File file;
+    ASSERT_TRUE(file.OpenWrite(Wide(dir / "out").c_str()));
+    std::string big(200000, 'q');
+    EXPECT_TRUE(file.Write("head", 4));
+    EXPECT_TRUE(file.Write(big.data(), big.size()));
+    EXPECT_TRUE(file.Write("tail", 4));
+    EXPECT_TRUE(file.Close());
+    EXPECT_EQ(vesk2test::ReadFile(dir / "out"), "head" + big + "tail");
+    EXPECT_FALSE(file.Write("x", 1));  // closed
+
+    if (std::filesystem::exists("/dev/full")) {
+        vesk2::File full;
+        ASSERT_TRUE(full.OpenWrite(u"/dev/full"));
+        full.Write("x", 1);
+        EXPECT_FALSE(full.Close());
+    }
+}
+
+TEST(File, AtomicReplaceTouchesTheTargetOnlyOnCommit) {
+    vesk2test::TempDir dir;
+    std::u16string target = Wide(dir / "store.crl");
+    vesk2test::WriteFile(dir / "store.crl", "old");
+    {
+        vesk2::AtomicFileWriter writer;
+        ASSERT_TRUE(writer.Begin(target.c_str()));
+        writer.Output().Write("half", 4);
+        EXPECT_EQ(vesk2test::ReadFile(dir / "store.crl"), "old");
+    }  // abandoned: removed
+    EXPECT_EQ(vesk2test::ReadFile(dir / "store.crl"), "old");
+    EXPECT_TRUE(vesk2::ReplaceFile(Backslashed(target).c_str(), "new bytes", 9));
+    EXPECT_EQ(vesk2test::ReadFile(dir / "store.crl"), "new bytes");
+    EXPECT_TRUE(vesk2::ReplaceFile(Wide(dir / "fresh").c_str(), "", 0));
+    EXPECT_EQ(vesk2test::ReadFile(dir / "fresh"), "");
+    int entries = 0;
+    for (auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        (void)entry;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 2);  // no temporary file left behind
+    EXPECT_FALSE(vesk2::ReplaceFile(Wide(dir / "no/such/dir/file").c_str(), "x", 1));
+}
+
+}  // namespace

@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "sexp_test_util.h"
+
+namespace {
+
+using namespace sexptest;
+
+std::uint32_t ParseCounted(const std::string& text, Ref<SExpression>* out, std::int32_t* position) {
+    return KvVesk2::ParseCanonical(out->Out(), text.data(), static_cast<std::int32_t>(text.size()),
+                                   position, nullptr);
+}
+
+TEST(CountedTextReader, AcceptsWhitespaceBetweenElements) {
+    struct Case {
+        std::string text;
+        std::string canonical;
+        std::int32_t end;
+    } cases[] = {
+        {"()", "()", 2},
+        {"( 3:acl (5:entry 1:x))", "(3:acl(5:entry1:x))", 22},
+        {" \t\r\n\v\f(1:a)rest", "(1:a)", 11},
+        {"(3:a b\n1:c)", "(3:a b1:c)", 11},
+        {std::string("(1:a)\0(1:b)", 11), "(1:a)", 5},
+        {std::string("(3:\0\0\0 2:\0x)", 12),
+         std::string("(3:\0\0\0"
+                     "2:\0x)",
+                     11),
+         12},
+        {"(0:)", "(0:)", 4},
+        {"(01:a)", "(1:a)", 6},
+        {"(10000:" + std::string(10000, 'q') + ")", "(10000:" + std::string(10000, 'q') + ")",
+         10008},
+    };
+    for (const Case& c : cases) {
+        Ref<SExpression> list;
+        std::int32_t position = 0;
+        ASSERT_EQ(ParseCounted(c.text, &list, &position), 0u) << c.text;
+        EXPECT_EQ(Canonical(*list), c.canonical);
+        EXPECT_EQ(position, c.end) << c.text;
+    }
+}
+
+TEST(CountedTextReader, ReadsSeveralListsInARow) {
+    const std::string text = "(3:acl(5:entry))  (1:b) ";
+    std::int32_t position = 0;
+    Ref<SExpression> first, second, third;
+    ASSERT_EQ(ParseCounted(text, &first, &position), 0u);
+    EXPECT_EQ(position, 16);
+    ASSERT_EQ(ParseCounted(text, &second, &position), 0u);
+    EXPECT_EQ(Canonical(*second), "(1:b)");
+    EXPECT_EQ(ParseCounted(text, &third, &position), 30u);
+    EXPECT_EQ(position, 23);  // unchanged by the failure
+}
+
+TEST(CountedTextReader, MalformedInputGetsItsCode) {
+    struct Case {
+        std::string text;
+        std::uint32_t code;
+    } cases[] = {
+        {"", 30},
+        {"   ", 30},
+        {std::string("\0(1:a)", 6), 30},
+        {"x", 28},
+        {"(3:acl", 29},
+        {"(", 29},
+        {"(3:acl ", 29},
+        {"(1:a(", 29},
+        {"(1:a(1:b", 29},
+        {"(3:ab", 30},
+        {"(9:abc)", 30},
+        {"(3abc)", 28},
+        {"((1:a))", 28},
+        {"( )", 28},
+        {"([bin]1:a)", 28},
+        {"(1:a)", 0},
+        {std::string("(1:a\0)", 6), 29},
+        {"(99999999999999999999:a)", 30},
+    };
+    for (const Case& c : cases) {
+        Ref<SExpression> list;
+        std::int32_t position = 0;
+        EXPECT_EQ(ParseCounted(c.text, &list, &position), c.code) << c.text;
+        EXPECT_EQ(bool(list), c.code == 0) << c.text;
+        if (c.code != 0) {
+            EXPECT_EQ(position, 0) << c.text;
+        }
+    }
+}
+
+TEST(CountedTextReader, LengthBoundsTheTextEvenWithoutNul) {
+    const char text[] = "(3:abc)(3:abc)";
+    Ref<SExpression> list;
+    std::int32_t position = 0;
+    EXPECT_EQ(KvVesk2::ParseCanonical(list.Out(), text, 5, &position, nullptr), 30u);
+    EXPECT_EQ(KvVesk2::ParseCanonical(list.Out(), text, 6, &position, nullptr), 29u);
+    EXPECT_EQ(KvVesk2::ParseCanonical(list.Out(), text, 7, &position, nullptr), 0u);
+}
+
+TEST(CountedTextReader, RefusesBadArgumentsAndDeepNesting) {
+    Ref<SExpression> list;
+    std::int32_t position = 0;
+    EXPECT_EQ(KvVesk2::ParseCanonical(list.Out(), nullptr, 0, &position, nullptr), 2u);
+    EXPECT_EQ(KvVesk2::ParseCanonical(list.Out(), "()", 2, nullptr, nullptr), 2u);
+    position = 3;
+    EXPECT_EQ(KvVesk2::ParseCanonical(list.Out(), "()", 2, &position, nullptr), 2u);
+    auto nested = [](int depth) {
+        std::string text;
+        for (int i = 0; i < depth; ++i) text += "(1:a";
+        return text + std::string(depth, ')');
+    };
+    position = 0;
+    EXPECT_EQ(ParseCounted(nested(KvVesk2::kMaxNesting), &list, &position), 0u);
+    position = 0;
+    EXPECT_EQ(ParseCounted(nested(KvVesk2::kMaxNesting + 1), &list, &position), 29u);
+    position = 0;
+    EXPECT_EQ(ParseCounted(nested(100000), &list, &position), 29u);
+}
+
+}  // namespace

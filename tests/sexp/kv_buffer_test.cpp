@@ -1,0 +1,165 @@
+#include "sexp/kv_buffer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/memory.h"
+#include "platform/text.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using KVsysutil::KvBufferInt;
+
+KvBufferInt* Filled(KvBufferInt& buffer, const char* text) {
+    buffer.AttachCopy(text, static_cast<std::int32_t>(std::strlen(text)));
+    return &buffer;
+}
+
+TEST(KvBuffer, AttachTakesOwnershipOnce) {
+    KvBufferInt buffer;
+    auto* bytes = static_cast<std::uint8_t*>(vesk2::MemAlloc(3));
+    std::memcpy(bytes, "abc", 3);
+    EXPECT_EQ(buffer.Attach(bytes, 3), 0u);
+    EXPECT_EQ(buffer.Size(), 3);
+    std::uint8_t other[1] = {'x'};
+    EXPECT_EQ(buffer.Attach(other, 1), 6u);
+    EXPECT_EQ(buffer.AttachCopy("x", 1), 6u);
+    EXPECT_EQ(buffer.Data(), bytes);
+}
+
+TEST(KvBuffer, WithoutDataEveryAccessFails) {
+    KvBufferInt buffer;
+    char byte;
+    EXPECT_EQ(buffer.Match("a", 1, 0), 2u);
+    EXPECT_EQ(buffer.Seek(0, 1), -1);
+    EXPECT_EQ(buffer.GetByte(false), -1);
+    EXPECT_EQ(buffer.Read(&byte, 1, true), -1);
+}
+
+TEST(KvBuffer, MatchModesMoveThePositionAsSpecified) {
+    struct Case {
+        const char* data;
+        int start;
+        const char* literal;
+        std::uint32_t length;
+        int mode;
+        std::uint32_t result;
+        int position;
+    } cases[] = {
+        {"abcdef", 0, "abc", 3, 0, 0, 3},
+        {"abcdef", 0, "abx", 3, 0, 6, 3},
+        {"abcdef", 4, "efgh", 4, 0, 7, 6},  // runs past the end: to the end
+        {"abcdef", 0, "abc", 3, 1, 0, 0},
+        {"abcdef", 4, "efgh", 4, 1, 7, 4},
+        {"abcdef", 0, "abc", 3, 2, 0, 0},
+        {"abcdef", 0, "abx", 3, 2, 6, 3},
+        {"abcdef", 4, "efgh", 4, 2, 7, 6},
+        {"abcdef", 0, "abc", 3, 3, 0, 3},
+        {"abcdef", 0, "abx", 3, 3, 6, 0},
+        {"abcdef", 4, "efgh", 4, 3, 7, 4},
+        {"abcdef", 1, "bcd", KvBufferInt::kTerminated, 0, 0, 4},
+        {"abcdef", 6, "", 0, 0, 0, 6},
+    };
+    for (const Case& c : cases) {
+        KvBufferInt buffer;
+        Filled(buffer, c.data)->Seek(c.start, 1);
+        EXPECT_EQ(buffer.Match(c.literal, c.length, c.mode), c.result)
+            << c.literal << " mode " << c.mode;
+        EXPECT_EQ(buffer.Position(), c.position) << c.literal << " mode " << c.mode;
+    }
+    KvBufferInt buffer;
+    EXPECT_EQ(Filled(buffer, "abc")->Match(nullptr, 1, 0), 2u);
+}
+
+TEST(KvBuffer, SeekOriginsAndBounds) {
+    struct Case {
+        int start, offset, origin, result, position;
+    } cases[] = {
+        {2, 1, 0, 0, 3},  {2, -2, 0, 0, 0},  {2, -3, 0, -1, 2}, {2, 5, 0, -1, 2}, {2, 4, 1, 0, 4},
+        {2, 5, 1, 0, 5},  {2, 6, 1, -1, 2},  {2, -1, 1, -1, 2}, {2, 0, 2, 0, 5},  {2, 5, 2, 0, 0},
+        {2, 6, 2, -1, 2}, {2, -1, 2, -1, 2}, {2, 0, 7, -1, 2},
+    };
+    for (const Case& c : cases) {
+        KvBufferInt buffer;
+        Filled(buffer, "hello")->Seek(c.start, 1);
+        EXPECT_EQ(buffer.Seek(c.offset, c.origin), c.result) << c.offset << "/" << c.origin;
+        EXPECT_EQ(buffer.Position(), c.position) << c.offset << "/" << c.origin;
+    }
+}
+
+TEST(KvBuffer, GetByteAndReadStopAtTheEnd) {
+    KvBufferInt buffer;
+    Filled(buffer, "ab\xff");
+    EXPECT_EQ(buffer.GetByte(false), 'a');
+    EXPECT_EQ(buffer.GetByte(true), 'a');
+    EXPECT_EQ(buffer.Position(), 1);
+    char out[8] = {};
+    EXPECT_EQ(buffer.Read(out, 1, false), 1);
+    EXPECT_EQ(buffer.Position(), 1);
+    EXPECT_EQ(buffer.Read(out, 8, true), 2);
+    EXPECT_EQ(std::string(out, 2), "b\xff");
+    EXPECT_EQ(buffer.Position(), 3);
+    EXPECT_EQ(buffer.GetByte(true), -1);
+    EXPECT_EQ(buffer.Read(out, 0, true), -1);
+    buffer.Seek(2, 1);
+    EXPECT_EQ(buffer.GetByte(true), 0xFF);
+    EXPECT_EQ(buffer.Seek(0, 2), 0);
+    EXPECT_EQ(buffer.GetByte(false), -1);
+    buffer.Seek(0, 1);
+    EXPECT_EQ(buffer.Read(nullptr, 1, true), -1);
+}
+
+TEST(KvBuffer, LoadLimitedCodes) {
+    vesk2test::TempDir dir;
+    vesk2test::WriteFile(dir / "ten", "0123456789");
+    vesk2test::WriteFile(dir / "empty", "");
+    std::filesystem::create_directory(dir / "folder");
+    auto path = [&](const char* name) { return vesk2::ToUtf16((dir / name).string()); };
+    struct Case {
+        const char* name;
+        std::int32_t maximum;
+        std::uint32_t code;
+        std::int32_t size;
+    } cases[] = {
+        {"ten", 10, 0, 10},    {"ten", 9, 3, 0},   {"ten", -1, 3, 0},
+        {"missing", 10, 6, 0}, {"empty", 0, 0, 0}, {"folder", 1 << 20, 7, 0},
+    };
+    for (const Case& c : cases) {
+        KvBufferInt buffer;
+        EXPECT_EQ(buffer.LoadLimited(path(c.name).c_str(), c.maximum), c.code) << c.name;
+        EXPECT_EQ(buffer.Size(), c.size) << c.name;
+        EXPECT_EQ(buffer.Position(), 0) << c.name;
+        EXPECT_EQ(buffer.HasData(), c.code == 0) << c.name;
+    }
+    KvBufferInt buffer;
+    ASSERT_EQ(buffer.Load(path("ten").c_str()), 0u);
+    EXPECT_EQ(std::memcmp(buffer.Data(), "0123456789", 10), 0);
+    EXPECT_EQ(buffer.Load(path("ten").c_str()), 6u);
+    // Backslashes separate as well.
+    std::u16string windows = path("ten");
+    for (auto& c : windows) c = c == u'/' ? u'\\' : c;
+    KvBufferInt other;
+    EXPECT_EQ(other.Load(windows.c_str()), 0u);
+}
+
+TEST(KvBuffer, CreateFromFileReportsItsCode) {
+    vesk2test::TempDir dir;
+    vesk2test::WriteFile(dir / "f", "(3:abc)");
+    std::u16string path = vesk2::ToUtf16((dir / "f").string());
+    std::uint32_t code = 99;
+    KvBufferInt* buffer = KvBufferInt::CreateFromFile(path.c_str(), &code);
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(buffer->Size(), 7);
+    delete buffer;
+    EXPECT_EQ(KvBufferInt::CreateFromFile(path.c_str(), 6, &code), nullptr);
+    EXPECT_EQ(code, 3u);
+    std::u16string missing = path + u"x";
+    EXPECT_EQ(KvBufferInt::CreateFromFile(missing.c_str(), &code), nullptr);
+    EXPECT_EQ(code, 6u);
+}
+
+}  // namespace

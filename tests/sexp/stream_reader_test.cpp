@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "sexp_test_util.h"
+
+namespace {
+
+using namespace sexptest;
+using KvVesk2::ByteString;
+
+TEST(StreamReader, FileEncodingRoundTripsByteForByte) {
+    const std::string cases[] = {
+        "()",
+        "(3:abc[utf-8]2:hi0:)",
+        "(3:acl(5:entry(4:hash6:sha2563:\x01\xff\x02)[bin]4:\x7f\x01\x02\x03))",
+        "((1:a)(1:b(1:c)))",
+        "([num]1:\x07[bin]0:[utf-8]4:\xc3\xa9t\xc3)",
+        std::string("(8192:") + std::string(8192, 'z') + ")",
+    };
+    for (const std::string& bytes : cases) {
+        Ref<SExpression> list;
+        std::int32_t end = 0;
+        ASSERT_EQ(ReadStream(bytes, &list, &end), 0u) << bytes;
+        EXPECT_EQ(end, static_cast<std::int32_t>(bytes.size()));
+        EXPECT_EQ(FileEncoding(*list), bytes);
+    }
+}
+
+TEST(StreamReader, EmbeddedZeroBytesAreKept) {
+    std::string bytes("(3:a\0b[bin]2:\0\0)", 16);
+    Ref<SExpression> list;
+    ASSERT_EQ(ReadStream(bytes, &list), 0u);
+    EXPECT_EQ(FileEncoding(*list), bytes);
+    EXPECT_EQ(Canonical(*list), std::string("(3:a\0b2:\0\0)", 11));
+}
+
+TEST(StreamReader, HintsAreReadAndLeftOutOfTheCanonicalForm) {
+    Ref<SExpression> list;
+    ASSERT_EQ(ReadStream("(3:abc[utf-8]2:hi0:)", &list), 0u);
+    ASSERT_EQ(list->Count(), 3u);
+    auto* second = static_cast<ByteString*>(list->FirstNode()->next->element);
+    auto* third = static_cast<ByteString*>(list->LastNode()->element);
+    EXPECT_EQ(second->Hint(), KvVesk2::kHintUtf8);
+    EXPECT_EQ(third->Length(), 0u);
+    EXPECT_EQ(Canonical(*list), "(3:abc2:hi0:)");
+}
+
+TEST(StreamReader, StopsAfterTheOutermostList) {
+    Ref<SExpression> list;
+    std::int32_t end = 0;
+    ASSERT_EQ(ReadStream("(1:a)(1:b)trailing", &list, &end), 0u);
+    EXPECT_EQ(end, 5);
+    EXPECT_EQ(Canonical(*list), "(1:a)");
+}
+
+TEST(StreamReader, MalformedInputGetsItsCode) {
+    struct Case {
+        std::string bytes;
+        std::uint32_t code;
+    } cases[] = {
+        {"", 7},          // no "(" at all
+        {"3:abc", 6},     // not a list
+        {"( 3:abc)", 6},  // a space is read as an atom
+        {"(3:abc", 7},    // cut off inside the list
+        {"(3:ab", 9},     // short atom
+        {"(3abc)", 6},    // no colon
+        {"((1:a)", 7},    //
+        {"(8193:" + std::string(8193, 'x') + ")", 14},
+        {"(00003:abc)", 14},  // five digits
+        {"(99999:x)", 14},
+        {"([hex]1:a)", 9},
+        {"([bin1:a)", 9},  // unclosed hint
+        {"([", 9},
+        {"([bin-bin-bin]1:a)", 9},  // eleven bytes
+        {"([]1:a)", 9},
+        {"([bin]abc)", 6},
+        {"(0:", 9},  // even an empty atom needs data after it
+    };
+    for (const Case& c : cases) {
+        Ref<SExpression> list;
+        EXPECT_EQ(ReadStream(c.bytes, &list), c.code) << c.bytes.substr(0, 40);
+        EXPECT_FALSE(list) << c.bytes.substr(0, 40);
+    }
+}
+
+TEST(StreamReader, TakesTheLargestAtomAndTenByteHints) {
+    Ref<SExpression> list;
+    EXPECT_EQ(ReadStream("(8192:" + std::string(8192, 'x') + ")", &list), 0u);
+    // Ten bytes of hint text are read before the name is checked.
+    EXPECT_EQ(ReadStream("([0123456789]1:a)", &list), 9u);
+    EXPECT_EQ(ReadStream("(0003:abc)", &list), 0u);
+    EXPECT_EQ(Canonical(*list), "(3:abc)");
+}
+
+TEST(StreamReader, RefusesNonNullOutAndMissingSource) {
+    Ref<SExpression> list;
+    ASSERT_EQ(ReadStream("()", &list), 0u);
+    KVsysutil::KvBufferInt source;
+    source.AttachCopy("()", 2);
+    SExpression* held = list.Get();
+    EXPECT_EQ(KvVesk2::ReadList(&held, &source, nullptr), 2u);
+    SExpression* none = nullptr;
+    EXPECT_EQ(KvVesk2::ReadList(&none, nullptr, nullptr), 2u);
+}
+
+TEST(StreamReader, NestingIsBounded) {
+    auto nested = [](int depth) { return std::string(depth, '(') + std::string(depth, ')'); };
+    Ref<SExpression> list;
+    EXPECT_EQ(ReadStream(nested(KvVesk2::kMaxNesting), &list), 0u);
+    EXPECT_EQ(ReadStream(nested(KvVesk2::kMaxNesting + 1), &list), 29u);
+    EXPECT_EQ(ReadStream(nested(100000), &list), 29u);
+    EXPECT_EQ(ReadStream(std::string(100000, '('), &list), 29u);
+}
+
+TEST(StreamReader, FailingAllocationsLeaveNothingBehind) {
+    const std::string bytes = "(3:abc(4:deep(1:x))[bin]2:zz)";
+    for (std::int64_t n = 0;; ++n) {
+        Ref<SExpression> list;
+        KVsysutil::KvBufferInt source;
+        source.AttachCopy(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+        vesk2::MemFailAfter(n);
+        std::uint32_t code = KvVesk2::ReadList(list.Out(), &source, nullptr);
+        bool injected = vesk2::MemFailureInjected();
+        vesk2::MemFailNever();
+        if (!injected) {
+            ASSERT_EQ(code, 0u);
+            break;
+        }
+        EXPECT_EQ(code, 3u) << n;
+        EXPECT_FALSE(list);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,167 @@
+#include "sexp/time_stamp.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include "sexp_test_util.h"
+
+namespace {
+
+using namespace sexptest;
+using KvVesk2::TimeStamp;
+
+std::string Stamp(std::int64_t seconds) {
+    Ref<TimeStamp> stamp(new TimeStamp(nullptr));
+    if (stamp->SetTime(seconds) != 0) return "<failed>";
+    return std::string(reinterpret_cast<const char*>(stamp->Data()), stamp->Length());
+}
+
+std::int64_t Time(const std::string& text) {
+    Ref<TimeStamp> stamp(new TimeStamp(nullptr));
+    stamp->SetBytes(text.data(), static_cast<std::uint32_t>(text.size()), 0);
+    return stamp->ToTime();
+}
+
+// Runs the body under each time zone, restoring the process's zone after.
+template <class Body>
+void InZones(Body body) {
+    const char* saved = std::getenv("TZ");
+    std::string keep = saved ? saved : "";
+    for (const char* zone : {"UTC", "America/New_York", "Europe/Berlin", "Australia/Lord_Howe",
+                             "Asia/Kathmandu", "Pacific/Kiritimati", "XYZ+11:30"}) {
+        setenv("TZ", zone, 1);
+        tzset();
+        body(zone);
+    }
+    if (saved) {
+        setenv("TZ", keep.c_str(), 1);
+    } else {
+        unsetenv("TZ");
+    }
+    tzset();
+}
+
+TEST(TimeStamp, KnownInstants) {
+    struct Case {
+        std::int64_t seconds;
+        const char* text;
+    } cases[] = {
+        {0, "1970-01-01_00:00:00"},
+        {86400, "1970-01-02_00:00:00"},
+        {1299334020, "2011-03-05_14:07:00"},
+        {951782400, "2000-02-29_00:00:00"},
+        {-1, "1969-12-31_23:59:59"},
+        {253402300799, "9999-12-31_23:59:59"},
+        {-62167219200, "0000-01-01_00:00:00"},
+        {4107542399, "2100-02-28_23:59:59"},
+    };
+    InZones([&](const char* zone) {
+        for (const Case& c : cases) {
+            EXPECT_EQ(Stamp(c.seconds), c.text) << zone;
+            EXPECT_EQ(Time(c.text), c.seconds) << zone << " " << c.text;
+        }
+    });
+    Ref<TimeStamp> stamp(new TimeStamp(nullptr));
+    EXPECT_EQ(stamp->SetTime(253402300800), static_cast<std::uint32_t>(-1));
+    EXPECT_EQ(stamp->SetTime(-62167219201), static_cast<std::uint32_t>(-1));
+    EXPECT_EQ(stamp->SetTime(INT64_MIN), static_cast<std::uint32_t>(-1));
+    EXPECT_EQ(stamp->SetTime(INT64_MAX), static_cast<std::uint32_t>(-1));
+}
+
+TEST(TimeStamp, SetTimeReusesOnlyABufferThatHoldsTheText) {
+    Ref<TimeStamp> stamp(new TimeStamp(nullptr));
+    ASSERT_EQ(stamp->SetBytes("abc", 3, 0), 0u);
+    ASSERT_EQ(stamp->SetTime(0), 0u);
+    const std::uint8_t* buffer = stamp->Data();
+    ASSERT_EQ(stamp->SetTime(86400), 0u);
+    EXPECT_EQ(stamp->Data(), buffer);
+    EXPECT_EQ(stamp->Data()[19], 0);  // the uncounted NUL
+    EXPECT_EQ(Canonical(*[&] {
+                  Ref<SExpression> l(new SExpression(nullptr));
+                  stamp->AddRef();
+                  l->Append(stamp.Get());
+                  return l;
+              }()),
+              "(19:1970-01-02_00:00:00)");
+}
+
+TEST(TimeStamp, ToTimeReversesSetTimeForEveryDayInEveryZone) {
+    // Every day from 1970 to 2100, at an hour that moves through the day,
+    // so that daylight-time changes in every zone are crossed.
+    InZones([](const char* zone) {
+        Ref<TimeStamp> stamp(new TimeStamp(nullptr));
+        for (std::int64_t day = 0; day < 47847; ++day) {
+            std::int64_t seconds = day * 86400 + (day * 3607) % 86400;
+            ASSERT_EQ(stamp->SetTime(seconds), 0u);
+            ASSERT_EQ(stamp->ToTime(), seconds) << zone << " day " << day;
+        }
+    });
+}
+
+TEST(TimeStamp, DaylightChangeHoursNameOneInstant) {
+    // 2021-03-28 01:30 UTC and 2021-10-31 01:30 UTC lie in the hours when
+    // Europe's clocks change; 02:30 on 2021-03-14 does not exist in New York.
+    struct Case {
+        const char* text;
+        std::int64_t seconds;
+    } cases[] = {
+        {"2021-03-28_01:30:00", 1616895000},
+        {"2021-10-31_01:30:00", 1635643800},
+        {"2021-03-14_02:30:00", 1615689000},
+        {"2021-11-07_01:30:00", 1636248600},
+    };
+    InZones([&](const char* zone) {
+        for (const Case& c : cases) EXPECT_EQ(Time(c.text), c.seconds) << zone << " " << c.text;
+    });
+}
+
+TEST(TimeStamp, ShortOrNonDigitStampsGiveMinusOne) {
+    struct Case {
+        std::string text;
+        std::int64_t seconds;
+    } cases[] = {
+        {"", -1},
+        {"1970-01-02_00:00:0", -1},
+        {"1970-01-02_00:00:0x", -1},
+        {"197O-01-02_00:00:00", -1},
+        {"1970-01-02 00:00:00", 86400},     // separators are not checked
+        {"1970/01/02T00.00.00Z", 86400},    // longer texts: the first 19 bytes
+        {"1970-13-01_00:00:00", 31536000},  // month 13 is next January
+        {"1970-01-01_24:00:00", 86400},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Time(c.text), c.seconds) << c.text;
+    Ref<TimeStamp> empty(new TimeStamp(nullptr));
+    EXPECT_EQ(empty->ToTime(), -1);
+}
+
+TEST(TimeStamp, CompareDates) {
+    Ref<TimeStamp> stamp(new TimeStamp(nullptr));
+    ASSERT_EQ(stamp->SetTime(1299334020), 0u);  // 2011-03-05_14:07:00
+    struct Case {
+        const char* text;
+        bool later, orEqual, result;
+    } cases[] = {
+        {"2011-03-05_14:07:00", false, false, false},
+        {"2011-03-05_14:07:00", false, true, true},
+        {"2011-03-05_14:07:00", true, false, false},
+        {"2011-03-05_14:07:00", true, true, true},
+        {"2011-03-05_14:06:59", false, false, true},
+        {"2011-03-05_14:06:59", true, false, false},
+        {"2011-03-05_14:07:01", true, false, true},
+        {"2011-03-05_14:07:01", false, true, false},
+        {"2011-03-05_14:07:00 and more", false, false, false},
+        {"2011-03-05_14:07:00 and more", false, true, true},
+        {"2011", false, false, true},
+        {"", true, false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(KvVesk2::CompareDates(c.text, stamp.Get(), c.later, c.orEqual), c.result)
+            << c.text << " later " << c.later << " or-equal " << c.orEqual;
+    }
+    EXPECT_FALSE(KvVesk2::CompareDates("2011-03-05_14:07:00", nullptr, false, true));
+}
+
+}  // namespace
