@@ -90,7 +90,7 @@ TEST(ManifestContext, IgnoredEntriesAreCopiedInReverseOrder) {
     callers.Append(bare);
     SetIgnoredEntries(ctx, callers.head());
     EXPECT_EQ(Names(ctx->ignored), (std::vector<std::u16string>{u"sub/c", u"b", u"a"}));
-    EXPECT_STREQ(ctx->ignored->next->next->nameUtf8, "b");
+    EXPECT_STREQ(ctx->ignored->next->nameUtf8, "b");
 
     SetIgnoredEntries(ctx, callers.head()->next->next);  // replaces
     AddIgnoredEntry(ctx, u"d");
