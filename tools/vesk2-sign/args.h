@@ -12,18 +12,18 @@ namespace sign {
 
 // Bad usage: reported with the command's help hint and exit status 2.
 class UsageError : public std::runtime_error {
-public:
+  public:
     explicit UsageError(const std::string& m) : std::runtime_error(m) {}
 };
 
 struct Option {
-    std::string name;  // without the leading "--"
+    std::string name;   // without the leading "--"
     std::string value;  // the value's placeholder, empty for a flag
     std::string help;
 };
 
 class Args {
-public:
+  public:
     // Parses argv[first..argc); --help sets WantsHelp.
     Args(const std::vector<Option>& options, int argc, char** argv, int first);
 
@@ -35,7 +35,7 @@ public:
     const std::vector<std::pair<std::string, std::string>>& Ordered() const { return given_; }
     const std::vector<std::string>& Positional() const { return positional_; }
 
-private:
+  private:
     std::vector<std::pair<std::string, std::string>> given_;
     std::vector<std::string> positional_;
     bool help_ = false;

@@ -10,7 +10,8 @@ using namespace producer;
 
 int Run(const Args& args) {
     AclEntrySpec spec;
-    if (args.Has("subject-name")) throw UsageError("an ACL entry's subject is a key, hash or k-of-n");
+    if (args.Has("subject-name"))
+        throw UsageError("an ACL entry's subject is a key, hash or k-of-n");
     spec.subject = SubjectFrom(args);
     spec.version = !args.Has("no-version");
     spec.propagate = args.Has("propagate");

@@ -42,7 +42,8 @@ int Run(const Args& args) {
     ManifestSpec spec;
     std::vector<std::string> warnings;
     spec.body = MakeBody(args.Require("folder"), body, &warnings);
-    for (const std::string& w : warnings) std::fprintf(stderr, "vesk2-sign manifest: %s\n", w.c_str());
+    for (const std::string& w : warnings)
+        std::fprintf(stderr, "vesk2-sign manifest: %s\n", w.c_str());
     spec.timeOfSigning = ParseTime(args.Get("time").value_or("now"));
     spec.versionMinor = args.Get("minor").value_or("0");
     spec.contentHash = ParseHashAlg(args.Get("hash").value_or("sha256"));

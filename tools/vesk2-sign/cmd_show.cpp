@@ -19,10 +19,12 @@ int Run(const Args& args) {
 }  // namespace
 
 Command ShowCommand() {
-    return {"show", "vesk2-sign show FILE...",
+    return {"show",
+            "vesk2-sign show FILE...",
             "Prints S-expression files readably: tokens as they are, other printable\n"
             "text in quotes, binary atoms as #hex#, display hints in brackets.",
-            {}, Run};
+            {},
+            Run};
 }
 
 }  // namespace sign

@@ -36,7 +36,8 @@ Command SignCommand() {
                              {"out", "FILE", "the signature file"}};
     AddSignerOptions(o);
     AddPrincipalOptions(o, "signer");
-    return {"sign", "vesk2-sign sign --key KEY --in FILE --out SIG [--sig-alg ALG] [--sig-hash ALG]",
+    return {"sign",
+            "vesk2-sign sign --key KEY --in FILE --out SIG [--sig-alg ALG] [--sig-hash ALG]",
             "Signs an S-expression: (signature (hash ALG D) SIGNER (ALGORITHM VALUE)),\n"
             "D the digest of the file encoding (with display hints). The signer\n"
             "principal is the key's public key unless --signer-... names another\n"
@@ -45,7 +46,8 @@ Command SignCommand() {
 }
 
 Command CheckCommand() {
-    return {"check", "vesk2-sign check --sig SIG --in FILE",
+    return {"check",
+            "vesk2-sign check --sig SIG --in FILE",
             "Checks a signature over an S-expression with libcrypto (exit 0 when it\n"
             "verifies, 1 when not).",
             {{"sig", "FILE", "the signature"}, {"in", "FILE", "the signed S-expression"}},

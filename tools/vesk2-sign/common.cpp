@@ -6,8 +6,9 @@ namespace sign {
 using namespace producer;
 
 void AddPrincipalOptions(std::vector<Option>& options, const std::string& role) {
-    options.push_back({role + "-key", "FILE",
-                       "the " + role + " is this public key (S-expression, PEM public or private key)"});
+    options.push_back(
+        {role + "-key", "FILE",
+         "the " + role + " is this public key (S-expression, PEM public or private key)"});
     options.push_back({role + "-hash", "FILE", "the " + role + " is the (hash ...) held in FILE"});
     options.push_back({role + "-hash-of", "FILE",
                        "the " + role + " is the hash of the key or expression in FILE"});

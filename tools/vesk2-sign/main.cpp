@@ -15,13 +15,13 @@ std::vector<sign::Command> AllCommands() {
             sign::ShowCommand()};
 }
 
-void Overview(const std::vector<sign::Command>& commands) {
-    std::printf("usage: vesk2-sign COMMAND [options]\n\ncommands:\n");
+void Overview(std::FILE* out, const std::vector<sign::Command>& commands) {
+    std::fprintf(out, "usage: vesk2-sign COMMAND [options]\n\ncommands:\n");
     for (const auto& c : commands) {
         std::string first = c.about.substr(0, c.about.find('\n'));
-        std::printf("  %-10s %s\n", c.name.c_str(), first.c_str());
+        std::fprintf(out, "  %-10s %s\n", c.name.c_str(), first.c_str());
     }
-    std::printf("\nvesk2-sign COMMAND --help describes a command.\n");
+    std::fprintf(out, "\nvesk2-sign COMMAND --help describes a command.\n");
 }
 
 }  // namespace
@@ -29,12 +29,12 @@ void Overview(const std::vector<sign::Command>& commands) {
 int main(int argc, char** argv) {
     auto commands = AllCommands();
     if (argc < 2) {
-        Overview(commands);
+        Overview(stderr, commands);
         return 2;
     }
     std::string name = argv[1];
     if (name == "--help" || name == "-h" || name == "help") {
-        Overview(commands);
+        Overview(stdout, commands);
         return 0;
     }
     for (const auto& c : commands) {

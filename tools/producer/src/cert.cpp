@@ -38,8 +38,9 @@ Sexp KOfN(unsigned k, std::vector<Sexp> keys) {
     if (k < 1 || k > keys.size() || keys.size() > 255) {
         throw Error("a k-of-n subject needs 1 <= k <= n <= 255");
     }
-    Sexp subject = Named("k-of-n", {Atom(std::string(1, static_cast<char>(k)), Hint::Num),
-                                    Atom(std::string(1, static_cast<char>(keys.size())), Hint::Num)});
+    Sexp subject =
+        Named("k-of-n", {Atom(std::string(1, static_cast<char>(k)), Hint::Num),
+                         Atom(std::string(1, static_cast<char>(keys.size())), Hint::Num)});
     for (Sexp& key : keys) subject.items.push_back(std::move(key));
     return subject;
 }

@@ -42,6 +42,8 @@ Sexp MakeCrlSequence(const CrlSequenceSpec& spec, const Signer& authority) {
     return Named("sequence", {spec.crl, std::move(made), std::move(signature)});
 }
 
-std::string CrlFileName(const Sexp& tag) { return TagText(tag) + ".crl"; }
+std::string CrlFileName(const Sexp& tag) {
+    return TagText(tag) + ".crl";
+}
 
 }  // namespace producer

@@ -78,7 +78,9 @@ HashAlg ParseHashAlg(std::string_view name) {
     throw Error("unknown hash algorithm '" + std::string(name) + "' (sha1, sha256 or rmd160)");
 }
 
-std::size_t DigestLength(HashAlg alg) { return alg == HashAlg::Sha256 ? 32 : 20; }
+std::size_t DigestLength(HashAlg alg) {
+    return alg == HashAlg::Sha256 ? 32 : 20;
+}
 
 std::string Digest(HashAlg alg, std::string_view bytes) {
     MdCtx ctx = Begin(alg);

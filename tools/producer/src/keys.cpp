@@ -32,7 +32,9 @@ std::string BigParam(EVP_PKEY* key, const char* name) {
     return out;
 }
 
-Sexp Param(const char* name, std::string value) { return Named(name, {Atom(value)}); }
+Sexp Param(const char* name, std::string value) {
+    return Named(name, {Atom(value)});
+}
 
 std::shared_ptr<EVP_PKEY> Share(EVP_PKEY* key) {
     return std::shared_ptr<EVP_PKEY>(key, [](EVP_PKEY* k) { EVP_PKEY_free(k); });
@@ -123,7 +125,9 @@ KeyType PrivateKey::Type() const {
     throw Error("only RSA and DSA keys are supported");
 }
 
-Sexp PrivateKey::Public() const { return PublicKeySexp(key_.get()); }
+Sexp PrivateKey::Public() const {
+    return PublicKeySexp(key_.get());
+}
 
 Sexp PublicKeySexp(EVP_PKEY* key) {
     if (EVP_PKEY_is_a(key, "RSA")) {

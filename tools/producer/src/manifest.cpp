@@ -128,8 +128,8 @@ Sexp MakeBody(const fs::path& folder, const BodyOptions& options,
         }
     }
     for (const std::string& name : wanted) {
-        if (!seen.count(name)) throw Error("no file or folder named " + name + " in " +
-                                           folder.string());
+        if (!seen.count(name))
+            throw Error("no file or folder named " + name + " in " + folder.string());
     }
     if (options.mode == ManifestMode::Folders && !anyDir) {
         throw Error("folder mode needs at least one subfolder in " + folder.string());
@@ -137,10 +137,10 @@ Sexp MakeBody(const fs::path& folder, const BodyOptions& options,
     return BodySexp(token, std::move(entries));
 }
 
-Sexp ContentHash(const Sexp& version, const Sexp& type, const Sexp& timeOfSigning,
-                 const Sexp& body, HashAlg alg) {
-    std::string covered = FileEncoding(version) + FileEncoding(type) +
-                          FileEncoding(timeOfSigning) + FileEncoding(body);
+Sexp ContentHash(const Sexp& version, const Sexp& type, const Sexp& timeOfSigning, const Sexp& body,
+                 HashAlg alg) {
+    std::string covered = FileEncoding(version) + FileEncoding(type) + FileEncoding(timeOfSigning) +
+                          FileEncoding(body);
     return HashSexp(alg, Digest(alg, covered));
 }
 
@@ -180,8 +180,8 @@ Sexp MakeManifest(const ManifestSpec& spec, const Signer& signer) {
         if (NameOf(sequence) != "sequence") throw Error("not a revocation-list sequence");
         crl.items.push_back(sequence);
     }
-    return Named("manifest", {std::move(version), std::move(type), std::move(block),
-                              std::move(crl), spec.body});
+    return Named("manifest", {std::move(version), std::move(type), std::move(block), std::move(crl),
+                              spec.body});
 }
 
 }  // namespace producer

@@ -248,7 +248,9 @@ std::string Readable(const Sexp& e) {
     return out;
 }
 
-Sexp ReadExpression(std::string_view bytes, std::size_t& pos) { return ReadAt(bytes, pos, 0); }
+Sexp ReadExpression(std::string_view bytes, std::size_t& pos) {
+    return ReadAt(bytes, pos, 0);
+}
 
 Sexp ReadOne(std::string_view bytes) {
     std::size_t pos = 0;

@@ -118,8 +118,7 @@ std::string SignDigest(const PrivateKey& key, SigAlg alg, HashAlg digestAlg,
                        std::string_view digest) {
     bool dsa = alg == SigAlg::DsaSha1;
     if (dsa != (key.Type() == KeyType::Dsa)) {
-        throw Error(std::string(SigAlgName(alg)) + " needs " + (dsa ? "a DSA" : "an RSA") +
-                    " key");
+        throw Error(std::string(SigAlgName(alg)) + " needs " + (dsa ? "a DSA" : "an RSA") + " key");
     }
     if (digest.size() != DigestLength(digestAlg)) throw Error("digest of the wrong length");
     PkeyCtx ctx(EVP_PKEY_CTX_new_from_pkey(nullptr, key.Get(), nullptr));
@@ -150,8 +149,8 @@ Sexp Signer::Sign(const Sexp& object) const {
     }
     std::string encoding = FileEncoding(object);
     std::string digest = Digest(hash, encoding);
-    return SignatureSexp(HashSexp(hash, digest), principal ? *principal : Public(),
-                         SigAlgName(alg), SignDigest(key, alg, hash, digest));
+    return SignatureSexp(HashSexp(hash, digest), principal ? *principal : Public(), SigAlgName(alg),
+                         SignDigest(key, alg, hash, digest));
 }
 
 bool CheckSignature(const Sexp& signature, const Sexp& object, std::string* why) {
@@ -185,13 +184,13 @@ bool CheckSignature(const Sexp& signature, const Sexp& object, std::string* why)
             if (!EVP_PKEY_is_a(key.get(), "DSA")) return Refuse(why, "dsa-sha1 with a non-DSA key");
             sig = DsaDerFromValue(sig);
         } else {
-            if (!EVP_PKEY_is_a(key.get(), "RSA")) return Refuse(why, "rsa scheme with a non-RSA key");
+            if (!EVP_PKEY_is_a(key.get(), "RSA"))
+                return Refuse(why, "rsa scheme with a non-RSA key");
             SetUpRsa(ctx.get(), alg, digestAlg);
         }
-        int verdict = EVP_PKEY_verify(ctx.get(), reinterpret_cast<const unsigned char*>(sig.data()),
-                                      sig.size(),
-                                      reinterpret_cast<const unsigned char*>(digest.data()),
-                                      digest.size());
+        int verdict = EVP_PKEY_verify(
+            ctx.get(), reinterpret_cast<const unsigned char*>(sig.data()), sig.size(),
+            reinterpret_cast<const unsigned char*>(digest.data()), digest.size());
         if (verdict != 1) return Refuse(why, "the signature value does not verify");
         return true;
     } catch (const Error& e) {

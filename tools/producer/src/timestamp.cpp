@@ -18,7 +18,9 @@ bool Digits(std::string_view text, std::size_t at, std::size_t count, int& value
     return true;
 }
 
-bool LeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool LeapYear(int y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 }  // namespace
 
@@ -32,7 +34,9 @@ std::string FormatTime(std::int64_t seconds) {
     return text;
 }
 
-std::string Now() { return FormatTime(static_cast<std::int64_t>(std::time(nullptr))); }
+std::string Now() {
+    return FormatTime(static_cast<std::int64_t>(std::time(nullptr)));
+}
 
 std::string ParseTime(std::string_view text) {
     if (text == "now") return Now();

@@ -22,15 +22,14 @@ struct CrlItem {
 Sexp MakeCrl(const std::vector<CrlItem>& certificates, const std::vector<CrlItem>& keys);
 
 // An item revoking a certificate: the hash of its file encoding.
-CrlItem RevokeCertificate(const Sexp& cert, const std::string& time,
-                          HashAlg alg = HashAlg::Sha256);
+CrlItem RevokeCertificate(const Sexp& cert, const std::string& time, HashAlg alg = HashAlg::Sha256);
 // An item revoking a key (any subject): the hash of its file encoding.
 CrlItem RevokeKey(const Sexp& subject, const std::string& time, HashAlg alg = HashAlg::Sha256);
 
 struct CrlSequenceSpec {
     Sexp crl;
-    Sexp tag;           // the revocation tag, such as (tag (revoke updates))
-    Validity validity;  // both dates are expected by the readers
+    Sexp tag;                               // the revocation tag, such as (tag (revoke updates))
+    Validity validity;                      // both dates are expected by the readers
     HashAlg contentHash = HashAlg::Sha256;  // the covering certificate's subject
     std::optional<std::string> comment;
 };

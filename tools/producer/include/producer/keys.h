@@ -16,7 +16,7 @@ namespace producer {
 enum class KeyType { Rsa, Dsa };
 
 class PrivateKey {
-public:
+  public:
     // RSA of at least 2048 bits, public exponent 65537.
     static PrivateKey GenerateRsa(int bits);
     // DSA with a 160-bit q, as "dsa-sha1" needs; bits is the size of p.
@@ -33,7 +33,7 @@ public:
     Sexp Public() const;
     EVP_PKEY* Get() const { return key_.get(); }
 
-private:
+  private:
     explicit PrivateKey(EVP_PKEY* key);
     std::shared_ptr<EVP_PKEY> key_;
 };

@@ -64,8 +64,8 @@ struct ManifestSpec {
 };
 
 // The hash that the object certificate's subject carries.
-Sexp ContentHash(const Sexp& version, const Sexp& type, const Sexp& timeOfSigning,
-                 const Sexp& body, HashAlg alg);
+Sexp ContentHash(const Sexp& version, const Sexp& type, const Sexp& timeOfSigning, const Sexp& body,
+                 HashAlg alg);
 
 // The whole manifest; write it with FileEncoding.
 Sexp MakeManifest(const ManifestSpec& spec, const Signer& signer);
