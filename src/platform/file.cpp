@@ -208,6 +208,9 @@ bool AtomicFileWriter::Begin(const char16_t* target) {
     Abort();
     if (!ConvertPath(target, &target_)) return false;
     if (target_.back() == '/') return false;
+    // A folder cannot be replaced by a file.
+    struct stat st;
+    if (::stat(target_.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return false;
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
         char suffix[64];

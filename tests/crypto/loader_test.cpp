@@ -16,6 +16,7 @@
 #include "crypto/module_locator.h"
 #include "crypto/tessl.h"
 #include "platform/debug_output.h"
+#include "platform/memory.h"
 #include "platform/registry.h"
 #include "support/temp_dir.h"
 
@@ -212,6 +213,15 @@ TEST_F(CryptoLoader, CallsWithoutAModuleFailAndRetry) {
     EXPECT_EQ(Bound(), "real");
     EXPECT_EQ(tessl_HashAlloc(&hash, TESSL_HASH_SHA256, 0), 0u);
     EXPECT_EQ(tessl_HashFree(hash, 0), 0u);
+}
+
+TEST_F(CryptoLoader, RegistryLookupOutOfMemoryFindsNothing) {
+    WriteMachineHive(Key(kKey100, Value(Quoted(kRealModule))));
+    vesk2::MemFailAfter(0);
+    const std::string failed = Bound();
+    vesk2::MemFailNever();
+    EXPECT_EQ(failed, "rc 126");
+    EXPECT_EQ(Bound(), "real");
 }
 
 TEST_F(CryptoLoader, NoEntryIsRefusedAsInvalid) {
