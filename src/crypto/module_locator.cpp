@@ -1,8 +1,13 @@
 #include "crypto/module_locator.h"
 
 #include <cstring>
+#include <new>
+#include <string>
+#include <vector>
 
 #include "platform/module.h"
+#include "platform/registry.h"
+#include "platform/text.h"
 
 namespace KvVesk2 {
 namespace {
@@ -38,6 +43,64 @@ void* LoadFromSystemFolders(const char* file) {
     return LoadFrom(folder, vesk2::InstallLibraryFolder(folder, sizeof folder), file);
 }
 
+// The registry key that holds the module's location under a selector.
+std::u16string SelectorKey(std::uint32_t selector) {
+    if (selector == 0) return u"Software\\Tamsel\\Kavrin\\Delay Loading";
+    std::u16string key = u"Software\\Kavrin\\ORN\\Delay Loading\\";
+    for (char c : std::to_string(selector)) key += static_cast<char16_t>(c);
+    return key;
+}
+
+// The path stored in one view: REG_SZ or REG_EXPAND_SZ as stored (no
+// expansion), or the first string of a REG_MULTI_SZ; empty otherwise.
+std::u16string RegisteredPath(const std::u16string& key, const std::u16string& name,
+                              vesk2::RegistryView view) {
+    std::u16string text;
+    if (vesk2::RegistryReadString(vesk2::RegistryHive::LocalMachine, key, name, &text, nullptr,
+                                  view)) {
+        return text;
+    }
+    std::vector<std::u16string> texts;
+    if (vesk2::RegistryReadMultiString(vesk2::RegistryHive::LocalMachine, key, name, &texts,
+                                       view) &&
+        !texts.empty()) {
+        return texts.front();
+    }
+    return {};
+}
+
+// Loads the module registered under the selector: the 64-bit view, and the
+// 32-bit view when that holds nothing. Only an absolute path is loaded, so
+// that a bare name cannot send the loader through the library search path.
+void* LoadRegistered(const char* importName, std::uint32_t selector) {
+    try {
+        const std::u16string key = SelectorKey(selector);
+        const std::u16string name = vesk2::ToUtf16(importName);
+        std::u16string path = RegisteredPath(key, name, vesk2::RegistryView::Native);
+        if (path.empty()) path = RegisteredPath(key, name, vesk2::RegistryView::Wow32);
+        if (path.empty()) return nullptr;
+        std::string narrow = vesk2::ToUtf8(path);
+        for (char& c : narrow) {
+            if (c == '\\') c = '/';
+        }
+        if (narrow.front() != '/' || narrow.find('\0') != std::string::npos) return nullptr;
+        return vesk2::ModuleOpen(narrow.c_str());
+    } catch (const std::bad_alloc&) {
+        return nullptr;  // out of memory: nothing found here
+    }
+}
+
+// True when the name is valid UTF-8 (the system's narrow code page).
+bool ValidName(const char* name) {
+    std::size_t n = std::strlen(name);
+    char16_t wide[256];
+    std::size_t units = vesk2::Utf8ToUtf16(name, n, wide, 256);
+    if (units > 256) return false;
+    char back[1024];
+    std::size_t bytes = vesk2::Utf16ToUtf8(wide, units, back, sizeof back);
+    return bytes == n && std::memcmp(back, name, n) == 0;
+}
+
 }  // namespace
 
 LoadingContext& GetLoadingContext() {
@@ -65,7 +128,7 @@ bool ModuleFileName(const char* importName, char* out, std::size_t capacity) {
 }
 
 void* LocateModule(const char* importName) {
-    if (!importName || !*importName) return nullptr;
+    if (!importName || !*importName || !ValidName(importName)) return nullptr;
     char file[256];
     if (!ModuleFileName(importName, file, sizeof file)) return nullptr;
     LoadingContext& context = GetLoadingContext();
@@ -76,6 +139,7 @@ void* LocateModule(const char* importName) {
             return module;
         }
     }
+    if (void* module = LoadRegistered(importName, context.selector.load())) return module;
     return LoadFromSystemFolders(file);
 }
 

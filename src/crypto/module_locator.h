@@ -27,10 +27,16 @@ LoadingContext& GetLoadingContext();
 // Writes into out (capacity bytes); returns false when it does not fit.
 bool ModuleFileName(const char* importName, char* out, std::size_t capacity);
 
-// Finds and loads the module named as the library imports it: beside the
-// running executable (while the context's flag is set), then at the path
-// registered under the context's selector, then in the system folders (the
-// folder of the library itself, then the installation's library folder).
+// Finds and loads the module named as the library imports it (valid UTF-8,
+// else nothing is found):
+//  1. beside the running executable, while the context's flag is set;
+//  2. at the path registered in HKEY_LOCAL_MACHINE under the context's
+//     selector (see SelectorKey in the source), value named by the import
+//     name: REG_SZ or REG_EXPAND_SZ as stored, or the first string of a
+//     REG_MULTI_SZ; the 64-bit view, then the 32-bit view when it holds
+//     nothing; only an absolute path is loaded ('\' read as '/');
+//  3. in the system folders: the folder of the library itself, then the
+//     installation's library folder.
 // Returns the module handle or null.
 void* LocateModule(const char* importName);
 

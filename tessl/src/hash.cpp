@@ -6,44 +6,43 @@
 #include "internal.h"
 
 namespace tessl {
-namespace {
 
-const EVP_MD* Fetch(const char* name) {
-    EVP_MD* md = EVP_MD_fetch(nullptr, name, nullptr);
-    if (!md) {
-        // Older libcrypto builds keep RIPEMD-160 in the legacy provider only.
-        ERR_clear_error();
-        if (OSSL_PROVIDER_try_load(nullptr, "legacy", 1)) md = EVP_MD_fetch(nullptr, name, nullptr);
-        ERR_clear_error();
-    }
-    return md;
-}
-
-}  // namespace
-
+// The built-in digest descriptions: libcrypto looks up the implementation
+// at each init and releases it with the hash, so the module keeps no
+// fetched objects that would outlive an unload.
 const EVP_MD* DigestOf(std::uint32_t algorithm) {
-    // Fetched once and kept for the life of the process.
-    static const EVP_MD* const sha1 = Fetch("SHA1");
-    static const EVP_MD* const sha256 = Fetch("SHA2-256");
-    static const EVP_MD* const ripemd160 = Fetch("RIPEMD160");
     switch (algorithm) {
         case TESSL_HASH_SHA1:
-            return sha1;
+            return EVP_sha1();
         case TESSL_HASH_SHA256:
-            return sha256;
+            return EVP_sha256();
         case TESSL_HASH_RIPEMD160:
-            return ripemd160;
+            return EVP_ripemd160();
         default:
             return nullptr;
     }
 }
 
+namespace {
+
+// Starts a hash; a libcrypto that keeps RIPEMD-160 in its legacy provider
+// only gets that provider loaded once.
+bool StartDigest(EVP_MD_CTX* state, std::uint32_t algorithm) {
+    if (EVP_DigestInit_ex(state, DigestOf(algorithm), nullptr) == 1) return true;
+    ERR_clear_error();
+    if (algorithm != TESSL_HASH_RIPEMD160) return false;
+    static OSSL_PROVIDER* const legacy = OSSL_PROVIDER_try_load(nullptr, "legacy", 1);
+    bool ok = legacy && EVP_DigestInit_ex(state, DigestOf(algorithm), nullptr) == 1;
+    ERR_clear_error();
+    return ok;
+}
+
+}  // namespace
 }  // namespace tessl
 
 using namespace tessl;
 
 TESSL_EXPORT uint32_t TESSLDelayLoadInit(void) {
-    DigestOf(TESSL_HASH_SHA1);
     return TESSL_OK;
 }
 
@@ -54,8 +53,6 @@ TESSL_EXPORT uint32_t tessl_HashAlloc(void** handle, uint32_t algorithm, uint64_
         algorithm != TESSL_HASH_RIPEMD160) {
         return TESSL_ERR_UNKNOWN_HASH;
     }
-    const EVP_MD* md = DigestOf(algorithm);
-    if (!md) return TESSL_ERR_FAILED;
     auto* hash = new (std::nothrow) Hash;
     if (!hash) return TESSL_ERR_NO_MEMORY;
     hash->algorithm = algorithm;
@@ -64,8 +61,7 @@ TESSL_EXPORT uint32_t tessl_HashAlloc(void** handle, uint32_t algorithm, uint64_
         delete hash;
         return TESSL_ERR_NO_MEMORY;
     }
-    if (EVP_DigestInit_ex(hash->state, md, nullptr) != 1) {
-        ERR_clear_error();
+    if (!StartDigest(hash->state, algorithm)) {
         EVP_MD_CTX_free(hash->state);
         delete hash;
         return TESSL_ERR_FAILED;
@@ -92,7 +88,7 @@ TESSL_EXPORT uint32_t tessl_HashFinal(void* handle, uint8_t* output, uint64_t) {
     if (!hash) return TESSL_ERR_BAD_RECORD;
     unsigned int written = 0;
     if (EVP_DigestFinal_ex(hash->state, output, &written) != 1 ||
-        EVP_DigestInit_ex(hash->state, DigestOf(hash->algorithm), nullptr) != 1) {
+        !StartDigest(hash->state, hash->algorithm)) {
         ERR_clear_error();
         return TESSL_ERR_FAILED;
     }

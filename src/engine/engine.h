@@ -1,0 +1,26 @@
+// The trust engine as the rest of the library uses it.
+//
+// One reduction:
+//   SpkiContext context;
+//   if (CreateContext(&context)) ...              // 16386: no pool
+//   context.crypto = cryptoHandle;                // 0 without one
+//   ToEngine(&context, canonical, length, &acl);  // takes the buffer over
+//   ... likewise certificates, key, tag, validity
+//   Reduce(&context, acl, certs, key, tag, validity, &result);
+//   PrintedLength(result) / PrintExpression(result, &position);
+//   Release(&context, result);
+//   DropEngineCopy(&context, acl); ...            // after printing
+//   DestroyContext(&context);
+//
+// Tag comparison: IntersectLists and CompareLists over engine copies in a
+// context of their own.
+#pragma once
+
+#include "engine/spki_errors.h"
+#include "engine/spki_pool.h"
+#include "engine/spki_printer.h"
+#include "engine/spki_reader.h"
+#include "engine/spki_records.h"
+#include "engine/spki_reduce.h"
+#include "engine/spki_refcount.h"
+#include "engine/spki_tags.h"

@@ -1,0 +1,176 @@
+#include "engine/spki_principal.h"
+
+#include <cstring>
+
+#include "engine/spki_digest.h"
+#include "engine/spki_errors.h"
+#include "engine/spki_keywords.h"
+#include "engine/spki_pool.h"
+#include "engine/spki_printer.h"
+#include "engine/spki_reader.h"
+#include "engine/spki_refcount.h"
+#include "engine/spki_tags.h"
+
+namespace KvVesk2::Engine {
+namespace {
+
+SpkiPrincipal* Find(SpkiContext* context, const std::uint8_t digest[32]) {
+    for (SpkiIndexEntry* e = context->principals[digest[0]]; e; e = e->next) {
+        if (std::memcmp(e->digest, digest, 32) == 0) return e->principal;
+    }
+    return nullptr;
+}
+
+bool AddEntry(SpkiContext* context, const std::uint8_t digest[32], SpkiPrincipal* principal) {
+    auto* entry = New<SpkiIndexEntry, kFreeIndexEntry>(context);
+    if (!entry) return false;
+    std::memcpy(entry->digest, digest, 32);
+    Retain(principal);
+    entry->principal = principal;
+    entry->next = context->principals[digest[0]];
+    context->principals[digest[0]] = entry;
+    return true;
+}
+
+SpkiPrincipal* NewPrincipal(SpkiContext* context, const std::uint8_t digest[32],
+                            SpkiNode* expression) {
+    auto* principal = New<SpkiPrincipal, kFreePrincipal>(context);
+    if (!principal) return nullptr;
+    principal->refs = 1;
+    std::memcpy(principal->digest, digest, 32);
+    Retain(expression);
+    principal->expression = expression;
+    return principal;
+}
+
+// The head of the list a node stands for: a list node's inner head, or the
+// node itself when it is already a head.
+SpkiNode* ListHead(SpkiNode* node) {
+    return node && node->kind == kList ? const_cast<SpkiNode*>(InnerHead(node)) : node;
+}
+
+std::int32_t Register(SpkiContext* context, SpkiNode* head, int depth) {
+    if (!head || depth > kMaxNesting) return SPKI_OK;
+    if (head->kind == kKeywordHead && head->keyword == kKwPublicKey) {
+        SpkiPrincipal* principal = nullptr;
+        std::int32_t rc = KeyPrincipal(context, head, &principal);
+        Release(context, principal);
+        return rc;
+    }
+    for (SpkiNode* e = head; e; e = e->next) {
+        if (e->kind != kList) continue;
+        std::int32_t rc = Register(context, ListHead(e), depth + 1);
+        if (rc) return rc;
+    }
+    return SPKI_OK;
+}
+
+}  // namespace
+
+std::int32_t KeyPrincipal(SpkiContext* context, SpkiNode* key, SpkiPrincipal** out) {
+    if (!context || !key || !out) return SPKI_ERR_NULL_PARAM;
+    *out = nullptr;
+    key = ListHead(key);
+    ScopedHash sha256(context->crypto);
+    ScopedHash sha1(context->crypto);
+    std::int32_t rc = MapCryptoResult(HashOpen(sha256.get(), kHashSha256, context->crypto));
+    if (!rc) rc = MapCryptoResult(HashOpen(sha1.get(), kHashSha1, context->crypto));
+    if (!rc) rc = HashList(key, sha256.get(), sha1.get(), context->crypto);
+    std::uint8_t digest[32] = {};
+    if (!rc) rc = MapCryptoResult(HashFinish(sha256.get(), digest, context->crypto));
+    if (rc) return rc;
+    if (SpkiPrincipal* found = Find(context, digest)) {
+        Retain(found);
+        *out = found;
+        return SPKI_OK;
+    }
+    std::uint8_t shortDigest[32] = {};
+    rc = MapCryptoResult(HashFinish(sha1.get(), shortDigest, context->crypto));
+    if (rc) return rc;
+    SpkiPrincipal* principal = NewPrincipal(context, digest, key);
+    if (!principal) return SPKI_ERR_NO_MEM;
+    if (!AddEntry(context, digest, principal) || !AddEntry(context, shortDigest, principal)) {
+        Release(context, principal);
+        return SPKI_ERR_NO_MEM;
+    }
+    *out = principal;
+    return SPKI_OK;
+}
+
+std::int32_t HashPrincipal(SpkiContext* context, SpkiNode* hash, SpkiPrincipal** out) {
+    if (!context || !hash || !out) return SPKI_ERR_NULL_PARAM;
+    *out = nullptr;
+    hash = ListHead(hash);
+    if (KeywordOf(hash) != kKwHash) return SPKI_ERR_NOT_HASH;
+    const SpkiNode* algorithm = hash->next;
+    if (KeywordOf(algorithm) < 1) return SPKI_ERR_UNKNOWN_HASH;
+    const SpkiNode* value = algorithm->next;
+    if (!value || value->kind != kAtom || !value->string) return SPKI_ERR_HASH_FORMAT;
+    std::int32_t expected = 0;
+    switch (KeywordOf(algorithm)) {
+        case kKwSha1:
+            expected = 20;
+            break;
+        case kKwSha256:
+            expected = 32;
+            break;
+        default:
+            return SPKI_ERR_UNKNOWN_HASH;
+    }
+    if (value->string->length != expected) return SPKI_ERR_HASH_LENGTH;
+    std::uint8_t digest[32] = {};
+    std::memcpy(digest, value->string->bytes, static_cast<std::size_t>(expected));
+    if (SpkiPrincipal* found = Find(context, digest)) {
+        Retain(found);
+        *out = found;
+        return SPKI_OK;
+    }
+    SpkiPrincipal* principal = NewPrincipal(context, digest, hash);
+    if (!principal) return SPKI_ERR_NO_MEM;
+    if (!AddEntry(context, digest, principal)) {
+        Release(context, principal);
+        return SPKI_ERR_NO_MEM;
+    }
+    *out = principal;
+    return SPKI_OK;
+}
+
+std::int32_t ResolvePrincipal(SpkiContext* context, SpkiNode* list, SpkiPrincipal** out) {
+    if (!context || !list || !out) return SPKI_ERR_NULL_PARAM;
+    switch (KeywordOf(list)) {
+        case kKwHash:
+            return HashPrincipal(context, list, out);
+        case kKwPublicKey:
+            return KeyPrincipal(context, list, out);
+        default:
+            return SPKI_ERR_KEY_OR_HASH;
+    }
+}
+
+std::int32_t RegisterKeys(SpkiContext* context, SpkiNode* expression) {
+    if (!context || !expression) return SPKI_ERR_NULL_PARAM;
+    return Register(context, ListHead(expression), 1);
+}
+
+std::int32_t NameKey(SpkiContext* context, const SpkiPrincipal* principal, const SpkiString* name,
+                     std::uint8_t key[32]) {
+    if (!principal || !name) return SPKI_ERR_NULL_PARAM;
+    // The atom's canonical text, as the printer writes it.
+    std::uint8_t local[256];
+    std::uint64_t length = PrintedAtomLength(name);
+    std::uint8_t* text = local;
+    if (length > sizeof(local)) {
+        text = static_cast<std::uint8_t*>(PoolAllocate(&context->pool, length));
+        if (!text) return SPKI_ERR_NO_MEM;
+    }
+    std::uint8_t* position = text;
+    PrintAtom(name, &position);
+    ScopedHash hash(context->crypto);
+    std::int32_t rc = MapCryptoResult(HashOpen(hash.get(), kHashSha256, context->crypto));
+    if (!rc) rc = MapCryptoResult(HashFeed(hash.get(), principal->digest, 32, context->crypto));
+    if (!rc) rc = MapCryptoResult(HashFeed(hash.get(), text, length, context->crypto));
+    if (!rc) rc = MapCryptoResult(HashFinish(hash.get(), key, context->crypto));
+    return rc;
+}
+
+}  // namespace KvVesk2::Engine
