@@ -87,7 +87,8 @@ class AtomicFileWriter {
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
-    // Creates the temporary file beside `target`. False when it cannot.
+    // Creates the temporary file beside `target`. False when it cannot, or
+    // when the target is a folder.
     bool Begin(const char16_t* target);
     File& Output() { return file_; }
     // Closes the temporary file and renames it over the target. False when

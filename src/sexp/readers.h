@@ -26,7 +26,8 @@ std::uint32_t ReadList(SExpression** out, KVsysutil::KvBuffer* source, Vesk2Cont
 // whitespace allowed between elements; the text may also end at a NUL where
 // an element is expected (atom bytes are taken by count, zeros included).
 // Reads from *position and leaves it after the list's ")" (unchanged on
-// failure). 2 for null text or position or a position outside the text.
+// failure). *out must be null (else 2); 2 for null text or position or a
+// position outside the text.
 std::uint32_t ParseCanonical(SExpression** out, const char* text, std::int32_t length,
                              std::int32_t* position, Vesk2Context* context);
 

@@ -88,7 +88,6 @@ TEST(SExpression, AppendRemoveAndClearKeepTheLinksSound) {
     DExpression* b = list->FirstNode()->next->element;
     DExpression* d = list->LastNode()->element;
     DExpression* a = list->First();
-    b->AddRef();
     EXPECT_EQ(list->Remove(b), 0u);
     EXPECT_EQ(Canonical(*list), "(1:a1:c1:d)");
     EXPECT_EQ(list->Remove(b), 69u);

@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "sexp/time_stamp.h"
+#include "sexp_test_util.h"
+
+namespace {
+
+using namespace sexptest;
+
+// Runs `operation` with the nth allocation failing, for every n until it
+// succeeds: each failing run must report 3 (and leak nothing, which the
+// sanitizer build checks).
+void Sweep(
+    const char* name, const std::function<std::uint32_t()>& operation,
+    const std::function<void()>& prepare = [] {}) {
+    for (std::int64_t n = 0; n < 10000; ++n) {
+        prepare();
+        vesk2::MemFailAfter(n);
+        std::uint32_t code = operation();
+        bool injected = vesk2::MemFailureInjected();
+        vesk2::MemFailNever();
+        if (!injected) {
+            EXPECT_EQ(code, 0u) << name;
+            return;
+        }
+        EXPECT_EQ(code, 3u) << name << " with allocation " << n << " failing";
+    }
+    ADD_FAILURE() << name << " never succeeded";
+}
+
+TEST(OutOfMemory, EveryAllocatingOperationReportsIt) {
+    Ref<SExpression> tree;
+    ASSERT_EQ(ReadStream("(3:tag(1:a[bin]1:b)(1:c(1:d)))", &tree), 0u);
+    const std::string counted = "(3:tag (1:a 1:b) (1:c (1:d)))";
+
+    Sweep("ParseCanonical", [&] {
+        Ref<SExpression> list;
+        std::int32_t position = 0;
+        return KvVesk2::ParseCanonical(list.Out(), counted.data(),
+                                       static_cast<std::int32_t>(counted.size()), &position,
+                                       nullptr);
+    });
+    Sweep("ParsePlain", [&] {
+        Ref<SExpression> list;
+        return KvVesk2::ParsePlain(list.Out(), "a (b c) (d (e))", "tag", nullptr);
+    });
+    Sweep("ToCanonical", [&] {
+        std::uint8_t* bytes = nullptr;
+        std::uint32_t length = 0;
+        std::uint32_t code = tree->ToCanonical(&bytes, &length);
+        vesk2::MemFree(bytes);
+        return code;
+    });
+    Sweep("GetTagText", [&] {
+        char* text = tree->GetTagText("tag");
+        bool ok = text != nullptr;
+        vesk2::MemFree(text);
+        return ok ? 0u : 3u;
+    });
+    Ref<KvVesk2::TimeStamp> stamp;
+    Ref<SExpression> made;
+    Sweep(
+        "CreateNamedWith",
+        [&] {
+            made.Reset();
+            return SExpression::CreateNamedWith(made.Out(), "time", stamp.Detach(), nullptr);
+        },
+        [&] { stamp.Reset(new KvVesk2::TimeStamp(nullptr)); });
+    Sweep(
+        "SetTime", [&] { return stamp->SetTime(86400); },
+        [&] { stamp.Reset(new KvVesk2::TimeStamp(nullptr)); });
+    Ref<KvVesk2::ByteString> atom = Atom("wide");
+    Sweep("ToWide", [&] {
+        char16_t* wide = atom->ToWide();
+        vesk2::MemFree(wide);
+        return wide ? 0u : 3u;
+    });
+}
+
+}  // namespace
