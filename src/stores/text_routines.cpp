@@ -1,8 +1,13 @@
 #include "stores/text_routines.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
+#include <new>
+#include <string>
 
 #include "platform/text.h"
+#include "platform/wide_format.h"
 
 namespace KvVesk2 {
 
@@ -58,6 +63,22 @@ char* HexText(const std::uint8_t* bytes, std::size_t count) {
     }
     out[count * 2] = '\0';
     return out;
+}
+
+void PrintStdErr(const char16_t* format, ...) {
+    if (!format) return;
+    std::va_list args;
+    va_start(args, format);
+    try {
+        std::u16string text;
+        vesk2::WideFormatV(&text, format, args);
+        std::string bytes = vesk2::ToUtf8(text);
+        std::fwrite(bytes.data(), 1, bytes.size(), stderr);
+        std::fflush(stderr);
+    } catch (const std::bad_alloc&) {
+        // Nothing is printed when memory runs out.
+    }
+    va_end(args);
 }
 
 bool EqualsNoCase(const char16_t* a, const char16_t* b) {

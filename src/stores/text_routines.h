@@ -36,6 +36,10 @@ void ReleaseConverted(void* converted, const void* original);
 // NUL-terminated; zero bytes give the empty text. Null when memory runs out.
 char* HexText(const std::uint8_t* bytes, std::size_t count);
 
+// Formatted UTF-16 output to the process's standard error stream, with the
+// wide-format conventions of the logging facade (%s UTF-16, %hs narrow).
+void PrintStdErr(const char16_t* format, ...);
+
 // ASCII letters folded to lower case; other units unchanged.
 inline char16_t FoldAscii(char16_t c) {
     return c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c;

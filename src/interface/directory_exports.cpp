@@ -1,0 +1,24 @@
+// The exports that set the home and global store directories.
+#include "interface/narrow_argument.h"
+#include "stores/store_directories.h"
+#include "vesk2.h"
+
+uint32_t Vesk2HomeDirectory(const char16_t* folder) {
+    return KvVesk2::SetHomeDirectory(folder);
+}
+
+uint32_t Vesk2GlobalDirectory(const char16_t* folder) {
+    return KvVesk2::SetGlobalDirectory(folder);
+}
+
+uint32_t Vesk2HomeDirectoryA(const char* folder) {
+    KvVesk2::NarrowArgument wide(folder);
+    if (wide.failed()) return VESK2_ERR_MEM_ALLOC;
+    return Vesk2HomeDirectory(wide.get());
+}
+
+uint32_t Vesk2GlobalDirectoryA(const char* folder) {
+    KvVesk2::NarrowArgument wide(folder);
+    if (wide.failed()) return VESK2_ERR_MEM_ALLOC;
+    return Vesk2GlobalDirectory(wide.get());
+}

@@ -1,0 +1,142 @@
+#include "platform/directory_search.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "platform/text.h"
+
+namespace vesk2 {
+namespace {
+
+char16_t Fold(char16_t c) {
+    return c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c;
+}
+bool IsSeparator(char16_t c) {
+    return c == u'/' || c == u'\\';
+}
+
+// The folder part of a search path in the system's form: UTF-8 with '/'.
+bool NativeFolder(const char16_t* path, std::size_t length, std::string* folder) {
+    try {
+        if (length == 0) {
+            *folder = ".";
+            return true;
+        }
+        *folder = ToUtf8(std::u16string_view(path, length));
+        for (char& c : *folder) {
+            if (c == '\\') c = '/';
+        }
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+class DirectorySearch {
+  public:
+    DIR* dir = nullptr;
+    int fd = -1;
+    int dots = 0;  // "." and ".." delivered so far
+    char16_t pattern[260] = {};
+};
+
+bool MatchesPattern(const char16_t* name, const char16_t* pattern) {
+    // Greedy matching with one backtrack point: the last "*" seen.
+    const char16_t* star = nullptr;
+    const char16_t* resume = nullptr;
+    while (*name) {
+        if (*pattern == u'*') {
+            star = pattern++;
+            resume = name;
+        } else if (*pattern && (*pattern == u'?' || Fold(*pattern) == Fold(*name))) {
+            ++pattern;
+            ++name;
+        } else if (star) {
+            pattern = star + 1;
+            name = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (*pattern == u'*') ++pattern;
+    return *pattern == u'\0';
+}
+
+namespace {
+
+bool NextMatch(DirectorySearch* search, FindData* data) {
+    while (search->dots < 2) {
+        const char16_t* dot = search->dots++ == 0 ? u"." : u"..";
+        if (MatchesPattern(dot, search->pattern)) {
+            std::memcpy(data->name, dot, (std::char_traits<char16_t>::length(dot) + 1) * 2);
+            data->isDirectory = true;
+            return true;
+        }
+    }
+    while (dirent* entry = readdir(search->dir)) {
+        const char* raw = entry->d_name;
+        if (std::strcmp(raw, ".") == 0 || std::strcmp(raw, "..") == 0) continue;
+        std::size_t bytes = std::strlen(raw);
+        std::size_t units = Utf8ToUtf16(raw, bytes, nullptr, 0);
+        if (units >= sizeof data->name / sizeof data->name[0]) continue;
+        Utf8ToUtf16(raw, bytes, data->name, units);
+        data->name[units] = u'\0';
+        if (!MatchesPattern(data->name, search->pattern)) continue;
+        bool folder = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+            struct stat status;
+            folder = fstatat(search->fd, raw, &status, 0) == 0 && S_ISDIR(status.st_mode);
+        }
+        data->isDirectory = folder;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+DirectorySearch* FindFirst(const char16_t* path, FindData* data) {
+    if (!path || !data) return nullptr;
+    std::size_t length = WideLength(path);
+    std::size_t split = length;
+    while (split > 0 && !IsSeparator(path[split - 1])) --split;
+    std::size_t patternLength = length - split;
+    if (patternLength == 0 || patternLength >= 260) return nullptr;
+
+    // A path of one separator and a pattern searches the root folder.
+    std::size_t folderLength = split == 1 ? 1 : (split == 0 ? 0 : split - 1);
+    std::string folder;
+    if (!NativeFolder(path, folderLength, &folder)) return nullptr;
+    auto* search = new (std::nothrow) DirectorySearch;
+    if (!search) return nullptr;
+    std::memcpy(search->pattern, path + split, patternLength * sizeof(char16_t));
+    search->dir = opendir(folder.c_str());
+    if (!search->dir) {
+        delete search;
+        return nullptr;
+    }
+    search->fd = dirfd(search->dir);
+    if (!NextMatch(search, data)) {
+        FindClose(search);
+        return nullptr;
+    }
+    return search;
+}
+
+bool FindNext(DirectorySearch* search, FindData* data) {
+    return search && data && NextMatch(search, data);
+}
+
+void FindClose(DirectorySearch* search) {
+    if (!search) return;
+    if (search->dir) closedir(search->dir);
+    delete search;
+}
+
+}  // namespace vesk2

@@ -1,0 +1,36 @@
+// DirList: the directory iterator of the stores and the folder walk, over the
+// platform's directory search. A listing is opened on a folder joined with up
+// to three pattern parts (the last component is matched, for example
+// "*.acl"), yields the matching entry names or full paths in the order the
+// system delivers them, skips "." and "..", and is closed by its user.
+#pragma once
+
+#include <cstdint>
+
+namespace KvVesk2 {
+
+struct DirListState;
+using DirList = DirListState*;
+
+// Opens a listing into `handle`, which must be null. Returns 0; 6
+// (VESK2_ERR_INVALID_DATA) when the handle is not null; 2 for a null folder;
+// -1 when the joined pattern does not fit in 261 units; 7 (VESK2_ERR_FILE_OPEN)
+// when nothing matches or the folder cannot be searched; 3 when memory runs
+// out.
+std::int32_t DirListOpen(DirList* handle, const char16_t* folder, const char16_t* part1,
+                         const char16_t* part2 = nullptr, const char16_t* part3 = nullptr);
+
+// The next entry other than "." and "..": its bare name, or with `fullPath`
+// the folder of the pattern joined with the name. Null at the end (also when
+// the full path cannot be made). The text belongs to the listing and stays
+// valid until the next call on it or its closing.
+const char16_t* DirListNext(DirList handle, bool fullPath);
+
+// Whether the entry last returned by DirListNext is a folder (or a link to
+// one), as the search reported it.
+bool DirListIsDirectory(DirList handle);
+
+// Closes the listing and sets the handle to null; a null handle is ignored.
+void DirListClose(DirList* handle);
+
+}  // namespace KvVesk2

@@ -1,0 +1,41 @@
+// Store paths: the folder of a store kind at a location (CalcDir) and the
+// file of a named object in it (CalcPath). Both return a new UTF-16 text of
+// the library's allocator (vesk2::MemFree releases it).
+#pragma once
+
+#include <cstdint>
+
+#include "stores/store_location.h"
+
+namespace KvVesk2 {
+
+// Home: home directory/folder. Global with a non-empty folder: global
+// directory/folder (logged). Global with an empty folder and HomeDirect: the
+// home directory. Any other value: as Home (the home directory alone for an
+// empty folder). Null when memory runs out.
+char16_t* CalcDir(const char16_t* folder, std::uint32_t location);
+inline char16_t* CalcDir(const char16_t* folder, StoreLocation location) {
+    return CalcDir(folder, static_cast<std::uint32_t>(location));
+}
+
+// The store file of `name` for a kind with store folder `folder` and file
+// extension `extension`:
+//   Home (and any value above 3)  home directory/folder/file-name part of name
+//   Global                        global directory/folder/file-name part of name
+//   HomeDirect                    home directory/name
+//   Explicit                      name
+// then the extension, unless the path already ends in it (ASCII case
+// ignored). Home and Global make the store folder. Null when memory runs
+// out, when the name is null, when a Home or Global name has no file-name
+// part (it ends in a separator or is empty), or when the path before the
+// extension would not fit in 260 units: a path that does not fit is never
+// cut down to another file's path. `failure`, when given, receives 3
+// (memory), 2 (no name) or 30 VESK2_ERR_BUFFER_OVERFLOW (too long).
+char16_t* CalcPath(const char16_t* folder, const char16_t* extension, const char16_t* name,
+                   std::uint32_t location, std::uint32_t* failure = nullptr);
+inline char16_t* CalcPath(const char16_t* folder, const char16_t* extension, const char16_t* name,
+                          StoreLocation location, std::uint32_t* failure = nullptr) {
+    return CalcPath(folder, extension, name, static_cast<std::uint32_t>(location), failure);
+}
+
+}  // namespace KvVesk2

@@ -1,0 +1,231 @@
+// Store directories: their resolution and setters, and the store paths made
+// beneath them.
+#include "stores/store_paths.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/memory.h"
+#include "platform/text.h"
+#include "stores/store_directories.h"
+#include "support/temp_dir.h"
+#include "vesk2.h"
+
+namespace {
+
+using namespace KvVesk2;
+namespace fs = std::filesystem;
+
+std::u16string U16(const fs::path& path) {
+    return vesk2::ToUtf16(path.string());
+}
+std::string Show(const char16_t* text) {
+    return text ? vesk2::ToUtf8(text) : "<null>";
+}
+
+std::u16string Take(char16_t* text) {
+    std::u16string out = text ? text : u"<null>";
+    vesk2::MemFree(text);
+    return out;
+}
+
+// Restores the environment, the directory texts and the known-folder lookup.
+class StoreDirectories : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        home_ = std::getenv("VESK2_HOME");
+        global_ = std::getenv("VESK2_GLOBAL");
+        Reset();
+    }
+    void TearDown() override {
+        setenv("VESK2_HOME", home_.c_str(), 1);
+        setenv("VESK2_GLOBAL", global_.c_str(), 1);
+        Reset();
+        vesk2::MemFailNever();
+    }
+    static void Reset() {
+        SetKnownFolderLookup(nullptr);
+        SetHomeDirectory(u"");
+        SetGlobalDirectory(u"");
+    }
+
+    std::string home_, global_;
+    vesk2test::TempDir dir_;
+};
+
+fs::path g_knownRoot;
+
+bool KnownWithTrailingSeparator(vesk2::KnownFolder folder, std::u16string* path, bool) {
+    const char* leaf = folder == vesk2::KnownFolder::CommonAppData ? "common/" : "user/";
+    fs::create_directories(g_knownRoot / leaf);  // the lookup makes the folder it finds
+    *path = U16(g_knownRoot / leaf);
+    return true;
+}
+
+bool KnownFails(vesk2::KnownFolder, std::u16string*, bool) {
+    return false;
+}
+
+TEST_F(StoreDirectories, EnvironmentTextIsTheDirectoryAndNothingIsCreated) {
+    const fs::path home = dir_ / "h", global = dir_ / "g";
+    setenv("VESK2_HOME", home.c_str(), 1);
+    setenv("VESK2_GLOBAL", global.c_str(), 1);
+    EXPECT_EQ(std::u16string(GetHomeDirectory()), U16(home));
+    EXPECT_EQ(std::u16string(GetGlobalDirectory()), U16(global));
+    EXPECT_FALSE(fs::exists(home));
+    EXPECT_FALSE(fs::exists(global));
+    // Resolved once: a later change of the variable is not seen...
+    setenv("VESK2_GLOBAL", (dir_ / "other").c_str(), 1);
+    EXPECT_EQ(std::u16string(GetGlobalDirectory()), U16(global));
+    // ...until an empty text makes the next use resolve afresh.
+    EXPECT_EQ(Vesk2GlobalDirectory(u""), 0u);
+    EXPECT_EQ(std::u16string(GetGlobalDirectory()), U16(dir_ / "other"));
+}
+
+TEST_F(StoreDirectories, EmptyVariableUsesTheKnownFolderWithoutDoubleSeparator) {
+    g_knownRoot = dir_.path();
+    SetKnownFolderLookup(KnownWithTrailingSeparator);
+    setenv("VESK2_HOME", "", 1);
+    unsetenv("VESK2_GLOBAL");
+    EXPECT_EQ(std::u16string(GetHomeDirectory()), U16(dir_ / "user" / "Kavrin" / "Vesk2"));
+    EXPECT_EQ(std::u16string(GetGlobalDirectory()), U16(dir_ / "common" / "Kavrin" / "Vesk2"));
+    EXPECT_TRUE(fs::is_directory(dir_ / "user" / "Kavrin" / "Vesk2"));
+    EXPECT_TRUE(fs::is_directory(dir_ / "common" / "Kavrin" / "Vesk2"));
+}
+
+TEST_F(StoreDirectories, FailedKnownFolderGivesTheFallbacks) {
+    SetKnownFolderLookup(KnownFails);
+    unsetenv("VESK2_HOME");
+    unsetenv("VESK2_GLOBAL");
+    EXPECT_EQ(std::u16string(GetHomeDirectory()), u"/var/lib");
+    EXPECT_EQ(std::u16string(GetGlobalDirectory()), u"/var/lib/Kavrin/Vesk2");
+}
+
+TEST_F(StoreDirectories, OverlongVariableIsPassedOverNotCut) {
+    g_knownRoot = dir_.path();
+    SetKnownFolderLookup(KnownWithTrailingSeparator);
+    setenv("VESK2_GLOBAL", ("/" + std::string(259, 'g')).c_str(), 1);  // 260 units
+    EXPECT_EQ(std::u16string(GetGlobalDirectory()), U16(dir_ / "common" / "Kavrin" / "Vesk2"));
+    setenv("VESK2_HOME", ("/" + std::string(258, 'h')).c_str(), 1);  // 259 units fit
+    EXPECT_EQ(std::u16string(GetHomeDirectory()), u"/" + std::u16string(258, u'h'));
+}
+
+TEST_F(StoreDirectories, SettersTakeUpTo259UnitsAndEmptyTheTextOtherwise) {
+    setenv("VESK2_HOME", (dir_ / "env").c_str(), 1);
+    const std::u16string fits = u"/" + std::u16string(258, u'x');
+    EXPECT_EQ(Vesk2HomeDirectory(fits.c_str()), 0u);
+    EXPECT_EQ(std::u16string(GetHomeDirectory()), fits);
+    const std::u16string overlong = fits + u"x";
+    EXPECT_EQ(Vesk2HomeDirectory(overlong.c_str()), 22u);
+    EXPECT_EQ(std::u16string(GetHomeDirectory()), U16(dir_ / "env"));  // emptied, resolved anew
+    EXPECT_EQ(Vesk2HomeDirectory(fits.c_str()), 0u);
+    EXPECT_EQ(Vesk2HomeDirectory(nullptr), 22u);
+    EXPECT_EQ(std::u16string(GetHomeDirectory()), U16(dir_ / "env"));
+
+    EXPECT_EQ(Vesk2GlobalDirectoryA("/g\xC3\xA9"), 0u);
+    EXPECT_EQ(std::u16string(GetGlobalDirectory()), u"/g\u00e9");
+    EXPECT_EQ(Vesk2GlobalDirectoryA(("/" + std::string(259, 'y')).c_str()), 22u);
+    EXPECT_EQ(Vesk2HomeDirectoryA(nullptr), 22u);
+    EXPECT_EQ(Vesk2GlobalDirectoryA("/kept"), 0u);
+    vesk2::MemFailAfter(0);
+    EXPECT_EQ(Vesk2GlobalDirectoryA("/lost"), 3u);  // the text is left as it was
+    vesk2::MemFailNever();
+    EXPECT_EQ(std::u16string(GetGlobalDirectory()), u"/kept");
+}
+
+TEST_F(StoreDirectories, CalcPathForEachLocation) {
+    const std::u16string home = U16(dir_ / "home"), global = U16(dir_ / "global");
+    fs::create_directories(dir_ / "home");
+    fs::create_directories(dir_ / "global");
+    ASSERT_EQ(Vesk2HomeDirectory(home.c_str()), 0u);
+    ASSERT_EQ(Vesk2GlobalDirectory(global.c_str()), 0u);
+    const struct {
+        const char16_t *folder, *extension, *name;
+        std::uint32_t location;
+        std::u16string path;
+    } cases[] = {
+        {u"cert", u".cert", u"D:/x/my.cert", 0, home + u"/cert/my.cert"},
+        {u"cert", u".cert", u"D:\\x\\my.cert", 0, home + u"/cert/my.cert"},
+        {u"cert", u".cert", u"D:/x/my.cert", 3, u"D:/x/my.cert"},
+        {u"cert", u".crl", u"list", 1, global + u"/cert/list.crl"},
+        {u"acl", u".acl", u"root", 1, global + u"/acl/root.acl"},
+        {u"", u".pub", u"sub/key", 2, home + u"/sub/key.pub"},
+        {u"cert", u".crl", u".crl", 1, global + u"/cert/.crl.crl"},
+        {u"cert", u".cert", u"a.cert", 0, home + u"/cert/a.cert"},
+        {u"cert", u".cert", u"a.CERT", 0, home + u"/cert/a.CERT"},
+        {u"cert", u".cert", u"a", 0, home + u"/cert/a.cert"},
+        {u"cert", u".cert", u"a.txt", 0, home + u"/cert/a.txt.cert"},
+        {u"cert", u"", u"a.txt", 0, home + u"/cert/a.txt"},
+        {u"cert", u".cert", u"x", 7, home + u"/cert/x.cert"},  // unknown location: Home
+        {u"cert", u".crl", u"(revoke updates)", 1, global + u"/cert/(revoke updates).crl"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Take(CalcPath(c.folder, c.extension, c.name, c.location)), c.path)
+            << Show(c.name) << " at " << c.location;
+    }
+    EXPECT_TRUE(fs::is_directory(dir_ / "home" / "cert"));
+    EXPECT_TRUE(fs::is_directory(dir_ / "global" / "acl"));
+}
+
+TEST_F(StoreDirectories, CalcPathFailsRatherThanNamingAnotherFile) {
+    const std::u16string home = U16(dir_.path());
+    ASSERT_EQ(Vesk2HomeDirectory(home.c_str()), 0u);
+    std::uint32_t failure = 0;
+    // A name without a file-name part has no store file.
+    for (const char16_t* name : {u"dir/", u"dir\\", u""}) {
+        failure = 0;
+        EXPECT_EQ(CalcPath(u"cert", u".cert", name, StoreLocation::Home, &failure), nullptr);
+        EXPECT_EQ(failure, 2u) << Show(name);
+    }
+    EXPECT_EQ(CalcPath(u"cert", u".cert", nullptr, StoreLocation::Explicit, &failure), nullptr);
+
+    // home/cert/ plus the name: 259 units fit, one more does not.
+    const std::size_t room = 259 - (home.size() + 6);
+    const std::u16string fits(room, u'n'), overlong(room + 1, u'n');
+    EXPECT_EQ(Take(CalcPath(u"cert", u"", fits.c_str(), StoreLocation::Home)).size(), 259u);
+    EXPECT_EQ(CalcPath(u"cert", u"", overlong.c_str(), StoreLocation::Home, &failure), nullptr);
+    EXPECT_EQ(failure, 30u);
+    // The extension may go beyond: it is appended to a whole path.
+    EXPECT_EQ(Take(CalcPath(u"cert", u".cert", fits.c_str(), StoreLocation::Home)).size(), 264u);
+
+    // An explicit name is copied with room for 257 units.
+    const std::u16string explicitFits(257, u'e'), explicitLong(258, u'e');
+    EXPECT_EQ(Take(CalcPath(u"", u"", explicitFits.c_str(), StoreLocation::Explicit)),
+              explicitFits);
+    EXPECT_EQ(CalcPath(u"", u"", explicitLong.c_str(), StoreLocation::Explicit, &failure), nullptr);
+    EXPECT_EQ(failure, 30u);
+    // A store folder that does not fit.
+    const std::u16string longFolder(300, u'f');
+    EXPECT_EQ(CalcPath(longFolder.c_str(), u".x", u"a", StoreLocation::Global, &failure), nullptr);
+    EXPECT_EQ(failure, 30u);
+
+    vesk2::MemFailAfter(0);
+    EXPECT_EQ(CalcPath(u"cert", u".cert", u"a", StoreLocation::Home, &failure), nullptr);
+    vesk2::MemFailNever();
+    EXPECT_EQ(failure, 3u);
+}
+
+TEST_F(StoreDirectories, CalcDirForEachLocation) {
+    ASSERT_EQ(Vesk2HomeDirectory(u"/h"), 0u);
+    ASSERT_EQ(Vesk2GlobalDirectory(u"/g"), 0u);
+    const struct {
+        const char16_t* folder;
+        std::uint32_t location;
+        std::u16string dir;
+    } cases[] = {
+        {u"cert", 0, u"/h/cert"}, {u"acl", 1, u"/g/acl"}, {u"", 1, u"/h"},
+        {u"cert", 2, u"/h"},      {u"", 7, u"/h"},        {u"cert", 7, u"/h/cert"},
+        {u"cert", 3, u"/h/cert"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Take(CalcDir(c.folder, c.location)), c.dir) << Show(c.folder) << c.location;
+    }
+    vesk2::MemFailAfter(0);
+    EXPECT_EQ(CalcDir(u"acl", StoreLocation::Global), nullptr);
+    vesk2::MemFailNever();
+}
+
+}  // namespace
