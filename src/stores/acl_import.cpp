@@ -71,8 +71,8 @@ std::uint32_t AclEntry::Import(SExpression** root, Vesk2Context* context, std::s
 
         std::uint32_t count = 0;
         std::string globalPiece;
-        std::int32_t globalStatus = ImportAclDirectory(acl.Get(), globalFolder.get(), &count,
-                                                       &globalPiece);
+        std::int32_t globalStatus =
+            ImportAclDirectory(acl.Get(), globalFolder.get(), &count, &globalPiece);
         globalFolder.reset();
         if (globalStatus != 0 && !extraFolder) {
             kv_orn_log_write(5, u"%s: acl entries not found", kImport);
@@ -82,7 +82,8 @@ std::uint32_t AclEntry::Import(SExpression** root, Vesk2Context* context, std::s
         std::string piece;
         std::int32_t extraStatus = 0;
         std::string extraPiece;
-        if (extraFolder) extraStatus = ImportAclDirectory(acl.Get(), extraFolder, &count, &extraPiece);
+        if (extraFolder)
+            extraStatus = ImportAclDirectory(acl.Get(), extraFolder, &count, &extraPiece);
         if (extraFolder && extraStatus != 0) {
             piece = "\"ACL_found\": 0 }";
         } else {

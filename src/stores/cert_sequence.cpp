@@ -84,8 +84,7 @@ std::uint32_t MakeValidity(Vesk2Context* context, TimeStamp* notBefore, TimeStam
 
 }  // namespace
 
-std::uint32_t CertSequence::Parse(CertSequence** out, KvBufferInt* reader,
-                                  Vesk2Context* context) {
+std::uint32_t CertSequence::Parse(CertSequence** out, KvBufferInt* reader, Vesk2Context* context) {
     if (!out || *out || !reader) return VESK2_ERR_INVALID_PARAM;
     std::uint32_t result = MatchText(reader, "(8:sequence");
     if (result != 0) return result;
@@ -228,8 +227,8 @@ std::uint32_t VerifyCertSequence(const CertSequence* sequence, const DExpression
         }
         Ref<SExpression> validity;
         if ((result = MakeValidity(context, notBefore, notAfter, &validity)) != 0) return result;
-        return static_cast<std::uint32_t>(Verify::ReductA(context, acl.Get(), copies.Get(), key,
-                                                          tag, validity.Get()));
+        return static_cast<std::uint32_t>(
+            Verify::ReductA(context, acl.Get(), copies.Get(), key, tag, validity.Get()));
     } catch (const std::bad_alloc&) {
         return VESK2_ERR_MEM_ALLOC;
     }

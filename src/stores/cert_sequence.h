@@ -59,7 +59,6 @@ FileItem* CertFind(const char16_t* folder);
 // of the bounds given. 64 for an empty or incomplete sequence, 54 when no
 // ACL can be imported, else the reduction's result.
 std::uint32_t VerifyCertSequence(const CertSequence* sequence, const DExpression* key,
-                                 const DExpression* tag, TimeStamp* notBefore,
-                                 TimeStamp* notAfter);
+                                 const DExpression* tag, TimeStamp* notBefore, TimeStamp* notAfter);
 
 }  // namespace KvVesk2

@@ -45,7 +45,9 @@ CrlSequence::CrlSequence(Vesk2Context* context) : SExpression(context) {}
 
 CrlSequence::~CrlSequence() = default;
 
-bool CrlSequence::IsVerified() const { return crl_ && crl_->Tag() != nullptr; }
+bool CrlSequence::IsVerified() const {
+    return crl_ && crl_->Tag() != nullptr;
+}
 
 std::uint32_t CrlSequence::LoadCrlFile(const char16_t* name) {
     if (!name) return VESK2_ERR_INVALID_PARAM;

@@ -24,15 +24,17 @@ constexpr const char16_t* kImportStore = u"KvVesk2::CrlSequence::ImportStore";
 constexpr const char16_t* kUpdateStore = u"KvVesk2::CrlSequence::UpdateStore";
 
 // The instant a bound names, or -1 when the bound is absent or unreadable.
-std::int64_t BoundTime(const TimeStamp* bound) { return bound ? bound->ToTime() : -1; }
+std::int64_t BoundTime(const TimeStamp* bound) {
+    return bound ? bound->ToTime() : -1;
+}
 
 // The text of a bound for byte comparison, NUL-terminated whatever the
 // atom's length.
 struct DateText {
     char text[TimeStamp::kTextLength + 1] = {};
     explicit DateText(const TimeStamp* stamp) {
-        std::uint32_t n = stamp->Length() < TimeStamp::kTextLength ? stamp->Length()
-                                                                  : TimeStamp::kTextLength;
+        std::uint32_t n =
+            stamp->Length() < TimeStamp::kTextLength ? stamp->Length() : TimeStamp::kTextLength;
         for (std::uint32_t i = 0; i < n; ++i) text[i] = static_cast<char>(stamp->Data()[i]);
     }
 };

@@ -49,8 +49,8 @@ class DigestCache {
 struct DateText {
     char text[TimeStamp::kTextLength + 1] = {};
     explicit DateText(const ByteString* atom) {
-        std::uint32_t n = atom->Length() < TimeStamp::kTextLength ? atom->Length()
-                                                                  : TimeStamp::kTextLength;
+        std::uint32_t n =
+            atom->Length() < TimeStamp::kTextLength ? atom->Length() : TimeStamp::kTextLength;
         if (n) std::memcpy(text, atom->Data(), n);
     }
 };
@@ -73,10 +73,12 @@ std::uint32_t ScanItems(const SExpression* items, DigestCache* digests,
         const auto* hash = dynamic_cast<const Hash*>(hashNode->element);
         if (!hash || !hash->Value()) continue;
         const std::int32_t algorithm = hash->AlgorithmId();
-        if (algorithm != kHashSha1 && algorithm != kHashSha256 && algorithm != kHashRmd160) continue;
+        if (algorithm != kHashSha1 && algorithm != kHashSha256 && algorithm != kHashRmd160)
+            continue;
         const std::uint8_t* digest = nullptr;
         std::uint32_t length = 0;
-        std::uint32_t result = digests->Get(static_cast<std::uint32_t>(algorithm), &digest, &length);
+        std::uint32_t result =
+            digests->Get(static_cast<std::uint32_t>(algorithm), &digest, &length);
         if (result != 0) return result;
         if (length == hash->Value()->Length() &&
             std::memcmp(digest, hash->Value()->Data(), length) == 0) {
@@ -125,8 +127,8 @@ std::uint32_t FindRevocation(RevocationMode mode, SExpression* acl, SExpression*
 
         const Crl* crl = sequence->List();
         const DExpression* revokedAt = nullptr;
-        std::uint32_t result = ScanItems(keyMode ? crl->List2() : crl->List1(), &digests,
-                                         &revokedAt);
+        std::uint32_t result =
+            ScanItems(keyMode ? crl->List2() : crl->List1(), &digests, &revokedAt);
         if (result != 0) return result;
         if (revokedAt) {
             // An unverified list neither revokes nor satisfies anything.
@@ -158,6 +160,8 @@ std::uint32_t FindRevocation(RevocationMode mode, SExpression* acl, SExpression*
     return 0;
 }
 
-void InstallRevocationFinder() { SetRevocationFinder(Finder); }
+void InstallRevocationFinder() {
+    SetRevocationFinder(Finder);
+}
 
 }  // namespace KvVesk2

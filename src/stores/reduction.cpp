@@ -78,9 +78,8 @@ struct PrintedText {
     ~PrintedText() { vesk2::MemFree(bytes); }
 };
 
-std::int32_t Reduct(Vesk2Context* context, const DExpression* acl,
-                    const DExpression* certificates, const DExpression* key,
-                    const DExpression* tag, const DExpression* validity) {
+std::int32_t Reduct(Vesk2Context* context, const DExpression* acl, const DExpression* certificates,
+                    const DExpression* key, const DExpression* tag, const DExpression* validity) {
     if (!acl || !certificates || !key) return VESK2_ERR_INVALID_PARAM;
     EngineSession session;
     std::int32_t result = session.Open(context ? context->cryptoHandle : 0);
@@ -91,15 +90,16 @@ std::int32_t Reduct(Vesk2Context* context, const DExpression* acl,
     if (tag && (result = session.Copy(kTag, tag)) != 0) return result;
     if (validity && (result = session.Copy(kValidity, validity)) != 0) return result;
 
-    result = Engine::Reduce(session.Context(), session[kAcl], session[kCertificates],
-                            session[kKey], session[kTag], session[kValidity], &session.result);
+    result = Engine::Reduce(session.Context(), session[kAcl], session[kCertificates], session[kKey],
+                            session[kTag], session[kValidity], &session.result);
     if (result != 0) return result;
     kv_orn_log_write(5, u"%s: Reduction is OK.", kReductA);
 
     PrintedText printed;
     printed.length = Engine::PrintedLength(session.result);
     if (printed.length > 0xFFFFFFFFu) return VESK2_ERR_MEM_ALLOC;
-    printed.bytes = static_cast<std::uint8_t*>(vesk2::MemAlloc(printed.length ? printed.length : 1));
+    printed.bytes =
+        static_cast<std::uint8_t*>(vesk2::MemAlloc(printed.length ? printed.length : 1));
     if (!printed.bytes) return VESK2_ERR_MEM_ALLOC;
     std::uint8_t* position = printed.bytes;
     Engine::PrintExpression(session.result, &position);
@@ -147,8 +147,7 @@ bool TagGranted(const DExpression* requested, const DExpression* granted) {
     if (!session[0] || !session[1]) return false;
     session.result = Engine::IntersectLists(session.Context(), session[0], session[1]);
     return session.result &&
-           Engine::CompareLists(session.Context(), session.result, session[0]) ==
-               Engine::REL_EQUAL;
+           Engine::CompareLists(session.Context(), session.result, session[0]) == Engine::REL_EQUAL;
 }
 
 }  // namespace KvVesk2

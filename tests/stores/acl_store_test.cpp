@@ -18,9 +18,13 @@ namespace {
 using KvVesk2::AclEntry;
 using KvVesk2::SExpression;
 
-std::u16string Wide(const fs::path& path) { return vesk2::ToUtf16(path.string()); }
+std::u16string Wide(const fs::path& path) {
+    return vesk2::ToUtf16(path.string());
+}
 
-std::string Hex(const fs::path& file) { return producer::Hex(producer::FileSha256(file)); }
+std::string Hex(const fs::path& file) {
+    return producer::Hex(producer::FileSha256(file));
+}
 
 // The names of a folder's "*.acl" files in the order the listing gives them.
 std::vector<std::string> ListingOrder(const fs::path& folder) {
@@ -59,8 +63,7 @@ std::uint32_t ParseBytes(AclEntry* entry, const std::string& bytes) {
 
 class AclStoreTest : public StoreTest {
   protected:
-    std::uint32_t Import(Ref<SExpression>* root, std::string* piece,
-                         const fs::path& extra = {}) {
+    std::uint32_t Import(Ref<SExpression>* root, std::string* piece, const fs::path& extra = {}) {
         std::u16string extraText = Wide(extra);
         return AclEntry::Import(root->Out(), nullptr, piece,
                                 extra.empty() ? nullptr : extraText.c_str());
@@ -92,7 +95,8 @@ TEST_F(AclStoreTest, ImportStatusFollowsTheLastListedFile) {
     vesk2test::WriteFile(AclFolder() / "b.acl", "");
     std::vector<std::string> order = ListingOrder(AclFolder());
     ASSERT_EQ(order.size(), 2u);
-    const std::string valid = producer::FileEncoding(producer::MakeAclEntry(EntryFor(RootKey(), "(x)")));
+    const std::string valid =
+        producer::FileEncoding(producer::MakeAclEntry(EntryFor(RootKey(), "(x)")));
 
     // Malformed last file: the folder fails although its first file was read.
     vesk2test::WriteFile(AclFolder() / order[0], valid);
@@ -194,8 +198,8 @@ TEST_F(AclStoreTest, EntryForms) {
         {"version 2", "(5:entry(7:version1:2)(7:subject" + key + ")(3:tag))", 6},
         {"subject neither key nor hash", "(5:entry(7:subject(3:foo))(3:tag))", 11},
         {"no tag", "(5:entry(7:subject" + key + "))", 6},
-        {"comment before validity",
-         "(5:entry(7:subject" + key + ")(3:tag)(7:comment1:c)(5:valid))", 6},
+        {"comment before validity", "(5:entry(7:subject" + key + ")(3:tag)(7:comment1:c)(5:valid))",
+         6},
         {"cut short", "(5:entry(7:subject" + key + ")(3:tag)(5:valid", 7},
         {"not an entry", "(4:cert)", 6},
     };
@@ -234,8 +238,7 @@ TEST(GetAclTagTest, ReadsTheFirstEntrysTag) {
         const char* tag;
     } cases[] = {
         {"plain", "(3:acl(5:entry(7:subject" + key + ")(3:tag(1:a))))", 0, "(tag (a))"},
-        {"propagate",
-         "(3:acl(5:entry(7:subject" + key + ")(9:propagate)(3:tag(1:b)))(5:entry))", 0,
+        {"propagate", "(3:acl(5:entry(7:subject" + key + ")(9:propagate)(3:tag(1:b)))(5:entry))", 0,
          "(tag (b))"},
         {"validity after the tag",
          "(3:acl(5:entry(7:subject" + key +

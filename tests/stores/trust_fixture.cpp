@@ -32,17 +32,27 @@ struct Source {
 
 }  // namespace
 
-const producer::PrivateKey& RootKey() { return MadeKey(0); }
-const producer::PrivateKey& MiddleKey() { return MadeKey(1); }
-const producer::PrivateKey& LeafKey() { return MadeKey(2); }
-const producer::PrivateKey& OtherKey() { return MadeKey(3); }
+const producer::PrivateKey& RootKey() {
+    return MadeKey(0);
+}
+const producer::PrivateKey& MiddleKey() {
+    return MadeKey(1);
+}
+const producer::PrivateKey& LeafKey() {
+    return MadeKey(2);
+}
+const producer::PrivateKey& OtherKey() {
+    return MadeKey(3);
+}
 
 std::string Day(int days) {
     return producer::FormatTime(static_cast<std::int64_t>(std::time(nullptr)) +
                                 static_cast<std::int64_t>(days) * 86400);
 }
 
-Sexp Tag(std::string_view plain) { return producer::ParsePlain(plain, "tag"); }
+Sexp Tag(std::string_view plain) {
+    return producer::ParsePlain(plain, "tag");
+}
 
 Sexp Sequence(const Sexp& tag, const std::string& notBefore, const std::string& notAfter,
               const Sexp& crl, const producer::PrivateKey& signer) {
