@@ -1,0 +1,90 @@
+// Cert: an SPKI certificate, in which an issuer grants a subject a tag,
+// possibly with the right to delegate it, within a validity period.
+//
+// Form, read strictly, optional parts only at their own place:
+//   "(4:cert" ["(7:version1:1)"] "(6:issuer" principal ")"
+//   "(7:subject" subject ")" ["(9:propagate)"] [tag list "(3:..."]
+//   ["(5:valid" ["(10:not-before" time ")"] ["(9:not-after" time ")"] ")"]
+//   ["(7:comment" atom ")"] [revocation field "(1..."] ")"
+// The children follow the form, so the encoding with display hints of a
+// read certificate is its input (threshold counts aside), which is what its
+// signature covers.
+#pragma once
+
+#include <cstdint>
+
+#include "sexp/s_expression.h"
+
+namespace KVsysutil {
+class KvBufferInt;
+}
+
+namespace KvVesk2 {
+
+class ByteString;
+class Principal;
+class Subject;
+class TimeStamp;
+
+// The revocation status of a certificate.
+enum RevocationStatus : std::uint32_t {
+    NOT_REVOKED = 0,
+    NON_CRITICALLY_REVOKED = 1,
+    CRITICALLY_REVOKED = 2,
+    REVOCATION_UNCHECKED = 3,
+};
+
+class Cert final : public SExpression {
+  public:
+    explicit Cert(Vesk2Context* context) : SExpression(context) {}
+
+    // Reads the form at the buffer's position into this new certificate. A
+    // failed read leaves it partly built; the owner releases it.
+    std::uint32_t Parse(KVsysutil::KvBufferInt* buffer);
+    // Fills this new certificate from parts, always with the version list.
+    // Issuer and subject are required (2); the rest may be null. Each part
+    // gets a reference of its own; the caller keeps its references.
+    std::uint32_t Build(Principal* issuer, Subject* subject, bool propagate, SExpression* tag,
+                        TimeStamp* notBefore, TimeStamp* notAfter, ByteString* comment,
+                        SExpression* revocationField);
+    // Build with the parts of `source` (2 for null).
+    std::uint32_t Copy(const Cert* source);
+    // Looks the certificate up in the revocation lists `crls` (verified
+    // against the ACL root `acl`), for the period start..end (either may be
+    // null), and sets the status: a revoked subject key is
+    // CRITICALLY_REVOKED, the certificate in a list covering its revocation
+    // field NON_CRITICALLY_REVOKED (*revoked 1 and result 0 in both cases);
+    // a failed lookup REVOCATION_UNCHECKED with its code. `revoked` may be
+    // null.
+    std::uint32_t CheckRevocation(std::uint32_t* revoked, SExpression* acl, SExpression* crls,
+                                  TimeStamp* start, TimeStamp* end);
+
+    // The parts (elements of the certificate's own lists), null when absent.
+    SExpression* Version() const { return version_; }
+    Principal* Issuer() const { return issuer_; }
+    Subject* GetSubject() const { return subject_; }
+    bool Propagate() const { return propagate_ != 0; }
+    SExpression* Tag() const { return tag_; }
+    TimeStamp* NotBefore() const { return notBefore_; }
+    TimeStamp* NotAfter() const { return notAfter_; }
+    ByteString* Comment() const { return comment_; }
+    SExpression* RevocationField() const { return revocationField_; }
+    std::uint32_t Status() const { return status_; }
+    void SetStatus(std::uint32_t status) { status_ = status; }
+
+  private:
+    std::uint32_t ReadValidity(KVsysutil::KvBufferInt* buffer);
+
+    SExpression* version_ = nullptr;
+    Principal* issuer_ = nullptr;
+    Subject* subject_ = nullptr;
+    std::uint8_t propagate_ = 0;
+    SExpression* tag_ = nullptr;
+    TimeStamp* notBefore_ = nullptr;
+    TimeStamp* notAfter_ = nullptr;
+    ByteString* comment_ = nullptr;
+    SExpression* revocationField_ = nullptr;
+    std::uint32_t status_ = NOT_REVOKED;
+};
+
+}  // namespace KvVesk2

@@ -1,0 +1,59 @@
+// Cert::CheckRevocation: the revocation status of one certificate, through
+// the installed revocation-list search.
+#include "spki/cert.h"
+#include "spki/read_util.h"
+#include "spki/revocation_finder.h"
+#include "spki/subject.h"
+
+namespace KvVesk2 {
+namespace {
+
+// The search tag: (tag ...) holding the revocation field's elements after
+// its name, each with a reference of its own.
+std::uint32_t MakeSearchTag(const SExpression* field, Ref<SExpression>* out) {
+    Ref<SExpression> tag;
+    std::uint32_t result = SExpression::CreateNamed(tag.Out(), "tag", field->Context());
+    if (result != 0) return result;
+    ChildNode* node = field->FirstNode();
+    for (node = node ? node->next : nullptr; node; node = node->next) {
+        if ((result = AppendShared(tag.Get(), node->element)) != 0) return result;
+    }
+    *out = std::move(tag);
+    return 0;
+}
+
+}  // namespace
+
+std::uint32_t Cert::CheckRevocation(std::uint32_t* revoked, SExpression* acl, SExpression* crls,
+                                    TimeStamp* start, TimeStamp* end) {
+    if (revoked) *revoked = 0;
+    std::uint32_t result =
+        RunRevocationFinder(RevocationMode::Key, acl, crls, nullptr, subject_, nullptr, nullptr);
+    if (result == VESK2_ERR_KEY_REVOKED) {
+        status_ = CRITICALLY_REVOKED;
+        if (revoked) *revoked = 1;
+        return 0;
+    }
+    if (result != 0) {
+        status_ = REVOCATION_UNCHECKED;
+        return result;
+    }
+    if (!revocationField_) return 0;
+
+    Ref<SExpression> tag;
+    if ((result = MakeSearchTag(revocationField_, &tag)) != 0) {
+        status_ = REVOCATION_UNCHECKED;
+        return result;
+    }
+    result =
+        RunRevocationFinder(RevocationMode::Certificate, acl, crls, tag.Get(), this, start, end);
+    if (result == VESK2_ERR_CERT_REVOKED) {
+        status_ = NON_CRITICALLY_REVOKED;
+        if (revoked) *revoked = 1;
+        return 0;
+    }
+    if (result != 0) status_ = REVOCATION_UNCHECKED;
+    return result;
+}
+
+}  // namespace KvVesk2

@@ -1,0 +1,43 @@
+// Crl: a certificate revocation list,
+//   "(3:crl(7:version1:1)(5:list1" item... ")(5:list2" item... "))"
+// with items "(4:item" hash time ")". list1 names revoked certificates by
+// the digest of their encoding, list2 revoked keys by the digest of a
+// certificate's subject.
+#pragma once
+
+#include <cstdint>
+
+#include "sexp/s_expression.h"
+
+namespace KVsysutil {
+class KvBufferInt;
+}
+
+namespace KvVesk2 {
+
+class Crl final : public SExpression {
+  public:
+    explicit Crl(Vesk2Context* context) : SExpression(context) {}
+    // Releases the three lists it keeps.
+    ~Crl() override;
+
+    // Reads the form at the buffer's position; the children become the atom
+    // "crl", (version 1), list1 and list2.
+    std::uint32_t Parse(KVsysutil::KvBufferInt* buffer);
+
+    // (list1 (item hash time)...) and (list2 ...); null until read.
+    SExpression* List1() const { return list1_; }
+    SExpression* List2() const { return list2_; }
+    // The covering certificate's tag once the list has been verified; null
+    // while it has not.
+    SExpression* Tag() const { return tag_; }
+    // Keeps a reference of its own to `tag` (null clears it).
+    void SetTag(SExpression* tag);
+
+  private:
+    SExpression* list1_ = nullptr;
+    SExpression* list2_ = nullptr;
+    SExpression* tag_ = nullptr;
+};
+
+}  // namespace KvVesk2

@@ -1,0 +1,58 @@
+#include "spki/file_digest.h"
+
+#include <memory>
+
+#include "crypto/tessl.h"
+#include "platform/file.h"
+#include "platform/memory.h"
+#include "sexp/expression.h"
+#include "spki/hash.h"
+
+namespace KvVesk2 {
+namespace {
+
+struct MemFreeDeleter {
+    void operator()(std::uint8_t* block) const { vesk2::MemFree(block); }
+};
+
+std::uint32_t HashFile(vesk2::File& file, std::uint8_t* output, std::uint64_t ctx) {
+    std::unique_ptr<std::uint8_t, MemFreeDeleter> chunk(
+        static_cast<std::uint8_t*>(vesk2::MemAlloc(kFileDigestChunk)));
+    if (!chunk) return VESK2_ERR_MEM_ALLOC;
+    void* hash = nullptr;
+    std::uint32_t result = tessl_HashAlloc(&hash, kHashSha256, ctx);
+    if (result != 0) return result;
+    for (;;) {
+        std::int64_t got = file.Read(chunk.get(), kFileDigestChunk);
+        if (got < 0) {
+            result = VESK2_ERR_READ_FILE;
+            break;
+        }
+        if (got == 0) break;
+        result = tessl_HashUpdate(hash, chunk.get(), static_cast<std::uint32_t>(got), ctx);
+        if (result != 0) break;
+    }
+    if (result == 0) result = tessl_HashFinal(hash, output, ctx);
+    tessl_HashFree(hash, ctx);
+    return result;
+}
+
+}  // namespace
+
+std::uint32_t FileDigest(const char16_t* path, std::uint8_t* output, std::uint32_t* length,
+                         const std::uint64_t* crypto) {
+    if (!path || !output || !length) return VESK2_ERR_INVALID_PARAM;
+    std::uint32_t digestLength = 0;
+    std::uint32_t result = HashDigestLength(kHashSha256, &digestLength);
+    if (result != 0) return result;
+    if (*length != 0 && *length < digestLength) return VESK2_ERR_BUFFER_OVERFLOW;
+    *length = digestLength;
+
+    vesk2::File file;
+    if (!file.OpenRead(path)) return VESK2_ERR_FILE_OPEN;
+    result = HashFile(file, output, crypto ? *crypto : 0);
+    if (result != 0) *length = 0;
+    return result;
+}
+
+}  // namespace KvVesk2

@@ -1,0 +1,20 @@
+// The SHA-256 digest of a whole file, read in pieces.
+#pragma once
+
+#include <cstdint>
+
+namespace KvVesk2 {
+
+// Size of the pieces in which a file is read and hashed.
+constexpr std::uint32_t kFileDigestChunk = 32768;
+
+// Writes the SHA-256 of the file at `path` to `output`. *length is the
+// room at `output` on entry (0: enough) and the digest length on return. 2
+// for a null argument; 30 when the room is too small (nothing changes); 7
+// when the file cannot be opened; a read or crypto failure after opening
+// returns its code with *length 0. `crypto` points to the crypto handle or
+// is null.
+std::uint32_t FileDigest(const char16_t* path, std::uint8_t* output, std::uint32_t* length,
+                         const std::uint64_t* crypto);
+
+}  // namespace KvVesk2

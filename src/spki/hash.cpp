@@ -1,0 +1,119 @@
+#include "spki/hash.h"
+
+#include <cstring>
+
+#include "crypto/tessl.h"
+#include "spki/read_util.h"
+
+namespace KvVesk2 {
+namespace {
+
+struct HashKind {
+    const char* name;
+    std::uint32_t id;
+    std::uint32_t length;
+};
+
+// In the order in which a read algorithm atom is compared.
+constexpr HashKind kHashKinds[] = {
+    {"sha256", kHashSha256, 32},
+    {"sha1", kHashSha1, 20},
+    {"rmd160", kHashRmd160, 20},
+};
+
+}  // namespace
+
+const char* HashAlgorithmName(std::uint32_t algorithmId) {
+    for (const HashKind& kind : kHashKinds) {
+        if (kind.id == algorithmId) return kind.name;
+    }
+    return nullptr;
+}
+
+std::uint32_t HashDigestLength(std::uint32_t algorithmId, std::uint32_t* length) {
+    std::uint32_t info[TESSL_HASH_INFO_SIZE / 4] = {TESSL_HASH_INFO_SIZE};
+    std::uint32_t result = tessl_HashInfo(algorithmId, info);
+    if (result != 0) return result;
+    *length = info[TESSL_HASH_INFO_OFF_DIGEST_LEN / 4];
+    return 0;
+}
+
+Hash::~Hash() {
+    if (handle_) tessl_HashFree(handle_, CryptoHandle());
+    if (value_) value_->Release();
+}
+
+std::uint32_t Hash::Parse(KVsysutil::KvBufferInt* buffer) {
+    if (!buffer) return VESK2_ERR_PARAM_NULL;
+    std::uint32_t result = MatchText(buffer, "(4:hash");
+    if (result != 0) return result;
+    Ref<ByteString> algorithm;
+    Ref<ByteString> value;
+    if ((result = ReadNewAtom(buffer, Context(), &algorithm)) != 0) return result;
+    if ((result = ReadNewAtom(buffer, Context(), &value)) != 0) return result;
+
+    const HashKind* kind = nullptr;
+    for (const HashKind& candidate : kHashKinds) {
+        if (algorithm->EqualsText(candidate.name)) {
+            kind = &candidate;
+            break;
+        }
+    }
+    if (!kind) return VESK2_ERR_HASH_ID;
+    if (value->Length() != kind->length) return VESK2_ERR_INVALID_HASH;
+
+    if ((result = AppendText("hash")) != 0) return result;
+    if ((result = AppendOwned(this, algorithm.Detach())) != 0) return result;
+    value->AddRef();
+    if ((result = AppendOwned(this, value.Get())) != 0) return result;
+    algorithmId_ = static_cast<std::int32_t>(kind->id);
+    digestLength_ = kind->length;
+    if (value_) value_->Release();
+    value_ = value.Detach();
+    return MatchText(buffer, ")");
+}
+
+std::uint32_t Hash::Verify(const ByteString*, const ByteString*, const Hash*,
+                           const DExpression*) const {
+    return VESK2_ERR_NOT_IMPLEMENTED;
+}
+
+std::uint32_t Hash::VerifyRaw(const ByteString*, const std::uint8_t*, const void*,
+                              const std::uint8_t*, std::uint32_t) const {
+    return VESK2_ERR_NOT_IMPLEMENTED;
+}
+
+std::uint32_t Hash::Begin(std::uint32_t algorithmId) {
+    const char* name = HashAlgorithmName(algorithmId);
+    if (!name) return VESK2_ERR_HASH_ID;
+    if (handle_ || !IsEmpty()) return VESK2_ERR_INVALID_PARAM;
+    algorithmId_ = static_cast<std::int32_t>(algorithmId);
+    std::uint32_t result = tessl_HashAlloc(&handle_, algorithmId, CryptoHandle());
+    if (result != 0) {
+        handle_ = nullptr;
+        return result;
+    }
+    if ((result = HashDigestLength(algorithmId, &digestLength_)) != 0) return result;
+    if ((result = AppendText("hash")) != 0) return result;
+    return AppendText(name);
+}
+
+std::uint32_t Hash::Finish() {
+    if (!handle_ || digestLength_ == 0) return VESK2_ERR_INVALID_PARAM;
+    Ref<ByteString> value = MakeNew<ByteString>(Context());
+    if (!value) return VESK2_ERR_MEM_ALLOC;
+    std::uint32_t result = value->Reserve(digestLength_);
+    if (result != 0) return result;
+    result = tessl_HashFinal(handle_, value->MutableData(), CryptoHandle());
+    // The digest is taken: the open hash has served its purpose.
+    tessl_HashFree(handle_, CryptoHandle());
+    handle_ = nullptr;
+    if (result != 0) return result;
+    value->AddRef();
+    if ((result = AppendOwned(this, value.Get())) != 0) return result;
+    if (value_) value_->Release();
+    value_ = value.Detach();
+    return 0;
+}
+
+}  // namespace KvVesk2

@@ -1,0 +1,62 @@
+// Hash: an SPKI hash value (hash algorithm value), used as a principal, as
+// the digest a signature carries and as the key of revocation items. It is
+// also the open hash with which such a value is computed (Begin, Finish).
+#pragma once
+
+#include <cstdint>
+
+#include "sexp/byte_string.h"
+#include "spki/subject.h"
+
+namespace KvVesk2 {
+
+class Hash final : public Principal {
+  public:
+    explicit Hash(Vesk2Context* context) : Principal(context) {}
+    // Frees an open hash and releases the value.
+    ~Hash() override;
+
+    bool IsHash() const override { return true; }
+    // Reads "(4:hash" algorithm value ")". 16 for an algorithm other than
+    // sha256, sha1 and rmd160; 12 for a value of another length than the
+    // algorithm's digest.
+    std::uint32_t Parse(KVsysutil::KvBufferInt* buffer) override;
+    bool IsThreshold() const override { return false; }
+    // A hash cannot check a signature: both answer 18.
+    std::uint32_t Verify(const ByteString* algorithm, const ByteString* value, const Hash* hash,
+                         const DExpression* signedObject) const override;
+    std::uint32_t VerifyRaw(const ByteString* algorithm, const std::uint8_t* block,
+                            const void* reserved, const std::uint8_t* data,
+                            std::uint32_t length) const override;
+
+    // Opens a hash of algorithm 0 (sha1), 2 (sha256) or 3 (rmd160), else 16,
+    // and appends the atoms "hash" and the algorithm's name. The caller then
+    // feeds bytes into Handle() (tessl_HashUpdate or HashInto) and calls
+    // Finish, which appends the digest as the value and closes the hash.
+    // Begin on a hash that already has children returns 2.
+    std::uint32_t Begin(std::uint32_t algorithmId);
+    std::uint32_t Finish();
+
+    // -1 until read or begun, else 0, 2 or 3.
+    std::int32_t AlgorithmId() const { return algorithmId_; }
+    // The value atom, or null before Parse or Finish.
+    const ByteString* Value() const { return value_; }
+    std::uint32_t DigestLength() const { return digestLength_; }
+    // The open hash between Begin and Finish, else null.
+    HashHandle Handle() const { return handle_; }
+
+  private:
+    std::uint32_t digestLength_ = 0;
+    HashHandle handle_ = nullptr;
+    std::int32_t algorithmId_ = -1;
+    ByteString* value_ = nullptr;  // counted reference
+};
+
+// The name an algorithm id carries in a hash ("sha1", "sha256", "rmd160"),
+// or null for any other id.
+const char* HashAlgorithmName(std::uint32_t algorithmId);
+
+// The digest length of an algorithm from the crypto module, in *length.
+std::uint32_t HashDigestLength(std::uint32_t algorithmId, std::uint32_t* length);
+
+}  // namespace KvVesk2

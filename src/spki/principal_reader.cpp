@@ -1,0 +1,49 @@
+#include "spki/principal_reader.h"
+
+#include <type_traits>
+
+#include "spki/hash.h"
+#include "spki/public_key.h"
+#include "spki/read_util.h"
+#include "spki/threshold_subject.h"
+
+namespace KvVesk2 {
+namespace {
+
+template <class Base, class T>
+std::uint32_t ReadAs(KVsysutil::KvBufferInt* buffer, Vesk2Context* context, Base** out) {
+    Ref<T> object = MakeNew<T>(context);
+    if (!object) return VESK2_ERR_MEM_ALLOC;
+    std::uint32_t result = object->Parse(buffer);
+    if (result != 0) return result;
+    *out = object.Detach();
+    return 0;
+}
+
+template <class Base>
+std::uint32_t ReadKind(KVsysutil::KvBufferInt* buffer, Vesk2Context* context, Base** out) {
+    if (!out) return VESK2_ERR_INVALID_PARAM;
+    *out = nullptr;
+    if (!buffer) return VESK2_ERR_PARAM_NULL;
+    if (LooksAt(buffer, "(1")) return ReadAs<Base, PublicKey>(buffer, context, out);
+    if (LooksAt(buffer, "(4")) return ReadAs<Base, Hash>(buffer, context, out);
+    if constexpr (std::is_same_v<Base, Subject>) {
+        if (LooksAt(buffer, "(6")) {
+            return ReadAs<Base, ThresholdSubject>(buffer, context, out);
+        }
+    }
+    return VESK2_ERR_PRINCIPAL;
+}
+
+}  // namespace
+
+std::uint32_t ParsePrincipal(KVsysutil::KvBufferInt* buffer, Vesk2Context* context,
+                             Principal** out) {
+    return ReadKind(buffer, context, out);
+}
+
+std::uint32_t ParseSubject(KVsysutil::KvBufferInt* buffer, Vesk2Context* context, Subject** out) {
+    return ReadKind(buffer, context, out);
+}
+
+}  // namespace KvVesk2

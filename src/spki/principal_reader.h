@@ -1,0 +1,27 @@
+// The readers that decide from the input which kind of principal or subject
+// follows, and read it.
+#pragma once
+
+#include <cstdint>
+
+#include "vesk2.h"
+
+namespace KVsysutil {
+class KvBufferInt;
+}
+
+namespace KvVesk2 {
+
+class Principal;
+class Subject;
+
+// "(1..." a public key, "(4..." a hash; anything else 11. On success *out
+// is the new object (one reference, the caller's); on failure it is null and
+// the object's read code is returned.
+std::uint32_t ParsePrincipal(KVsysutil::KvBufferInt* buffer, Vesk2Context* context,
+                             Principal** out);
+
+// As ParsePrincipal, and "(6..." a threshold subject.
+std::uint32_t ParseSubject(KVsysutil::KvBufferInt* buffer, Vesk2Context* context, Subject** out);
+
+}  // namespace KvVesk2

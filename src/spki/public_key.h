@@ -1,0 +1,60 @@
+// PublicKey: an SPKI RSA or DSA public key, read strictly from its
+// canonical form and defined in the crypto module, which checks the
+// signatures the key made.
+#pragma once
+
+#include <cstdint>
+
+#include "spki/subject.h"
+
+namespace KvVesk2 {
+
+class PublicKey final : public Principal {
+  public:
+    enum KeyAlgorithm : std::int32_t { kUnread = -1, kDsa = 0, kRsa = 1 };
+
+    explicit PublicKey(Vesk2Context* context) : Principal(context) {}
+    // Frees the crypto module's key.
+    ~PublicKey() override;
+
+    const char16_t* StoreExtension() const override { return u".pub"; }
+    bool IsHash() const override { return false; }
+    // Reads an RSA key "(10:public-key(3:rsa(1:e" e ")(1:n" n ")))" or a DSA
+    // key "(10:public-key(3:dsa(1:p" p ")(1:g" g ")(1:q" q ")(1:y" y ")))"
+    // and defines it in the crypto module. 9 when the algorithm atom starts
+    // with a letter other than 'r' or 'd'.
+    std::uint32_t Parse(KVsysutil::KvBufferInt* buffer) override;
+    bool IsThreshold() const override { return false; }
+    // RSA: "rsa-1.5" or "rsa-pss" over a sha1 or sha256 hash; DSA: "dsa-sha1",
+    // always over SHA-1. 18 for a key never read, 2 for a null argument, 15
+    // for another algorithm, 22 when the hash is not the signed object's
+    // digest, 21 when the signature does not verify, or the module's code.
+    std::uint32_t Verify(const ByteString* algorithm, const ByteString* value, const Hash* hash,
+                         const DExpression* signedObject) const override;
+    // DSA keys only (18 otherwise).
+    std::uint32_t VerifyRaw(const ByteString* algorithm, const std::uint8_t* block,
+                            const void* reserved, const std::uint8_t* data,
+                            std::uint32_t length) const override;
+
+    // The key in the crypto module's export form. On success *buffer is a
+    // new MemAlloc block of *length bytes owned by the caller (free it with
+    // vesk2::MemFree); on failure it is null. *buffer must be null on entry.
+    std::uint32_t Export(std::uint8_t** buffer, std::uint32_t* length) const;
+
+    std::int32_t Algorithm() const { return algorithm_; }
+    // "rsa" or "dsa"; null before the key is read.
+    const char* AlgorithmName() const { return algorithmName_; }
+    // Key size in bits as the crypto module reports it.
+    std::uint32_t KeySize() const { return keySize_; }
+    void* KeyHandle() const { return key_; }
+
+  private:
+    std::uint32_t DefineKey(const ByteString* const* parameters);
+
+    std::int32_t algorithm_ = kUnread;
+    void* key_ = nullptr;
+    const char* algorithmName_ = nullptr;
+    std::uint32_t keySize_ = 0;
+};
+
+}  // namespace KvVesk2

@@ -1,0 +1,29 @@
+#include "spki/revocation_finder.h"
+
+#include <atomic>
+
+#include "vesk2.h"
+
+namespace KvVesk2 {
+namespace {
+
+std::uint32_t NotChecked(RevocationMode, SExpression*, SExpression*, SExpression*, DExpression*,
+                         TimeStamp*, TimeStamp*) {
+    return VESK2_ERR_NOT_IMPLEMENTED;
+}
+
+std::atomic<RevocationFinder> g_finder{NotChecked};
+
+}  // namespace
+
+RevocationFinder SetRevocationFinder(RevocationFinder finder) {
+    return g_finder.exchange(finder ? finder : NotChecked);
+}
+
+std::uint32_t RunRevocationFinder(RevocationMode mode, SExpression* acl, SExpression* crls,
+                                  SExpression* tag, DExpression* subject, TimeStamp* start,
+                                  TimeStamp* end) {
+    return g_finder.load()(mode, acl, crls, tag, subject, start, end);
+}
+
+}  // namespace KvVesk2

@@ -1,0 +1,40 @@
+// The search of revocation lists that Cert::CheckRevocation relies on. The
+// revocation store installs its search here; until it has, every check
+// reports VESK2_ERR_NOT_IMPLEMENTED, so a certificate comes out
+// REVOCATION_UNCHECKED and never as not revoked.
+#pragma once
+
+#include <cstdint>
+
+namespace KvVesk2 {
+
+class DExpression;
+class SExpression;
+class TimeStamp;
+
+enum class RevocationMode : std::uint32_t {
+    // The lists of revoked keys (list2), matched against a certificate's
+    // subject; a hit is VESK2_ERR_KEY_REVOKED.
+    Key = 0,
+    // The lists of revoked certificates (list1), matched against the
+    // certificate itself; a hit is VESK2_ERR_CERT_REVOKED.
+    Certificate = 1,
+};
+
+// (mode, ACL root, CRL list, search tag or null, subject expression,
+// period start or null, period end or null) -> 0, 66, 68, 73, 52 or the
+// code of a failure.
+using RevocationFinder = std::uint32_t (*)(RevocationMode mode, SExpression* acl, SExpression* crls,
+                                           SExpression* tag, DExpression* subject, TimeStamp* start,
+                                           TimeStamp* end);
+
+// Installs the search and returns the one it replaces; null puts back the
+// default, which checks nothing and returns VESK2_ERR_NOT_IMPLEMENTED.
+RevocationFinder SetRevocationFinder(RevocationFinder finder);
+
+// Runs the installed search.
+std::uint32_t RunRevocationFinder(RevocationMode mode, SExpression* acl, SExpression* crls,
+                                  SExpression* tag, DExpression* subject, TimeStamp* start,
+                                  TimeStamp* end);
+
+}  // namespace KvVesk2

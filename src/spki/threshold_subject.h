@@ -1,0 +1,29 @@
+// ThresholdSubject: the k-of-n subject "(6:k-of-n" k n key... ")", which
+// grants to a principal that k of its n public keys agree on.
+#pragma once
+
+#include <cstdint>
+
+#include "spki/subject.h"
+
+namespace KvVesk2 {
+
+class ThresholdSubject final : public Subject {
+  public:
+    explicit ThresholdSubject(Vesk2Context* context) : Subject(context) {}
+
+    // Reads the k and n atoms (their first bytes) and then n public keys.
+    // The k and n children are rebuilt as one-byte atoms with the hint "num".
+    // An empty k or n atom is refused with 9: it holds no count.
+    std::uint32_t Parse(KVsysutil::KvBufferInt* buffer) override;
+    bool IsThreshold() const override { return true; }
+
+    std::uint32_t K() const { return k_; }
+    std::uint32_t N() const { return n_; }
+
+  private:
+    std::uint32_t k_ = 0;
+    std::uint32_t n_ = 0;
+};
+
+}  // namespace KvVesk2

@@ -1,0 +1,151 @@
+// Hash values: the strict reader, computing a value with Begin and Finish,
+// and the digest of a whole file.
+#include "spki/hash.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "crypto/tessl.h"
+#include "platform/text.h"
+#include "spki/file_digest.h"
+#include "spki_test_util.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using KvVesk2::Hash;
+using KvVesk2::Ref;
+using namespace spkitest;
+
+TEST(HashParse, AlgorithmsAndValueLengths) {
+    struct Case {
+        std::string text;
+        std::uint32_t code;
+        std::int32_t id;
+    };
+    const Case cases[] = {
+        {HashText("sha1", Bytes(20)), 0, 0},
+        {HashText("sha256", Bytes(32)), 0, 2},
+        {HashText("rmd160", Bytes(20)), 0, 3},
+        {HashText("sha1", Bytes(32)), VESK2_ERR_INVALID_HASH, -1},
+        {HashText("sha256", Bytes(20)), VESK2_ERR_INVALID_HASH, -1},
+        {HashText("rmd160", Bytes(19)), VESK2_ERR_INVALID_HASH, -1},
+        {HashText("md5", Bytes(16)), VESK2_ERR_HASH_ID, -1},
+        {HashText("SHA1", Bytes(20)), VESK2_ERR_HASH_ID, -1},
+        {HashText("sha", Bytes(20)), VESK2_ERR_HASH_ID, -1},
+        {HashText("sha2560", Bytes(32)), VESK2_ERR_HASH_ID, -1},
+        // Hints on the read atoms are allowed, on the fixed atom not.
+        {L({A("hash"), A("sha1", "utf-8"), A(Bytes(20), "bin")}), 0, 0},
+        {L({A("hash", "utf-8"), A("sha1"), A(Bytes(20))}), VESK2_ERR_INVALID_DATA, -1},
+        {"(4:hash 4:sha1" + A(Bytes(20)) + ")", VESK2_ERR_INVALID_DATA, -1},
+        {"(4:hash4:sha1" + A(Bytes(20)), VESK2_ERR_FILE_OPEN, -1},
+        {"(4:hash4:sha1" + A(Bytes(20)) + "]", VESK2_ERR_INVALID_DATA, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Ref<Hash> hash;
+        EXPECT_EQ(ParseAs(c.text, &hash), c.code);
+        if (c.code != 0) continue;
+        EXPECT_EQ(hash->AlgorithmId(), c.id);
+        ASSERT_NE(hash->Value(), nullptr);
+        EXPECT_EQ(hash->Value()->Length(), hash->DigestLength());
+        EXPECT_TRUE(hash->IsHash());
+        EXPECT_FALSE(hash->IsThreshold());
+        EXPECT_EQ(FileEncoding(*hash), c.text);
+    }
+}
+
+// The values of "abc" under the three algorithms.
+const struct {
+    std::uint32_t id;
+    const char* name;
+    const char* hex;
+} kAbc[] = {
+    {0, "sha1", "a9993e364706816aba3e25717850c26c9cd0d89d"},
+    {2, "sha256", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+    {3, "rmd160", "8eb208f7e05d987a9b044a8e98c6b087f15a0bfc"},
+};
+
+std::string FromHex(const std::string& hex) {
+    std::string out;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+        out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    }
+    return out;
+}
+
+TEST(HashCompute, BeginFinishEqualsTheReadValue) {
+    for (const auto& known : kAbc) {
+        SCOPED_TRACE(known.name);
+        Ref<Hash> computed(new Hash(nullptr));
+        ASSERT_EQ(computed->Begin(known.id), 0u);
+        ASSERT_NE(computed->Handle(), nullptr);
+        ASSERT_EQ(tessl_HashUpdate(computed->Handle(), "abc", 3, 0), 0u);
+        ASSERT_EQ(computed->Finish(), 0u);
+        EXPECT_EQ(computed->Handle(), nullptr);
+        EXPECT_EQ(computed->AlgorithmId(), static_cast<std::int32_t>(known.id));
+
+        Ref<Hash> read;
+        ASSERT_EQ(ParseAs(HashText(known.name, FromHex(known.hex)), &read), 0u);
+        EXPECT_TRUE(computed->Equals(read.Get()));
+        EXPECT_EQ(Canonical(*computed), Canonical(*read));
+    }
+    Ref<Hash> unknown(new Hash(nullptr));
+    EXPECT_EQ(unknown->Begin(1), VESK2_ERR_HASH_ID);
+    EXPECT_EQ(unknown->Finish(), VESK2_ERR_INVALID_PARAM);
+}
+
+TEST(HashPrincipal, CannotVerify) {
+    Ref<Hash> hash;
+    ASSERT_EQ(ParseAs(HashText("sha1", Bytes(20)), &hash), 0u);
+    EXPECT_EQ(hash->Verify(nullptr, nullptr, nullptr, nullptr), VESK2_ERR_NOT_IMPLEMENTED);
+    const std::uint8_t block[54] = {};
+    EXPECT_EQ(hash->VerifyRaw(nullptr, block, nullptr, block, 1), VESK2_ERR_NOT_IMPLEMENTED);
+    EXPECT_EQ(hash->Reserved(), 0u);
+}
+
+TEST(FileDigest, RoomAndContent) {
+    vesk2test::TempDir dir;
+    // More than two pieces, the last one partial.
+    std::string content = Bytes(2 * KvVesk2::kFileDigestChunk + 1000, 'x');
+    vesk2test::WriteFile(dir / "data", content);
+    std::u16string path = vesk2::ToUtf16((dir / "data").string());
+
+    Ref<Hash> whole(new Hash(nullptr));
+    ASSERT_EQ(whole->Begin(2), 0u);
+    ASSERT_EQ(tessl_HashUpdate(whole->Handle(), content.data(),
+                               static_cast<std::uint32_t>(content.size()), 0),
+              0u);
+    ASSERT_EQ(whole->Finish(), 0u);
+    std::string expected(reinterpret_cast<const char*>(whole->Value()->Data()), 32);
+
+    for (std::uint32_t room : {0u, 32u, 64u}) {
+        SCOPED_TRACE(room);
+        std::uint8_t out[64] = {};
+        std::uint32_t length = room;
+        const std::uint64_t crypto = 7;
+        ASSERT_EQ(KvVesk2::FileDigest(path.c_str(), out, &length, room == 32 ? &crypto : nullptr),
+                  0u);
+        EXPECT_EQ(length, 32u);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(out), 32), expected);
+    }
+
+    std::uint8_t out[32];
+    std::uint32_t length = 20;
+    EXPECT_EQ(KvVesk2::FileDigest(path.c_str(), out, &length, nullptr), VESK2_ERR_BUFFER_OVERFLOW);
+    EXPECT_EQ(length, 20u);
+    length = 0;
+    std::u16string missing = vesk2::ToUtf16((dir / "missing").string());
+    EXPECT_EQ(KvVesk2::FileDigest(missing.c_str(), out, &length, nullptr), VESK2_ERR_FILE_OPEN);
+    EXPECT_EQ(KvVesk2::FileDigest(nullptr, out, &length, nullptr), VESK2_ERR_INVALID_PARAM);
+
+    vesk2test::WriteFile(dir / "empty", "");
+    std::u16string empty = vesk2::ToUtf16((dir / "empty").string());
+    length = 0;
+    ASSERT_EQ(KvVesk2::FileDigest(empty.c_str(), out, &length, nullptr), 0u);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(out), 32),
+              FromHex("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"));
+}
+
+}  // namespace
