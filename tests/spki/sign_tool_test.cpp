@@ -17,7 +17,7 @@ std::string Tool() {
 }
 
 // Runs the tool with the arguments; expects it to succeed.
-void Run(const std::string& arguments) {
+void RunTool(const std::string& arguments) {
     std::string command = Tool() + " " + arguments + " >/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
 }
@@ -25,9 +25,9 @@ void Run(const std::string& arguments) {
 TEST(SignTool, MadeCertificatesVerifyAndEveryChangeFails) {
     vesk2test::TempDir dir;
     auto path = [&](const std::string& name) { return (dir / name).string(); };
-    Run("key rsa --out " + path("issuer-rsa.pem"));
-    Run("key dsa --out " + path("issuer-dsa.pem"));
-    Run("key rsa --out " + path("subject.pem"));
+    RunTool("key rsa --out " + path("issuer-rsa.pem"));
+    RunTool("key dsa --out " + path("issuer-dsa.pem"));
+    RunTool("key rsa --out " + path("subject.pem"));
     struct Case {
         const char* algorithm;
         const char* key;
@@ -36,10 +36,11 @@ TEST(SignTool, MadeCertificatesVerifyAndEveryChangeFails) {
                           Case{"dsa-sha1", "issuer-dsa.pem"}}) {
         SCOPED_TRACE(c.algorithm);
         const std::string cert = path(std::string(c.algorithm) + ".cert");
-        Run("cert --sign-key " + path(c.key) + " --subject-key " + path("subject.pem.pub") +
-            " --sig-alg " + c.algorithm + " --propagate --tag '(install (folder x))'" +
-            " --not-before 2020-01-01 --not-after 2040-01-01 --comment 'a test' --out " + cert);
-        ExpectEveryChangedByteFails(vesk2test::ReadFile(cert), vesk2test::ReadFile(cert + ".sig"));
+        RunTool("cert --sign-key " + path(c.key) + " --subject-key " + path("subject.pem.pub") +
+                " --sig-alg " + c.algorithm + " --propagate --tag '(install (folder x))'" +
+                " --not-before 2020-01-01 --not-after 2040-01-01 --comment 'a test' --out " + cert);
+        spkitest::ExpectEveryChangedByteFails(vesk2test::ReadFile(cert),
+                                              vesk2test::ReadFile(cert + ".sig"));
     }
 }
 
