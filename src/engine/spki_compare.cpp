@@ -22,11 +22,11 @@ const SpkiNode* SetMembers(const SpkiNode* set) {
     return InnerHead(set)->next->next;
 }
 
-// Some member m of the set gives CompareElements(m, x) 0 or 1.
-bool SomeMemberWithin(SpkiContext* context, const SpkiNode* set, const SpkiNode* x) {
+// Some member of the set has something in common with x. A member wider
+// than x counts too: (* set (* prefix a)) meets (* prefix abc).
+bool SomeMemberMeets(SpkiContext* context, const SpkiNode* set, const SpkiNode* x) {
     for (const SpkiNode* m = SetMembers(set); m; m = m->next) {
-        int r = CompareElements(context, m, x);
-        if (r == REL_EQUAL || r == REL_SUBSET) return true;
+        if (CompareElements(context, m, x) != REL_DISJOINT) return true;
     }
     return false;
 }
@@ -188,13 +188,15 @@ bool InRange(const SpkiNode* atom, const SpkiNode* range) {
 int CompareElements(SpkiContext* context, const SpkiNode* a, const SpkiNode* b) {
     if (a == b) return REL_EQUAL;
     if (!a || !b) return REL_DISJOINT;
+    // Two list nodes holding the same list are the same element.
+    if (a->kind == kList && b->kind == kList && a->list == b->list) return REL_EQUAL;
     SpkiElementKind ka = KindOf(a);
     SpkiElementKind kb = KindOf(b);
     if (kb == kElementAll) return ka == kElementAll ? REL_EQUAL : REL_SUBSET;
     if (ka == kElementAll) return REL_SUPERSET;
     if (kb == kElementSet) {
         if (IsSimple(ka)) return InSet(context, a, b) ? REL_SUBSET : REL_DISJOINT;
-        return SomeMemberWithin(context, b, a) ? REL_OVERLAP : REL_DISJOINT;
+        return SomeMemberMeets(context, b, a) ? REL_OVERLAP : REL_DISJOINT;
     }
     switch (ka) {
         case kElementKeyword:
@@ -214,7 +216,7 @@ int CompareElements(SpkiContext* context, const SpkiNode* a, const SpkiNode* b) 
             return REL_DISJOINT;
         case kElementSet:
             if (IsSimple(kb)) return InSet(context, b, a) ? REL_SUPERSET : REL_DISJOINT;
-            if (IsStarForm(kb)) return SomeMemberWithin(context, a, b) ? REL_OVERLAP : REL_DISJOINT;
+            if (IsStarForm(kb)) return SomeMemberMeets(context, a, b) ? REL_OVERLAP : REL_DISJOINT;
             return REL_DISJOINT;
         case kElementPrefix:
             if (kb == kElementAtom) return HasPrefix(b, a) ? REL_SUPERSET : REL_DISJOINT;

@@ -211,12 +211,16 @@ bool AtomicFileWriter::Begin(const char16_t* target) {
     // A folder cannot be replaced by a file.
     struct stat st;
     if (::stat(target_.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return false;
+    // The temporary name does not grow with the target's (whose length may
+    // be near the limit of a file name) and matches no store pattern.
+    std::size_t slash = target_.rfind('/');
+    std::string folder = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
-        char suffix[64];
-        std::snprintf(suffix, sizeof suffix, ".tmp-%ld-%u", static_cast<long>(::getpid()),
+        char name[64];
+        std::snprintf(name, sizeof name, ".vesk2-%ld-%u.tmp", static_cast<long>(::getpid()),
                       counter.fetch_add(1));
-        temp_ = target_ + suffix;
+        temp_ = folder + name;
         int fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             file_.fd_ = fd;

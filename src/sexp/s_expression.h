@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "sexp/expression.h"
+#include "stores/store_location.h"
 
 namespace KvVesk2 {
 
@@ -22,6 +23,8 @@ constexpr std::uint32_t kLocationHome = 0;
 constexpr std::uint32_t kLocationGlobal = 1;
 constexpr std::uint32_t kLocationHomeDirect = 2;
 constexpr std::uint32_t kLocationExplicit = 3;
+static_assert(kLocationGlobal == static_cast<std::uint32_t>(StoreLocation::Global) &&
+              kLocationExplicit == static_cast<std::uint32_t>(StoreLocation::Explicit));
 
 class SExpression : public DExpression {
   public:
@@ -82,6 +85,9 @@ class SExpression : public DExpression {
     char* GetTagText(const char* name) const;
 
     void SetStoreLocation(std::uint32_t location) { location_ = location; }
+    void SetStoreLocation(KvVesk2::StoreLocation location) {
+        location_ = static_cast<std::uint32_t>(location);
+    }
     std::uint32_t StoreLocation() const { return location_; }
     // Stores the path of the store file for `name` at the present location.
     // 2 for null, 3 when the path cannot be made.

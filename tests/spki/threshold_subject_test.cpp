@@ -73,6 +73,7 @@ TEST(ThresholdSubjectParse, Refusals) {
          VESK2_ERR_INVALID_DATA},
         {"fewer keys than n", Threshold(A("\x01"), A("\x02"), key) + ")(7:comment10:0123456789)",
          VESK2_ERR_INVALID_DATA},
+        {"fewer keys than n at the end", Threshold(A("\x01"), A("\x02"), key), VESK2_ERR_FILE_OPEN},
         {"more keys than n", Threshold(A("\x01"), A("\x01"), key + key), VESK2_ERR_INVALID_DATA},
         {"hint on k-of-n", "([num]6:k-of-n" + A("\x01") + A("\x01") + key + ")",
          VESK2_ERR_INVALID_DATA},

@@ -1,0 +1,161 @@
+// Reading one access-control-list entry from its file.
+#include "stores/acl_entry.h"
+
+#include <new>
+
+#include "platform/memory.h"
+#include "sexp/byte_string.h"
+#include "sexp/kv_buffer.h"
+#include "sexp/readers.h"
+#include "sexp/time_stamp.h"
+#include "spki/principal_reader.h"
+#include "spki/read_util.h"
+#include "spki/subject.h"
+#include "stores/path_routines.h"
+#include "stores/text_routines.h"
+
+namespace KvVesk2 {
+
+using KVsysutil::KvBufferInt;
+
+AclEntry::AclEntry(Vesk2Context* context) : SExpression(context) {}
+
+AclEntry::~AclEntry() = default;
+
+namespace {
+
+bool HasSeparator(const char16_t* path) {
+    for (; *path; ++path) {
+        if (IsSeparator(*path)) return true;
+    }
+    return false;
+}
+
+// Reads "(name" atom ")" into a new pair appended to `list`; the atom is
+// left in *atom (owned by the list).
+template <class T>
+std::uint32_t ReadNamedAtom(KvBufferInt* reader, SExpression* list, const char* name, T** atom) {
+    Ref<T> value;
+    std::uint32_t result = ReadNewAtom<T>(reader, list->Context(), &value);
+    if (result != 0) return result;
+    T* held = value.Get();
+    result = AppendPair(list, name, value.Detach());
+    if (result != 0) return result;
+    *atom = held;
+    return MatchText(reader, ")");
+}
+
+}  // namespace
+
+std::uint32_t AclEntry::LoadFile(const char16_t* path) {
+    if (!path) return VESK2_ERR_INVALID_PARAM;
+    if (HasSeparator(path)) {
+        char16_t* copy = DuplicateText(path);
+        if (!copy) return VESK2_ERR_MEM_ALLOC;
+        vesk2::MemFree(filePath_);
+        filePath_ = copy;
+    } else {
+        SetStoreLocation(kLocationGlobal);
+        std::uint32_t result = SetStoreFile(path);
+        if (result != 0) return result;
+    }
+    KvBufferInt* reader = KvBufferInt::CreateFromFile(filePath_);
+    if (!reader) return VESK2_ERR_FILE_OPEN;
+    std::uint32_t result = ParseEntry(reader);
+    delete reader;
+    return result;
+}
+
+std::uint32_t AclEntry::ParseEntry(KvBufferInt* reader) {
+    if (!reader) return VESK2_ERR_INVALID_PARAM;
+    std::uint32_t result = MatchText(reader, "(5:entry");
+    if (result != 0) return result;
+    if ((result = AppendText("entry")) != 0) return result;
+
+    // Version and subject share the list opening "(7:".
+    if ((result = MatchText(reader, "(7:")) != 0) return result;
+    if (reader->GetByte(false) == 'v') {
+        if ((result = MatchText(reader, "version1:1)(7:")) != 0) return result;
+        SExpression* version = nullptr;
+        if ((result = CreateVersion(&version, Context())) != 0) return result;
+        if ((result = AppendOwned(this, version)) != 0) return result;
+        version_ = version;
+    }
+    if ((result = MatchText(reader, "subject")) != 0) return result;
+    Subject* subject = nullptr;
+    if ((result = ParseSubject(reader, Context(), &subject)) != 0) return result;
+    subject->AddRef();
+    subject_.Reset(subject);
+    if ((result = AppendPair(this, "subject", subject)) != 0) return result;
+    if ((result = MatchText(reader, ")")) != 0) return result;
+
+    if (MatchOptional(reader, "(9:propagate)")) {
+        SExpression* propagate = nullptr;
+        if ((result = CreateNamed(&propagate, "propagate", Context())) != 0) return result;
+        if ((result = AppendOwned(this, propagate)) != 0) return result;
+        propagate_ = 1;
+    }
+
+    SExpression* tag = nullptr;
+    if ((result = ReadList(&tag, reader, Context())) != 0) return result;
+    if ((result = AppendOwned(this, tag)) != 0) return result;
+    tag_ = tag;
+
+    // An entry may end right after its tag.
+    if (reader->GetByte(false) == ')') return 0;
+
+    if ((result = ParseValidity(reader)) != 0) return result;
+    if (MatchOptional(reader, "(10:generation")) {
+        ByteString* generation = nullptr;
+        if ((result = ReadNamedAtom(reader, this, "generation", &generation)) != 0) return result;
+        generation_ = generation->Length() > 0 ? generation->Data()[0] : 0;
+    }
+    if (MatchOptional(reader, "(7:comment")) {
+        if ((result = ReadNamedAtom(reader, this, "comment", &comment_)) != 0) return result;
+    }
+    return MatchText(reader, ")");
+}
+
+std::uint32_t AclEntry::ParseValidity(KvBufferInt* reader) {
+    if (!MatchOptional(reader, "(5:valid")) return 0;
+    SExpression* valid = nullptr;
+    std::uint32_t result = CreateNamed(&valid, "valid", Context());
+    if (result != 0) return result;
+    // The list joins the entry at once, so that what was read stays a child
+    // even when a later part fails.
+    if ((result = AppendOwned(this, valid)) != 0) return result;
+    if (MatchOptional(reader, "(10:not-before")) {
+        if ((result = ReadNamedAtom(reader, valid, "not-before", &notBefore_)) != 0) return result;
+    }
+    if (MatchOptional(reader, "(9:not-after")) {
+        if ((result = ReadNamedAtom(reader, valid, "not-after", &notAfter_)) != 0) return result;
+    }
+    return MatchText(reader, ")");
+}
+
+std::uint32_t GetAclTag(SExpression** tag, const char* text, std::uint32_t length,
+                        Vesk2Context* context) {
+    if (!text || length == 0) return VESK2_ERR_INVALID_PARAM;
+    static constexpr char kHead[] = "(3:acl(5:entry";
+    std::int32_t position = 0;
+    for (const char* p = kHead; *p; ++p, ++position) {
+        if (static_cast<std::uint32_t>(position) >= length) return VESK2_ERR_BUFFER_OVERFLOW;
+        if (text[position] != *p) return VESK2_ERR_UNEXPECTED_CHAR;
+    }
+    const auto size = static_cast<std::int32_t>(length);
+    try {
+        Ref<SExpression> skipped;
+        std::uint32_t result = ParseCanonical(skipped.Out(), text, size, &position, context);
+        if (result != 0) return result;
+        if (position + 1 < size && text[position + 1] == '9') {
+            result = ParseCanonical(skipped.Out(), text, size, &position, context);
+            if (result != 0) return result;
+        }
+        if (*tag) return VESK2_ERR_INVALID_PARAM;
+        return ParseCanonical(tag, text, size, &position, context);
+    } catch (const std::bad_alloc&) {
+        return VESK2_ERR_MEM_ALLOC;
+    }
+}
+
+}  // namespace KvVesk2

@@ -1,0 +1,85 @@
+// AclEntry: one trust anchor of the access-control list, read from an entry
+// file "(5:entry [version] (7:subject ...) [(9:propagate)] tag [valid]
+// [generation] [comment])". The entry's children are exactly the elements
+// read, so its canonical form reproduces the file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "sexp/ref.h"
+#include "sexp/s_expression.h"
+
+namespace KVsysutil {
+class KvBufferInt;
+}
+
+namespace KvVesk2 {
+
+class ByteString;
+class Subject;
+class TimeStamp;
+
+class AclEntry final : public SExpression {
+  public:
+    explicit AclEntry(Vesk2Context* context);
+    ~AclEntry() override;
+
+    const char16_t* StoreFolder() const override { return u"acl"; }
+    const char16_t* StoreExtension() const override { return u".acl"; }
+
+    // Builds the ACL root (3:acl entry ...) from the global store folder and,
+    // when given, the extra folder. *root must be null (else 2). Appends the
+    // import's statistics piece to `telemetry` (may be null). 5 when no entry
+    // was imported or the global folder failed without an extra folder.
+    static std::uint32_t Import(SExpression** root, Vesk2Context* context, std::string* telemetry,
+                                const char16_t* extraFolder);
+
+    // Reads one entry file. A path with a separator is read as given; a bare
+    // name is looked up in the global store folder (".acl" added when
+    // missing). 2 for null, 7 when the file cannot be read, else the parse
+    // result.
+    std::uint32_t LoadFile(const char16_t* path);
+    // Reads one entry from the buffer's position. On failure the elements
+    // read so far stay children; the caller releases the entry.
+    std::uint32_t ParseEntry(KVsysutil::KvBufferInt* reader);
+
+    const SExpression* Version() const { return version_; }
+    const Subject* EntrySubject() const { return subject_.Get(); }
+    std::int32_t Propagate() const { return propagate_; }
+    const SExpression* Tag() const { return tag_; }
+    const TimeStamp* NotBefore() const { return notBefore_; }
+    const TimeStamp* NotAfter() const { return notAfter_; }
+    std::uint8_t Generation() const { return generation_; }
+    const ByteString* Comment() const { return comment_; }
+
+  private:
+    std::uint32_t ParseValidity(KVsysutil::KvBufferInt* reader);
+
+    // Each points at an object inside the entry's own children, except the
+    // subject, which holds a reference of its own.
+    SExpression* version_ = nullptr;
+    Ref<Subject> subject_;
+    std::int32_t propagate_ = 0;
+    SExpression* tag_ = nullptr;
+    TimeStamp* notBefore_ = nullptr;
+    TimeStamp* notAfter_ = nullptr;
+    std::uint8_t generation_ = 0;
+    ByteString* comment_ = nullptr;
+};
+
+// Imports the "*.acl" files of one folder into `root` in listing order, adds
+// the number imported to *count and sets *piece to the folder's
+// "ACL_present" text (empty when no digest was listed). The status is that
+// of the last file handled (0 when it was imported), 2 for a null folder, or
+// the listing's failure (7 for a missing folder or no match).
+std::int32_t ImportAclDirectory(SExpression* root, const char16_t* folder, std::uint32_t* count,
+                                std::string* piece);
+
+// The tag of the first entry of a canonical ACL text "(3:acl(5:entry ...".
+// *tag must be null (else 2); 2 for a null or empty text; 28 or 30 when the
+// text does not start that way; else the reader's status.
+std::uint32_t GetAclTag(SExpression** tag, const char* text, std::uint32_t length,
+                        Vesk2Context* context);
+
+}  // namespace KvVesk2

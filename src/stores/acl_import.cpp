@@ -1,0 +1,104 @@
+// Importing the access-control list: the entry files of the global store
+// folder and of an optional extra folder, with the statistics piece that
+// names each file used and its digest.
+#include <new>
+#include <string>
+
+#include "logging/log.h"
+#include "platform/memory.h"
+#include "sexp/ref.h"
+#include "stores/acl_entry.h"
+#include "stores/dir_list.h"
+#include "stores/file_digest_text.h"
+#include "stores/path_routines.h"
+#include "stores/store_paths.h"
+#include "stores/text_routines.h"
+
+namespace KvVesk2 {
+
+namespace {
+
+constexpr const char16_t* kImport = u"KvVesk2::AclEntry::Import";
+
+}  // namespace
+
+std::int32_t ImportAclDirectory(SExpression* root, const char16_t* folder, std::uint32_t* count,
+                                std::string* piece) {
+    if (!folder) return VESK2_ERR_INVALID_PARAM;
+    DirList listing = nullptr;
+    std::int32_t status = DirListOpen(&listing, folder, u"*.acl");
+    if (status != 0) return status;
+
+    std::string items;
+    std::uint32_t imported = 0;
+    while (const char16_t* path = DirListNext(listing, true)) {
+        Ref<AclEntry> entry(new (std::nothrow) AclEntry(root->Context()));
+        if (!entry) {
+            status = VESK2_ERR_MEM_ALLOC;
+            continue;
+        }
+        entry->SetStoreLocation(kLocationGlobal);
+        status = static_cast<std::int32_t>(entry->LoadFile(path));
+        if (status != 0) continue;
+        if (imported > 0) items += ", ";
+        ++imported;
+        status = static_cast<std::int32_t>(root->Append(entry.Get()));
+        if (status != 0) break;
+        entry.Detach();
+        std::string digest = FileDigestHex(path, root->Context());
+        if (!digest.empty()) {
+            NarrowText name(WideToUtf8(FileNamePart(path)));
+            if (name) items += "\"" + std::string(name.get()) + "\": \"" + digest + "\"";
+        }
+        ++*count;
+    }
+    *piece = items.empty() ? std::string() : "\"ACL_present\": {" + items + "}";
+    DirListClose(&listing);
+    return status;
+}
+
+std::uint32_t AclEntry::Import(SExpression** root, Vesk2Context* context, std::string* telemetry,
+                               const char16_t* extraFolder) {
+    if (!root || *root) return VESK2_ERR_INVALID_PARAM;
+    try {
+        WideText globalFolder(CalcDir(u"acl", StoreLocation::Global));
+        if (!globalFolder) return VESK2_ERR_MEM_ALLOC;
+        kv_orn_log_write(5, u"%s: Importing acl entries from %ls", kImport, globalFolder.get());
+
+        Ref<SExpression> acl;
+        std::uint32_t result = CreateNamed(acl.Out(), "acl", context);
+        if (result != 0) return result;
+
+        std::uint32_t count = 0;
+        std::string globalPiece;
+        std::int32_t globalStatus =
+            ImportAclDirectory(acl.Get(), globalFolder.get(), &count, &globalPiece);
+        globalFolder.reset();
+        if (globalStatus != 0 && !extraFolder) {
+            kv_orn_log_write(5, u"%s: acl entries not found", kImport);
+            return VESK2_ERR_FILE_NOT_FOUND;
+        }
+
+        std::string piece;
+        std::int32_t extraStatus = 0;
+        std::string extraPiece;
+        if (extraFolder)
+            extraStatus = ImportAclDirectory(acl.Get(), extraFolder, &count, &extraPiece);
+        if (extraFolder && extraStatus != 0) {
+            piece = "\"ACL_found\": 0 }";
+        } else {
+            piece = globalPiece;
+            if (!extraPiece.empty()) piece += ", " + extraPiece;
+            piece += ", \"ACL_found\": 1 ";
+        }
+        if (telemetry) *telemetry += piece;
+
+        if (count == 0) return VESK2_ERR_FILE_NOT_FOUND;
+        *root = acl.Detach();
+        return 0;
+    } catch (const std::bad_alloc&) {
+        return VESK2_ERR_MEM_ALLOC;
+    }
+}
+
+}  // namespace KvVesk2

@@ -1,0 +1,237 @@
+// Certificate files: reading, listing and verifying a chain.
+#include "stores/cert_sequence.h"
+
+#include <new>
+
+#include "interface/file_item.h"
+#include "platform/memory.h"
+#include "sexp/kv_buffer.h"
+#include "sexp/readers.h"
+#include "sexp/ref.h"
+#include "sexp/time_stamp.h"
+#include "spki/cert.h"
+#include "spki/read_util.h"
+#include "spki/signature.h"
+#include "spki/subject.h"
+#include "stores/acl_entry.h"
+#include "stores/crl_sequence.h"
+#include "stores/dir_list.h"
+#include "stores/reduction.h"
+#include "stores/revocation_check.h"
+#include "stores/store_paths.h"
+#include "stores/text_routines.h"
+
+namespace KvVesk2 {
+
+using KVsysutil::KvBufferInt;
+
+namespace {
+
+// One certificate of the chain with the signature and owner list after it.
+struct Triple {
+    Cert* cert = nullptr;
+    Signature* signature = nullptr;
+};
+
+// Walks the triples after the name atom. Next() gives 0 and the triple, 1 at
+// the end, or 64 when an element is not a certificate followed by its
+// signature and a list.
+class TripleWalk {
+  public:
+    explicit TripleWalk(const SExpression* sequence)
+        : node_(sequence->FirstNode() ? sequence->FirstNode()->next : nullptr) {}
+
+    std::uint32_t Next(Triple* triple) {
+        if (!node_) return 1;
+        ChildNode* signature = node_->next;
+        ChildNode* owner = signature ? signature->next : nullptr;
+        triple->cert = dynamic_cast<Cert*>(node_->element);
+        triple->signature = signature ? dynamic_cast<Signature*>(signature->element) : nullptr;
+        if (!triple->cert || !triple->signature || !owner || !owner->element->IsList()) {
+            return VESK2_ERR_INVALID_SEQUENCE;
+        }
+        node_ = owner->next;
+        return 0;
+    }
+
+  private:
+    ChildNode* node_;
+};
+
+bool HasCertificate(const SExpression* sequence) {
+    return sequence->FirstNode() && sequence->FirstNode()->next;
+}
+
+// The validity list (valid [(not-before A)] [(not-after B)]), or null when
+// neither bound is given.
+std::uint32_t MakeValidity(Vesk2Context* context, TimeStamp* notBefore, TimeStamp* notAfter,
+                           Ref<SExpression>* out) {
+    if (!notBefore && !notAfter) return 0;
+    Ref<SExpression> valid;
+    std::uint32_t result = SExpression::CreateNamed(valid.Out(), "valid", context);
+    if (result != 0) return result;
+    if (notBefore) {
+        notBefore->AddRef();
+        if ((result = AppendPair(valid.Get(), "not-before", notBefore)) != 0) return result;
+    }
+    if (notAfter) {
+        notAfter->AddRef();
+        if ((result = AppendPair(valid.Get(), "not-after", notAfter)) != 0) return result;
+    }
+    *out = std::move(valid);
+    return 0;
+}
+
+}  // namespace
+
+std::uint32_t CertSequence::Parse(CertSequence** out, KvBufferInt* reader, Vesk2Context* context) {
+    if (!out || *out || !reader) return VESK2_ERR_INVALID_PARAM;
+    std::uint32_t result = MatchText(reader, "(8:sequence");
+    if (result != 0) return result;
+    Ref<CertSequence> sequence(new (std::nothrow) CertSequence(context));
+    if (!sequence) return VESK2_ERR_MEM_ALLOC;
+    if ((result = sequence->AppendText("sequence")) != 0) return result;
+    while (reader->GetByte(false) == '(') {
+        Ref<Cert> cert(new (std::nothrow) Cert(context));
+        if (!cert) return VESK2_ERR_MEM_ALLOC;
+        if ((result = cert->Parse(reader)) != 0) return result;
+        if ((result = AppendOwned(sequence.Get(), cert.Detach())) != 0) return result;
+        Ref<Signature> signature(new (std::nothrow) Signature(context));
+        if (!signature) return VESK2_ERR_MEM_ALLOC;
+        if ((result = signature->Parse(reader)) != 0) return result;
+        if ((result = AppendOwned(sequence.Get(), signature.Detach())) != 0) return result;
+        SExpression* owner = nullptr;
+        if ((result = ReadList(&owner, reader, context)) != 0) return result;
+        if ((result = AppendOwned(sequence.Get(), owner)) != 0) return result;
+    }
+    if ((result = MatchText(reader, ")")) != 0) return result;
+    *out = sequence.Detach();
+    return 0;
+}
+
+std::uint32_t LoadCertFile(CertSequence** out, const char16_t* name, std::uint32_t location,
+                           Vesk2Context* context) {
+    if (!out || *out || !name || !*name) return VESK2_ERR_INVALID_PARAM;
+    WideText path(CalcPath(u"cert", u".cert", name, location));
+    if (!path) return VESK2_ERR_MEM_ALLOC;
+    KvBufferInt* reader = KvBufferInt::CreateFromFile(path.get());
+    if (!reader) return VESK2_ERR_FILE_OPEN;
+    std::uint32_t result = CertSequence::Parse(out, reader, context);
+    delete reader;
+    return result;
+}
+
+FileItem* CertFind(const char16_t* folder) {
+    WideText home;
+    if (!folder) {
+        home.reset(CalcDir(u"cert", StoreLocation::Home));
+        if (!home) return nullptr;
+        folder = home.get();
+    }
+    DirList listing = nullptr;
+    if (DirListOpen(&listing, folder, u"*.cert") != 0) return nullptr;
+    FileItemList items;
+    bool complete = true;
+    while (const char16_t* name = DirListNext(listing, false)) {
+        if (!items.Append(name, nullptr, 0)) {
+            complete = false;
+            break;
+        }
+    }
+    DirListClose(&listing);
+    // A list cut short by memory is not handed out as if it were whole.
+    return complete ? items.Release() : nullptr;
+}
+
+std::uint32_t CertSequence::Verify(const DExpression* key, const DExpression* tag,
+                                   TimeStamp* notBefore, TimeStamp* notAfter) {
+    if (!HasCertificate(this)) return VESK2_ERR_INVALID_SEQUENCE;
+    Triple triple;
+    std::uint32_t step = 0;
+    TripleWalk signatures(this);
+    while ((step = signatures.Next(&triple)) == 0) {
+        std::uint32_t result = triple.signature->Verify(triple.cert);
+        if (result != 0) return result;
+    }
+    if (step != 1) return step;
+
+    try {
+        Ref<SExpression> certificates(new (std::nothrow) SExpression(Context()));
+        if (!certificates) return VESK2_ERR_MEM_ALLOC;
+        TripleWalk walk(this);
+        while ((step = walk.Next(&triple)) == 0) {
+            std::uint32_t result = AppendShared(certificates.Get(), triple.cert);
+            if (result != 0) return result;
+        }
+        if (step != 1) return step;
+
+        {
+            Ref<SExpression> acl;
+            if (AclEntry::Import(acl.Out(), Context(), nullptr, nullptr) != 0) {
+                return VESK2_ERR_ACL_ENTRY_NOT_FOUND;
+            }
+            Ref<SExpression> stored;
+            std::string statistics;
+            std::uint32_t result =
+                CrlSequence::ImportStore(stored.Out(), acl.Get(), Context(), &statistics);
+            if (result != 0) return result;
+            InstallRevocationFinder();
+            for (ChildNode* node = certificates->FirstNode(); node; node = node->next) {
+                static_cast<Cert*>(node->element)
+                    ->CheckRevocation(nullptr, acl.Get(), stored.Get(), notBefore, notAfter);
+            }
+        }
+        for (ChildNode* node = certificates->FirstNode(); node; node = node->next) {
+            const std::uint32_t status = static_cast<Cert*>(node->element)->Status();
+            if (status == CRITICALLY_REVOKED || status == NON_CRITICALLY_REVOKED) {
+                return VESK2_ERR_CERT_REVOKED;
+            }
+            if (status == REVOCATION_UNCHECKED) return VESK2_ERR_CRL_NOT_FOUND;
+        }
+    } catch (const std::bad_alloc&) {
+        return VESK2_ERR_MEM_ALLOC;
+    }
+    return VerifyCertSequence(this, key, tag, notBefore, notAfter);
+}
+
+std::uint32_t VerifyCertSequence(const CertSequence* sequence, const DExpression* key,
+                                 const DExpression* tag, TimeStamp* notBefore,
+                                 TimeStamp* notAfter) {
+    if (!sequence || !HasCertificate(sequence)) return VESK2_ERR_INVALID_SEQUENCE;
+    Vesk2Context* context = sequence->Context();
+    try {
+        Ref<SExpression> copies;
+        std::uint32_t result = SExpression::CreateNamed(copies.Out(), "sequence", context);
+        if (result != 0) return result;
+        Triple triple;
+        std::uint32_t step = 0;
+        TripleWalk walk(sequence);
+        while ((step = walk.Next(&triple)) == 0) {
+            const Cert* source = triple.cert;
+            Ref<Cert> copy(new (std::nothrow) Cert(context));
+            if (!copy) return VESK2_ERR_MEM_ALLOC;
+            // The copy leaves the revocation field out: revocation has been
+            // settled before the chain is reduced.
+            result = copy->Build(source->Issuer(), source->GetSubject(), source->Propagate(),
+                                 source->Tag(), source->NotBefore(), source->NotAfter(),
+                                 source->Comment(), nullptr);
+            if (result != 0) return result;
+            if ((result = AppendOwned(copies.Get(), copy.Detach())) != 0) return result;
+            if (!key) key = source->GetSubject();
+        }
+        if (step != 1) return step;
+
+        Ref<SExpression> acl;
+        if (AclEntry::Import(acl.Out(), context, nullptr, nullptr) != 0) {
+            return VESK2_ERR_ACL_ENTRY_NOT_FOUND;
+        }
+        Ref<SExpression> validity;
+        if ((result = MakeValidity(context, notBefore, notAfter, &validity)) != 0) return result;
+        return static_cast<std::uint32_t>(
+            Verify::ReductA(context, acl.Get(), copies.Get(), key, tag, validity.Get()));
+    } catch (const std::bad_alloc&) {
+        return VESK2_ERR_MEM_ALLOC;
+    }
+}
+
+}  // namespace KvVesk2

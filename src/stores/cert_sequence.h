@@ -1,0 +1,64 @@
+// CertSequence: a certificate file, (8:sequence (cert)(signature)(owner ..)
+// ...), a chain of certificates in file order, each followed by its
+// issuer's signature and an owner description. Bare names are looked up in
+// the home directory's "cert" folder.
+#pragma once
+
+#include <cstdint>
+
+#include "sexp/s_expression.h"
+#include "vesk2.h"
+
+namespace KVsysutil {
+class KvBufferInt;
+}
+
+namespace KvVesk2 {
+
+class DExpression;
+class TimeStamp;
+
+class CertSequence final : public SExpression {
+  public:
+    explicit CertSequence(Vesk2Context* context) : SExpression(context) {}
+
+    const char16_t* StoreFolder() const override { return u"cert"; }
+    const char16_t* StoreExtension() const override { return u".cert"; }
+
+    // Reads "(8:sequence" then triples while a list follows, then ")". *out
+    // must be null (else 2); 2 for a null reader; on failure *out stays null
+    // and the failing part's code is returned (3 for memory).
+    static std::uint32_t Parse(CertSequence** out, KVsysutil::KvBufferInt* reader,
+                               Vesk2Context* context);
+
+    // The full check: every signature over its certificate, then the
+    // revocation status of every certificate against the stored lists (66
+    // when revoked, 73 when a named list is missing), then the reduction of
+    // the chain against the ACL. Null `key` means the first certificate's
+    // subject; `tag` and the two bounds may be null.
+    std::uint32_t Verify(const DExpression* key, const DExpression* tag, TimeStamp* notBefore,
+                         TimeStamp* notAfter);
+};
+
+// Reads a certificate file by name at `location` (a bare name at Home is
+// home directory/cert/name.cert; Explicit takes the name as a path), adding
+// ".cert" when missing. *out must be null and the name non-empty (else 2);
+// 3 when the path cannot be made; 7 when the file cannot be read; else the
+// parse result.
+std::uint32_t LoadCertFile(CertSequence** out, const char16_t* name, std::uint32_t location,
+                           Vesk2Context* context);
+
+// The ".cert" file names (without folder) of `folder`, or of the home store
+// when it is null, as a FileItem list in listing order; null when nothing is
+// listed. The caller frees it with FreeFileItemList.
+FileItem* CertFind(const char16_t* folder);
+
+// The last step of CertSequence::Verify: reduces copies of the chain's
+// certificates (without their revocation fields) against the ACL for `key`
+// (the first certificate's subject when null), `tag` and the validity made
+// of the bounds given. 64 for an empty or incomplete sequence, 54 when no
+// ACL can be imported, else the reduction's result.
+std::uint32_t VerifyCertSequence(const CertSequence* sequence, const DExpression* key,
+                                 const DExpression* tag, TimeStamp* notBefore, TimeStamp* notAfter);
+
+}  // namespace KvVesk2

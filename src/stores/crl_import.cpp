@@ -1,0 +1,102 @@
+// Bulk import of a folder of revocation lists into the store, and the search
+// of the store by tag.
+#include <new>
+
+#include "platform/memory.h"
+#include "sexp/kv_buffer.h"
+#include "spki/cert.h"
+#include "spki/read_util.h"
+#include "stores/acl_entry.h"
+#include "stores/crl_sequence.h"
+#include "stores/dir_list.h"
+#include "stores/store_paths.h"
+#include "stores/text_routines.h"
+
+namespace KvVesk2 {
+
+using KVsysutil::KvBufferInt;
+
+std::uint32_t LoadCrlDirectory(SExpression** list, const char16_t* folder, Vesk2Context* context) {
+    if (!list || *list) return VESK2_ERR_INVALID_PARAM;
+    DirList listing = nullptr;
+    if (DirListOpen(&listing, folder, u"*.crl") != 0) return VESK2_ERR_FILE_NOT_FOUND;
+    struct Closer {
+        DirList* listing;
+        ~Closer() { DirListClose(listing); }
+    } closer{&listing};
+
+    Ref<SExpression> loaded(new (std::nothrow) SExpression(context));
+    if (!loaded) return VESK2_ERR_MEM_ALLOC;
+    while (const char16_t* path = DirListNext(listing, true)) {
+        KvBufferInt* reader = KvBufferInt::CreateFromFile(path);
+        if (!reader) continue;
+        Ref<CrlSequence> sequence(new (std::nothrow) CrlSequence(context));
+        std::uint32_t result = VESK2_ERR_MEM_ALLOC;
+        if (sequence) {
+            sequence->SetStoreLocation(kLocationExplicit);
+            result = sequence->SetStoreFile(path);
+            if (result == 0) result = sequence->ParseSequence(reader);
+        }
+        delete reader;
+        if (result != 0) continue;
+        if ((result = loaded->Append(sequence.Get())) != 0) return result;
+        sequence.Detach();
+    }
+    if (loaded->IsEmpty()) return VESK2_ERR_CRL_NOT_FOUND;
+    *list = loaded.Detach();
+    return 0;
+}
+
+std::uint32_t ImportCrls(const char16_t* folder, Vesk2Context* context) {
+    Ref<SExpression> acl;
+    if (AclEntry::Import(acl.Out(), context, nullptr, nullptr) != 0) return 0;
+    Ref<SExpression> sequences;
+    std::uint32_t result = LoadCrlDirectory(sequences.Out(), folder, context);
+    if (result != 0) return result;
+    for (ChildNode* node = sequences->FirstNode(); node; node = node->next) {
+        static_cast<CrlSequence*>(node->element)->UpdateStore(acl.Get());
+    }
+    return 0;
+}
+
+std::uint32_t CrlFind(CrlSequence** sequence, const SExpression* tag) {
+    if (!sequence || !tag) return VESK2_ERR_PARAM_NULL;
+    if (*sequence) return VESK2_ERR_PARAM_NOT_NULL;
+
+    Ref<SExpression> search;
+    std::uint32_t result = SExpression::CreateNamed(search.Out(), "tag", tag->Context());
+    if (result != 0) return result;
+    for (ChildNode* node = tag->FirstNode() ? tag->FirstNode()->next : nullptr; node;
+         node = node->next) {
+        if ((result = AppendShared(search.Get(), node->element)) != 0) return result;
+    }
+
+    WideText folder(CalcDir(u"cert", StoreLocation::Global));
+    if (!folder) return VESK2_ERR_FIND_DIR;
+    DirList listing = nullptr;
+    DirListOpen(&listing, folder.get(), u"*.crl");
+    struct Closer {
+        DirList* listing;
+        ~Closer() { DirListClose(listing); }
+    } closer{&listing};
+
+    while (const char16_t* name = listing ? DirListNext(listing, false) : nullptr) {
+        if (*sequence) {
+            (*sequence)->Release();
+            *sequence = nullptr;
+        }
+        WideText path(CalcPath(u"cert", u".crl", name, StoreLocation::Global));
+        if (!path) return VESK2_ERR_MEM_ALLOC;
+        *sequence = new (std::nothrow) CrlSequence(tag->Context());
+        if (!*sequence) return VESK2_ERR_MEM_ALLOC;
+        (*sequence)->SetStoreLocation(kLocationGlobal);
+        if ((*sequence)->SetStoreFile(path.get()) != 0) continue;
+        if ((*sequence)->LoadCrlFile(path.get()) == 0 &&
+            search->Equals((*sequence)->Certificate()->Tag())) {
+            return 0;
+        }
+    }
+    return VESK2_ERR_ACL_ENTRY_NOT_FOUND;
+}
+
+}  // namespace KvVesk2

@@ -1,0 +1,149 @@
+// The revocation-list sequence: reading it and proving who issued it.
+#include "stores/crl_sequence.h"
+
+#include <new>
+
+#include "logging/log.h"
+#include "platform/memory.h"
+#include "sexp/byte_string.h"
+#include "sexp/kv_buffer.h"
+#include "spki/cert.h"
+#include "spki/crl.h"
+#include "spki/hash.h"
+#include "spki/read_util.h"
+#include "spki/signature.h"
+#include "stores/acl_entry.h"
+#include "stores/path_routines.h"
+#include "stores/text_routines.h"
+
+namespace KvVesk2 {
+
+using KVsysutil::KvBufferInt;
+
+namespace {
+
+constexpr const char16_t* kVerifySelf = u"KvVesk2::CrlSequence::VerifySelf";
+
+bool IsUnsafeStoreName(const char16_t* name) {
+    if (!*name) return true;
+    if (name[0] == u'.' && (!name[1] || (name[1] == u'.' && !name[2]))) return true;
+    for (const char16_t* p = name; *p; ++p) {
+        if (IsSeparator(*p)) return true;
+    }
+    return false;
+}
+
+std::uint32_t FailVerifySelf(std::uint32_t code) {
+    kv_orn_log_write(5, u"%s: VerifySelf failed with %ls", kVerifySelf,
+                     Vesk2ErrorMessage(static_cast<std::int32_t>(code)));
+    return code;
+}
+
+}  // namespace
+
+CrlSequence::CrlSequence(Vesk2Context* context) : SExpression(context) {}
+
+CrlSequence::~CrlSequence() = default;
+
+bool CrlSequence::IsVerified() const {
+    return crl_ && crl_->Tag() != nullptr;
+}
+
+std::uint32_t CrlSequence::LoadCrlFile(const char16_t* name) {
+    if (!name) return VESK2_ERR_INVALID_PARAM;
+    const char16_t* path = name;
+    if (FileNamePart(name) == name) {
+        std::uint32_t result = SetStoreFile(name);
+        if (result != 0) return result;
+        path = StoreFile();
+    }
+    KvBufferInt* reader = KvBufferInt::CreateFromFile(path);
+    if (!reader) return VESK2_ERR_FILE_NOT_FOUND;
+    std::uint32_t result = ParseSequence(reader);
+    delete reader;
+    return result;
+}
+
+std::uint32_t CrlSequence::ParseSequence(KvBufferInt* reader) {
+    if (!reader) return VESK2_ERR_INVALID_PARAM;
+    // The head and the closing parenthesis are passed over unchecked: the
+    // parts in between are read strictly.
+    MatchText(reader, "(8:sequence");
+    crl_.Reset(new (std::nothrow) Crl(Context()));
+    if (!crl_) return VESK2_ERR_MEM_ALLOC;
+    std::uint32_t result = crl_->Parse(reader);
+    if (result != 0) return result;
+    cert_.Reset(new (std::nothrow) Cert(Context()));
+    if (!cert_) return VESK2_ERR_MEM_ALLOC;
+    if ((result = cert_->Parse(reader)) != 0) return result;
+    signature_.Reset(new (std::nothrow) Signature(Context()));
+    if (!signature_) return VESK2_ERR_MEM_ALLOC;
+    if ((result = signature_->Parse(reader)) != 0) return result;
+    MatchText(reader, ")");
+
+    Clear();
+    if ((result = AppendText("sequence")) != 0) return result;
+    if ((result = AppendShared(this, crl_.Get())) != 0) return result;
+    if ((result = AppendShared(this, cert_.Get())) != 0) return result;
+    return AppendShared(this, signature_.Get());
+}
+
+std::uint32_t CrlSequence::VerifySelf(const SExpression* acl) {
+    if (!acl || acl->IsEmpty()) return VESK2_ERR_INVALID_PARAM;
+    if (!crl_ || !cert_ || !signature_) return FailVerifySelf(VESK2_ERR_INVALID_PARAM);
+
+    const AclEntry* authority = nullptr;
+    for (ChildNode* node = acl->FirstNode()->next; node; node = node->next) {
+        const auto* entry = dynamic_cast<const AclEntry*>(node->element);
+        if (entry && entry->Tag() && entry->Tag()->Equals(cert_->Tag())) authority = entry;
+    }
+    if (!authority) {
+        kv_orn_log_write(5, u"%s: VerifySelf cound not find acl with such a tag.", kVerifySelf);
+        return FailVerifySelf(VESK2_ERR_ACL_ENTRY_NOT_FOUND);
+    }
+    if (!authority->EntrySubject() || !authority->EntrySubject()->Equals(cert_->Issuer())) {
+        return FailVerifySelf(VESK2_ERR_ACL_ENTRY_NOT_FOUND);
+    }
+
+    const Subject* subject = cert_->GetSubject();
+    const auto* expected = dynamic_cast<const Hash*>(subject);
+    if (!expected) return FailVerifySelf(VESK2_ERR_HASH_ID);
+    const std::int32_t algorithm = expected->AlgorithmId();
+    if (algorithm != kHashSha1 && algorithm != kHashSha256 && algorithm != kHashRmd160) {
+        return FailVerifySelf(VESK2_ERR_HASH_ID);
+    }
+
+    Ref<Hash> computed(new (std::nothrow) Hash(Context()));
+    if (!computed) return FailVerifySelf(VESK2_ERR_MEM_ALLOC);
+    computed->SetStoreLocation(kLocationHomeDirect);
+    std::uint32_t result = computed->Begin(static_cast<std::uint32_t>(algorithm));
+    if (result == 0) result = crl_->HashInto(computed->Handle(), false);
+    if (result == 0) result = computed->Finish();
+    if (result != 0) return FailVerifySelf(result);
+    if (!computed->Equals(expected)) return FailVerifySelf(VESK2_ERR_SIGNATURE);
+
+    if ((result = signature_->Verify(cert_.Get())) != 0) return FailVerifySelf(result);
+
+    crl_->SetTag(cert_->Tag());
+    kv_orn_log_write(5, u"%s: that's it, CRL is ready to be used", kVerifySelf);
+    return 0;
+}
+
+char16_t* CrlStoreName(const SExpression* tag) {
+    if (!tag) return nullptr;
+    NarrowText text(tag->GetTagText("tag"));
+    if (!text) return nullptr;
+    WideText name(Utf8ToWide(text.get()));
+    if (!name || IsUnsafeStoreName(name.get())) return nullptr;
+    return name.release();
+}
+
+bool GrantsRevocation(const SExpression* tag) {
+    if (!tag || !tag->LastNode()) return false;
+    const DExpression* last = tag->LastNode()->element;
+    if (!last->IsList()) return false;
+    const auto* list = static_cast<const SExpression*>(last);
+    return list->HasName("revoke");
+}
+
+}  // namespace KvVesk2

@@ -1,0 +1,104 @@
+// CrlSequence: the unit in which revocation lists are stored and shipped,
+// (8:sequence <crl> <cert> <signature>): the list, the certificate that
+// vouches for it (its subject is the list's hash, its tag names the list) and
+// the authority's signature over that certificate. The store keeps one file
+// per revocation tag in the global directory's "cert" folder, named after
+// the tag's text: (tag (revoke updates)) gives "(revoke updates).crl".
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "sexp/ref.h"
+#include "sexp/s_expression.h"
+
+namespace KVsysutil {
+class KvBufferInt;
+}
+
+namespace KvVesk2 {
+
+class Cert;
+class Crl;
+class Signature;
+
+class CrlSequence final : public SExpression {
+  public:
+    explicit CrlSequence(Vesk2Context* context);
+    // Releases the list, the certificate and the signature.
+    ~CrlSequence() override;
+
+    const char16_t* StoreFolder() const override { return u"cert"; }
+    const char16_t* StoreExtension() const override { return u".crl"; }
+
+    // Reads a sequence file: a bare name from the store folder at the present
+    // location, anything with a folder part as given. 5 when the file cannot
+    // be read, else the parse result.
+    std::uint32_t LoadCrlFile(const char16_t* name);
+    // Reads "(8:sequence" crl cert signature ")" and rebuilds the children.
+    std::uint32_t ParseSequence(KVsysutil::KvBufferInt* reader);
+
+    // Proves that an authority of the ACL issued the sequence: the last ACL
+    // entry with the certificate's tag must name the certificate's issuer,
+    // the certificate's subject must be the list's hash and the signature
+    // must verify. On success the list is marked verified (its tag is set).
+    std::uint32_t VerifySelf(const SExpression* acl);
+
+    // Loads the stored sequence of every ACL entry that grants revocation
+    // into a new plain list (*list must be null, else 2). With a null ACL one
+    // is imported. *statistics receives the quoted file names and digests.
+    static std::uint32_t ImportStore(SExpression** list, const SExpression* acl,
+                                     Vesk2Context* context, std::string* statistics);
+
+    // Offers this sequence to the store: it replaces the stored one of its
+    // tag when that is missing, not yet valid or expires no later, and this
+    // one verifies. 0 also when the stored one is kept.
+    std::uint32_t UpdateStore(const SExpression* acl);
+
+    Crl* List() const { return crl_.Get(); }
+    Cert* Certificate() const { return cert_.Get(); }
+    Signature* CertSignature() const { return signature_.Get(); }
+    // True once VerifySelf has succeeded on this object.
+    bool IsVerified() const;
+
+  private:
+    Ref<Crl> crl_;
+    Ref<Cert> cert_;
+    Ref<Signature> signature_;
+};
+
+// The store name of a sequence or revocation entry: the text of its tag
+// without the enclosing "(tag " and ")". Null when it cannot be made or when
+// it could name a file outside the store folder (it holds '/' or '\', or is
+// "." or ".."): such a tag has no store file.
+char16_t* CrlStoreName(const SExpression* tag);
+
+// Whether an ACL entry's tag grants revocation: its last element is a list
+// whose first element is the atom "revoke".
+bool GrantsRevocation(const SExpression* tag);
+
+// What UpdateStore does with a candidate when a stored sequence exists.
+enum class StoreDecision { KeepStored, ReplaceStoredNotYetValid, ReplaceStoredOutlasted };
+
+// The decision between a stored sequence and a candidate at `now` (seconds
+// since 1970), from their certificates' validity bounds. A candidate that
+// lacks a not-before or a not-after (or whose date cannot be read) keeps the
+// stored sequence, as does a stored one without a not-after; a stored one
+// without a not-before counts as valid already.
+StoreDecision DecideStoreUpdate(const Cert* stored, const Cert* candidate, std::int64_t now);
+
+// Loads every "*.crl" file of a folder into a new plain list (*list must be
+// null). 5 when nothing is listed, 73 when no file parses, 3 for memory.
+std::uint32_t LoadCrlDirectory(SExpression** list, const char16_t* folder, Vesk2Context* context);
+
+// Offers every sequence of a folder to the store. 0 also when no ACL can be
+// imported (nothing is done then).
+std::uint32_t ImportCrls(const char16_t* folder, Vesk2Context* context);
+
+// The stored sequence whose certificate tag is the search tag made from
+// `tag`'s elements after its name. *sequence must be null (else 39); 38 for
+// a null tag; 54 when none matches (*sequence may then hold the last one
+// tried, for the caller to release).
+std::uint32_t CrlFind(CrlSequence** sequence, const SExpression* tag);
+
+}  // namespace KvVesk2

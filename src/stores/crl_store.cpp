@@ -1,0 +1,187 @@
+// The revocation-list store: loading the stored sequences that the ACL calls
+// for, and replacing a stored sequence by a better one.
+#include <cstdio>
+#include <ctime>
+#include <new>
+#include <string>
+
+#include "logging/log.h"
+#include "platform/memory.h"
+#include "sexp/time_stamp.h"
+#include "spki/cert.h"
+#include "spki/read_util.h"
+#include "stores/acl_entry.h"
+#include "stores/crl_sequence.h"
+#include "stores/file_digest_text.h"
+#include "stores/path_routines.h"
+#include "stores/text_routines.h"
+
+namespace KvVesk2 {
+
+namespace {
+
+constexpr const char16_t* kImportStore = u"KvVesk2::CrlSequence::ImportStore";
+constexpr const char16_t* kUpdateStore = u"KvVesk2::CrlSequence::UpdateStore";
+
+// The instant a bound names, or -1 when the bound is absent or unreadable.
+std::int64_t BoundTime(const TimeStamp* bound) {
+    return bound ? bound->ToTime() : -1;
+}
+
+// The text of a bound for byte comparison, NUL-terminated whatever the
+// atom's length.
+struct DateText {
+    char text[TimeStamp::kTextLength + 1] = {};
+    explicit DateText(const TimeStamp* stamp) {
+        std::uint32_t n =
+            stamp->Length() < TimeStamp::kTextLength ? stamp->Length() : TimeStamp::kTextLength;
+        for (std::uint32_t i = 0; i < n; ++i) text[i] = static_cast<char>(stamp->Data()[i]);
+    }
+};
+
+}  // namespace
+
+StoreDecision DecideStoreUpdate(const Cert* stored, const Cert* candidate, std::int64_t now) {
+    const std::int64_t candidateStart = BoundTime(candidate->NotBefore());
+    const std::int64_t storedStart = BoundTime(stored->NotBefore());
+    // A missing or unreadable bound gives no ground to replace what is kept.
+    if (candidateStart < 0 || candidateStart > now) return StoreDecision::KeepStored;
+    // A stored sequence without a readable start counts as valid already.
+    if (storedStart >= 0 && now < storedStart) return StoreDecision::ReplaceStoredNotYetValid;
+    if (BoundTime(stored->NotAfter()) < 0 || BoundTime(candidate->NotAfter()) < 0) {
+        return StoreDecision::KeepStored;
+    }
+    // "At or after" on the date texts, whose byte order is time order.
+    if (CompareDates(DateText(candidate->NotAfter()).text, stored->NotAfter(), true, true)) {
+        return StoreDecision::ReplaceStoredOutlasted;
+    }
+    return StoreDecision::KeepStored;
+}
+
+std::uint32_t CrlSequence::ImportStore(SExpression** list, const SExpression* acl,
+                                       Vesk2Context* context, std::string* statistics) {
+    if (!list || *list) return VESK2_ERR_INVALID_PARAM;
+    try {
+        Ref<SExpression> imported;
+        if (!acl) {
+            std::uint32_t result = AclEntry::Import(imported.Out(), context, nullptr, nullptr);
+            if (result != 0) return result;
+            acl = imported.Get();
+        } else if (acl->IsEmpty()) {
+            return VESK2_ERR_INVALID_PARAM;
+        }
+
+        Ref<SExpression> found(new (std::nothrow) SExpression(context));
+        if (!found) return VESK2_ERR_MEM_ALLOC;
+
+        std::string items;
+        std::uint32_t loaded = 0;
+        for (ChildNode* node = acl->FirstNode()->next; node; node = node->next) {
+            const auto* entry = dynamic_cast<const AclEntry*>(node->element);
+            if (!entry || !GrantsRevocation(entry->Tag())) continue;
+            WideText name(CrlStoreName(entry->Tag()));
+            if (!name) continue;
+            kv_orn_log_write(5, u"%s: CRL store check for (%s).", kImportStore, name.get());
+            Ref<CrlSequence> sequence(new (std::nothrow) CrlSequence(context));
+            if (!sequence) return VESK2_ERR_MEM_ALLOC;
+            sequence->SetStoreLocation(kLocationGlobal);
+            if (sequence->LoadCrlFile(name.get()) != 0) {
+                kv_orn_log_write(5, u"%s: CRL was not found in CRL store.", kImportStore);
+                continue;
+            }
+            kv_orn_log_write(5, u"%s: CRL (%s) was found in CRL store.", kImportStore, name.get());
+            if (loaded > 0) items += ", ";
+            ++loaded;
+            CrlSequence* held = sequence.Get();
+            std::uint32_t result = found->Append(held);
+            if (result != 0) return result;
+            sequence.Detach();
+            std::string digest = FileDigestHex(held->StoreFile(), context);
+            NarrowText fileName(WideToUtf8(FileNamePart(held->StoreFile())));
+            if (!digest.empty() && fileName) {
+                items += "\"" + std::string(fileName.get()) + "\": \"" + digest + "\"";
+            }
+        }
+        if (statistics) *statistics = items;
+        kv_orn_log_write(5, u"%s: passing CRL Entries statistic : %hs\n", kImportStore,
+                         items.c_str());
+        *list = found.Detach();
+        return 0;
+    } catch (const std::bad_alloc&) {
+        return VESK2_ERR_MEM_ALLOC;
+    }
+}
+
+std::uint32_t CrlSequence::UpdateStore(const SExpression* acl) {
+    if (!cert_) return VESK2_ERR_INVALID_PARAM;
+    WideText name(CrlStoreName(cert_->Tag()));
+    if (!name) {
+        kv_orn_log_write(5, u"%s: Crl tag gives no store file name, it is not stored.",
+                         kUpdateStore);
+        return VESK2_ERR_INVALID_PARAM;
+    }
+
+    bool write = true;
+    bool storedFound = false;
+    {
+        Ref<CrlSequence> stored(new (std::nothrow) CrlSequence(Context()));
+        if (!stored) return VESK2_ERR_MEM_ALLOC;
+        stored->SetStoreLocation(kLocationGlobal);
+        if (stored->LoadCrlFile(name.get()) == 0) {
+            storedFound = true;
+            kv_orn_log_write(5, u"%s: Crl (%s) was found in CRL store.", kUpdateStore, name.get());
+        } else {
+            std::fputs("Crl was not found in global store.\n", stderr);
+            kv_orn_log_write(5, u"%s: Crl (%s) was not found in CRL store or it was corrupted.",
+                             kUpdateStore, name.get());
+        }
+        if (storedFound) {
+            const auto now = static_cast<std::int64_t>(std::time(nullptr));
+            switch (DecideStoreUpdate(stored->Certificate(), cert_.Get(), now)) {
+                case StoreDecision::ReplaceStoredNotYetValid:
+                    kv_orn_log_write(5, u"%s: Old CRL is not yet valid -> overwrite it.",
+                                     kUpdateStore);
+                    break;
+                case StoreDecision::ReplaceStoredOutlasted:
+                    kv_orn_log_write(
+                        5, u"%s: New CRL is valid at least as long as old CRL -> overwrite it.",
+                        kUpdateStore);
+                    break;
+                case StoreDecision::KeepStored:
+                    write = false;
+                    break;
+            }
+        }
+    }
+    kv_orn_log_write(5, u"%s: Check the signature.", kUpdateStore);
+    if (!write) return 0;
+
+    if (!IsVerified()) {
+        std::uint32_t result = VerifySelf(acl);
+        if (result != 0) {
+            kv_orn_log_write(5, u"%s: Verification did not pass through, do not overwrite it.",
+                             kUpdateStore);
+            if (storedFound) {
+                kv_orn_log_write(5, u"%s: The one which was found in store will be tried.",
+                                 kUpdateStore);
+                return 0;
+            }
+            return result;
+        }
+        kv_orn_log_write(5, u"%s: Verification passed through -> overwrite it.", kUpdateStore);
+    }
+
+    SetStoreLocation(kLocationGlobal);
+    kv_orn_log_write(5,
+                     storedFound ? u"%s: Crl was found in CRL store, overwrite it."
+                                 : u"%s: Crl was not found in store, we will put it there.",
+                     kUpdateStore);
+    std::uint32_t result = Save(name.get());
+    kv_orn_log_write(5,
+                     result == 0 ? u"%s: Crl %s was written on disc."
+                                 : u"%s: Crl %s was not written on disc, openfile failed.",
+                     kUpdateStore, name.get());
+    return result;
+}
+
+}  // namespace KvVesk2

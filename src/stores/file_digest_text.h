@@ -1,0 +1,14 @@
+// The SHA-256 digest of a stored file as the 64 lowercase hexadecimal digits
+// the statistics texts carry.
+#pragma once
+
+#include <string>
+
+#include "vesk2.h"
+
+namespace KvVesk2 {
+
+// Empty when the file cannot be hashed.
+std::string FileDigestHex(const char16_t* path, Vesk2Context* context);
+
+}  // namespace KvVesk2

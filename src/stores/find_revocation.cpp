@@ -1,0 +1,167 @@
+// The search of revocation lists for one certificate or one subject key.
+#include <cstring>
+
+#include "platform/memory.h"
+#include "sexp/byte_string.h"
+#include "sexp/time_stamp.h"
+#include "spki/cert.h"
+#include "spki/crl.h"
+#include "spki/hash.h"
+#include "stores/crl_sequence.h"
+#include "stores/revocation_check.h"
+
+namespace KvVesk2 {
+
+namespace {
+
+// The subject's digests, computed once per algorithm on first need.
+class DigestCache {
+  public:
+    explicit DigestCache(const DExpression* subject) : subject_(subject) {}
+    ~DigestCache() {
+        for (Slot& slot : slots_) vesk2::MemFree(slot.bytes);
+    }
+    DigestCache(const DigestCache&) = delete;
+    DigestCache& operator=(const DigestCache&) = delete;
+
+    // 0 and the digest of `algorithm` (0, 2 or 3), or the digest's failure.
+    std::uint32_t Get(std::uint32_t algorithm, const std::uint8_t** bytes, std::uint32_t* length) {
+        Slot& slot = slots_[algorithm == kHashSha1 ? 0 : algorithm == kHashSha256 ? 1 : 2];
+        if (!slot.bytes) {
+            std::uint32_t result = subject_->Digest(algorithm, false, &slot.bytes, &slot.length);
+            if (result != 0) return result;
+        }
+        *bytes = slot.bytes;
+        *length = slot.length;
+        return 0;
+    }
+
+  private:
+    struct Slot {
+        std::uint8_t* bytes = nullptr;
+        std::uint32_t length = 0;
+    };
+    const DExpression* subject_;
+    Slot slots_[3];
+};
+
+// A date atom as NUL-terminated text of at most 19 bytes, for CompareDates.
+struct DateText {
+    char text[TimeStamp::kTextLength + 1] = {};
+    explicit DateText(const ByteString* atom) {
+        std::uint32_t n =
+            atom->Length() < TimeStamp::kTextLength ? atom->Length() : TimeStamp::kTextLength;
+        if (n) std::memcpy(text, atom->Data(), n);
+    }
+};
+
+const SExpression* AsList(const DExpression* element) {
+    return element && element->IsList() ? static_cast<const SExpression*>(element) : nullptr;
+}
+
+// Scans the items of one revocation list. 0 with *revokedAt set to the
+// revocation time of the first item naming the subject (or null), or the
+// failure of a digest.
+std::uint32_t ScanItems(const SExpression* items, DigestCache* digests,
+                        const DExpression** revokedAt) {
+    *revokedAt = nullptr;
+    if (!items || !items->FirstNode()) return 0;
+    for (ChildNode* node = items->FirstNode()->next; node; node = node->next) {
+        const SExpression* item = AsList(node->element);
+        if (!item || item->Count() < 3) continue;
+        ChildNode* hashNode = item->FirstNode()->next;
+        const auto* hash = dynamic_cast<const Hash*>(hashNode->element);
+        if (!hash || !hash->Value()) continue;
+        const std::int32_t algorithm = hash->AlgorithmId();
+        if (algorithm != kHashSha1 && algorithm != kHashSha256 && algorithm != kHashRmd160)
+            continue;
+        const std::uint8_t* digest = nullptr;
+        std::uint32_t length = 0;
+        std::uint32_t result =
+            digests->Get(static_cast<std::uint32_t>(algorithm), &digest, &length);
+        if (result != 0) return result;
+        if (length == hash->Value()->Length() &&
+            std::memcmp(digest, hash->Value()->Data(), length) == 0) {
+            *revokedAt = hashNode->next->element;
+            return 0;
+        }
+    }
+    return 0;
+}
+
+// A revocation at `revokedAt` matters for a period starting at `start` when
+// it came at or before that start. A time that is not an atom is taken as
+// mattering.
+bool RevokedByStart(const DExpression* revokedAt, const TimeStamp* start) {
+    const auto* atom = dynamic_cast<const ByteString*>(revokedAt);
+    if (!atom) return true;
+    return CompareDates(DateText(atom).text, start, false, true);
+}
+
+bool EnsureVerified(CrlSequence* sequence, SExpression* acl) {
+    return sequence->IsVerified() || sequence->VerifySelf(acl) == 0;
+}
+
+std::uint32_t Finder(RevocationMode mode, SExpression* acl, SExpression* crls, SExpression* tag,
+                     DExpression* subject, TimeStamp* start, TimeStamp* end) {
+    return FindRevocation(mode, acl, crls, tag, subject, start, end);
+}
+
+}  // namespace
+
+std::uint32_t FindRevocation(RevocationMode mode, SExpression* acl, SExpression* crls,
+                             SExpression* tag, DExpression* subject, TimeStamp* start,
+                             TimeStamp* end) {
+    if (!subject) return VESK2_ERR_PARAM_NULL;
+    const bool keyMode = mode == RevocationMode::Key;
+    const std::uint32_t revokedCode = keyMode ? VESK2_ERR_KEY_REVOKED : VESK2_ERR_CERT_REVOKED;
+    DigestCache digests(subject);
+    const TimeStamp* best = nullptr;
+    bool covered = false;
+
+    for (ChildNode* node = crls ? crls->FirstNode() : nullptr; node; node = node->next) {
+        auto* sequence = dynamic_cast<CrlSequence*>(node->element);
+        if (!sequence || !sequence->List() || !sequence->Certificate()) continue;
+        const Cert* cert = sequence->Certificate();
+        if (tag && !tag->Equals(cert->Tag())) continue;
+
+        const Crl* crl = sequence->List();
+        const DExpression* revokedAt = nullptr;
+        std::uint32_t result =
+            ScanItems(keyMode ? crl->List2() : crl->List1(), &digests, &revokedAt);
+        if (result != 0) return result;
+        if (revokedAt) {
+            // An unverified list neither revokes nor satisfies anything.
+            if (!EnsureVerified(sequence, acl)) continue;
+            if (keyMode || !start || !end) return revokedCode;
+            if (RevokedByStart(revokedAt, start)) return revokedCode;
+        }
+        if (keyMode) continue;
+
+        const TimeStamp* notBefore = cert->NotBefore();
+        const TimeStamp* notAfter = cert->NotAfter();
+        // Only a verified list may vouch for the period.
+        if (start && end && notBefore && notAfter &&
+            CompareDates(DateText(notBefore).text, end, false, false) &&
+            CompareDates(DateText(notAfter).text, start, true, false) &&
+            EnsureVerified(sequence, acl)) {
+            covered = true;
+        }
+        if (notAfter && (!best || CompareDates(DateText(notAfter).text, best, true, false)) &&
+            EnsureVerified(sequence, acl)) {
+            best = notAfter;
+        }
+    }
+    if (keyMode) return 0;
+    if (!best) return VESK2_ERR_CRL_NOT_FOUND;
+    if (!covered && start && CompareDates(DateText(best).text, start, false, false)) {
+        return VESK2_ERR_NOT_AFTER;
+    }
+    return 0;
+}
+
+void InstallRevocationFinder() {
+    SetRevocationFinder(Finder);
+}
+
+}  // namespace KvVesk2

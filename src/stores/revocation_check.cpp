@@ -1,0 +1,161 @@
+// The revocation run over a manifest's certificates: the manifest's lists
+// and the stored ones decide each certificate's status, the manifest's lists
+// refresh the store, and revoked or uncheckable certificates are removed.
+#include "stores/revocation_check.h"
+
+#include <cstdio>
+#include <new>
+
+#include "logging/log.h"
+#include "sexp/kv_buffer.h"
+#include "sexp/ref.h"
+#include "sexp/time_stamp.h"
+#include "spki/cert.h"
+#include "spki/read_util.h"
+#include "stores/crl_sequence.h"
+
+namespace KvVesk2 {
+
+using KVsysutil::KvBufferInt;
+
+namespace {
+
+constexpr const char16_t* kVerifyRevocations = u"VerifyRevocations";
+constexpr const char16_t* kCheckRevocations = u"CheckRevocations";
+
+// Whether a manifest's list was valid when the manifest was signed. A list
+// whose certificate lacks either bound is not.
+bool ValidAtSigning(const CrlSequence* sequence, const TimeStamp* timeOfSigning) {
+    const std::int64_t signedAt = timeOfSigning ? timeOfSigning->ToTime() : 0;
+    if (signedAt <= 0) return false;
+    const Cert* cert = sequence->Certificate();
+    if (!cert->NotBefore() || !cert->NotAfter()) return false;
+    const std::int64_t notBefore = cert->NotBefore()->ToTime();
+    const std::int64_t notAfter = cert->NotAfter()->ToTime();
+    if (notBefore < 0 || notAfter < 0) return false;
+    return signedAt >= notBefore && signedAt <= notAfter;
+}
+
+const char16_t* RemovalText(std::uint32_t status) {
+    switch (status) {
+        case NON_CRITICALLY_REVOKED:
+            return u"%s: Cert is NON_CRITICALLY_REVOKED";
+        case CRITICALLY_REVOKED:
+            return u"%s: Cert is CRITICALLY_REVOKED";
+        case REVOCATION_UNCHECKED:
+            return u"%s: Crl was not found at all, no way to check revocation.";
+        default:
+            return nullptr;
+    }
+}
+
+std::uint32_t RunChecks(SExpression* certificates, SExpression* crls, TimeStamp* start,
+                        TimeStamp* end, SExpression* acl, std::string* statistics) {
+    kv_orn_log_write(5, u"%s: Check CRLs.", kCheckRevocations);
+    Ref<SExpression> lists;
+    std::string stored;
+    std::uint32_t result =
+        CrlSequence::ImportStore(lists.Out(), acl, certificates->Context(), &stored);
+    if (result != 0) return result;
+
+    std::string text;
+    if (!stored.empty()) text = "\"CRL_present\": {" + stored + " }, ";
+
+    kv_orn_log_write(5, u"%s: Add the crls from the manifest to the ones from the store.",
+                     kCheckRevocations);
+    for (ChildNode* node = crls ? crls->FirstNode() : nullptr; node; node = node->next) {
+        if ((result = AppendShared(lists.Get(), node->element)) != 0) return result;
+    }
+
+    InstallRevocationFinder();
+    ChildNode* first = certificates->FirstNode();
+    for (ChildNode* node = first ? first->next : nullptr; node; node = node->next) {
+        if (auto* cert = dynamic_cast<Cert*>(node->element)) {
+            cert->CheckRevocation(nullptr, acl, lists.Get(), start, end);
+        }
+    }
+
+    kv_orn_log_write(5,
+                     u"%s: Take the crls and check if they are better then the ones we already "
+                     u"have.",
+                     kCheckRevocations);
+    text += "\"CRL_updated\": ";
+    for (ChildNode* node = crls ? crls->FirstNode() : nullptr; node; node = node->next) {
+        auto* sequence = dynamic_cast<CrlSequence*>(node->element);
+        if (sequence && sequence->UpdateStore(acl) == 0) {
+            kv_orn_log_write(5, u"%s: Updating crl store has passed ok.", kCheckRevocations);
+            text += '1';
+        } else {
+            kv_orn_log_write(5, u"%s: Updating crl store has failed.", kCheckRevocations);
+            text += '0';
+        }
+    }
+    if (statistics) *statistics = text;
+    return 0;
+}
+
+}  // namespace
+
+std::uint32_t CheckRevocations(SExpression* certificates, SExpression* crls, TimeStamp* start,
+                               TimeStamp* end, SExpression* acl, std::string* statistics) {
+    if (!certificates) return VESK2_ERR_INVALID_PARAM;
+    try {
+        std::uint32_t result = RunChecks(certificates, crls, start, end, acl, statistics);
+        if (result != 0 && statistics) statistics->clear();
+        return result;
+    } catch (const std::bad_alloc&) {
+        if (statistics) statistics->clear();
+        return VESK2_ERR_MEM_ALLOC;
+    }
+}
+
+std::uint32_t VerifyRevocations(SExpression* certificates, KvBufferInt* reader, TimeStamp* start,
+                                TimeStamp* end, const TimeStamp* timeOfSigning, SExpression* acl,
+                                std::string* statistics) {
+    if (!certificates || !reader) return VESK2_ERR_INVALID_PARAM;
+    Ref<SExpression> crls(new (std::nothrow) SExpression(certificates->Context()));
+    if (!crls) return VESK2_ERR_MEM_ALLOC;
+
+    MatchText(reader, "(3:crl");
+    while (reader->GetByte(false) == '(') {
+        Ref<CrlSequence> sequence(new (std::nothrow) CrlSequence(certificates->Context()));
+        if (!sequence) return VESK2_ERR_MEM_ALLOC;
+        sequence->SetStoreLocation(kLocationGlobal);
+        std::uint32_t result = sequence->ParseSequence(reader);
+        if (result != 0) return result;
+        if (!ValidAtSigning(sequence.Get(), timeOfSigning)) {
+            std::fputs("Revocation check did not pass: CRL in manifest is not valid.\n", stderr);
+            kv_orn_log_write(5,
+                             u"%s: Revocation check failed: VESK2_ERR_CRL_NOT_FOUND. CRL in "
+                             u"manifest is not valid",
+                             kVerifyRevocations);
+            return VESK2_ERR_CRL_NOT_FOUND;
+        }
+        if ((result = crls->Append(sequence.Get())) != 0) return result;
+        sequence.Detach();
+        kv_orn_log_write(5, u"%s: Revocation check did pass: CRL in manifest is valid.\n",
+                         kVerifyRevocations);
+    }
+    MatchText(reader, ")");
+
+    std::uint32_t result = CheckRevocations(certificates, crls.Get(), start, end, acl, statistics);
+    if (result != 0) {
+        kv_orn_log_write(5, u"%s: Revocation check did not pass.", kVerifyRevocations);
+        return result;
+    }
+    kv_orn_log_write(5, u"%s: Revocation check passed.", kVerifyRevocations);
+    ChildNode* node = certificates->FirstNode();
+    node = node ? node->next : nullptr;
+    while (node) {
+        ChildNode* next = node->next;
+        auto* cert = dynamic_cast<Cert*>(node->element);
+        if (const char16_t* text = cert ? RemovalText(cert->Status()) : nullptr) {
+            kv_orn_log_write(5, text, kVerifyRevocations);
+            if (certificates->Remove(cert) == 0) cert->Release();
+        }
+        node = next;
+    }
+    return 0;
+}
+
+}  // namespace KvVesk2

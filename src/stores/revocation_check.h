@@ -1,0 +1,51 @@
+// Revocation checking of a certificate chain against the revocation lists a
+// manifest carries and those in the store. A certificate whose subject key
+// or whose own digest is revoked, or that names revocation lists of which no
+// verified one is at hand, leaves the chain.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "spki/revocation_finder.h"
+
+namespace KVsysutil {
+class KvBufferInt;
+}
+
+namespace KvVesk2 {
+
+class DExpression;
+class SExpression;
+class TimeStamp;
+
+// Reads the manifest's "(3:crl" element at the reader's position (each list
+// must be valid at the time of signing, else 73), runs CheckRevocations and
+// removes every certificate whose status is not NOT_REVOKED from
+// `certificates` (a list whose first element is a name atom). `statistics`
+// receives the revocation piece of the telemetry text.
+std::uint32_t VerifyRevocations(SExpression* certificates, KVsysutil::KvBufferInt* reader,
+                                TimeStamp* start, TimeStamp* end, const TimeStamp* timeOfSigning,
+                                SExpression* acl, std::string* statistics);
+
+// Sets the revocation status of every certificate of `certificates` from the
+// stored lists and the manifest's lists `crls`, then offers the manifest's
+// lists to the store. 0, or the code of the store import (with an empty
+// statistics text).
+std::uint32_t CheckRevocations(SExpression* certificates, SExpression* crls, TimeStamp* start,
+                               TimeStamp* end, SExpression* acl, std::string* statistics);
+
+// Searches the lists of `crls` for `subject`: in key mode list2 of every
+// list (68 when revoked), in certificate mode list1 of the lists whose tag is
+// `tag` (66 when revoked before the period start; 73 when no verified list
+// has a not-after; 52 when the newest ends before the period start and none
+// overlaps the period). Lists are verified against `acl` before they count.
+std::uint32_t FindRevocation(RevocationMode mode, SExpression* acl, SExpression* crls,
+                             SExpression* tag, DExpression* subject, TimeStamp* start,
+                             TimeStamp* end);
+
+// Makes Cert::CheckRevocation search with FindRevocation. Every caller of
+// Cert::CheckRevocation in the stores runs it first.
+void InstallRevocationFinder();
+
+}  // namespace KvVesk2

@@ -1,0 +1,285 @@
+#include "logging/file_access.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "log_test_support.h"
+#include "logging/log_settings.h"
+#include "platform/debug_output.h"
+#include "platform/named_mutex.h"
+#include "platform/registry.h"
+#include "platform/text.h"
+
+namespace {
+
+using KvOrnLogging::FileAccess;
+using logtest::LogRoot;
+using logtest::Setting;
+namespace fs = std::filesystem;
+
+std::unique_ptr<FileAccess> MakeAccess(std::uint32_t options = 0) {
+    return std::make_unique<FileAccess>(u"vesk2", u"vesk2-64", new KvOrnLogging::FileLowLevel(),
+                                        new KvOrnLogging::FileUtilsWin32(), options);
+}
+
+void Put(FileAccess& access, const std::string& text) {
+    std::u16string wide = vesk2::ToUtf16(text);
+    access.Write(wide.data(), std::uint32_t(wide.size() * 2));
+}
+
+// The UTF-16 content of a file after its byte-order mark, as UTF-8.
+std::string Content(const fs::path& path) {
+    std::string bytes = vesk2test::ReadFile(path);
+    EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE") << path;
+    std::u16string text;
+    for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
+        text.push_back(char16_t(static_cast<unsigned char>(bytes[i]) |
+                                static_cast<unsigned char>(bytes[i + 1]) << 8));
+    }
+    return vesk2::ToUtf8(text);
+}
+
+fs::path Generation(const LogRoot& root, int k) {
+    return vesk2::ToUtf8(KvOrnLogging::GenerationName(vesk2::ToUtf16(root.LogPath().string()), k));
+}
+
+std::vector<std::string> FolderEntries(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(FileAccess, NewFileGetsTheByteOrderMarkAndAnExistingOneNoSecond) {
+    {
+        LogRoot root;
+        auto access = MakeAccess();
+        Put(*access, "a");
+        Put(*access, "b");
+        EXPECT_EQ(vesk2test::ReadFile(root.LogPath()), std::string("\xFF\xFE"
+                                                                   "a\0b\0",
+                                                                   6));
+    }
+    {
+        LogRoot root;
+        vesk2test::WriteFile(root.LogPath(), std::string("\xFF\xFE"
+                                                         "x\0",
+                                                         4));
+        Put(*MakeAccess(), "y");
+        EXPECT_EQ(vesk2test::ReadFile(root.LogPath()), std::string("\xFF\xFE"
+                                                                   "x\0y\0",
+                                                                   6));
+    }
+    LogRoot root;
+    vesk2test::WriteFile(root.LogPath(), "");  // empty: counts as new
+    Put(*MakeAccess(), "z");
+    EXPECT_EQ(vesk2test::ReadFile(root.LogPath()), std::string("\xFF\xFE"
+                                                               "z\0",
+                                                               4));
+}
+
+TEST(FileAccess, LimitsOfSizeAndGenerationCount) {
+    struct Case {
+        std::vector<Setting> settings;
+        std::uint64_t maxSize;
+        std::uint32_t generations;
+    } cases[] = {
+        {{}, 100 * 1024, 2},
+        {{{"", "LogMaxSizeKB", 0}, {"", "LogRotateCount", 0}}, 3, 0},
+        {{{"", "LogMaxSizeKB", 1}, {"", "LogRotateCount", 99}}, 1024, 99},
+        {{{"", "LogMaxSizeKB", 0xFFFFFFFE}, {"", "LogRotateCount", 150}}, 0xFFFFFFFEull * 1024, 99},
+    };
+    for (const Case& c : cases) {
+        LogRoot root(c.settings);
+        auto access = MakeAccess();
+        EXPECT_EQ(access->MaxSize(), c.maxSize);
+        EXPECT_EQ(access->GenerationCount(), c.generations);
+    }
+}
+
+TEST(FileAccess, MaximumZeroRotatesOnEveryWriteAfterTheFirst) {
+    LogRoot root({{"", "LogMaxSizeKB", 0}});
+    auto access = MakeAccess();
+    for (const char* text : {"A", "B", "C", "D"}) Put(*access, text);
+    EXPECT_EQ(Content(root.LogPath()), "D");
+    EXPECT_EQ(Content(Generation(root, 1)), "C");
+    EXPECT_EQ(Content(Generation(root, 2)), "B");  // A went with the oldest generation
+    EXPECT_EQ(FolderEntries(root.LogPath().parent_path()),
+              (std::vector<std::string>{"vesk2-64.1.log", "vesk2-64.2.log", "vesk2-64.log"}));
+}
+
+TEST(FileAccess, CountZeroStartsAFreshFileWhenFull) {
+    LogRoot root({{"", "LogMaxSizeKB", 0}, {"", "LogRotateCount", 0}});
+    auto access = MakeAccess();
+    for (const char* text : {"A", "B", "C"}) Put(*access, text);
+    EXPECT_EQ(Content(root.LogPath()), "C");
+    EXPECT_EQ(FolderEntries(root.LogPath().parent_path()),
+              (std::vector<std::string>{"vesk2-64.log"}));
+}
+
+TEST(FileAccess, RotationShiftsTheGenerations) {
+    LogRoot root({{"", "LogMaxSizeKB", 0}});
+    vesk2test::WriteFile(root.LogPath(), std::string("\xFF\xFE"
+                                                     "0\0",
+                                                     4));
+    vesk2test::WriteFile(Generation(root, 1), std::string("\xFF\xFE"
+                                                          "1\0",
+                                                          4));
+    vesk2test::WriteFile(Generation(root, 2), std::string("\xFF\xFE"
+                                                          "2\0",
+                                                          4));
+    Put(*MakeAccess(), "new");
+    EXPECT_EQ(Content(root.LogPath()), "new");
+    EXPECT_EQ(Content(Generation(root, 1)), "0");
+    EXPECT_EQ(Content(Generation(root, 2)), "1");
+    EXPECT_EQ(FolderEntries(root.LogPath().parent_path()).size(), 3u);
+}
+
+TEST(FileAccess, NamesOfGenerationsDeletionsAndMutexes) {
+    struct Generations {
+        std::u16string path;
+        std::uint32_t k;
+        std::u16string name;
+    } generations[] = {
+        {u"/a/vesk2-64.log", 0, u"/a/vesk2-64.log"},
+        {u"/a/vesk2-64.log", 1, u"/a/vesk2-64.1.log"},
+        {u"/a/vesk2-64.log", 99, u"/a/vesk2-64.99.log"},
+        {u"/a/b.c/log", 3, u"/a/b.c/log.3"},
+        {u"/a/x.tar.log", 2, u"/a/x.tar.2.log"},
+    };
+    for (const auto& g : generations) {
+        EXPECT_EQ(KvOrnLogging::GenerationName(g.path, g.k), g.name);
+    }
+    struct Mutexes {
+        std::u16string path;
+        bool low;
+        std::u16string name;
+    } mutexes[] = {
+        {u"/var/lib/Kavrin/Log/vesk2/vesk2-64.log", false,
+         u"Global\\KvOrnLogging__var_lib_Kavrin_Log_vesk2_vesk2-64.log"},
+        {u"C:\\ProgramData\\Kavrin\\Log\\vesk2\\vesk2-64.log", false,
+         u"Global\\KvOrnLogging_C:_ProgramData_Kavrin_Log_vesk2_vesk2-64.log"},
+        {u"/h/Kavrin/Log/c/n.log", true, u"Local\\KvOrnLogging__h_Kavrin_Log_c_n.log"},
+    };
+    for (const auto& m : mutexes) EXPECT_EQ(KvOrnLogging::LogMutexName(m.path, m.low), m.name);
+
+    LogRoot root;
+    auto access = MakeAccess();
+    EXPECT_TRUE(access->HasMutex());
+    std::u16string path = vesk2::ToUtf16(root.LogPath().string());
+    vesk2test::WriteFile(root.LogPath().string() + "__delete_1", "");
+    vesk2test::WriteFile(root.LogPath().string() + "__delete_2", "");
+    EXPECT_EQ(access->MakeDeleteName(path.c_str()), path + u"__delete_3");
+    for (int n = 3; n <= 99; ++n) {
+        vesk2test::WriteFile(root.LogPath().string() + "__delete_" + std::to_string(n), "");
+    }
+    EXPECT_EQ(access->MakeDeleteName(path.c_str()), path + u"__delete_99");
+}
+
+TEST(FileAccess, ReadLogSettingWalksThreeKeyLevels) {
+    const std::uint32_t none = 0xFFFFFFFF;
+    struct Case {
+        std::vector<Setting> settings;
+        std::uint32_t expected;
+    } cases[] = {
+        {{}, 42},
+        {{{"vesk2\\vesk2-64", "LogLevel", 7}, {"vesk2", "LogLevel", 8}, {"", "LogLevel", 9}}, 7},
+        {{{"vesk2\\vesk2-64", "LogLevel", 0}, {"vesk2", "LogLevel", 8}}, 0},
+        {{{"vesk2\\vesk2-64", "LogLevel", none}, {"vesk2", "LogLevel", 8}}, 8},
+        {{{"vesk2", "LogLevel", none}, {"", "LogLevel", 9}}, 9},
+        {{{"vesk2\\vesk2-64", "LogLevel", none}, {"vesk2", "LogLevel", none}}, 42},
+        {{{"", "LogLevel", none}}, none},  // the last level takes what it finds
+        {{{"vesk2\\other", "LogLevel", 3}, {"", "LogRotateCount", 3}}, 42},
+    };
+    for (const Case& c : cases) {
+        LogRoot root(c.settings);
+        EXPECT_EQ(KvOrnLogging::ReadLogSetting(u"LogLevel", u"vesk2", u"vesk2-64", 42), c.expected);
+    }
+    // Only the 32-bit view counts.
+    vesk2test::WriteFile(vesk2::RegistryHivePath(vesk2::RegistryHive::LocalMachine),
+                         "Windows Registry Editor Version 5.00\r\n"
+                         "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kavrin\\ORN\\Logging]\r\n"
+                         "\"LogLevel\"=dword:00000005\r\n");
+    EXPECT_EQ(KvOrnLogging::ReadLogSetting(u"LogLevel", u"vesk2", u"vesk2-64", 42), 42u);
+    logtest::RemoveHives();
+}
+
+TEST(FileAccess, WithoutALocationNothingIsWritten) {
+    vesk2test::TempDir dir;
+    std::string longRoot = (dir / std::string(255 - dir.path().string().size() - 1, 'r')).string();
+    ASSERT_EQ(longRoot.size(), 255u);  // fits as a text, but not with "/Kavrin" after it
+    logtest::WriteLoggingHives(longRoot, {});
+    auto access = MakeAccess();
+    EXPECT_TRUE(access->Path().empty());
+    EXPECT_FALSE(access->HasMutex());
+    Put(*access, "lost");
+    access->Flush();
+    EXPECT_FALSE(fs::exists(longRoot));
+    logtest::RemoveHives();
+}
+
+TEST(FileAccess, MutexHeldElsewhereDropsTheLineAfterTheWait) {
+    LogRoot root;
+    auto access = MakeAccess();
+    Put(*access, "1");
+    std::vector<std::u16string> debug;
+    vesk2::SetDebugOutputSink(
+        [](std::u16string_view t, void* c) {
+            static_cast<std::vector<std::u16string>*>(c)->emplace_back(t);
+        },
+        &debug);
+    std::u16string name =
+        KvOrnLogging::LogMutexName(vesk2::ToUtf16(root.LogPath().string()), false);
+    std::atomic<int> stage{0};
+    std::thread holder([&] {
+        vesk2::NamedMutex other;
+        int error = 0;
+        ASSERT_TRUE(other.Open(name, &error));
+        ASSERT_EQ(other.Wait(1000), vesk2::MutexWait::Acquired);
+        stage = 1;
+        while (stage != 2) std::this_thread::yield();
+        other.Release();
+    });
+    while (stage != 1) std::this_thread::yield();
+    Put(*access, "2");
+    stage = 2;
+    holder.join();
+    Put(*access, "3");
+    vesk2::SetDebugOutputSink(nullptr, nullptr);
+    EXPECT_EQ(Content(root.LogPath()), "13");
+    EXPECT_EQ(debug,
+              (std::vector<std::u16string>{
+                  u"kv_orn_log!FileAccess::Write(): Failed to acquire file mutex, error=258\n"}));
+}
+
+TEST(FileAccess, MutexAbandonedByADeadProcessCountsAsAcquired) {
+    LogRoot root;
+    auto access = MakeAccess();
+    std::u16string name =
+        KvOrnLogging::LogMutexName(vesk2::ToUtf16(root.LogPath().string()), false);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        vesk2::NamedMutex mutex;
+        int error = 0;
+        _exit(mutex.Open(name, &error) && mutex.Wait(1000) == vesk2::MutexWait::Acquired ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    Put(*access, "after");
+    Put(*access, "again");
+    EXPECT_EQ(Content(root.LogPath()), "afteragain");
+}
+
+}  // namespace

@@ -1,0 +1,281 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "log_test_support.h"
+#include "logging/log.h"
+#include "logging/logger_win.h"
+#include "platform/debug_output.h"
+#include "platform/text.h"
+
+namespace {
+
+using KvOrnLogging::LoggerWin;
+using logtest::LogLine;
+using logtest::LogRoot;
+using logtest::ParseLogLine;
+
+constexpr std::uint32_t kLazy = 4;
+
+std::unique_ptr<LoggerWin> Registered(std::uint32_t options = kLazy, std::uint32_t level = 4) {
+    auto logger = std::make_unique<LoggerWin>();
+    logger->Init(u"vesk2", u"vesk2-64", level, options);
+    return logger;
+}
+
+// The marks and texts of the lines, timestamps checked and removed; a bare
+// line break stays "".
+std::vector<std::string> Texts(const std::vector<std::string>& lines) {
+    std::vector<std::string> out;
+    for (const std::string& line : lines) {
+        if (line.empty()) {
+            out.push_back("");
+            continue;
+        }
+        LogLine parsed;
+        EXPECT_TRUE(ParseLogLine(line, &parsed)) << line;
+        EXPECT_EQ(parsed.pid, std::uint32_t(getpid()));
+        EXPECT_EQ(parsed.tid, std::uint32_t(gettid()));
+        out.push_back(parsed.mark + ": " + parsed.text);
+    }
+    return out;
+}
+
+bool IsStartBanner(const std::string& text, const std::string& mark = " I") {
+    return text.rfind(mark + ": ***  LOGGING STARTED  *** (UTC", 0) == 0 &&
+           text.find(", session: 0x") != std::string::npos;
+}
+
+TEST(Logger, LazyOpenWritesTheBannerAndDropsTheFirstDebugMessage) {
+    LogRoot root;
+    auto logger = Registered();
+    EXPECT_EQ(logger->Threshold(), 6);
+    EXPECT_FALSE(std::filesystem::exists(root.LogPath()));
+    logger->Write(5, u"%s: not shown", u"KvVesk2::Test");
+    EXPECT_EQ(logger->Threshold(), 4);
+    logger->Write(4, u"%s: shown %d", u"KvVesk2::Test", 7);
+    logger.reset();
+    auto texts = Texts(root.Lines());
+    ASSERT_EQ(texts.size(), 4u);
+    EXPECT_EQ(texts[0], "");
+    EXPECT_TRUE(IsStartBanner(texts[1])) << texts[1];
+    EXPECT_EQ(texts[2], " I: KvVesk2::Test: shown 7");
+    EXPECT_EQ(texts[3], " I: ***  LOG AUTO-CLOSED ***");
+}
+
+TEST(Logger, UnloadWithoutMessagesOpensTheLogForTheClosingBanner) {
+    LogRoot root;
+    Registered().reset();
+    auto texts = Texts(root.Lines());
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[0], "");
+    EXPECT_TRUE(IsStartBanner(texts[1]));
+    EXPECT_EQ(texts[2], " I: ***  LOG AUTO-CLOSED ***");
+}
+
+TEST(Logger, LogLevelFiveShowsDebugMessagesWithTheirMarks) {
+    LogRoot root({{"", "LogLevel", 5}});
+    auto logger = Registered();
+    for (int level : {-1, 0, 1, 2, 3, 4, 5, 6, 7}) {
+        logger->Write(level, u"%s: level %d", u"KvVesk2::Manifest::ReadManifest", level);
+    }
+    logger.reset();
+    auto texts = Texts(root.Lines());
+    std::vector<std::string> expected = {
+        "  : KvVesk2::Manifest::ReadManifest: level -1",
+        "  : KvVesk2::Manifest::ReadManifest: level 0",
+        "*F: KvVesk2::Manifest::ReadManifest: level 1",
+        "*E: KvVesk2::Manifest::ReadManifest: level 2",
+        ".W: KvVesk2::Manifest::ReadManifest: level 3",
+        " I: KvVesk2::Manifest::ReadManifest: level 4",
+        " D: KvVesk2::Manifest::ReadManifest: level 5",
+        " I: ***  LOG AUTO-CLOSED ***",
+    };
+    // The first write opened the file: blank line and banner come first.
+    ASSERT_EQ(texts.size(), expected.size() + 2);
+    EXPECT_EQ(texts[0], "");
+    EXPECT_TRUE(IsStartBanner(texts[1]));
+    EXPECT_EQ(std::vector<std::string>(texts.begin() + 2, texts.end()), expected);
+}
+
+TEST(Logger, BannerShowsTheLocalOffset) {
+    struct Case {
+        const char* zone;
+        std::uint32_t options;
+        std::string banner;
+    } cases[] = {
+        {"IST-5:30", kLazy, "(UTC+5:30, session: 0x"},
+        {"<-0330>3:30", kLazy, "(UTC-3:-30, session: 0x"},
+        {"UTC0", kLazy, "(UTC+0:00, session: 0x"},
+        {"IST-5:30", kLazy | 16, "(UTC+00:00, local:+5:30, session: 0x"},
+        {"<-0330>3:30", kLazy | 16, "(UTC+00:00, local:-3:-30, session: 0x"},
+    };
+    const char* saved = std::getenv("TZ");
+    std::string savedZone = saved ? saved : "";
+    for (const Case& c : cases) {
+        LogRoot root;
+        setenv("TZ", c.zone, 1);
+        tzset();
+        Registered(c.options).reset();
+        auto texts = Texts(root.Lines());
+        ASSERT_EQ(texts.size(), 3u);
+        EXPECT_NE(texts[1].find(c.banner), std::string::npos) << texts[1];
+    }
+    if (saved) {
+        setenv("TZ", savedZone.c_str(), 1);
+    } else {
+        unsetenv("TZ");
+    }
+    tzset();
+}
+
+TEST(Logger, BannersAtDebugLevelWithOptionTwo) {
+    {
+        LogRoot root;  // default level 4: the banners at level 5 are filtered
+        auto logger = Registered(kLazy | 2);
+        logger->Write(4, u"x");
+        logger.reset();
+        EXPECT_EQ(Texts(root.Lines()), (std::vector<std::string>{" I: x"}));
+    }
+    LogRoot root({{"", "LogLevel", 5}});
+    Registered(kLazy | 2).reset();
+    auto texts = Texts(root.Lines());
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_TRUE(IsStartBanner(texts[1], " D"));
+    EXPECT_EQ(texts[2], " D: ***  LOG AUTO-CLOSED ***");
+}
+
+TEST(Logger, OpensAtOnceWithoutLazyOption) {
+    LogRoot root({{"", "LogLevel", 3}});
+    auto logger = Registered(0, 6);
+    EXPECT_EQ(logger->Threshold(), 3);
+    // The banner level (4) is filtered at threshold 3: nothing written yet.
+    EXPECT_FALSE(std::filesystem::exists(root.LogPath()));
+    logger->Write(3, u"%s", u"warned");
+    logger->Write(4, u"%s", u"dropped");
+    logger.reset();
+    EXPECT_EQ(Texts(root.Lines()), (std::vector<std::string>{".W: warned"}));
+}
+
+TEST(Logger, CloseEndsLoggingAndASecondInitIsIgnoredWhileOpen) {
+    LogRoot root;
+    auto logger = Registered(kLazy);
+    logger->Init(u"other", u"other-64", 4, kLazy);  // still pending: replaces the names
+    logger->Write(4, u"first");
+    logger->Init(u"vesk2", u"vesk2-64", 4, kLazy);  // open: ignored
+    logger->Write(4, u"second");
+    logger->Close();
+    logger->Write(1, u"after close");
+    logger.reset();
+    EXPECT_FALSE(std::filesystem::exists(root.LogPath()));
+    auto texts =
+        Texts(logtest::ReadLogLines(logtest::LogPathUnder(root.Root(), "other", "other-64")));
+    ASSERT_EQ(texts.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(texts.begin() + 2, texts.end()),
+              (std::vector<std::string>{" I: first", " I: second", " I: ***  LOGGING ENDED  ***"}));
+    logtest::RemoveLogMutex(logtest::LogPathUnder(root.Root(), "other", "other-64"));
+}
+
+TEST(Logger, OversizedMessagesBecomeOneFailureLine) {
+    LogRoot root({{"", "LogMaxSizeKB", 4096}});  // no rotation in between
+    auto logger = Registered();
+    logger->Write(4, u"open");
+    std::u16string fits(131071, u'a'), tooLarge(131072, u'b');
+    logger->Write(4, u"%s", fits.c_str());
+    logger->Write(4, u"<%s>", tooLarge.c_str());
+    std::string narrowFits(131071, 'c'), narrowTooLarge(131072, 'd');
+    logger->WriteA(4, "%s", narrowFits.c_str());
+    logger->WriteA(4, "[%s]", narrowTooLarge.c_str());
+    logger->WriteA(4, "narrow %d %s", 5, "\xC3\xA9");
+    logger.reset();
+    auto texts = Texts(root.Lines());
+    ASSERT_EQ(texts.size(), 9u);
+    EXPECT_EQ(texts[3], " I: " + std::string(131071, 'a'));
+    EXPECT_EQ(texts[4], "*E: KV_ORN_LOG failure: too large message. Format: <%s>");
+    EXPECT_EQ(texts[5], " I: " + narrowFits);
+    EXPECT_EQ(texts[6], "*E: KV_ORN_LOG failure: bad ANSI message. Format: [%s]");
+    EXPECT_EQ(texts[7], " I: narrow 5 \xC3\xA9");
+}
+
+TEST(Logger, KeepsErrnoAcrossEveryCall) {
+    LogRoot root({{"", "LogLevel", 6}, {"", "LogMaxSizeKB", 0}, {"", "DebugOutputLogging", 1}});
+    auto check = [](const char* what, auto&& call) {
+        errno = 4321;
+        call();
+        EXPECT_EQ(errno, 4321) << what;
+    };
+    auto logger = std::make_unique<LoggerWin>();
+    check("Init", [&] { logger->Init(u"vesk2", u"vesk2-64", 4, kLazy); });
+    check("Write (opens, rotates)", [&] { logger->Write(5, u"%s", u"x"); });
+    check("Write again", [&] { logger->Write(5, u"%s", u"y"); });
+    check("WriteA", [&] { logger->WriteA(5, "%s", "z"); });
+    check("filtered", [&] { logger->Write(7, u"no"); });
+    check("oversized", [&] { logger->Write(5, u"%s", std::u16string(200000, u'x').c_str()); });
+    check("Flush", [&] { logger->Flush(); });
+    check("Close", [&] { logger->Close(); });
+    check("InitA", [&] { logger->InitA("vesk2", "vesk2-64", 4, 0); });
+    check("destructor", [&] { logger.reset(); });
+    check("facade", [] {
+        kv_orn_log_write(5, u"%s", u"unregistered");
+        kv_orn_log_flush();
+        (void)kv_orn_log_is_enabled(5);
+    });
+}
+
+TEST(Logger, DebugOutputLoggingSendsEveryLineToTheDebugger) {
+    LogRoot root({{"vesk2", "DebugOutputLogging", 1}});
+    std::vector<std::u16string> captured;
+    vesk2::SetDebugOutputSink(
+        [](std::u16string_view t, void* c) {
+            static_cast<std::vector<std::u16string>*>(c)->emplace_back(t);
+        },
+        &captured);
+    auto logger = Registered();
+    logger->Write(4, u"%s: seen", u"KvVesk2::Test");
+    logger.reset();
+    vesk2::SetDebugOutputSink(nullptr, nullptr);
+    ASSERT_EQ(captured.size(), 4u);
+    EXPECT_EQ(captured[0], u"\r\n");
+    auto lines = root.Lines();
+    ASSERT_EQ(lines.size(), 4u);
+    for (std::size_t i = 1; i < 4; ++i) EXPECT_EQ(vesk2::ToUtf8(captured[i]), lines[i] + "\r\n");
+}
+
+TEST(Logger, LocationAndSecurityFollowTheOptions) {
+    struct Case {
+        std::uint32_t options;
+        bool perUser;
+        mode_t file;  // 0: the umask decides
+    } cases[] = {
+        {kLazy, geteuid() != 0, geteuid() == 0 ? mode_t(0644) : mode_t(0)},
+        {kLazy | 8, true, 0},
+        {kLazy | 32, geteuid() != 0, 0600},
+        {kLazy | 8 | 32, true, 0600},
+    };
+    for (const Case& c : cases) {
+        LogRoot root;
+        auto logger = Registered(c.options);
+        logger->Write(4, u"x");
+        ASSERT_NE(logger->File(), nullptr);
+        EXPECT_EQ(logger->File()->PerUser(), c.perUser);
+        EXPECT_EQ(logger->File()->Path(), vesk2::ToUtf16(root.LogPath().string()));
+        struct stat st;
+        ASSERT_EQ(stat(root.LogPath().c_str(), &st), 0);
+        if (c.file) {
+            EXPECT_EQ(st.st_mode & 0777, c.file) << c.options;
+        }
+        if (!c.perUser) {
+            ASSERT_EQ(stat(root.LogPath().parent_path().c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0755u);
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+
+#include "producer/producer.h"
+#include "support/temp_dir.h"
+
+using namespace producer;
+
+namespace {
+
+const std::string kKeys = std::string(VESK2_TEST_DATA) + "/keys/";
+
+struct Result {
+    int status;
+    std::string err;
+};
+
+// Runs vesk2-sign in folder dir; stderr is captured.
+Result Sign(const vesk2test::TempDir& dir, const std::string& args) {
+    std::string err = (dir / "stderr").string();
+    std::string command = "cd '" + dir.path().string() + "' && '" VESK2_BIN_DIR "/vesk2-sign' " +
+                          args + " >/dev/null 2>'" + err + "'";
+    int raw = std::system(command.c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, vesk2test::ReadFile(err)};
+}
+
+}  // namespace
+
+TEST(ProducerCli, EveryCommandHasHelp) {
+    vesk2test::TempDir dir;
+    for (const char* c :
+         {"key", "hash", "cert", "sign", "check", "crl", "acl", "certfile", "manifest", "show"}) {
+        EXPECT_EQ(Sign(dir, std::string(c) + " --help").status, 0) << c;
+    }
+    EXPECT_EQ(Sign(dir, "--help").status, 0);
+}
+
+TEST(ProducerCli, BadInputFailsClearly) {
+    vesk2test::TempDir dir;
+    vesk2test::WriteFile(dir / "junk", "(3:ab");
+    struct Case {
+        std::string args;
+        int status;
+        const char* message;
+    } cases[] = {
+        {"", 2, "COMMAND"},
+        {"frobnicate", 2, "unknown command"},
+        {"key rsa", 2, "--out is required"},
+        {"key rsa --bits 1024 --out k", 1, "at least 2048"},
+        {"cert --bogus", 2, "unknown option --bogus"},
+        {"cert --sign-key " + kKeys + "rsa1.pem --out c", 2, "name the subject"},
+        {"cert --sign-key " + kKeys + "rsa1.pem --subject-key junk --out c", 1, "junk"},
+        {"cert --sign-key " + kKeys + "rsa1.pem --subject-key " + kKeys +
+             "rsa2.pem --tag '(a' --out c",
+         1, "')' is missing"},
+        {"cert --sign-key " + kKeys + "dsa1.pem --sig-alg rsa-pss --subject-key " + kKeys +
+             "rsa2.pem --out c",
+         1, "RSA key"},
+        {"acl --subject-key " + kKeys + "rsa1.pem --tag '(x)' --not-after 2070-02-30 --out a", 1,
+         "bad date"},
+        {"crl --key " + kKeys + "rsa1.pem --tag '(revoke x)' --not-before now --out c", 2,
+         "--not-after is required"},
+        {"manifest --folder nowhere --key " + kKeys + "rsa2.pem --cert junk --out m", 1, "nowhere"},
+        {"show junk", 1, "malformed"},
+        {"check --sig junk --in junk", 1, "malformed"},
+    };
+    for (const Case& c : cases) {
+        Result r = Sign(dir, c.args);
+        EXPECT_EQ(r.status, c.status) << c.args;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << "\n" << r.err;
+    }
+}
+
+// A whole trust store and a signed folder made with the tool alone.
+TEST(ProducerCli, BuildsATrustStoreAndSignsAFolder) {
+    vesk2test::TempDir dir;
+    vesk2test::WriteFile(dir / "f/a/one.txt", "one");
+    vesk2test::WriteFile(dir / "f/b/two.txt", "two");
+    const std::string root = kKeys + "rsa1.pem", signer = kKeys + "rsa2.pem";
+    const char* steps[] = {
+        "key pub --in RSA1 --out root.pub",
+        "acl --subject-key root.pub --propagate --tag '(install)' --out root.acl",
+        "acl --subject-key root.pub --tag '(revoke updates)' --out revoke.acl",
+        "cert --sign-key RSA1 --subject-key RSA2 --tag '(install)' --not-after 2070-01-01 "
+        "--out signing.cert",
+        "check --sig signing.cert.sig --in signing.cert",
+        "certfile --cert signing.cert --owner Tester --out chain.cert",
+        "crl --key RSA1 --tag '(revoke updates)' --not-before 2020-01-01 --not-after 2070-01-01 "
+        "--store .",
+        "manifest --folder f --key RSA2 --chain chain.cert --crl '(revoke updates).crl' "
+        "--tag '(install)' --time 2025-01-01 --out m",
+        "show m",
+    };
+    for (std::string step : steps) {
+        for (auto [from, to] : {std::pair{"RSA1", root}, {"RSA2", signer}}) {
+            for (std::size_t at; (at = step.find(from)) != std::string::npos;) {
+                step.replace(at, 4, to);
+            }
+        }
+        Result r = Sign(dir, step);
+        ASSERT_EQ(r.status, 0) << step << "\n" << r.err;
+    }
+    Sexp manifest = ReadOne(ReadFile(dir / "m"));
+    EXPECT_EQ(NameOf(manifest), "manifest");
+    EXPECT_EQ(manifest.items[5].items.size(), 4u);  // (body token (dir a) (dir b))
+    EXPECT_EQ(manifest.items[4].items.size(), 2u);  // (crl sequence)
+}

@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include "producer/producer.h"
+#include "support/temp_dir.h"
+#include "test_keys.h"
+
+using namespace producer;
+using producertest::Key;
+
+namespace {
+
+// A sample folder: a top file and two subfolders, one with a nested folder.
+void MakeFolder(const std::filesystem::path& root) {
+    vesk2test::WriteFile(root / "top.txt", "top\n");
+    vesk2test::WriteFile(root / "alpha/one.txt", "one\n");
+    vesk2test::WriteFile(root / "alpha/deep/two.bin", std::string("\0\1\2", 3));
+    vesk2test::WriteFile(root / "beta/three.txt", "three\n");
+}
+
+SignedCert SigningCert(const Signer& root, const Signer& signer) {
+    CertSpec spec;
+    spec.issuer = root.Public();
+    spec.subject = signer.Public();
+    spec.tag = ParsePlain("(install)");
+    Sexp cert = MakeCert(spec);
+    return {cert, root.Sign(cert)};
+}
+
+// Follows the manifest's bytes as the reader does: fixed literals, then
+// the objects one after another.
+struct Walk {
+    std::string bytes;
+    std::size_t pos = 0;
+    void Expect(std::string_view literal) {
+        ASSERT_EQ(bytes.compare(pos, literal.size(), literal), 0)
+            << "at " << pos << " expected " << literal;
+        pos += literal.size();
+    }
+    Sexp Next() { return ReadExpression(bytes, pos); }
+};
+
+std::string Sha(const std::filesystem::path& p) {
+    return Digest(HashAlg::Sha256, vesk2test::ReadFile(p));
+}
+
+}  // namespace
+
+TEST(ProducerManifest, LayoutAndContentHash) {
+    vesk2test::TempDir dir;
+    MakeFolder(dir / "f");
+    Signer root(Key("rsa1"));
+    struct Case {
+        const char* key;
+        SigAlg alg;
+        HashAlg sigHash;
+        HashAlg content;
+    } cases[] = {
+        {"rsa2", SigAlg::RsaPss, HashAlg::Sha256, HashAlg::Sha256},
+        {"rsa2", SigAlg::Rsa15, HashAlg::Sha1, HashAlg::Sha1},
+        {"dsa1", SigAlg::DsaSha1, HashAlg::Sha1, HashAlg::Rmd160},
+    };
+    Signer crlAuthority(Key("rsa3"));
+    Sexp crl = MakeCrlSequence(
+        {MakeCrl({}, {}), ParsePlain("(revoke updates)"),
+         Validity{"2020-01-01_00:00:00", "2070-01-01_00:00:00"}, HashAlg::Sha256, std::nullopt},
+        crlAuthority);
+    for (const Case& c : cases) {
+        Signer signer(Key(c.key), c.alg, c.sigHash);
+        ManifestSpec spec;
+        BodyOptions options;
+        options.token = "\x01\x02\x03\x04";
+        spec.body = MakeBody(dir / "f", options);
+        spec.timeOfSigning = "2025-06-01_12:00:00";
+        spec.versionMinor = "7";
+        spec.contentHash = c.content;
+        spec.chain = {SigningCert(root, signer)};
+        spec.crls = {crl};
+        spec.tag = ParsePlain("(install)");
+        Walk w{FileEncoding(MakeManifest(spec, signer))};
+
+        const std::string version = "(7:version1:11:7)", type = "(4:type5:plain)",
+                          time = "(15:time-of-signing19:2025-06-01_12:00:00)";
+        w.Expect("(8:manifest" + version + type + "(15:signature-block" + time);
+        Sexp objectCert = w.Next();
+        Sexp objectSig = w.Next();
+        EXPECT_EQ(w.Next(), spec.chain[0].cert);
+        EXPECT_EQ(w.Next(), spec.chain[0].signature);
+        w.Expect(")(3:crl");
+        EXPECT_EQ(w.Next(), crl);
+        w.Expect(")");
+        std::size_t bodyStart = w.pos;
+        w.Expect("(4:body(12:random-token4:\x01\x02\x03\x04)");
+        EXPECT_EQ(
+            w.Next(),
+            DirEntry("alpha", "0",
+                     {FileEntry("one.txt", "4", Sha(dir / "f/alpha/one.txt")),
+                      DirEntry("deep", "0",
+                               {FileEntry("two.bin", "3", Sha(dir / "f/alpha/deep/two.bin"))})}));
+        EXPECT_EQ(w.Next(), DirEntry("beta", "0",
+                                     {FileEntry("three.txt", "6", Sha(dir / "f/beta/three.txt"))}));
+        w.Expect("))");
+        EXPECT_EQ(w.pos, w.bytes.size());
+
+        // The object certificate: issued by the signer, subject the content hash.
+        ASSERT_EQ(objectCert.items.size(), 5u);
+        EXPECT_EQ(objectCert.items[2], Named("issuer", {signer.Public()}));
+        std::string covered =
+            version + type + time + w.bytes.substr(bodyStart, w.bytes.size() - 1 - bodyStart);
+        EXPECT_EQ(objectCert.items[3],
+                  Named("subject", {HashSexp(c.content, Digest(c.content, covered))}));
+        EXPECT_EQ(objectCert.items[4], ParsePlain("(install)"));
+        std::string why;
+        EXPECT_TRUE(CheckSignature(objectSig, objectCert, &why)) << why;
+    }
+}
+
+TEST(ProducerManifest, BodyModes) {
+    vesk2test::TempDir dir;
+    MakeFolder(dir / "f");
+    auto top = [&](BodyOptions o) {
+        o.token = "abcd";
+        Sexp body = MakeBody(dir / "f", o);
+        std::string names;
+        for (std::size_t i = 2; i < body.items.size(); ++i) {
+            names += std::string(NameOf(body.items[i])) + ":" + body.items[i].items[1].bytes + " ";
+        }
+        return names;
+    };
+    BodyOptions folders;
+    EXPECT_EQ(top(folders), "dir:alpha dir:beta ");
+    BodyOptions withFiles;
+    withFiles.topFiles = true;
+    EXPECT_EQ(top(withFiles), "file:top.txt dir:alpha dir:beta ");
+    BodyOptions files;
+    files.mode = ManifestMode::Files;
+    EXPECT_EQ(top(files), "file:top.txt ");
+    BodyOptions only;
+    only.only = {"beta", "top.txt"};
+    EXPECT_EQ(top(only), "file:top.txt dir:beta ");
+
+    BodyOptions missing;
+    missing.only = {"gamma"};
+    EXPECT_THROW(MakeBody(dir / "f", missing), Error);
+    BodyOptions folderInFiles;
+    folderInFiles.mode = ManifestMode::Files;
+    folderInFiles.only = {"alpha"};
+    EXPECT_THROW(MakeBody(dir / "f", folderInFiles), Error);
+    vesk2test::WriteFile(dir / "flat/a.txt", "a");
+    EXPECT_THROW(MakeBody(dir / "flat", BodyOptions{}), Error);  // folder mode, no folder
+    BodyOptions badToken;
+    badToken.token = "abc";
+    EXPECT_THROW(MakeBody(dir / "f", badToken), Error);
+}
+
+TEST(ProducerManifest, RefusesUnsignableInput) {
+    vesk2test::TempDir dir;
+    MakeFolder(dir / "f");
+    vesk2test::WriteFile(dir / "f/beta/back\\slash", "x");
+    EXPECT_THROW(MakeBody(dir / "f", BodyOptions{}), Error);
+
+    Signer root(Key("rsa1")), signer(Key("rsa2"));
+    ManifestSpec spec;
+    spec.body = BodySexp("abcd", {});
+    spec.timeOfSigning = "2025-06-01_12:00:00";
+    EXPECT_THROW(MakeManifest(spec, signer), Error);  // no chain
+    spec.chain = {SigningCert(root, root)};           // certifies another key
+    EXPECT_THROW(MakeManifest(spec, signer), Error);
+    spec.checkChain = false;
+    EXPECT_NO_THROW(MakeManifest(spec, signer));
+}

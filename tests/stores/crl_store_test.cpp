@@ -1,0 +1,349 @@
+// The revocation-list store: verifying a sequence against the ACL, loading
+// the stored sequences, the replacement rules, the folder import and the
+// search by tag.
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/memory.h"
+#include "platform/text.h"
+#include "sexp/kv_buffer.h"
+#include "spki/cert.h"
+#include "spki/crl.h"
+#include "stores/acl_entry.h"
+#include "stores/crl_sequence.h"
+#include "stores/text_routines.h"
+#include "trust_fixture.h"
+
+namespace storetest {
+namespace {
+
+using KvVesk2::AclEntry;
+using KvVesk2::CrlSequence;
+using KvVesk2::SExpression;
+
+const Sexp kUpdates = Tag("(revoke updates)");
+
+std::u16string Wide(const fs::path& path) {
+    return vesk2::ToUtf16(path.string());
+}
+
+// An ACL root holding entries in exactly this order.
+Ref<SExpression> AclOf(const std::vector<producer::AclEntrySpec>& specs) {
+    Ref<SExpression> root;
+    EXPECT_EQ(SExpression::CreateNamed(root.Out(), "acl", nullptr), 0u);
+    for (const producer::AclEntrySpec& spec : specs) {
+        std::string bytes = producer::FileEncoding(producer::MakeAclEntry(spec));
+        KVsysutil::KvBufferInt buffer;
+        EXPECT_EQ(buffer.AttachCopy(bytes.data(), static_cast<std::int32_t>(bytes.size())), 0u);
+        auto* entry = new AclEntry(nullptr);
+        EXPECT_EQ(entry->ParseEntry(&buffer), 0u);
+        EXPECT_EQ(root->Append(entry), 0u);
+    }
+    return root;
+}
+
+producer::AclEntrySpec Trust(const producer::PrivateKey& key, const Sexp& tag) {
+    producer::AclEntrySpec spec;
+    spec.subject = key.Public();
+    spec.tag = tag;
+    return spec;
+}
+
+// Every file below a folder, to show that nothing was written.
+std::set<std::string> FilesBelow(const fs::path& folder) {
+    std::set<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        files.insert(entry.path().string());
+    }
+    return files;
+}
+
+TEST(CrlSequenceTest, VerifySelf) {
+    const Sexp good = Sequence(kUpdates, Day(-1), Day(30));
+    Sexp otherList = good;
+    otherList.items[1] = producer::MakeCrl({producer::RevokeKey(LeafKey().Public(), Day(-1))}, {});
+    Sexp badSignature = good;
+    std::string& value = badSignature.items[3].items[3].items[1].bytes;
+    value[value.size() / 2] ^= 1;
+
+    const Ref<SExpression> acl = AclOf({Trust(RootKey(), kUpdates)});
+    struct Case {
+        const char* what;
+        Sexp sequence;
+        const SExpression* acl;
+        std::uint32_t result;
+    } cases[] = {
+        {"issued by the trusted key", good, acl.Get(), 0},
+        {"issued by another key",
+         Sequence(kUpdates, Day(-1), Day(30), producer::MakeCrl({}, {}), OtherKey()), acl.Get(),
+         54},
+        {"a tag the ACL does not hold", Sequence(Tag("(revoke other)"), Day(-1), Day(30)),
+         acl.Get(), 54},
+        {"a list that is not the one signed for", otherList, acl.Get(), 21},
+        {"a signature that does not verify", badSignature, acl.Get(), 21},
+        {"no ACL", good, nullptr, 2},
+    };
+    for (const Case& c : cases) {
+        Ref<CrlSequence> sequence = ToSequence(c.sequence);
+        EXPECT_EQ(sequence->VerifySelf(c.acl), c.result) << c.what;
+        EXPECT_EQ(sequence->IsVerified(), c.result == 0) << c.what;
+    }
+}
+
+TEST(CrlSequenceTest, VerifySelfUsesTheLaterOfTwoEntriesWithOneTag) {
+    const Ref<SExpression> acl = AclOf({Trust(RootKey(), kUpdates), Trust(OtherKey(), kUpdates)});
+    EXPECT_EQ(ToSequence(Sequence(kUpdates, Day(-1), Day(3)))->VerifySelf(acl.Get()), 54u);
+    EXPECT_EQ(ToSequence(Sequence(kUpdates, Day(-1), Day(3), producer::MakeCrl({}, {}), OtherKey()))
+                  ->VerifySelf(acl.Get()),
+              0u);
+}
+
+TEST(CrlSequenceTest, StoreNamesNeverLeaveTheStoreFolder) {
+    struct Case {
+        const char* tag;
+        const char16_t* name;  // null: no store file
+    } cases[] = {
+        {"(revoke updates)", u"(revoke updates)"},
+        {"x", u"x"},
+        {"..", nullptr},
+        {".", nullptr},
+        {"(revoke ../../x)", nullptr},
+        {"(revoke a/b)", nullptr},
+        {"(revoke a\\b)", nullptr},
+        {"", nullptr},
+    };
+    for (const Case& c : cases) {
+        Ref<SExpression> tag = ToList(Tag(c.tag));
+        KvVesk2::WideText name(KvVesk2::CrlStoreName(tag.Get()));
+        if (c.name) {
+            ASSERT_NE(name, nullptr) << c.tag;
+            EXPECT_EQ(std::u16string(name.get()), c.name) << c.tag;
+        } else {
+            EXPECT_EQ(name, nullptr) << c.tag;
+        }
+    }
+}
+
+class CrlStoreTest : public StoreTest {
+  protected:
+    void SetUp() override {
+        StoreTest::SetUp();
+        TrustKey("revoke.acl", RootKey(), kUpdates);
+    }
+    std::string Stored() const { return vesk2test::ReadFile(StoredPath(kUpdates)); }
+};
+
+TEST_F(CrlStoreTest, LoadCrlFileByNameAndByPath) {
+    const fs::path path = StoreSequence(Sequence(kUpdates, Day(-1), Day(3)));
+    Ref<CrlSequence> byName(new CrlSequence(nullptr));
+    byName->SetStoreLocation(KvVesk2::kLocationGlobal);
+    EXPECT_EQ(byName->LoadCrlFile(u"(revoke updates)"), 0u);
+    EXPECT_EQ(vesk2::ToUtf8(byName->StoreFile()), path.string());
+    Ref<CrlSequence> byPath(new CrlSequence(nullptr));
+    EXPECT_EQ(byPath->LoadCrlFile(Wide(path).c_str()), 0u);
+    Ref<CrlSequence> missing(new CrlSequence(nullptr));
+    missing->SetStoreLocation(KvVesk2::kLocationGlobal);
+    EXPECT_EQ(missing->LoadCrlFile(u"(revoke nothing)"), 5u);
+}
+
+TEST_F(CrlStoreTest, ImportStoreLoadsTheListsOfRevocationEntries) {
+    TrustKey("write.acl", RootKey(), Tag("(write updates)"));
+    TrustKey("absent.acl", RootKey(), Tag("(revoke absent)"));
+    const fs::path path = StoreSequence(Sequence(kUpdates, Day(-1), Day(3)));
+    // A stored file for a tag that grants no revocation is never looked up.
+    vesk2test::WriteFile(StoredPath(Tag("(write updates)")), "garbage");
+
+    Ref<SExpression> lists;
+    std::string statistics = "old";
+    ASSERT_EQ(CrlSequence::ImportStore(lists.Out(), nullptr, nullptr, &statistics), 0u);
+    ASSERT_EQ(lists->Count(), 1u);
+    EXPECT_NE(dynamic_cast<CrlSequence*>(lists->First()), nullptr);
+    EXPECT_EQ(statistics,
+              "\"(revoke updates).crl\": \"" + producer::Hex(producer::FileSha256(path)) + "\"");
+
+    SExpression* taken = lists.Get();
+    EXPECT_EQ(CrlSequence::ImportStore(&taken, nullptr, nullptr, &statistics), 2u);
+}
+
+TEST_F(CrlStoreTest, ImportStoreWithoutRevocationEntriesFindsNothing) {
+    fs::remove_all(AclFolder());
+    TrustKey("write.acl", RootKey(), Tag("(write updates)"));
+    StoreSequence(Sequence(kUpdates, Day(-1), Day(3)));
+    Ref<SExpression> lists;
+    std::string statistics = "old";
+    ASSERT_EQ(CrlSequence::ImportStore(lists.Out(), nullptr, nullptr, &statistics), 0u);
+    EXPECT_TRUE(lists->IsEmpty());
+    EXPECT_EQ(statistics, "");
+
+    fs::remove_all(AclFolder());
+    EXPECT_EQ(CrlSequence::ImportStore(lists.Out(), nullptr, nullptr, &statistics), 5u);
+}
+
+TEST_F(CrlStoreTest, UpdateStoreDecisionTable) {
+    // Fixed dates, so that "equal" not-after texts are equal.
+    const std::string past = Day(-10), yesterday = Day(-1), tomorrow = Day(1), soon = Day(5),
+                      later = Day(10), latest = Day(20);
+    struct Case {
+        const char* what;
+        std::optional<std::pair<std::string, std::string>> stored;  // nullopt: none
+        std::string notBefore, notAfter;                            // the candidate's
+        bool candidateVerifies;
+        std::uint32_t result;
+        bool replaced;
+    } cases[] = {
+        {"no stored list, candidate verifies", std::nullopt, yesterday, later, true, 0, true},
+        {"no stored list, candidate does not verify", std::nullopt, yesterday, later, false, 54,
+         false},
+        {"candidate valid from tomorrow", {{past, later}}, tomorrow, latest, false, 0, false},
+        {"stored not yet valid", {{soon, latest}}, yesterday, later, true, 0, true},
+        {"stored not yet valid, candidate does not verify",
+         {{soon, latest}},
+         yesterday,
+         later,
+         false,
+         0,
+         false},
+        {"stored without not-after", {{past, ""}}, yesterday, latest, true, 0, false},
+        {"equal not-after", {{past, later}}, yesterday, later, true, 0, true},
+        {"later not-after", {{past, later}}, yesterday, latest, true, 0, true},
+        {"later not-after, candidate does not verify",
+         {{past, later}},
+         yesterday,
+         latest,
+         false,
+         0,
+         false},
+        {"earlier not-after", {{past, later}}, yesterday, soon, true, 0, false},
+        {"candidate without not-before", {{past, later}}, "", latest, true, 0, false},
+        {"candidate without not-after", {{past, later}}, yesterday, "", true, 0, false},
+        {"stored without not-before", {{"", later}}, yesterday, latest, true, 0, true},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(CertFolder());
+        std::string before;
+        if (c.stored) {
+            StoreSequence(Sequence(kUpdates, c.stored->first, c.stored->second));
+            before = Stored();
+        }
+        const Sexp candidate =
+            Sequence(kUpdates, c.notBefore, c.notAfter, producer::MakeCrl({}, {}),
+                     c.candidateVerifies ? RootKey() : OtherKey());
+        Ref<SExpression> acl = ImportAcl();
+        EXPECT_EQ(ToSequence(candidate)->UpdateStore(acl.Get()), c.result) << c.what;
+        if (c.replaced) {
+            EXPECT_EQ(Stored(), producer::FileEncoding(candidate)) << c.what;
+        } else if (c.stored) {
+            EXPECT_EQ(Stored(), before) << c.what;
+        } else {
+            EXPECT_FALSE(fs::exists(StoredPath(kUpdates))) << c.what;
+        }
+    }
+}
+
+TEST_F(CrlStoreTest, UpdateStoreReplacesAnUnreadableStoredFile) {
+    fs::create_directories(CertFolder());
+    vesk2test::WriteFile(StoredPath(kUpdates), "(8:sequence(3:crl");
+    const Sexp candidate = Sequence(kUpdates, Day(-1), Day(3));
+    Ref<SExpression> acl = ImportAcl();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ToSequence(candidate)->UpdateStore(acl.Get()), 0u);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Crl was not found in global store.\n");
+    EXPECT_EQ(Stored(), producer::FileEncoding(candidate));
+}
+
+TEST_F(CrlStoreTest, UpdateStoreNeverWritesOutsideTheStoreFolder) {
+    for (const char* tag : {"..", "(revoke ../../escaped)", "(revoke a/b)"}) {
+        TrustKey("unsafe.acl", RootKey(), Tag(tag));
+        Ref<SExpression> acl = ImportAcl();
+        const std::set<std::string> before = FilesBelow(dir_.path());
+        EXPECT_NE(ToSequence(Sequence(Tag(tag), Day(-1), Day(3)))->UpdateStore(acl.Get()), 0u)
+            << tag;
+        EXPECT_EQ(FilesBelow(dir_.path()), before) << tag;
+    }
+}
+
+TEST_F(CrlStoreTest, ImportCrlsReplacesOnlyWithANewerVerifiedList) {
+    StoreSequence(Sequence(kUpdates, Day(-10), Day(10)));
+    const std::string original = Stored();
+    const fs::path incoming = Folder("incoming");
+    fs::create_directories(incoming);
+    auto import = [&](const Sexp& sequence) {
+        fs::remove_all(incoming);
+        fs::create_directories(incoming);
+        vesk2test::WriteFile(incoming / "list.crl", producer::FileEncoding(sequence));
+        return KvVesk2::ImportCrls(Wide(incoming).c_str(), nullptr);
+    };
+
+    EXPECT_EQ(import(Sequence(kUpdates, Day(-1), Day(5))), 0u);  // older
+    EXPECT_EQ(Stored(), original);
+    EXPECT_EQ(import(Sequence(kUpdates, Day(-1), Day(20), producer::MakeCrl({}, {}), OtherKey())),
+              0u);  // unverifiable
+    EXPECT_EQ(Stored(), original);
+    const Sexp newer = Sequence(kUpdates, Day(-1), Day(20));
+    EXPECT_EQ(import(newer), 0u);
+    EXPECT_EQ(Stored(), producer::FileEncoding(newer));
+}
+
+TEST_F(CrlStoreTest, ImportCrlsResults) {
+    const fs::path folder = Folder("incoming");
+    fs::create_directories(folder);
+    vesk2test::WriteFile(folder / "notes.txt", "x");
+    EXPECT_EQ(KvVesk2::ImportCrls(Wide(folder).c_str(), nullptr), 5u);  // no "*.crl"
+    vesk2test::WriteFile(folder / "a.crl", "garbage");
+    vesk2test::WriteFile(folder / "b.crl", "(8:sequence)");
+    EXPECT_EQ(KvVesk2::ImportCrls(Wide(folder).c_str(), nullptr), 73u);  // none parses
+
+    // Without an ACL nothing is done, and that is no failure.
+    fs::remove_all(AclFolder());
+    vesk2test::WriteFile(folder / "c.crl",
+                         producer::FileEncoding(Sequence(kUpdates, Day(-1), Day(3))));
+    EXPECT_EQ(KvVesk2::ImportCrls(Wide(folder).c_str(), nullptr), 0u);
+    EXPECT_FALSE(fs::exists(CertFolder()));
+}
+
+TEST_F(CrlStoreTest, LoadCrlDirectoryKeepsWhatParses) {
+    const fs::path folder = Folder("lists");
+    fs::create_directories(folder);
+    vesk2test::WriteFile(folder / "good.crl",
+                         producer::FileEncoding(Sequence(kUpdates, Day(-1), Day(3))));
+    vesk2test::WriteFile(folder / "bad.crl", "garbage");
+    Ref<SExpression> lists;
+    ASSERT_EQ(KvVesk2::LoadCrlDirectory(lists.Out(), Wide(folder).c_str(), nullptr), 0u);
+    ASSERT_EQ(lists->Count(), 1u);
+    auto* sequence = dynamic_cast<CrlSequence*>(lists->First());
+    ASSERT_NE(sequence, nullptr);
+    EXPECT_EQ(sequence->StoreLocation(), KvVesk2::kLocationExplicit);
+    EXPECT_EQ(vesk2::ToUtf8(sequence->StoreFile()), (folder / "good.crl").string());
+    EXPECT_EQ(KvVesk2::LoadCrlDirectory(lists.Out(), Wide(Folder("none")).c_str(), nullptr), 5u);
+}
+
+TEST_F(CrlStoreTest, CrlFindByTag) {
+    Ref<SExpression> wanted = ToList(Tag("(revoke second)"));
+    CrlSequence* found = nullptr;
+    EXPECT_EQ(KvVesk2::CrlFind(&found, wanted.Get()), 54u);  // no store folder
+    fs::create_directories(CertFolder());
+    EXPECT_EQ(KvVesk2::CrlFind(&found, wanted.Get()), 54u);  // an empty one
+
+    StoreSequence(Sequence(kUpdates, Day(-1), Day(3)));
+    StoreSequence(Sequence(Tag("(revoke second)"), Day(-1), Day(3)));
+    vesk2test::WriteFile(CertFolder() / "broken.crl", "garbage");
+    if (found) found->Release();
+    found = nullptr;
+    ASSERT_EQ(KvVesk2::CrlFind(&found, wanted.Get()), 0u);
+    ASSERT_NE(found, nullptr);
+    EXPECT_TRUE(found->Certificate()->Tag()->Equals(wanted.Get()));
+    EXPECT_EQ(KvVesk2::CrlFind(&found, wanted.Get()), 39u);
+    found->Release();
+    found = nullptr;
+    EXPECT_EQ(KvVesk2::CrlFind(&found, nullptr), 38u);
+
+    // The search tag is made from the elements after the given list's name.
+    Ref<SExpression> plain = ToList(producer::ParsePlain("(revoke updates)", "anything"));
+    ASSERT_EQ(KvVesk2::CrlFind(&found, plain.Get()), 0u);
+    found->Release();
+}
+
+}  // namespace
+}  // namespace storetest

@@ -1,0 +1,145 @@
+#include "trust_fixture.h"
+
+#include <ctime>
+
+#include "platform/text.h"
+#include "sexp/kv_buffer.h"
+#include "sexp/readers.h"
+#include "spki/cert.h"
+#include "stores/acl_entry.h"
+#include "stores/crl_sequence.h"
+#include "stores/store_directories.h"
+
+namespace storetest {
+
+namespace {
+
+const producer::PrivateKey& MadeKey(int which) {
+    static const producer::PrivateKey keys[] = {
+        producer::PrivateKey::GenerateRsa(2048), producer::PrivateKey::GenerateRsa(2048),
+        producer::PrivateKey::GenerateRsa(2048), producer::PrivateKey::GenerateRsa(2048)};
+    return keys[which];
+}
+
+// A byte source over a copy of the expression's file encoding.
+struct Source {
+    KVsysutil::KvBufferInt buffer;
+    explicit Source(const Sexp& expression) {
+        std::string bytes = producer::FileEncoding(expression);
+        EXPECT_EQ(buffer.AttachCopy(bytes.data(), static_cast<std::int32_t>(bytes.size())), 0u);
+    }
+};
+
+}  // namespace
+
+const producer::PrivateKey& RootKey() {
+    return MadeKey(0);
+}
+const producer::PrivateKey& MiddleKey() {
+    return MadeKey(1);
+}
+const producer::PrivateKey& LeafKey() {
+    return MadeKey(2);
+}
+const producer::PrivateKey& OtherKey() {
+    return MadeKey(3);
+}
+
+std::string Day(int days) {
+    return producer::FormatTime(static_cast<std::int64_t>(std::time(nullptr)) +
+                                static_cast<std::int64_t>(days) * 86400);
+}
+
+Sexp Tag(std::string_view plain) {
+    return producer::ParsePlain(plain, "tag");
+}
+
+Sexp Sequence(const Sexp& tag, const std::string& notBefore, const std::string& notAfter,
+              const Sexp& crl, const producer::PrivateKey& signer) {
+    producer::CrlSequenceSpec spec;
+    spec.crl = crl;
+    spec.tag = tag;
+    if (!notBefore.empty()) spec.validity.notBefore = notBefore;
+    if (!notAfter.empty()) spec.validity.notAfter = notAfter;
+    return producer::MakeCrlSequence(spec, producer::Signer(signer));
+}
+
+Sexp CertOf(const producer::PrivateKey& issuer, const Sexp& subject, const Sexp& tag,
+            bool propagate) {
+    producer::CertSpec spec;
+    spec.issuer = issuer.Public();
+    spec.subject = subject;
+    spec.tag = tag;
+    spec.propagate = propagate;
+    return producer::MakeCert(spec);
+}
+
+Ref<KvVesk2::SExpression> ToList(const Sexp& expression) {
+    Source source(expression);
+    Ref<KvVesk2::SExpression> list;
+    EXPECT_EQ(KvVesk2::ReadList(list.Out(), &source.buffer, nullptr), 0u);
+    return list;
+}
+
+Ref<KvVesk2::CrlSequence> ToSequence(const Sexp& sequence) {
+    Source source(sequence);
+    Ref<KvVesk2::CrlSequence> read(new KvVesk2::CrlSequence(nullptr));
+    read->SetStoreLocation(KvVesk2::kLocationGlobal);
+    EXPECT_EQ(read->ParseSequence(&source.buffer), 0u);
+    return read;
+}
+
+Ref<KvVesk2::Cert> ToCert(const Sexp& cert) {
+    Source source(cert);
+    Ref<KvVesk2::Cert> read(new KvVesk2::Cert(nullptr));
+    EXPECT_EQ(read->Parse(&source.buffer), 0u);
+    return read;
+}
+
+void StoreTest::SetUp() {
+    fs::create_directories(Global());
+    fs::create_directories(Home());
+    ASSERT_EQ(KvVesk2::SetGlobalDirectory(vesk2::ToUtf16(Global().string()).c_str()), 0u);
+    ASSERT_EQ(KvVesk2::SetHomeDirectory(vesk2::ToUtf16(Home().string()).c_str()), 0u);
+}
+
+void StoreTest::TearDown() {
+    KvVesk2::SetGlobalDirectory(u"");
+    KvVesk2::SetHomeDirectory(u"");
+}
+
+void StoreTest::WriteAcl(const std::string& fileName, const producer::AclEntrySpec& spec,
+                         const fs::path& folder) {
+    fs::path target = folder.empty() ? AclFolder() : folder;
+    fs::create_directories(target);
+    vesk2test::WriteFile(target / fileName, producer::FileEncoding(producer::MakeAclEntry(spec)));
+}
+
+void StoreTest::TrustKey(const std::string& fileName, const producer::PrivateKey& key,
+                         const Sexp& tag, bool propagate) {
+    producer::AclEntrySpec spec;
+    spec.subject = key.Public();
+    spec.tag = tag;
+    spec.propagate = propagate;
+    WriteAcl(fileName, spec);
+}
+
+fs::path StoreTest::StoredPath(const Sexp& tag) const {
+    return CertFolder() / producer::CrlFileName(tag);
+}
+
+fs::path StoreTest::StoreSequence(const Sexp& sequence) {
+    fs::create_directories(CertFolder());
+    // (sequence CRL CERT SIGNATURE): the certificate's tag names the file.
+    fs::path path = StoredPath(*producer::FindNamed(sequence.items.at(2), "tag"));
+    vesk2test::WriteFile(path, producer::FileEncoding(sequence));
+    return path;
+}
+
+Ref<KvVesk2::SExpression> StoreTest::ImportAcl() {
+    Ref<KvVesk2::SExpression> acl;
+    EXPECT_EQ(KvVesk2::AclEntry::Import(acl.Out(), nullptr, nullptr, nullptr), 0u);
+    return acl;
+}
+
+}  // namespace storetest

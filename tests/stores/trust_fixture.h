@@ -1,0 +1,87 @@
+// Shared fixture of the trust-material tests: a fresh global and home
+// directory per test, keys made once per program, and the producer's
+// expressions turned into the library's objects.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "producer/producer.h"
+#include "sexp/ref.h"
+#include "sexp/s_expression.h"
+#include "support/temp_dir.h"
+
+namespace KvVesk2 {
+class Cert;
+class CrlSequence;
+}  // namespace KvVesk2
+
+namespace storetest {
+
+namespace fs = std::filesystem;
+using KvVesk2::Ref;
+using producer::Sexp;
+
+// Key pairs, made once per test program. The ACL trusts Root; Other is
+// trusted by nobody.
+const producer::PrivateKey& RootKey();
+const producer::PrivateKey& MiddleKey();
+const producer::PrivateKey& LeafKey();
+const producer::PrivateKey& OtherKey();
+
+// The date `days` days from now (negative: in the past), as the 19
+// characters the signed objects carry.
+std::string Day(int days);
+
+// The plain tag text "(revoke updates)" as (tag (revoke updates)).
+Sexp Tag(std::string_view plain);
+
+// A revocation-list sequence for `tag`, valid from `notBefore` to `notAfter`
+// (an empty text leaves the bound out), signed by `signer`.
+Sexp Sequence(const Sexp& tag, const std::string& notBefore, const std::string& notAfter,
+              const Sexp& crl = producer::MakeCrl({}, {}),
+              const producer::PrivateKey& signer = RootKey());
+
+// A certificate from `issuer` to `subject` with the tag and options given.
+Sexp CertOf(const producer::PrivateKey& issuer, const Sexp& subject, const Sexp& tag,
+            bool propagate = false);
+
+// The library's objects read from the file encoding of an expression; the
+// test fails when the reader does.
+Ref<KvVesk2::SExpression> ToList(const Sexp& expression);
+Ref<KvVesk2::CrlSequence> ToSequence(const Sexp& sequence);
+Ref<KvVesk2::Cert> ToCert(const Sexp& cert);
+
+class StoreTest : public testing::Test {
+  protected:
+    // Points the global and home directories at fresh folders.
+    void SetUp() override;
+    // Makes the next use resolve the directories from the environment again.
+    void TearDown() override;
+
+    fs::path Global() const { return dir_ / "global"; }
+    fs::path Home() const { return dir_ / "home"; }
+    fs::path AclFolder() const { return Global() / "acl"; }
+    fs::path CertFolder() const { return Global() / "cert"; }
+    fs::path Folder(const std::string& name) const { return dir_ / name; }
+
+    // Writes an entry file into the global ACL folder (or `folder`).
+    void WriteAcl(const std::string& fileName, const producer::AclEntrySpec& spec,
+                  const fs::path& folder = {});
+    // An entry trusting `key` with `tag`.
+    void TrustKey(const std::string& fileName, const producer::PrivateKey& key, const Sexp& tag,
+                  bool propagate = false);
+    // Writes a sequence as the stored file of its tag; returns the path.
+    fs::path StoreSequence(const Sexp& sequence);
+    fs::path StoredPath(const Sexp& tag) const;
+
+    // The ACL root of the present store; the test fails when none imports.
+    Ref<KvVesk2::SExpression> ImportAcl();
+
+    vesk2test::TempDir dir_;
+};
+
+}  // namespace storetest

@@ -1,0 +1,52 @@
+// Key pairs: generation, PEM files, and public keys as the S-expressions
+// (public-key (rsa (e E) (n N))) and (public-key (dsa (p P) (g G) (q Q) (y Y)))
+// with integers as minimal unsigned big-endian bytes.
+#pragma once
+
+#include <openssl/evp.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "producer/sexp.h"
+
+namespace producer {
+
+enum class KeyType { Rsa, Dsa };
+
+class PrivateKey {
+  public:
+    // RSA of at least 2048 bits, public exponent 65537.
+    static PrivateKey GenerateRsa(int bits);
+    // DSA with a 160-bit q, as "dsa-sha1" needs; bits is the size of p.
+    static PrivateKey GenerateDsa(int bits = 1024);
+    static PrivateKey FromPem(const std::string& pem);
+    static PrivateKey Load(const std::filesystem::path& path);
+
+    std::string ToPem() const;
+    // Writes the PEM file with mode 0600 (see WritePrivateFile).
+    void Save(const std::filesystem::path& path, bool replace = false) const;
+
+    KeyType Type() const;
+    // The public key S-expression.
+    Sexp Public() const;
+    EVP_PKEY* Get() const { return key_.get(); }
+
+  private:
+    explicit PrivateKey(EVP_PKEY* key);
+    std::shared_ptr<EVP_PKEY> key_;
+};
+
+// The public key S-expression of any key libcrypto holds.
+Sexp PublicKeySexp(EVP_PKEY* key);
+// A libcrypto key made from a public key S-expression (for checking
+// signatures independently of the library). Throws Error on a bad form.
+std::shared_ptr<EVP_PKEY> KeyFromSexp(const Sexp& publicKey);
+// Reads a public key from a file holding its S-expression, a PEM public key
+// or a PEM private key.
+Sexp LoadPublicKey(const std::filesystem::path& path);
+// True for a (public-key ...) expression.
+bool IsPublicKey(const Sexp& e);
+
+}  // namespace producer

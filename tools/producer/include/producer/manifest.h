@@ -1,0 +1,73 @@
+// Manifests of a folder:
+// (manifest (version 1 MINOR) (type plain)
+//   (signature-block (time-of-signing T) OBJECT-CERT SIG SIGNING-CERT SIG ...)
+//   (crl SEQUENCE...)
+//   (body (random-token TTTT) ENTRY...))
+// with entries (file NAME SIZE SHA256) and (dir NAME 0 ENTRY...). The object
+// certificate's subject is the hash of the version, type and time-of-signing
+// lists and the body, each in its file encoding.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "producer/cert.h"
+#include "producer/certfile.h"
+#include "producer/hash.h"
+#include "producer/signature.h"
+
+namespace producer {
+
+enum class ManifestMode {
+    Folders,  // the top of the body lists the subfolders (signs folders)
+    Files,    // the top of the body lists only the top folder's files
+};
+
+struct BodyOptions {
+    ManifestMode mode = ManifestMode::Folders;
+    // Top-level names to include; every eligible entry when empty.
+    std::vector<std::string> only;
+    // Folder mode: list the top folder's files as well.
+    bool topFiles = false;
+    // The 4-byte random token; made at random when empty.
+    std::optional<std::string> token;
+};
+
+// Entries of a body, for crafted bodies.
+Sexp FileEntry(std::string_view name, std::string_view second, std::string_view digest);
+Sexp DirEntry(std::string_view name, std::string_view second, std::vector<Sexp> entries);
+Sexp BodySexp(std::string_view token, std::vector<Sexp> entries);
+
+// The body of a folder on disk, entries sorted by name. Regular files and
+// folders are listed; anything else (links, devices) is left out and named
+// in warnings when given.
+Sexp MakeBody(const std::filesystem::path& folder, const BodyOptions& options,
+              std::vector<std::string>* warnings = nullptr);
+
+struct ManifestSpec {
+    Sexp body;
+    std::string timeOfSigning;  // 19-character date
+    std::string versionMinor = "0";
+    HashAlg contentHash = HashAlg::Sha256;
+    // The signing certificate (certifying the signer's key) first, then the
+    // rest of the chain towards the ACL.
+    std::vector<SignedCert> chain;
+    std::vector<Sexp> crls;  // revocation-list sequences to embed
+    // The object certificate's optional elements.
+    std::optional<Sexp> tag;
+    std::optional<Validity> validity;
+    std::optional<std::string> comment;
+    // Refuse a chain whose first certificate does not certify the signer.
+    bool checkChain = true;
+};
+
+// The hash that the object certificate's subject carries.
+Sexp ContentHash(const Sexp& version, const Sexp& type, const Sexp& timeOfSigning, const Sexp& body,
+                 HashAlg alg);
+
+// The whole manifest; write it with FileEncoding.
+Sexp MakeManifest(const ManifestSpec& spec, const Signer& signer);
+
+}  // namespace producer

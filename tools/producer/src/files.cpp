@@ -1,0 +1,56 @@
+// Whole-file reading and writing.
+#include "producer/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "producer/error.h"
+
+namespace producer {
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw Error("cannot read " + path.string() + ": " + std::strerror(errno));
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (in.bad()) throw Error("cannot read " + path.string());
+    return bytes.str();
+}
+
+void WriteFile(const std::filesystem::path& path, std::string_view bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) throw Error("cannot write " + path.string() + ": " + std::strerror(errno));
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) throw Error("cannot write " + path.string());
+}
+
+void WritePrivateFile(const std::filesystem::path& path, std::string_view bytes, bool replace) {
+    if (replace && ::unlink(path.c_str()) != 0 && errno != ENOENT) {
+        throw Error("cannot replace " + path.string() + ": " + std::strerror(errno));
+    }
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        if (errno == EEXIST) throw Error(path.string() + " exists already (use --force)");
+        throw Error("cannot create " + path.string() + ": " + std::strerror(errno));
+    }
+    // The mode is set explicitly as well, whatever the umask.
+    bool ok = ::fchmod(fd, 0600) == 0;
+    std::size_t done = 0;
+    while (ok && done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) done += static_cast<std::size_t>(n);
+    }
+    ok = (::close(fd) == 0) && ok;
+    if (!ok) throw Error("cannot write " + path.string());
+}
+
+}  // namespace producer

@@ -1,0 +1,187 @@
+// Manifests: the body of a folder and the signed envelope around it.
+#include "producer/manifest.h"
+
+#include <openssl/rand.h>
+
+#include <algorithm>
+#include <set>
+
+#include "producer/error.h"
+
+namespace producer {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Deeper folders than this are refused, as the verifier bounds its nesting.
+constexpr int kMaxDepth = 64;
+
+void CheckName(const std::string& name, const fs::path& where) {
+    if (name.empty() || name == "." || name == ".." ||
+        name.find_first_of(std::string("/\\\0", 3)) != std::string::npos) {
+        throw Error("cannot sign the entry name '" + name + "' in " + where.string());
+    }
+}
+
+struct Listing {
+    std::vector<std::pair<std::string, fs::path>> files, dirs;
+};
+
+Listing List(const fs::path& folder, std::vector<std::string>* warnings) {
+    Listing listing;
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec), end;
+    if (ec) throw Error("cannot list " + folder.string() + ": " + ec.message());
+    for (; it != end; it.increment(ec)) {
+        const fs::directory_entry& entry = *it;
+        std::string name = entry.path().filename().string();
+        fs::file_status status = entry.symlink_status(ec);
+        if (ec) throw Error("cannot read " + entry.path().string() + ": " + ec.message());
+        if (fs::is_regular_file(status)) {
+            CheckName(name, folder);
+            listing.files.emplace_back(name, entry.path());
+        } else if (fs::is_directory(status)) {
+            CheckName(name, folder);
+            listing.dirs.emplace_back(name, entry.path());
+        } else if (warnings) {
+            warnings->push_back("left out (not a regular file or folder): " +
+                                entry.path().string());
+        }
+    }
+    if (ec) throw Error("cannot list " + folder.string() + ": " + ec.message());
+    std::sort(listing.files.begin(), listing.files.end());
+    std::sort(listing.dirs.begin(), listing.dirs.end());
+    return listing;
+}
+
+Sexp FileOf(const std::string& name, const fs::path& path) {
+    std::error_code ec;
+    auto size = fs::file_size(path, ec);
+    if (ec) throw Error("cannot read " + path.string() + ": " + ec.message());
+    return FileEntry(name, std::to_string(size), FileSha256(path));
+}
+
+std::vector<Sexp> Entries(const fs::path& folder, int depth, std::vector<std::string>* warnings) {
+    if (depth > kMaxDepth) throw Error("folders nested too deeply at " + folder.string());
+    Listing listing = List(folder, warnings);
+    std::vector<Sexp> entries;
+    for (auto& [name, path] : listing.files) entries.push_back(FileOf(name, path));
+    for (auto& [name, path] : listing.dirs) {
+        entries.push_back(DirEntry(name, "0", Entries(path, depth + 1, warnings)));
+    }
+    return entries;
+}
+
+std::string RandomToken() {
+    unsigned char token[4];
+    if (RAND_bytes(token, sizeof token) != 1) throw Error("no random bytes");
+    return std::string(reinterpret_cast<char*>(token), sizeof token);
+}
+
+}  // namespace
+
+Sexp FileEntry(std::string_view name, std::string_view second, std::string_view digest) {
+    return Named("file", {Atom(name), Atom(second), Atom(digest)});
+}
+
+Sexp DirEntry(std::string_view name, std::string_view second, std::vector<Sexp> entries) {
+    Sexp dir = Named("dir", {Atom(name), Atom(second)});
+    for (Sexp& e : entries) dir.items.push_back(std::move(e));
+    return dir;
+}
+
+Sexp BodySexp(std::string_view token, std::vector<Sexp> entries) {
+    Sexp body = Named("body", {Named("random-token", {Atom(token)})});
+    for (Sexp& e : entries) body.items.push_back(std::move(e));
+    return body;
+}
+
+Sexp MakeBody(const fs::path& folder, const BodyOptions& options,
+              std::vector<std::string>* warnings) {
+    std::string token = options.token ? *options.token : RandomToken();
+    if (token.size() != 4) throw Error("the random token has exactly 4 bytes");
+    Listing top = List(folder, warnings);
+    std::set<std::string> wanted(options.only.begin(), options.only.end());
+    std::set<std::string> seen;
+    auto pick = [&](const std::string& name) {
+        if (!wanted.empty() && !wanted.count(name)) return false;
+        seen.insert(name);
+        return true;
+    };
+    std::vector<Sexp> entries;
+    bool files = options.mode == ManifestMode::Files || options.topFiles;
+    for (auto& [name, path] : top.files) {
+        // A file named explicitly is listed in either mode.
+        bool chosen = wanted.empty() ? files : pick(name);
+        if (chosen) entries.push_back(FileOf(name, path));
+    }
+    bool anyDir = false;
+    for (auto& [name, path] : top.dirs) {
+        bool chosen = wanted.empty() ? options.mode == ManifestMode::Folders : pick(name);
+        if (!wanted.empty() && chosen && options.mode == ManifestMode::Files) {
+            throw Error(name + " is a folder: files-only mode signs only the top folder's files");
+        }
+        if (chosen) {
+            seen.insert(name);
+            entries.push_back(DirEntry(name, "0", Entries(path, 1, warnings)));
+            anyDir = true;
+        }
+    }
+    for (const std::string& name : wanted) {
+        if (!seen.count(name))
+            throw Error("no file or folder named " + name + " in " + folder.string());
+    }
+    if (options.mode == ManifestMode::Folders && !anyDir) {
+        throw Error("folder mode needs at least one subfolder in " + folder.string());
+    }
+    return BodySexp(token, std::move(entries));
+}
+
+Sexp ContentHash(const Sexp& version, const Sexp& type, const Sexp& timeOfSigning, const Sexp& body,
+                 HashAlg alg) {
+    std::string covered = FileEncoding(version) + FileEncoding(type) + FileEncoding(timeOfSigning) +
+                          FileEncoding(body);
+    return HashSexp(alg, Digest(alg, covered));
+}
+
+Sexp MakeManifest(const ManifestSpec& spec, const Signer& signer) {
+    if (NameOf(spec.body) != "body") throw Error("not a (body ...) list");
+    if (spec.chain.empty()) {
+        throw Error("a manifest needs the signing certificate (a chain of at least one)");
+    }
+    Sexp signerKey = signer.principal ? *signer.principal : signer.Public();
+    if (spec.checkChain) {
+        const Sexp* subject = FindNamed(spec.chain[0].cert, "subject");
+        if (!subject || subject->items.size() != 2 ||
+            Canonical(subject->items[1]) != Canonical(signerKey)) {
+            throw Error("the first certificate of the chain does not certify the signing key");
+        }
+    }
+    Sexp version = Named("version", {Atom("1"), Atom(spec.versionMinor)});
+    Sexp type = Named("type", {Atom("plain")});
+    Sexp time = Named("time-of-signing", {Atom(spec.timeOfSigning)});
+
+    CertSpec object;
+    object.issuer = signerKey;
+    object.subject = ContentHash(version, type, time, spec.body, spec.contentHash);
+    object.tag = spec.tag;
+    object.validity = spec.validity;
+    object.comment = spec.comment;
+    Sexp objectCert = MakeCert(object);
+    Sexp objectSig = signer.Sign(objectCert);
+
+    Sexp block = Named("signature-block", {time, std::move(objectCert), std::move(objectSig)});
+    for (const SignedCert& link : spec.chain) {
+        block.items.push_back(link.cert);
+        block.items.push_back(link.signature);
+    }
+    Sexp crl = Named("crl");
+    for (const Sexp& sequence : spec.crls) {
+        if (NameOf(sequence) != "sequence") throw Error("not a revocation-list sequence");
+        crl.items.push_back(sequence);
+    }
+    return Named("manifest", {std::move(version), std::move(type), std::move(block), std::move(crl),
+                              spec.body});
+}
+
+}  // namespace producer

@@ -1,0 +1,114 @@
+// vesk2-sign manifest: signed manifests of folders.
+#include <cstdio>
+
+#include "commands.h"
+
+namespace sign {
+namespace {
+
+using namespace producer;
+
+std::string TokenFrom(const std::string& hex) {
+    if (hex.size() != 8) throw UsageError("--token needs 8 hexadecimal digits");
+    std::string token;
+    for (std::size_t i = 0; i < 8; i += 2) {
+        try {
+            std::size_t used = 0;
+            int byte = std::stoi(hex.substr(i, 2), &used, 16);
+            if (used != 2) throw 0;
+            token += static_cast<char>(byte);
+        } catch (...) {
+            throw UsageError("--token needs 8 hexadecimal digits");
+        }
+    }
+    return token;
+}
+
+int Run(const Args& args) {
+    Signer signer = SignerFrom(args, args.Require("key"));
+    BodyOptions body;
+    std::string mode = args.Get("mode").value_or("folders");
+    if (mode == "folders") {
+        body.mode = ManifestMode::Folders;
+    } else if (mode == "files") {
+        body.mode = ManifestMode::Files;
+    } else {
+        throw UsageError("--mode is folders or files");
+    }
+    body.only = args.All("only");
+    body.topFiles = args.Has("with-top-files");
+    if (auto token = args.Get("token")) body.token = TokenFrom(*token);
+
+    ManifestSpec spec;
+    std::vector<std::string> warnings;
+    spec.body = MakeBody(args.Require("folder"), body, &warnings);
+    for (const std::string& w : warnings)
+        std::fprintf(stderr, "vesk2-sign manifest: %s\n", w.c_str());
+    spec.timeOfSigning = ParseTime(args.Get("time").value_or("now"));
+    spec.versionMinor = args.Get("minor").value_or("0");
+    spec.contentHash = ParseHashAlg(args.Get("hash").value_or("sha256"));
+    for (auto& [name, value] : args.Ordered()) {
+        if (name == "chain") {
+            for (SignedCert& link : ReadChain(ReadFile(value))) spec.chain.push_back(link);
+        } else if (name == "cert") {
+            spec.chain.push_back({ReadSexpFile(value), ReadSexpFile(value + ".sig")});
+        } else if (name == "crl") {
+            Sexp sequence = ReadSexpFile(value);
+            if (NameOf(sequence) != "sequence" || sequence.items.size() != 4 ||
+                NameOf(sequence.items[1]) != "crl") {
+                throw Error(value + ": not a revocation-list sequence");
+            }
+            spec.crls.push_back(std::move(sequence));
+        }
+    }
+    if (spec.chain.empty()) {
+        throw UsageError("give the signing certificate with --chain or --cert");
+    }
+    if (auto tag = args.Get("tag")) spec.tag = TagFrom(*tag);
+    spec.validity = ValidityFrom(args);
+    spec.comment = args.Get("comment");
+    spec.checkChain = !args.Has("no-check-chain");
+    WriteFile(args.Require("out"), FileEncoding(MakeManifest(spec, signer)));
+    return 0;
+}
+
+std::vector<Option> Options() {
+    std::vector<Option> o = {
+        {"folder", "DIR", "the folder to sign"},
+        {"key", "KEY", "the signer's private key (PEM); it issues the object certificate"},
+        {"chain", "FILE",
+         "certificates with their signatures, the signing certificate first: a certificate "
+         "file or certificate/signature pairs (repeatable, in order)"},
+        {"cert", "FILE", "one chain certificate, its signature in FILE.sig (repeatable)"},
+        {"mode", "MODE", "folders (default: sign the subfolders) or files (the top files only)"},
+        {"only", "NAME", "sign only this top-level entry (repeatable)"},
+        {"with-top-files", "", "folders mode: list the top folder's files as well"},
+        {"hash", "ALG", "content hash: sha256 (default), sha1, rmd160"}};
+    AddSignerOptions(o);
+    std::vector<Option> rest = {
+        {"time", "DATE", "the time of signing (default now)"},
+        {"minor", "ATOM", "the second atom of (version 1 ATOM) (default 0)"},
+        {"token", "HEX", "the 4-byte random token as 8 hex digits (default random)"},
+        {"crl", "FILE", "embed this revocation-list sequence (repeatable)"},
+        {"tag", "TEXT", "tag of the object certificate, e.g. '(install)'"}};
+    o.insert(o.end(), rest.begin(), rest.end());
+    AddValidityOptions(o);
+    o.push_back({"comment", "TEXT", "comment of the object certificate"});
+    o.push_back({"no-check-chain", "", "allow a chain that does not certify the signer (tests)"});
+    o.push_back({"out", "FILE", "the manifest file"});
+    return o;
+}
+
+}  // namespace
+
+Command ManifestCommand() {
+    return {"manifest",
+            "vesk2-sign manifest --folder DIR --key KEY --chain FILE [options] --out FILE",
+            "Signs a folder: a manifest listing its files with their SHA-256, whose\n"
+            "object certificate (issued and signed by KEY) has the hash of version,\n"
+            "type, time of signing and body as subject, followed by the chain and\n"
+            "the embedded revocation lists.",
+            Options(), Run};
+}
+
+}  // namespace sign

@@ -1,0 +1,30 @@
+// vesk2-sign show: S-expression files for people.
+#include <cstdio>
+
+#include "commands.h"
+
+namespace sign {
+namespace {
+
+using namespace producer;
+
+int Run(const Args& args) {
+    if (args.Positional().empty()) throw UsageError("name the file(s) to show");
+    for (const std::string& file : args.Positional()) {
+        for (const Sexp& e : ReadAll(ReadFile(file))) std::printf("%s\n", Readable(e).c_str());
+    }
+    return 0;
+}
+
+}  // namespace
+
+Command ShowCommand() {
+    return {"show",
+            "vesk2-sign show FILE...",
+            "Prints S-expression files readably: tokens as they are, other printable\n"
+            "text in quotes, binary atoms as #hex#, display hints in brackets.",
+            {},
+            Run};
+}
+
+}  // namespace sign

@@ -1,0 +1,19 @@
+// The commands of vesk2-sign.
+#pragma once
+
+#include "common.h"
+
+namespace sign {
+
+Command KeyCommand();
+Command HashCommand();
+Command CertCommand();
+Command SignCommand();
+Command CheckCommand();
+Command CrlCommand();
+Command AclCommand();
+Command CertFileCommand();
+Command ManifestCommand();
+Command ShowCommand();
+
+}  // namespace sign

@@ -1,0 +1,54 @@
+// Options shared by several commands: principals and subjects, validity,
+// signers, and reading S-expression files.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "args.h"
+#include "producer/producer.h"
+
+namespace sign {
+
+// A command: its name, usage line, description, options and body.
+struct Command {
+    std::string name;
+    std::string usage;
+    std::string about;
+    std::vector<Option> options;
+    int (*run)(const Args& args);
+};
+
+// Appends the options naming a principal with the given role ("issuer",
+// "subject", "signer"): --ROLE-key, --ROLE-hash, --ROLE-hash-of and
+// --ROLE-hash-alg.
+void AddPrincipalOptions(std::vector<Option>& options, const std::string& role);
+// Appends the subject options beyond the principal ones: --subject-k-of-n
+// with --member, and --subject-name.
+void AddSubjectOptions(std::vector<Option>& options);
+// --not-before, --not-after, --valid.
+void AddValidityOptions(std::vector<Option>& options);
+// --sig-alg and --sig-hash.
+void AddSignerOptions(std::vector<Option>& options);
+
+// The principal named by the --ROLE-... options, or none.
+std::optional<producer::Sexp> PrincipalFrom(const Args& args, const std::string& role);
+// The subject named by the subject options (a principal, a k-of-n or a
+// name subject). Throws UsageError when none is given.
+producer::Sexp SubjectFrom(const Args& args);
+// The validity from the options, or none when no validity option is given.
+std::optional<producer::Validity> ValidityFrom(const Args& args);
+// A signer with the private key in keyFile and the --sig-alg/--sig-hash
+// options.
+producer::Signer SignerFrom(const Args& args, const std::filesystem::path& keyFile);
+// A tag from its plain text, as (tag ...).
+producer::Sexp TagFrom(const std::string& text);
+
+// Reads one S-expression file.
+producer::Sexp ReadSexpFile(const std::filesystem::path& path);
+// Writes an S-expression in its file encoding.
+void WriteSexpFile(const std::filesystem::path& path, const producer::Sexp& e);
+
+}  // namespace sign
