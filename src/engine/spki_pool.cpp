@@ -1,5 +1,6 @@
 #include "engine/spki_pool.h"
 
+#include "engine/spki_digest.h"
 #include "engine/spki_errors.h"
 #include "platform/memory.h"
 
@@ -48,6 +49,7 @@ std::int32_t CreateContext(SpkiContext* context, const SpkiAllocator* allocator)
 
 void DestroyContext(SpkiContext* context) {
     if (!context) return;
+    CloseContextHashes(context);
     SpkiAllocator allocator = context->pool.allocator;
     SpkiBlock* block = context->pool.first;
     while (block) {
