@@ -22,11 +22,8 @@ bool IsSeparator(char16_t c) {
 // The folder part of a search path in the system's form: UTF-8 with '/'.
 bool NativeFolder(const char16_t* path, std::size_t length, std::string* folder) {
     try {
-        if (length == 0) {
-            *folder = ".";
-            return true;
-        }
-        *folder = ToUtf8(std::u16string_view(path, length));
+        // No folder part: the working folder.
+        *folder = length == 0 ? std::string(1, '.') : ToUtf8(std::u16string_view(path, length));
         for (char& c : *folder) {
             if (c == '\\') c = '/';
         }

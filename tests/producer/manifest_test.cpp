@@ -168,3 +168,21 @@ TEST(ProducerManifest, RefusesUnsignableInput) {
     spec.checkChain = false;
     EXPECT_NO_THROW(MakeManifest(spec, signer));
 }
+
+// The shipped sample must stay in step with its folder: its body is the
+// body of examples/sample as it is now, and its chain certifies its signer.
+TEST(ProducerManifest, ShippedSampleMatchesItsFolder) {
+    const std::filesystem::path examples = VESK2_EXAMPLES;
+    Sexp manifest = ReadOne(ReadFile(examples / "sample.manifest"));
+    ASSERT_EQ(manifest.items.size(), 6u);
+    const Sexp& body = manifest.items[5];
+    BodyOptions options;
+    options.token = body.items[1].items[1].bytes;
+    EXPECT_EQ(MakeBody(examples / "sample", options), body)
+        << "examples/sample changed: run examples/make-sample";
+    const Sexp& block = manifest.items[3];
+    ASSERT_GE(block.items.size(), 6u);
+    EXPECT_TRUE(CheckSignature(block.items[3], block.items[2]));
+    EXPECT_TRUE(CheckSignature(block.items[5], block.items[4]));
+    EXPECT_EQ(block.items[4].items[3].items[1], LoadPublicKey(examples / "keys/signer.pem.pub"));
+}
