@@ -4,7 +4,7 @@
 //   SpkiContext context;
 //   if (CreateContext(&context)) ...              // 16386: no pool
 //   context.crypto = cryptoHandle;                // 0 without one
-//   ToEngine(&context, canonical, length, &acl);  // takes the buffer over
+//   ToEngine(&context, aclExpression, &acl);     // or (buffer, length)
 //   ... likewise certificates, key, tag, validity
 //   Reduce(&context, acl, certs, key, tag, validity, &result);
 //   PrintedLength(result) / PrintExpression(result, &position);
@@ -16,6 +16,7 @@
 // context of their own.
 #pragma once
 
+#include "engine/engine_copy.h"
 #include "engine/spki_errors.h"
 #include "engine/spki_pool.h"
 #include "engine/spki_printer.h"

@@ -1,6 +1,7 @@
 #include "engine/spki_digest.h"
 
 #include "crypto/tessl.h"
+#include "engine/spki_records.h"
 
 namespace KvVesk2::Engine {
 
@@ -31,6 +32,35 @@ void HashClose(SpkiHash* hash, std::uint64_t crypto) {
     if (!hash || !hash->handle) return;
     tessl_HashFree(hash->handle, crypto);
     hash->handle = nullptr;
+}
+
+HashLease::HashLease(SpkiContext* context, int algorithm)
+    : context_(context), slot_(algorithm == kHashSha1 ? 0 : 1) {
+    hash_.handle = context->hashes[slot_];
+    context->hashes[slot_] = nullptr;
+    if (!hash_.handle) status_ = HashOpen(&hash_, algorithm, context->crypto);
+}
+
+HashLease::~HashLease() {
+    if (clean_ && !context_->hashes[slot_]) {
+        context_->hashes[slot_] = hash_.handle;
+    } else {
+        HashClose(&hash_, context_->crypto);
+    }
+}
+
+std::uint32_t HashLease::Finish(std::uint8_t* digest) {
+    std::uint32_t rc = HashFinish(&hash_, digest, context_->crypto);
+    clean_ = rc == 0;
+    return rc;
+}
+
+void CloseContextHashes(SpkiContext* context) {
+    for (void*& handle : context->hashes) {
+        SpkiHash hash{handle};
+        HashClose(&hash, context->crypto);
+        handle = nullptr;
+    }
 }
 
 }  // namespace KvVesk2::Engine

@@ -39,4 +39,33 @@ class ScopedHash {
     std::uint64_t crypto_;
 };
 
+struct SpkiContext;
+
+// A hash of the context's, open and empty, for one digest. A hash that was
+// not finished cleanly (an error on the way) is closed instead of being
+// handed out again.
+class HashLease {
+  public:
+    HashLease(SpkiContext* context, int algorithm);
+    ~HashLease();
+    HashLease(const HashLease&) = delete;
+    HashLease& operator=(const HashLease&) = delete;
+
+    // The crypto result of opening the hash (0 when it is ready).
+    std::uint32_t status() const { return status_; }
+    SpkiHash* get() { return &hash_; }
+    // Writes the digest; on success the hash goes back to the context.
+    std::uint32_t Finish(std::uint8_t* digest);
+
+  private:
+    SpkiContext* context_;
+    int slot_;
+    SpkiHash hash_{nullptr};
+    std::uint32_t status_ = 0;
+    bool clean_ = false;
+};
+
+// Closes the context's kept hashes.
+void CloseContextHashes(SpkiContext* context);
+
 }  // namespace KvVesk2::Engine

@@ -158,7 +158,7 @@ std::int32_t RunTuple(SpkiContext* context, SpkiTuple* tuple, SpkiNode* key) {
 std::int32_t AddTuple(SpkiContext* context, SpkiTuple* t, SpkiNode* key, bool derived) {
     SpkiPrincipal* keyPrincipal = nullptr;
     if (key) {
-        std::int32_t rc = ResolvePrincipal(context, key, &keyPrincipal);
+        std::int32_t rc = ResolveKey(context, key, &keyPrincipal);
         if (rc) return rc;
     }
     std::int32_t rc;

@@ -1,5 +1,6 @@
 #include "engine/spki_pool.h"
 
+#include "engine/spki_digest.h"
 #include "engine/spki_errors.h"
 #include "platform/memory.h"
 
@@ -48,6 +49,7 @@ std::int32_t CreateContext(SpkiContext* context, const SpkiAllocator* allocator)
 
 void DestroyContext(SpkiContext* context) {
     if (!context) return;
+    CloseContextHashes(context);
     SpkiAllocator allocator = context->pool.allocator;
     SpkiBlock* block = context->pool.first;
     while (block) {
@@ -68,26 +70,21 @@ void* PoolAllocate(SpkiPool* pool, std::size_t size) {
         pool->used += size;
         return space;
     }
-    SpkiBlock* successor = current->next;
-    if (!successor) {
-        SpkiBlock* block = ObtainBlock(pool, size > kBlockUsable ? size : kBlockUsable);
+    if (size > kBlockUsable) {
+        // A block of its own, at the front of the chain; the current block
+        // stays current, so its free rest is not lost.
+        SpkiBlock* block = ObtainBlock(pool, size);
         if (!block) return nullptr;
-        current->next = block;
-        pool->current = block;
-        pool->used = size;
+        block->next = pool->first;
+        pool->first = block;
         return block->start;
     }
-    if (successor->usable >= size) {
-        pool->current = successor;
-        pool->used = size;
-        return successor->start;
-    }
-    // A block of its own, chained after the current one; it never becomes
-    // current, so the rest of the current block stays in use.
-    SpkiBlock* block = ObtainBlock(pool, size);
+    // Blocks are only ever added, so the current block is the last one.
+    SpkiBlock* block = ObtainBlock(pool, kBlockUsable);
     if (!block) return nullptr;
-    block->next = current->next;
     current->next = block;
+    pool->current = block;
+    pool->used = size;
     return block->start;
 }
 

@@ -19,7 +19,9 @@ std::int32_t CreateContext(SpkiContext* context, const SpkiAllocator* allocator 
 void DestroyContext(SpkiContext* context);
 
 // Space from the pool, 8-byte aligned, not zeroed; null when the allocator
-// fails. Nothing is returned before DestroyContext.
+// fails. Requests are served from 4096-byte blocks (4072 bytes usable);
+// larger ones get a block of their own. Nothing is returned before
+// DestroyContext.
 void* PoolAllocate(SpkiPool* pool, std::size_t size);
 
 // Space that the pool keeps until DestroyContext (the pool's free operation).

@@ -71,22 +71,28 @@ std::int32_t KeyPrincipal(SpkiContext* context, SpkiNode* key, SpkiPrincipal** o
     if (!context || !key || !out) return SPKI_ERR_NULL_PARAM;
     *out = nullptr;
     key = ListHead(key);
-    ScopedHash sha256(context->crypto);
-    ScopedHash sha1(context->crypto);
-    std::int32_t rc = MapCryptoResult(HashOpen(sha256.get(), kHashSha256, context->crypto));
-    if (!rc) rc = MapCryptoResult(HashOpen(sha1.get(), kHashSha1, context->crypto));
-    if (!rc) rc = HashList(key, sha256.get(), sha1.get(), context->crypto);
     std::uint8_t digest[32] = {};
-    if (!rc) rc = MapCryptoResult(HashFinish(sha256.get(), digest, context->crypto));
-    if (rc) return rc;
+    {
+        HashLease sha256(context, kHashSha256);
+        std::int32_t rc = MapCryptoResult(sha256.status());
+        if (!rc) rc = HashList(key, sha256.get(), nullptr, context->crypto);
+        if (!rc) rc = MapCryptoResult(sha256.Finish(digest));
+        if (rc) return rc;
+    }
     if (SpkiPrincipal* found = Find(context, digest)) {
         Retain(found);
         *out = found;
         return SPKI_OK;
     }
+    // A new key: its SHA-1 leads to it as well.
     std::uint8_t shortDigest[32] = {};
-    rc = MapCryptoResult(HashFinish(sha1.get(), shortDigest, context->crypto));
-    if (rc) return rc;
+    {
+        HashLease sha1(context, kHashSha1);
+        std::int32_t rc = MapCryptoResult(sha1.status());
+        if (!rc) rc = HashList(key, sha1.get(), nullptr, context->crypto);
+        if (!rc) rc = MapCryptoResult(sha1.Finish(shortDigest));
+        if (rc) return rc;
+    }
     SpkiPrincipal* principal = NewPrincipal(context, digest, key);
     if (!principal) return SPKI_ERR_NO_MEM;
     if (!AddEntry(context, digest, principal) || !AddEntry(context, shortDigest, principal)) {
@@ -135,6 +141,21 @@ std::int32_t HashPrincipal(SpkiContext* context, SpkiNode* hash, SpkiPrincipal**
     return SPKI_OK;
 }
 
+std::int32_t ResolveKey(SpkiContext* context, SpkiNode* key, SpkiPrincipal** out) {
+    if (!context || !key || !out) return SPKI_ERR_NULL_PARAM;
+    if (context->keyNode != key || !context->keyPrincipal) {
+        SpkiPrincipal* principal = nullptr;
+        std::int32_t rc = ResolvePrincipal(context, key, &principal);
+        if (rc) return rc;
+        Release(context, context->keyPrincipal);
+        context->keyPrincipal = principal;
+        context->keyNode = key;
+    }
+    Retain(context->keyPrincipal);
+    *out = context->keyPrincipal;
+    return SPKI_OK;
+}
+
 std::int32_t ResolvePrincipal(SpkiContext* context, SpkiNode* list, SpkiPrincipal** out) {
     if (!context || !list || !out) return SPKI_ERR_NULL_PARAM;
     switch (KeywordOf(list)) {
@@ -165,11 +186,11 @@ std::int32_t NameKey(SpkiContext* context, const SpkiPrincipal* principal, const
     }
     std::uint8_t* position = text;
     PrintAtom(name, &position);
-    ScopedHash hash(context->crypto);
-    std::int32_t rc = MapCryptoResult(HashOpen(hash.get(), kHashSha256, context->crypto));
+    HashLease hash(context, kHashSha256);
+    std::int32_t rc = MapCryptoResult(hash.status());
     if (!rc) rc = MapCryptoResult(HashFeed(hash.get(), principal->digest, 32, context->crypto));
     if (!rc) rc = MapCryptoResult(HashFeed(hash.get(), text, length, context->crypto));
-    if (!rc) rc = MapCryptoResult(HashFinish(hash.get(), key, context->crypto));
+    if (!rc) rc = MapCryptoResult(hash.Finish(key));
     return rc;
 }
 

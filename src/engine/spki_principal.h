@@ -14,6 +14,10 @@ std::int32_t HashPrincipal(SpkiContext* context, SpkiNode* hash, SpkiPrincipal**
 // By the list's keyword: hash, public-key, else -165.
 std::int32_t ResolvePrincipal(SpkiContext* context, SpkiNode* list, SpkiPrincipal** out);
 
+// ResolvePrincipal of the key being authorized, remembered in the context
+// for the rest of the reduction (the graph is not emptied in between).
+std::int32_t ResolveKey(SpkiContext* context, SpkiNode* key, SpkiPrincipal** out);
+
 // Makes a principal of every "public-key" list anywhere in the expression;
 // stops at the first error.
 std::int32_t RegisterKeys(SpkiContext* context, SpkiNode* expression);

@@ -166,6 +166,12 @@ struct SpkiContext {
     SpkiFrame* spareFrames;
     // Threshold combinations tried in this reduction (bounded).
     std::uint32_t slotWork;
+    // Open hashes kept for reuse (a finished hash starts afresh), by
+    // algorithm: SHA-1 and SHA-256.
+    void* hashes[2];
+    // The principal of the key being authorized, once resolved.
+    SpkiNode* keyNode;
+    SpkiPrincipal* keyPrincipal;
 };
 
 }  // namespace KvVesk2::Engine

@@ -20,6 +20,9 @@ constexpr const char* kEntryTemplate =
 // Drops the graph's own references; what remains tied up in cycles of
 // principals and tuples goes back with the pool.
 void ReleaseGraph(SpkiContext* context) {
+    Release(context, context->keyPrincipal);
+    context->keyPrincipal = nullptr;
+    context->keyNode = nullptr;
     auto dropLinks = [context](SpkiLink*& list) {
         while (list) {
             SpkiLink* next = list->next;

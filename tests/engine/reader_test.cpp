@@ -7,6 +7,7 @@
 #include "engine/spki_pool.h"
 #include "engine_fixture.h"
 #include "platform/memory.h"
+#include "sexp/s_expression.h"
 
 namespace KvVesk2::Engine::Testing {
 namespace {
@@ -344,6 +345,26 @@ TEST(EngineErrors, TextsAndCryptoMapping) {
     } cases[] = {{0, 0},       {1001, -126}, {1003, -146}, {1020, -146}, {1007, -129},
                  {1009, -200}, {1014, -200}, {1015, -200}, {1017, -200}, {126, -200}};
     for (const Case& c : cases) EXPECT_EQ(c.engine, MapCryptoResult(c.crypto)) << c.crypto;
+}
+
+}  // namespace
+}  // namespace KvVesk2::Engine::Testing
+
+namespace KvVesk2::Engine::Testing {
+namespace {
+
+TEST_F(ReaderTest, EngineCopyOfAnObjectModelList) {
+    SExpression* list = nullptr;
+    ASSERT_EQ(0u, SExpression::CreateNamed(&list, "tag", nullptr));
+    ASSERT_EQ(0u, list->AppendText("read"));
+    SpkiNode* copy = nullptr;
+    ASSERT_EQ(0, ToEngine(&context_, list, &copy));
+    EXPECT_EQ("(3:tag4:read)", Print(copy));
+    EXPECT_EQ(kKeywordHead, copy->kind);
+    EXPECT_NE(nullptr, copy->source);
+    DropEngineCopy(&context_, copy);
+    list->Release();
+    EXPECT_EQ(SPKI_ERR_NULL_PARAM, ToEngine(&context_, static_cast<SExpression*>(nullptr), &copy));
 }
 
 }  // namespace

@@ -155,8 +155,14 @@ TEST(ProducerManifest, BodyModes) {
 TEST(ProducerManifest, RefusesUnsignableInput) {
     vesk2test::TempDir dir;
     MakeFolder(dir / "f");
-    vesk2test::WriteFile(dir / "f/beta/back\\slash", "x");
-    EXPECT_THROW(MakeBody(dir / "f", BodyOptions{}), Error);
+    vesk2test::WriteFile(dir / "f/beta/caf\xc3\xa9.txt", "x");  // UTF-8 is fine
+    EXPECT_NO_THROW(MakeBody(dir / "f", BodyOptions{}));
+    for (const char* bad : {"back\\slash", "bad\xff.txt", "over\xc0\xaflong", "cut\xc3"}) {
+        vesk2test::TempDir one;
+        MakeFolder(one / "f");
+        vesk2test::WriteFile(one / "f/beta" / bad, "x");
+        EXPECT_THROW(MakeBody(one / "f", BodyOptions{}), Error) << bad;
+    }
 
     Signer root(Key("rsa1")), signer(Key("rsa2"));
     ManifestSpec spec;
@@ -167,4 +173,22 @@ TEST(ProducerManifest, RefusesUnsignableInput) {
     EXPECT_THROW(MakeManifest(spec, signer), Error);
     spec.checkChain = false;
     EXPECT_NO_THROW(MakeManifest(spec, signer));
+}
+
+// The shipped sample must stay in step with its folder: its body is the
+// body of examples/sample as it is now, and its chain certifies its signer.
+TEST(ProducerManifest, ShippedSampleMatchesItsFolder) {
+    const std::filesystem::path examples = VESK2_EXAMPLES;
+    Sexp manifest = ReadOne(ReadFile(examples / "sample.manifest"));
+    ASSERT_EQ(manifest.items.size(), 6u);
+    const Sexp& body = manifest.items[5];
+    BodyOptions options;
+    options.token = body.items[1].items[1].bytes;
+    EXPECT_EQ(MakeBody(examples / "sample", options), body)
+        << "examples/sample changed: run examples/make-sample";
+    const Sexp& block = manifest.items[3];
+    ASSERT_GE(block.items.size(), 6u);
+    EXPECT_TRUE(CheckSignature(block.items[3], block.items[2]));
+    EXPECT_TRUE(CheckSignature(block.items[5], block.items[4]));
+    EXPECT_EQ(block.items[4].items[3].items[1], LoadPublicKey(examples / "keys/signer.pem.pub"));
 }

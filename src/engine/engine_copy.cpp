@@ -1,0 +1,19 @@
+#include "engine/engine_copy.h"
+
+#include "engine/spki_errors.h"
+#include "engine/spki_reader.h"
+#include "sexp/s_expression.h"
+
+namespace KvVesk2::Engine {
+
+std::int32_t ToEngine(SpkiContext* context, const SExpression* expression, SpkiNode** out) {
+    if (!context || !expression || !out) return SPKI_ERR_NULL_PARAM;
+    *out = nullptr;
+    std::uint8_t* buffer = nullptr;
+    std::uint32_t length = 0;
+    std::uint32_t rc = expression->ToCanonical(&buffer, &length);
+    if (rc) return static_cast<std::int32_t>(rc);
+    return ToEngine(context, buffer, length, out);
+}
+
+}  // namespace KvVesk2::Engine

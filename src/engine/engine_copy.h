@@ -1,0 +1,19 @@
+// Engine copies of the object model's lists.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/spki_records.h"
+
+namespace KvVesk2 {
+class SExpression;
+}
+
+namespace KvVesk2::Engine {
+
+// Writes the list's canonical encoding (ToCanonical) and reads it into the
+// context: 0 and the copy, a code of ToCanonical unchanged, or an engine
+// code of the reader. The copy keeps the encoding until DropEngineCopy.
+std::int32_t ToEngine(SpkiContext* context, const SExpression* expression, SpkiNode** out);
+
+}  // namespace KvVesk2::Engine

@@ -1,0 +1,66 @@
+// The verification and comparison exports of the manifest context.
+#include <memory>
+#include <new>
+
+#include "interface/export_guard.h"
+#include "interface/narrow_argument.h"
+#include "logging/log.h"
+#include "manifest/manifest.h"
+#include "sexp/kv_buffer.h"
+#include "stores/telemetry.h"
+
+using namespace KvVesk2;
+using KVsysutil::KvBufferInt;
+
+namespace {
+
+std::uint32_t Compare(Vesk2ManifestContext* context, const char16_t* manifest) {
+    KvBufferInt* first = nullptr;
+    std::uint32_t r = Manifest::ReadManifest(context, 0, 0, 0, &first);
+    std::unique_ptr<KvBufferInt> firstHolder(first);
+    if (r != 0) return r;
+
+    // The second manifest is read through a context of its own; its tag is
+    // never used by a read without authorization.
+    auto second = std::make_unique<Vesk2ManifestContext>();
+    second->library = context->library;
+    r = InitManifestContext(second.get(), context->folderPath.get(), manifest, "(null)");
+    if (r != 0) return r;
+    KvBufferInt* other = nullptr;
+    r = Manifest::ReadManifest(second.get(), 0, 0, 0, &other);
+    std::unique_ptr<KvBufferInt> otherHolder(other);
+    second.reset();
+    if (r != 0) return r;
+    return CompareBodies(context, first, other);
+}
+
+}  // namespace
+
+uint32_t VerifyManifest(Vesk2ManifestContext* context, int64_t notBefore, int64_t notAfter) {
+    if (!context) return VESK2_ERR_INVALID_PARAM;
+    constexpr const char16_t* kFunction = u"VerifyManifest";
+    kv_orn_log_write(5, u"%s: VerifyManifest from vesk2 is called.", kFunction);
+    kv_orn_log_write(5, u"%s: Statistic before this verification: %hs", kFunction,
+                     TelemetryRecord());
+    std::uint32_t r =
+        GuardCode([&] { return Manifest::VerifyManifest(context, notBefore, notAfter); });
+    kv_orn_log_write(5, u"%s: Verification status: %hs", kFunction, context->statusText.c_str());
+    TelemetryAppend(context->statusText);
+    kv_orn_log_write(5, u"%s: Vesk telemetry entries after last verification: %hs", kFunction,
+                     TelemetryRecord());
+    return r;
+}
+
+uint32_t CompareManifest(Vesk2ManifestContext* context, const char16_t* manifest) {
+    if (!context || !manifest) return VESK2_ERR_INVALID_PARAM;
+    return GuardCode([&] { return Compare(context, manifest); });
+}
+
+uint32_t CompareManifestA(Vesk2ManifestContext* context, const char* manifest) {
+    if (!context || !manifest) return VESK2_ERR_INVALID_PARAM;
+    return GuardCode([&]() -> std::uint32_t {
+        NarrowArgument wide(manifest);
+        if (wide.failed()) return VESK2_ERR_MEM_ALLOC;
+        return Compare(context, wide.get());
+    });
+}

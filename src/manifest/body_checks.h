@@ -1,0 +1,36 @@
+// The two checks of a body tree: against the folder on disk, and against the
+// tree of a second manifest.
+#pragma once
+
+#include <cstdint>
+
+#include "manifest/body_object.h"
+#include "manifest/body_results.h"
+
+namespace KvVesk2 {
+
+// Verifies a folder of the tree against the disk: every listed file is
+// hashed and compared, every listed subfolder checked in turn, and every
+// entry on disk that the manifest does not list is extra. With
+// `topFoldersOnly`, the root (depth 0) is not scanned for extra entries.
+// The root's diskPath must be set. Returns the aggregate code of the records
+// made in this call.
+//
+// Names match without regard to ASCII case. A listed entry takes the disk
+// entry of exactly its name, or else the one disk entry that matches it
+// without regard to case when there is exactly one such entry and no other
+// listed entry competes for it; every disk entry serves at most one listed
+// entry, and the rest are extra. Disk entries are taken as what they name
+// (a link to a folder is a folder); an entry whose kind cannot be read
+// counts as a file.
+std::uint32_t VerifyObjects(BodyDirectory& directory, int depth, BodyResults& results,
+                            bool topFoldersOnly);
+
+// Compares a folder of the first tree with its counterpart of the second:
+// equal names are valid when their digests are equal and invalid otherwise;
+// names only in the first are missing, names only in the second extra.
+// Returns the aggregate code of the records made in this call.
+std::uint32_t CompareDirs(const BodyDirectory& first, const BodyDirectory& second,
+                          BodyResults& results);
+
+}  // namespace KvVesk2

@@ -1,0 +1,90 @@
+// The comparison of two body trees, folder by folder.
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "manifest/body_checks.h"
+#include "stores/path_routines.h"
+
+namespace KvVesk2 {
+namespace {
+
+// One outcome of a merge of two sorted arrays: the pair (first, second), a
+// name only in the first (second -1) or only in the second (first -1).
+struct Step {
+    std::ptrdiff_t first;
+    std::ptrdiff_t second;
+    const char16_t* name;
+};
+
+// The merge of two sorted name arrays in name order, equal names paired as
+// PairNames pairs them.
+std::vector<Step> Merge(const std::vector<const char16_t*>& first,
+                        const std::vector<const char16_t*>& second) {
+    std::vector<bool> secondTaken;
+    std::vector<std::ptrdiff_t> partner = PairNames(first, second, &secondTaken);
+    std::vector<Step> steps;
+    for (std::size_t i = 0; i < first.size(); ++i)
+        steps.push_back({std::ptrdiff_t(i), partner[i], first[i]});
+    for (std::size_t j = 0; j < second.size(); ++j) {
+        if (!secondTaken[j]) steps.push_back({-1, std::ptrdiff_t(j), second[j]});
+    }
+    std::stable_sort(steps.begin(), steps.end(),
+                     [](const Step& a, const Step& b) { return NameLess(a.name, b.name); });
+    return steps;
+}
+
+template <class T>
+std::vector<const char16_t*> Names(const SortedArray<std::unique_ptr<T>>& array) {
+    std::vector<const char16_t*> names;
+    for (const auto& item : array.items) names.push_back(item->name.get());
+    return names;
+}
+
+bool SameDigest(const BodyFile& a, const BodyFile& b) {
+    return a.digestLength == b.digestLength && std::memcmp(a.digest, b.digest, a.digestLength) == 0;
+}
+
+}  // namespace
+
+std::uint32_t CompareDirs(const BodyDirectory& first, const BodyDirectory& second,
+                          BodyResults& results) {
+    const std::size_t start = results.size();
+    Vesk2Context* context = first.context;
+
+    for (const Step& step : Merge(Names(first.files), Names(second.files))) {
+        const BodyDirectory& owner = step.first >= 0 ? first : second;
+        if (owner.IsIgnored(step.name, false)) continue;
+        std::uint32_t status = kStatusExtra;
+        if (step.first >= 0 && step.second >= 0) {
+            status = SameDigest(*first.files.items[std::size_t(step.first)],
+                                *second.files.items[std::size_t(step.second)])
+                         ? kStatusValid
+                         : kStatusInvalid;
+        } else if (step.first >= 0) {
+            status = kStatusMissing;
+        }
+        RecordEntry(results, status, 0, PathJoin(nullptr, 0, owner.name.get(), step.name), context);
+    }
+
+    for (const Step& step : Merge(Names(first.subfolders), Names(second.subfolders))) {
+        const BodyDirectory& owner = step.first >= 0 ? first : second;
+        if (owner.IsIgnored(step.name, true)) continue;
+        if (step.first >= 0 && step.second >= 0) {
+            const BodyDirectory& a = *first.subfolders.items[std::size_t(step.first)];
+            const BodyDirectory& b = *second.subfolders.items[std::size_t(step.second)];
+            std::uint32_t r = CompareDirs(a, b, results);
+            RecordEntry(results, r > 0 ? kStatusInvalid : kStatusValid, 1,
+                        DuplicateText(a.name.get()), context);
+        } else if (step.first >= 0) {
+            RecordTree(results, kStatusMissing, *first.subfolders.items[std::size_t(step.first)],
+                       context);
+        } else {
+            RecordTree(results, kStatusExtra, *second.subfolders.items[std::size_t(step.second)],
+                       context);
+        }
+    }
+    return AggregateCode(results, start);
+}
+
+}  // namespace KvVesk2

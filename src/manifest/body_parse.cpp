@@ -1,0 +1,148 @@
+// Reading a manifest body into its tree, and handing each folder the ignored
+// names that belong to it.
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "manifest/body_object.h"
+#include "sexp/byte_string.h"
+#include "sexp/kv_buffer.h"
+#include "stores/path_routines.h"
+
+using KVsysutil::KvBufferInt;
+
+namespace KvVesk2 {
+namespace {
+
+std::uint32_t MatchText(KvBufferInt* body, const char* literal, int mode) {
+    return body->Match(literal, std::uint32_t(std::strlen(literal)), mode);
+}
+
+// Reads the name atom and the second atom (read, not interpreted) of an
+// entry.
+std::uint32_t ReadNameAndSecond(KvBufferInt* body, ByteString& atom, WideText* name) {
+    std::uint32_t r = atom.ReadAtom(body);
+    if (r != 0) return r;
+    r = DecodeEntryName(atom, name);
+    if (r != 0) return r;
+    return atom.ReadAtom(body);
+}
+
+template <class T>
+void SortByName(std::vector<std::unique_ptr<T>>& items) {
+    std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) {
+        return NameLess(a->name.get(), b->name.get());
+    });
+}
+
+}  // namespace
+
+std::uint32_t DecodeEntryName(const ByteString& atom, WideText* name) {
+    const std::uint8_t* bytes = atom.Data();
+    const std::uint32_t length = atom.Length();
+    if (length == 0 || (length == 1 && bytes[0] == '.') ||
+        (length == 2 && bytes[0] == '.' && bytes[1] == '.'))
+        return VESK2_ERR_PARSE_FILE;
+    for (std::uint32_t i = 0; i < length; ++i) {
+        if (bytes[i] == '/' || bytes[i] == '\\' || bytes[i] == 0) return VESK2_ERR_PARSE_FILE;
+    }
+    name->reset(atom.ToWide());
+    return *name ? 0 : VESK2_ERR_MEM_ALLOC;
+}
+
+std::uint32_t BodyDirectory::ParseBody(KvBufferInt* body, const IgnoreArray* ignore) {
+    std::uint32_t r = MatchText(body, "(4:body(12:random-token", KvBufferInt::kMoveAlways);
+    if (r != 0) return r;
+    ByteString token(context);
+    r = token.ReadAtom(body);
+    if (r != 0) return r;
+    if (token.Length() != 4) return VESK2_ERR_RANDOM_TOKEN;
+    r = MatchText(body, ")", KvBufferInt::kMoveAlways);
+    if (r != 0) return r;
+    hasSubfolders = 0;
+    return Parse(body, ignore, 0);
+}
+
+std::uint32_t BodyDirectory::Parse(KvBufferInt* body, const IgnoreArray* ignore, int depth) {
+    ByteString atom(context);
+    for (;;) {
+        int next = body->GetByte(false);
+        if (next == ')' || next < 0) break;
+        WideText entryName;
+        if (MatchText(body, "(3:dir", KvBufferInt::kMoveIfEqual) == 0) {
+            hasSubfolders = 1;
+            if (depth + 1 >= kMaxBodyDepth) return VESK2_ERR_INVALID_S_EXPRESSION;
+            std::uint32_t r = ReadNameAndSecond(body, atom, &entryName);
+            if (r != 0) return r;
+            char16_t* path = PathJoin(nullptr, 0, name.get(), entryName.get());
+            if (!path) return VESK2_ERR_MEM_ALLOC;
+            auto folder = std::make_unique<BodyDirectory>(context, path);
+            r = folder->Parse(body, ignore, depth + 1);
+            if (r != 0) return r;
+            subfolders.items.push_back(std::move(folder));
+        } else if (MatchText(body, "(4:file", KvBufferInt::kMoveIfEqual) == 0) {
+            std::uint32_t r = ReadNameAndSecond(body, atom, &entryName);
+            if (r != 0) return r;
+            r = atom.ReadAtom(body);
+            if (r != 0) return r;
+            // The digest is a SHA-256: anything but 32 bytes could never match.
+            if (atom.Length() != kBodyDigestLength) return VESK2_ERR_UNKNOWN_HASH_ID;
+            r = MatchText(body, ")", KvBufferInt::kMoveAlways);
+            if (r != 0) return r;
+            auto file = std::make_unique<BodyFile>(context, entryName.release());
+            file->digestLength = kBodyDigestLength;
+            std::memcpy(file->digest, atom.Data(), kBodyDigestLength);
+            files.items.push_back(std::move(file));
+        } else {
+            return VESK2_ERR_PARSE_FILE;
+        }
+    }
+    std::uint32_t r = MatchText(body, ")", KvBufferInt::kMoveAlways);
+    if (r != 0) return r;
+    SortByName(subfolders.items);
+    SortByName(files.items);
+    if (ignore) TakeIgnored(*ignore);
+    return 0;
+}
+
+void BodyDirectory::TakeIgnored(const IgnoreArray& ignore) {
+    const char16_t* path = name.get();
+    const std::size_t length = NameLength(path);
+    bool belonged = false;
+    for (const WideText& entry : ignore) {
+        const char16_t* rest = entry.get();
+        if (length != 0) {
+            bool belongs = NameLength(rest) > length + 1 && HasPrefixNoCase(rest, path, length) &&
+                           IsSeparator(rest[length]);
+            // The array is sorted, so the entries of this folder stand together.
+            if (!belongs) {
+                if (belonged) break;
+                continue;
+            }
+            rest += length + 1;
+        }
+        belonged = true;
+        // A rest with a separator names something deeper, which the
+        // subfolder takes in its own call.
+        if (HasSeparator(rest)) continue;
+        WideText copy(DuplicateText(rest));
+        if (!copy) throw std::bad_alloc();
+        ignored.items.push_back(std::move(copy));
+    }
+    SortNames(ignored.items);
+}
+
+bool BodyDirectory::IsIgnored(const char16_t* entry, bool fileNamePart) const {
+    if (!entry || ignored.items.empty()) return false;
+    if (fileNamePart) {
+        const char16_t* last = FileNamePart(entry);
+        if (last) entry = last;
+    }
+    auto it = std::lower_bound(ignored.items.begin(), ignored.items.end(), entry,
+                               [](const WideText& item, const char16_t* key) {
+                                   return CompareNames(item.get(), key) < 0;
+                               });
+    return it != ignored.items.end() && CompareNames(it->get(), entry) == 0;
+}
+
+}  // namespace KvVesk2

@@ -1,0 +1,70 @@
+#include "manifest/body_results.h"
+
+#include <new>
+
+#include "interface/file_item.h"
+#include "stores/path_routines.h"
+
+namespace KvVesk2 {
+
+std::uint32_t RecordEntry(BodyResults& results, std::uint32_t status, std::uint32_t isDirectory,
+                          char16_t* path, Vesk2Context* context) {
+    WideText owned(path);
+    if (!owned) throw std::bad_alloc();
+    results.push_back(std::make_unique<BodyObject>(context, owned.get(), isDirectory, status));
+    owned.release();
+    return status;
+}
+
+std::uint32_t RecordTree(BodyResults& results, std::uint32_t status, const BodyDirectory& directory,
+                         Vesk2Context* context) {
+    RecordEntry(results, status, 1, DuplicateText(directory.name.get()), context);
+    for (const auto& file : directory.files.items) {
+        RecordEntry(results, status, 0,
+                    PathJoin(nullptr, 0, directory.name.get(), file->name.get()), context);
+    }
+    for (const auto& folder : directory.subfolders.items) {
+        RecordTree(results, status, *folder, context);
+    }
+    return status;
+}
+
+std::uint32_t AggregateCode(const BodyResults& results, std::size_t from) {
+    std::uint32_t seen = 0;
+    for (std::size_t i = from; i < results.size(); ++i) seen |= results[i]->status;
+    if (seen & kStatusInvalid) return VESK2_ERR_HASH_MISMATCH;
+    if (seen & kStatusMissing) return VESK2_ERR_FILE_NOT_FOUND;
+    if (seen & kStatusExtra) return VESK2_ERR_EXTRA_FILES;
+    return 0;
+}
+
+std::uint32_t CollectResults(BodyResults& results, FileItem** valid, FileItem** invalid,
+                             FileItem** missing, FileItem** extra) {
+    for (auto& record : results) {
+        FileItem** list = nullptr;
+        switch (record->status) {
+            case kStatusValid:
+                list = valid;
+                break;
+            case kStatusInvalid:
+                list = invalid;
+                break;
+            case kStatusMissing:
+                list = missing;
+                break;
+            case kStatusExtra:
+                list = extra;
+                break;
+            default:
+                continue;
+        }
+        FileItem* item = CreateFileItemTakingName(record->name.get(), record->isDirectory);
+        if (!item) throw std::bad_alloc();
+        record->name.release();
+        item->next = *list;
+        *list = item;
+    }
+    return AggregateCode(results);
+}
+
+}  // namespace KvVesk2

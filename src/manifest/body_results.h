@@ -1,0 +1,39 @@
+// The outcomes of a folder check: one record per entry, in the order the
+// entries are checked, turned into the caller's four lists at the end.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "manifest/body_object.h"
+#include "vesk2.h"
+
+namespace KvVesk2 {
+
+// Result records: BodyObjects with a status, isDirectory and a path.
+using BodyResults = std::vector<std::unique_ptr<BodyObject>>;
+
+// Appends a record taking over `path` (a block of the library's allocator).
+// Returns the status. A null path (memory ran out making it) throws
+// std::bad_alloc, as a failed record does.
+std::uint32_t RecordEntry(BodyResults& results, std::uint32_t status, std::uint32_t isDirectory,
+                          char16_t* path, Vesk2Context* context);
+
+// Records the folder (its path), then each of its files (path joined with
+// the name), then each subfolder the same way, all with `status`.
+std::uint32_t RecordTree(BodyResults& results, std::uint32_t status, const BodyDirectory& directory,
+                         Vesk2Context* context);
+
+// 22 when any record from `from` on is invalid, else 5 when any is missing,
+// else 74 when any is extra, else 0.
+std::uint32_t AggregateCode(const BodyResults& results, std::size_t from = 0);
+
+// Puts one FileItem per record (the item takes the record's path) at the
+// head of the list of its status, so each list holds its items in the
+// reverse order of checking. Returns the aggregate code of all records.
+std::uint32_t CollectResults(BodyResults& results, FileItem** valid, FileItem** invalid,
+                             FileItem** missing, FileItem** extra);
+
+}  // namespace KvVesk2

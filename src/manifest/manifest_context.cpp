@@ -1,0 +1,29 @@
+#include "manifest/manifest_context.h"
+
+#include "sexp/readers.h"
+
+Vesk2ManifestContext::~Vesk2ManifestContext() {
+    ClearOutcomes();
+    FreeFileItemList(ignored);
+}
+
+void Vesk2ManifestContext::ClearOutcomes() {
+    for (FileItem** list : {&valid, &invalid, &missing, &extra}) {
+        FreeFileItemList(*list);
+        *list = nullptr;
+    }
+}
+
+namespace KvVesk2 {
+
+std::uint32_t InitManifestContext(Vesk2ManifestContext* context, const char16_t* folder,
+                                  const char16_t* manifest, const char* tag) {
+    if (!folder || !manifest || !tag) return VESK2_ERR_INVALID_PARAM;
+    context->folderPath.reset(DuplicateText(folder));
+    context->manifestPath.reset(DuplicateText(manifest));
+    if (!context->folderPath || !context->manifestPath) return VESK2_ERR_MEM_ALLOC;
+    context->statusText.clear();
+    return ParsePlain(context->requestedTag.Out(), tag, "tag", nullptr);
+}
+
+}  // namespace KvVesk2

@@ -1,0 +1,57 @@
+// The manifest context: what a caller verifies (folder, manifest, requested
+// tag), its options, and the outcomes of the last verification or of the
+// comparisons made on it. A plain heap structure owned by the caller from
+// CreateManifestContext until DeleteManifestContext.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "sexp/ref.h"
+#include "sexp/s_expression.h"
+#include "sexp/time_stamp.h"
+#include "stores/text_routines.h"
+#include "vesk2.h"
+
+struct Vesk2ManifestContext {
+    // Crypto handle for the context's expressions; null for contexts made by
+    // the exports (handle 0).
+    Vesk2Context* library = nullptr;
+    KvVesk2::WideText folderPath;
+    KvVesk2::WideText manifestPath;
+    // The list (tag ...) the signer must be authorized for.
+    KvVesk2::Ref<KvVesk2::SExpression> requestedTag;
+    std::uint8_t failOnExtraEntries = 0;
+    std::uint8_t allowOnlySignedFolders = 0;
+    KvVesk2::WideText extraAclFolder;
+    // The telemetry entry of the last manifest read.
+    std::string statusText;
+    FileItem* valid = nullptr;
+    FileItem* invalid = nullptr;
+    FileItem* missing = nullptr;
+    FileItem* extra = nullptr;
+    FileItem* ignored = nullptr;
+    // Filled by a manifest read; kept until the next read or deletion.
+    KvVesk2::Ref<KvVesk2::SExpression> versionList;
+    KvVesk2::Ref<KvVesk2::SExpression> typeList;
+    KvVesk2::Ref<KvVesk2::TimeStamp> timeOfSigning;
+
+    Vesk2ManifestContext() = default;
+    ~Vesk2ManifestContext();
+    Vesk2ManifestContext(const Vesk2ManifestContext&) = delete;
+    Vesk2ManifestContext& operator=(const Vesk2ManifestContext&) = delete;
+
+    // Frees the four outcome lists and leaves them empty.
+    void ClearOutcomes();
+};
+
+namespace KvVesk2 {
+
+// Fills a new context as CreateManifestContext does: copies both paths,
+// empties the status text and parses the tag text (plain form, wrapped in a
+// list named "tag"). 2 for a null path or tag text, 3 for memory, or the
+// reader's code.
+std::uint32_t InitManifestContext(Vesk2ManifestContext* context, const char16_t* folder,
+                                  const char16_t* manifest, const char* tag);
+
+}  // namespace KvVesk2

@@ -1,0 +1,139 @@
+// Verifying a folder against its manifest, and comparing two manifests'
+// bodies, over a manifest context.
+#include <cstdio>
+#include <memory>
+#include <new>
+
+#include "logging/log.h"
+#include "manifest/body_checks.h"
+#include "manifest/manifest.h"
+#include "sexp/kv_buffer.h"
+#include "stores/path_routines.h"
+
+using KVsysutil::KvBufferInt;
+
+namespace KvVesk2 {
+namespace {
+
+constexpr char kFilesOnlyMessage[] =
+    "Signing files is not secure enough and not supported on the moment.\n"
+    "Please use folder signing instead.\n";
+
+// A copy of the folder path without trailing separators (a path made only
+// of separators keeps its first), so that paths joined to it read cleanly.
+WideText RootPath(const char16_t* folder) {
+    std::size_t length = NameLength(folder);
+    while (length > 1 && IsSeparator(folder[length - 1])) --length;
+    auto* copy = static_cast<char16_t*>(vesk2::MemAlloc((length + 1) * sizeof(char16_t)));
+    if (!copy) throw std::bad_alloc();
+    for (std::size_t i = 0; i < length; ++i) copy[i] = folder[i];
+    copy[length] = u'\0';
+    return WideText(copy);
+}
+
+// The context's ignored entries, each joined to `folder` (or alone when
+// `folder` is null), sorted.
+IgnoreArray BuildIgnoreArray(const FileItem* list, const char16_t* folder) {
+    IgnoreArray ignore;
+    for (const FileItem* item = list; item; item = item->next) {
+        WideText converted;
+        const char16_t* name = item->name;
+        if (!name) {
+            converted.reset(Utf8ToWide(item->nameUtf8));
+            name = converted.get();
+            if (!name) continue;
+        }
+        WideText entry(folder ? PathJoin(nullptr, 0, folder, name) : DuplicateText(name));
+        if (!entry) throw std::bad_alloc();
+        ignore.push_back(std::move(entry));
+    }
+    SortNames(ignore);
+    return ignore;
+}
+
+std::uint32_t VerifyTree(Vesk2ManifestContext* context, KvBufferInt* body, const char16_t* folder) {
+    WideText rootPath = RootPath(folder);
+    IgnoreArray ignore = BuildIgnoreArray(context->ignored, rootPath.get());
+    WideText diskPath(DuplicateText(rootPath.get()));
+    if (!diskPath) throw std::bad_alloc();
+    BodyDirectory root(context->library, rootPath.release());
+    root.diskPath = std::move(diskPath);
+    std::uint32_t r = root.ParseBody(body, ignore.empty() ? nullptr : &ignore);
+    if (context->allowOnlySignedFolders && !root.hasSubfolders) {
+        std::fputs(kFilesOnlyMessage, stdout);
+        std::fflush(stdout);
+        kv_orn_log_write(5,
+                         u"%s: Signing files is not secure enough and not supported on the moment.",
+                         u"KvVesk2::Manifest::Verify");
+        return VESK2_ERR_NOT_SUPPORTED;
+    }
+    if (r != 0) return r;
+    BodyResults results;
+    if (root.hasSubfolders) {
+        kv_orn_log_write(5, u"%s: VerifyDirs is used.", u"VerifyDirs");
+        VerifyObjects(root, 0, results, true);
+    } else {
+        VerifyObjects(root, 0, results, false);
+    }
+    return CollectResults(results, &context->valid, &context->invalid, &context->missing,
+                          &context->extra);
+}
+
+std::uint32_t CompareTrees(Vesk2ManifestContext* context, KvBufferInt* first, KvBufferInt* second) {
+    IgnoreArray ignore = BuildIgnoreArray(context->ignored, nullptr);
+    const IgnoreArray* names = ignore.empty() ? nullptr : &ignore;
+    BodyDirectory a(context->library, nullptr), b(context->library, nullptr);
+    std::uint32_t r = a.ParseBody(first, names);
+    if (r == 0) r = b.ParseBody(second, names);
+    if (r != 0) return r;
+    BodyResults results;
+    CompareDirs(a, b, results);
+    return CollectResults(results, &context->valid, &context->invalid, &context->missing,
+                          &context->extra);
+}
+
+}  // namespace
+
+std::uint32_t Manifest::VerifyManifest(Vesk2ManifestContext* context, std::int64_t notBefore,
+                                       std::int64_t notAfter) {
+    constexpr const char16_t* kFunction = u"KvVesk2::Manifest::VerifyManifest";
+    KvBufferInt* body = nullptr;
+    std::uint32_t r = ReadManifest(context, 1, notBefore, notAfter, &body);
+    std::unique_ptr<KvBufferInt> bodyHolder(body);
+    if (r != 0) return r;
+    context->ClearOutcomes();
+    kv_orn_log_write(5, u"%s: Verification of files and directories.", kFunction);
+    r = Verify(context, body, context->folderPath.get());
+    if (r == VESK2_ERR_EXTRA_FILES && !context->failOnExtraEntries) {
+        kv_orn_log_write(
+            5, u"%s: Verification detected extra entries when fail on extra entries flag was set.",
+            kFunction);
+        r = 0;
+    } else if (r == 0) {
+        kv_orn_log_write(5, u"%s: Verification of %s succeeded.", kFunction,
+                         context->manifestPath.get());
+    }
+    return r;
+}
+
+std::uint32_t Manifest::Verify(Vesk2ManifestContext* context, KvBufferInt* body,
+                               const char16_t* folder) {
+    if (!context || !body || !folder) return VESK2_ERR_PARAM_NULL;
+    try {
+        return VerifyTree(context, body, folder);
+    } catch (const std::bad_alloc&) {
+        return VESK2_ERR_MEM_ALLOC;
+    }
+}
+
+std::uint32_t CompareBodies(Vesk2ManifestContext* context, KvBufferInt* first,
+                            KvBufferInt* second) {
+    if (!context || !first || !second) return VESK2_ERR_PARAM_NULL;
+    try {
+        return CompareTrees(context, first, second);
+    } catch (const std::bad_alloc&) {
+        return VESK2_ERR_MEM_ALLOC;
+    }
+}
+
+}  // namespace KvVesk2

@@ -1,0 +1,102 @@
+// Comparing two bodies: outcomes with relative paths, ignored names, and
+// outcomes that accumulate over comparisons.
+#include <gtest/gtest.h>
+
+#include "body_helpers.h"
+#include "manifest/manifest.h"
+
+using namespace bodytest;
+
+namespace {
+
+const std::string kOne(32, '1'), kTwo(32, '2');
+
+std::uint32_t Compare(Vesk2ManifestContext& context, const std::string& first,
+                      const std::string& second) {
+    Buffer a(first), b(second);
+    return KvVesk2::CompareBodies(&context, a.get(), b.get());
+}
+
+const std::string kBase =
+    Body(FileEntry("top", kOne) + DirEntry("sub", FileEntry("x", kOne) + FileEntry("y", kTwo)) +
+         DirEntry("gone", DirEntry("inner", FileEntry("z", kOne))));
+
+TEST(BodyCompare, OutcomesTable) {
+    struct Case {
+        const char* what;
+        std::string second;
+        std::uint32_t code;
+        Outcomes outcomes;
+    } cases[] = {
+        {"itself",
+         kBase,
+         0,
+         {{"top", "sub/", "sub/x", "sub/y", "gone/", "gone/inner/", "gone/inner/z"}, {}, {}, {}}},
+        {"names differ in case only",
+         Body(FileEntry("TOP", kOne) +
+              DirEntry("Sub", FileEntry("X", kOne) + FileEntry("y", kTwo)) +
+              DirEntry("gone", DirEntry("INNER", FileEntry("z", kOne)))),
+         0,
+         {{"top", "sub/", "sub/x", "sub/y", "gone/", "gone/inner/", "gone/inner/z"}, {}, {}, {}}},
+        {"one digest differs, a file only in the second, a folder only in the first",
+         Body(FileEntry("top", kTwo) + FileEntry("new", kOne) +
+              DirEntry("sub", FileEntry("x", kOne) + FileEntry("y", kTwo))),
+         22,
+         {{"sub/", "sub/x", "sub/y"}, {"top"}, {"gone/", "gone/inner/", "gone/inner/z"}, {"new"}}},
+        {"a folder only in the second",
+         Body(FileEntry("top", kOne) +
+              DirEntry("sub", FileEntry("x", kOne) + FileEntry("y", kTwo)) +
+              DirEntry("gone", DirEntry("inner", FileEntry("z", kOne))) +
+              DirEntry("added", FileEntry("w", kOne))),
+         74,
+         {{"top", "sub/", "sub/x", "sub/y", "gone/", "gone/inner/", "gone/inner/z"},
+          {},
+          {},
+          {"added/", "added/w"}}},
+        {"a file missing two levels down makes its folders invalid",
+         Body(FileEntry("top", kOne) +
+              DirEntry("sub", FileEntry("x", kOne) + FileEntry("y", kTwo)) +
+              DirEntry("gone", DirEntry("inner", ""))),
+         22,
+         {{"top", "sub/", "sub/x", "sub/y"}, {"gone/", "gone/inner/"}, {"gone/inner/z"}, {}}},
+    };
+    for (const Case& c : cases) {
+        Vesk2ManifestContext context;
+        EXPECT_EQ(Compare(context, kBase, c.second), c.code) << c.what;
+        EXPECT_EQ(Read(context, ""), c.outcomes) << c.what;
+    }
+}
+
+TEST(BodyCompare, IgnoredNamesApplyWhereTheyPoint) {
+    Vesk2ManifestContext context;
+    AddIgnoredEntry(&context, u"TOP");
+    AddIgnoredEntry(&context, u"sub\\y");
+    AddIgnoredEntryA(&context, "gone");
+    std::string second = Body(FileEntry("top", kTwo) + FileEntry("y", kOne) +
+                              DirEntry("sub", FileEntry("x", kOne) + FileEntry("y", kOne)));
+    // "y" at the top is not the ignored sub/y: it is extra.
+    EXPECT_EQ(Compare(context, kBase, second), 74u);
+    EXPECT_EQ(Read(context, ""), (Outcomes{{"sub/", "sub/x"}, {}, {}, {"y"}}));
+}
+
+TEST(BodyCompare, ComparisonsAddToTheLists) {
+    Vesk2ManifestContext context;
+    EXPECT_EQ(Compare(context, kBase, kBase), 0u);
+    EXPECT_EQ(Compare(context, Body(FileEntry("a", kOne)), Body(FileEntry("a", kTwo))), 22u);
+    std::vector<std::string> valid = ListNames(context.valid, "");
+    EXPECT_EQ(valid.size(), 7u);
+    EXPECT_EQ(ListNames(context.invalid, ""), (std::vector<std::string>{"a"}));
+}
+
+TEST(BodyCompare, BadBodiesAndNullArguments) {
+    Vesk2ManifestContext context;
+    EXPECT_EQ(Compare(context, kBase, Body("", "abc")), 33u);
+    EXPECT_EQ(Compare(context, Body(FileEntry("a", "short")), kBase), 13u);
+    EXPECT_EQ(Read(context, ""), Outcomes{});
+    Buffer a(kBase);
+    EXPECT_EQ(KvVesk2::CompareBodies(&context, a.get(), nullptr), 38u);
+    EXPECT_EQ(KvVesk2::Manifest::Verify(&context, nullptr, u"x"), 38u);
+    EXPECT_EQ(KvVesk2::Manifest::Verify(&context, a.get(), nullptr), 38u);
+}
+
+}  // namespace

@@ -1,0 +1,126 @@
+// Reading bodies into trees: the accepted form, every refusal, and the
+// ignored names each folder takes.
+#include <gtest/gtest.h>
+
+#include "body_helpers.h"
+#include "manifest/body_object.h"
+#include "platform/text.h"
+
+using namespace bodytest;
+using KvVesk2::BodyDirectory;
+
+namespace {
+
+const std::string kDigest(32, 'd');
+
+std::uint32_t Parse(const std::string& body, BodyDirectory& root,
+                    const KvVesk2::IgnoreArray* ignore = nullptr) {
+    Buffer buffer(body);
+    return root.ParseBody(buffer.get(), ignore);
+}
+
+std::uint32_t Parse(const std::string& body) {
+    BodyDirectory root(nullptr, nullptr);
+    return Parse(body, root);
+}
+
+std::string Nested(int depth) {
+    std::string entries = FileEntry("f", kDigest);
+    for (int i = 0; i < depth; ++i) entries = DirEntry("d", entries);
+    return Body(entries);
+}
+
+TEST(BodyParse, RefusalsTable) {
+    struct Case {
+        const char* what;
+        std::string body;
+        std::uint32_t code;
+    } cases[] = {
+        {"empty body", Body(""), 0},
+        {"token of four zero bytes", Body("", std::string(4, '\0')), 0},
+        {"files and folders",
+         Body(FileEntry("a", kDigest) + DirEntry("s", FileEntry("b", kDigest))), 0},
+        {"display hints on names", Body("(4:file[utf-8]1:a1:0" + Atom(kDigest) + ")"), 0},
+        {"other opening", "(4:body(5:token4:tokn))", 6},
+        {"cut in the opening", "(4:body(12:rand", 7},
+        {"token of 3 bytes", Body("", "abc"), 33},
+        {"token of 5 bytes", Body("", "abcde"), 33},
+        {"unknown entry", Body("(4:link1:a1:0)"), 9},
+        {"digest of 20 bytes", Body(FileEntry("a", std::string(20, 'd'))), 13},
+        {"digest of 33 bytes", Body(FileEntry("a", std::string(33, 'd'))), 13},
+        {"file without its close", Body("(4:file1:a1:0" + Atom(kDigest) + "x"), 6},
+        {"folder left open", "(4:body(12:random-token4:tokn)(3:dir1:s1:0", 7},
+        {"body left open", "(4:body(12:random-token4:tokn)" + FileEntry("a", kDigest), 7},
+        {"short atom", "(4:body(12:random-token4:tokn)(4:file9:a", 9},
+        {"empty name", Body(FileEntry("", kDigest)), 9},
+        {"dot", Body(FileEntry(".", kDigest)), 9},
+        {"dot dot folder", Body(DirEntry("..", "")), 9},
+        {"slash", Body(FileEntry("a/b", kDigest)), 9},
+        {"backslash", Body(DirEntry("a\\b", "")), 9},
+        {"NUL byte", Body(FileEntry(std::string("a\0b", 3), kDigest)), 9},
+        {"names with dots are names", Body(FileEntry("...", kDigest) + FileEntry(".a", kDigest)),
+         0},
+        {"deep but bounded", Nested(1000), 0},
+        {"deeper than the bound", Nested(1024), 29},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Parse(c.body), c.code) << c.what;
+}
+
+TEST(BodyParse, TreeIsSortedWithoutRegardToCaseAndKnowsItsFolders) {
+    BodyDirectory root(nullptr, KvVesk2::DuplicateText(u"top"));
+    ASSERT_EQ(Parse(Body(FileEntry("b", kDigest) + FileEntry("A", kDigest) +
+                         DirEntry("Z", FileEntry("y", kDigest)) + DirEntry("m", "")),
+                    root),
+              0u);
+    ASSERT_EQ(root.files.items.size(), 2u);
+    EXPECT_EQ(std::u16string(root.files.items[0]->name.get()), u"A");
+    EXPECT_EQ(std::u16string(root.files.items[1]->name.get()), u"b");
+    ASSERT_EQ(root.subfolders.items.size(), 2u);
+    EXPECT_EQ(std::u16string(root.subfolders.items[0]->name.get()), u"top/m");
+    EXPECT_EQ(std::u16string(root.subfolders.items[1]->name.get()), u"top/Z");
+    EXPECT_TRUE(root.hasSubfolders);
+    EXPECT_FALSE(root.subfolders.items[1]->hasSubfolders);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(root.files.items[0]->digest), 32), kDigest);
+
+    BodyDirectory filesOnly(nullptr, nullptr);
+    ASSERT_EQ(Parse(Body(FileEntry("a", kDigest)), filesOnly), 0u);
+    EXPECT_FALSE(filesOnly.hasSubfolders);
+    EXPECT_EQ(std::u16string(filesOnly.files.items[0]->name.get()), u"a");
+}
+
+TEST(BodyParse, EachFolderTakesItsOwnIgnoredNames) {
+    KvVesk2::IgnoreArray ignore;
+    for (const char16_t* entry :
+         {u"top/x", u"TOP\\Sub\\y", u"top/sub/deeper/z", u"top/subx/w", u"other/q", u"top"}) {
+        ignore.emplace_back(KvVesk2::DuplicateText(entry));
+    }
+    KvVesk2::SortNames(ignore);
+    BodyDirectory root(nullptr, KvVesk2::DuplicateText(u"top"));
+    ASSERT_EQ(
+        Parse(Body(DirEntry("sub", DirEntry("deeper", "")) + DirEntry("subx", "")), root, &ignore),
+        0u);
+    auto names = [](const BodyDirectory& d) {
+        std::vector<std::u16string> out;
+        for (const auto& n : d.ignored.items) out.emplace_back(n.get());
+        return out;
+    };
+    const BodyDirectory& sub = *root.subfolders.items[0];
+    EXPECT_EQ(names(root), (std::vector<std::u16string>{u"x"}));
+    EXPECT_EQ(names(sub), (std::vector<std::u16string>{u"y"}));
+    EXPECT_EQ(names(*sub.subfolders.items[0]), (std::vector<std::u16string>{u"z"}));
+    EXPECT_EQ(names(*root.subfolders.items[1]), (std::vector<std::u16string>{u"w"}));
+    EXPECT_TRUE(sub.IsIgnored(u"Y", false));
+    EXPECT_TRUE(root.IsIgnored(u"top/X", true));
+    EXPECT_FALSE(root.IsIgnored(u"y", false));
+
+    // Without a folder (a comparison) the names are relative.
+    BodyDirectory relative(nullptr, nullptr);
+    KvVesk2::IgnoreArray bare;
+    for (const char16_t* entry : {u"a", u"s/b"}) bare.emplace_back(KvVesk2::DuplicateText(entry));
+    KvVesk2::SortNames(bare);
+    ASSERT_EQ(Parse(Body(DirEntry("S", "")), relative, &bare), 0u);
+    EXPECT_EQ(names(relative), (std::vector<std::u16string>{u"a"}));
+    EXPECT_EQ(names(*relative.subfolders.items[0]), (std::vector<std::u16string>{u"b"}));
+}
+
+}  // namespace

@@ -1,0 +1,212 @@
+// Verifying a folder against a hand-built body: every outcome, folder and
+// files-only manifests, ignored entries, letter case, links.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "body_helpers.h"
+#include "manifest/manifest.h"
+#include "platform/text.h"
+
+using namespace bodytest;
+
+namespace {
+
+class FolderVerify : public FolderTest {
+  protected:
+    // top.txt, a/one.txt, a/two.txt, b/c/deep.txt
+    void MakeSample() {
+        std::error_code ec;
+        fs::remove_all(Root(), ec);
+        Write("top.txt", "top");
+        Write("a/one.txt", "1");
+        Write("a/two.txt", "2");
+        Write("b/c/deep.txt", "deep");
+        folders_ = DirEntry("a", Entry("a/one.txt") + Entry("a/two.txt")) +
+                   DirEntry("b", DirEntry("c", Entry("b/c/deep.txt")));
+    }
+    std::string FolderBody() { return Body(folders_); }
+
+    std::string folders_;
+};
+
+const std::set<std::string> kAllValid = {"a/", "a/one.txt", "a/two.txt",
+                                         "b/", "b/c/",      "b/c/deep.txt"};
+
+TEST_F(FolderVerify, FolderModeOutcomesTable) {
+    struct Case {
+        const char* what;
+        std::function<void(FolderVerify&)> change;
+        std::uint32_t code;
+        Outcomes outcomes;
+    } cases[] = {
+        {"intact; the top folder may hold more",
+         [](FolderVerify& t) {
+             t.Write("more.txt", "x");
+             fs::create_directories(t.Root() / "moredir");
+         },
+         0,
+         {kAllValid, {}, {}, {}}},
+        {"changed file",
+         [](FolderVerify& t) { t.Write("a/two.txt", "3"); },
+         22,
+         {{"a/one.txt", "b/", "b/c/", "b/c/deep.txt"}, {"a/", "a/two.txt"}, {}, {}}},
+        {"missing file",
+         [](FolderVerify& t) { fs::remove(t.Root() / "a/two.txt"); },
+         22,
+         {{"a/one.txt", "b/", "b/c/", "b/c/deep.txt"}, {"a/"}, {"a/two.txt"}, {}}},
+        {"missing subfolder",
+         [](FolderVerify& t) { fs::remove_all(t.Root() / "b/c"); },
+         22,
+         {{"a/", "a/one.txt", "a/two.txt"}, {"b/", "b/c/"}, {"b/c/deep.txt"}, {}}},
+        {"extra file in a subfolder",
+         [](FolderVerify& t) { t.Write("a/new.txt", "n"); },
+         74,
+         {{"a/one.txt", "a/two.txt", "b/", "b/c/", "b/c/deep.txt"}, {}, {}, {"a/", "a/new.txt"}}},
+        {"extra folder two levels down",
+         [](FolderVerify& t) { fs::create_directories(t.Root() / "b/c/newdir"); },
+         74,
+         {{"a/", "a/one.txt", "a/two.txt", "b/c/deep.txt"}, {}, {}, {"b/", "b/c/", "b/c/newdir/"}}},
+        {"file that cannot be opened (dangling link)",
+         [](FolderVerify& t) {
+             fs::remove(t.Root() / "a/two.txt");
+             fs::create_symlink(t.Root() / "nowhere", t.Root() / "a/two.txt");
+         },
+         22,
+         {{"a/one.txt", "b/", "b/c/", "b/c/deep.txt"}, {"a/"}, {"a/two.txt"}, {}}},
+        {"a folder where a file is listed",
+         [](FolderVerify& t) {
+             fs::remove(t.Root() / "a/two.txt");
+             fs::create_directories(t.Root() / "a/two.txt");
+         },
+         22,
+         {{"a/one.txt", "b/", "b/c/", "b/c/deep.txt"}, {"a/"}, {"a/two.txt"}, {"a/two.txt/"}}},
+        {"links are checked as what they name",
+         [](FolderVerify& t) {
+             t.Write("../elsewhere/one", "1");
+             fs::remove(t.Root() / "a/one.txt");
+             fs::create_symlink(t.Root() / "../elsewhere/one", t.Root() / "a/one.txt");
+             fs::rename(t.Root() / "b/c", t.Root() / "../elsewhere/c");
+             fs::create_directory_symlink(t.Root() / "../elsewhere/c", t.Root() / "b/c");
+         },
+         0,
+         {kAllValid, {}, {}, {}}},
+        {"names differ in case only",
+         [](FolderVerify& t) {
+             fs::rename(t.Root() / "a/one.txt", t.Root() / "a/ONE.TXT");
+             fs::rename(t.Root() / "b", t.Root() / "B");
+         },
+         0,
+         {kAllValid, {}, {}, {}}},
+        {"exact name wins, the other case is extra",
+         [](FolderVerify& t) { t.Write("a/ONE.txt", "1"); },
+         74,
+         {{"a/one.txt", "a/two.txt", "b/", "b/c/", "b/c/deep.txt"}, {}, {}, {"a/", "a/ONE.txt"}}},
+        {"two case variants and no exact name: neither is taken",
+         [](FolderVerify& t) {
+             fs::rename(t.Root() / "a/one.txt", t.Root() / "a/One.txt");
+             t.Write("a/ONE.txt", "1");
+         },
+         22,
+         {{"a/two.txt", "b/", "b/c/", "b/c/deep.txt"},
+          {"a/"},
+          {"a/one.txt"},
+          {"a/ONE.txt", "a/One.txt"}}},
+    };
+    for (const Case& c : cases) {
+        MakeSample();
+        c.change(*this);
+        EXPECT_EQ(Verify(FolderBody()), c.code) << c.what;
+        EXPECT_EQ(Lists(), c.outcomes) << c.what;
+    }
+}
+
+TEST_F(FolderVerify, MissingSubfolderIsInvalidTwice) {
+    MakeSample();
+    fs::remove_all(Root() / "b");
+    EXPECT_EQ(Verify(FolderBody()), 22u);
+    std::vector<std::string> invalid = ListNames(Context().invalid, RootText());
+    EXPECT_EQ(std::count(invalid.begin(), invalid.end(), "b/c/"), 2);
+    EXPECT_EQ(std::count(invalid.begin(), invalid.end(), "b/"), 2);
+    EXPECT_EQ(Lists().missing, (std::set<std::string>{"b/c/deep.txt"}));
+}
+
+TEST_F(FolderVerify, ListsHoldTheReverseOrderOfChecking) {
+    MakeSample();
+    ASSERT_EQ(Verify(FolderBody()), 0u);
+    EXPECT_EQ(
+        ListNames(Context().valid, RootText()),
+        (std::vector<std::string>{"b/", "b/c/", "b/c/deep.txt", "a/", "a/two.txt", "a/one.txt"}));
+    // Reported paths are the folder path joined with the manifest's names.
+    EXPECT_EQ(std::string(Context().valid->nameUtf8), RootText() + "/b");
+    EXPECT_EQ(Context().valid->name, vesk2::ToUtf16(RootText() + "/b"));
+}
+
+TEST_F(FolderVerify, TrailingSeparatorOfTheFolderIsNotDoubled) {
+    MakeSample();
+    Context().folderPath.reset(KvVesk2::DuplicateText(vesk2::ToUtf16(RootText() + "//").c_str()));
+    EXPECT_EQ(Verify(FolderBody()), 0u);
+    EXPECT_EQ(Lists(), (Outcomes{kAllValid, {}, {}, {}}));
+}
+
+TEST_F(FolderVerify, FilesOnlyManifestScansTheTopFolder) {
+    MakeSample();
+    std::string body = Body(Entry("top.txt"));
+    EXPECT_EQ(Verify(body), 74u);
+    EXPECT_EQ(Lists(), (Outcomes{{"top.txt"}, {}, {}, {"a/", "b/"}}));
+
+    fs::remove_all(Root() / "a");
+    fs::remove_all(Root() / "b");
+    EXPECT_EQ(Verify(body), 0u);
+    EXPECT_EQ(Lists(), (Outcomes{{"top.txt"}, {}, {}, {}}));
+
+    // Refused when only signed folders are allowed, however intact.
+    Context().allowOnlySignedFolders = 1;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Verify(body), 24u);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Signing files is not secure enough and not supported on the moment.\n"
+              "Please use folder signing instead.\n");
+    EXPECT_EQ(Lists(), Outcomes{});
+    // Also when the body does not parse, and not for a folder manifest.
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Verify(Body("", "abc")), 24u);
+    testing::internal::GetCapturedStdout();
+    MakeSample();
+    EXPECT_EQ(Verify(FolderBody()), 0u);
+}
+
+TEST_F(FolderVerify, IgnoredEntriesAreNeitherCheckedNorReported) {
+    MakeSample();
+    Write("deep.txt", "top level deep");
+    std::string body = Body(Entry("top.txt") + Entry("deep.txt") + folders_);
+    Write("top.txt", "changed");                  // ignored at the top
+    Write("a/two.txt", "changed");                // inside an ignored folder
+    Write("a/new.txt", "n");                      // likewise
+    Write("b/c/deep.txt", "changed");             // ignored two levels down
+    Write("b/c/new.txt", "n");                    // an ignored extra
+    Write("deep.txt", "changed at the top too");  // not ignored: the name is b/c's
+    AddIgnoredEntry(&Context(), u"TOP.TXT");
+    AddIgnoredEntry(&Context(), u"a");
+    AddIgnoredEntry(&Context(), u"b\\c\\deep.txt");
+    AddIgnoredEntryA(&Context(), "b/c/new.txt");
+    EXPECT_EQ(Verify(body), 22u);
+    EXPECT_EQ(Lists(), (Outcomes{{"b/", "b/c/"}, {"deep.txt"}, {}, {}}));
+
+    Write("deep.txt", "top level deep");
+    EXPECT_EQ(Verify(body), 0u);
+    // An ignored folder that is missing is not reported either.
+    fs::remove_all(Root() / "a");
+    EXPECT_EQ(Verify(body), 0u);
+    EXPECT_EQ(Lists(), (Outcomes{{"b/", "b/c/", "deep.txt"}, {}, {}, {}}));
+}
+
+TEST_F(FolderVerify, FolderThatCannotBeListedMakesItsFilesMissing) {
+    MakeSample();
+    std::string body = Body(Entry("top.txt"));
+    fs::remove_all(Root());
+    EXPECT_EQ(Verify(body), 22u);
+    EXPECT_EQ(Lists(), (Outcomes{{}, {"./"}, {"top.txt"}, {}}));
+}
+
+}  // namespace

@@ -1,0 +1,96 @@
+#include "cli_output.h"
+
+#include <cstdio>
+
+#include "cli_dates.h"
+
+namespace vesk2cli {
+namespace {
+
+const char* const kListNames[4] = {"valid", "invalid", "missing", "extra"};
+
+}  // namespace
+
+std::string Message(std::uint32_t code) {
+    char* text = Vesk2WideToAscii(Vesk2ErrorMessage(std::int32_t(code)), 0xFFFFFFFFu, nullptr);
+    std::string out = text ? text : "";
+    Vesk2Free(text);
+    return out;
+}
+
+std::vector<Entry> ReadList(const FileItem* first) {
+    std::vector<Entry> out;
+    for (const FileItem* item = first; item; item = item->next)
+        out.push_back({item->nameUtf8 ? item->nameUtf8 : "", item->isDirectory != 0});
+    return out;
+}
+
+std::string JsonString(const std::string& text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (c < 0x20) {
+                    char buf[8];
+                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                    out += buf;
+                } else {
+                    out += char(c);
+                }
+        }
+    }
+    return out + "\"";
+}
+
+void PrintOutcome(const Outcome& outcome, bool json, bool withTime) {
+    if (json) {
+        std::printf("{\"code\": %u, \"message\": %s", outcome.code,
+                    JsonString(Message(outcome.code)).c_str());
+        if (withTime) {
+            std::printf(", \"timeOfSigning\": %lld", (long long)outcome.timeOfSigning);
+            if (outcome.timeOfSigning)
+                std::printf(", \"timeOfSigningText\": %s",
+                            JsonString(FormatDate(outcome.timeOfSigning)).c_str());
+        }
+        for (int l = 0; l < 4; ++l) {
+            std::printf(", \"%s\": [", kListNames[l]);
+            const auto& list = outcome.lists[l];
+            for (std::size_t i = 0; i < list.size(); ++i) {
+                std::printf("%s{\"name\": %s, \"isDirectory\": %s}", i ? ", " : "",
+                            JsonString(list[i].name).c_str(),
+                            list[i].isDirectory ? "true" : "false");
+            }
+            std::printf("]");
+        }
+        std::printf("}\n");
+        return;
+    }
+    std::printf("result: %u %s\n", outcome.code, Message(outcome.code).c_str());
+    if (withTime) {
+        std::printf("time of signing: %s\n",
+                    outcome.timeOfSigning ? FormatDate(outcome.timeOfSigning).c_str() : "-");
+    }
+    for (int l = 0; l < 4; ++l) {
+        const auto& list = outcome.lists[l];
+        std::printf("%s (%zu):\n", kListNames[l], list.size());
+        for (const auto& e : list)
+            std::printf("  %s%s\n", e.name.c_str(), e.isDirectory ? "/" : "");
+    }
+}
+
+}  // namespace vesk2cli
