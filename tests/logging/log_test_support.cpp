@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <regex>
+#include <cctype>
+#include <cstdio>
 
 #include "logging/log_settings.h"
 #include "platform/named_mutex.h"
@@ -14,11 +15,10 @@ namespace logtest {
 
 namespace {
 
-std::string HiveText(const char* root, const std::string& rootPath,
+std::string HiveText(const char* root, const char* software, const std::string& rootPath,
                      const std::vector<Setting>& settings) {
     std::string text = "Windows Registry Editor Version 5.00\r\n\r\n";
-    const std::string base =
-        std::string("[") + root + "\\SOFTWARE\\WOW6432Node\\Kavrin\\ORN\\Logging";
+    const std::string base = std::string("[") + root + software + "\\Kavrin\\ORN\\Logging";
     text += base + "]\r\n";
     if (!rootPath.empty()) {
         std::string escaped;
@@ -40,12 +40,12 @@ std::string HiveText(const char* root, const std::string& rootPath,
 }  // namespace
 
 void WriteLoggingHives(const std::string& rootPath, const std::vector<Setting>& settings) {
-    vesk2test::WriteFile(vesk2::RegistryHivePath(vesk2::RegistryHive::LocalMachine),
-                         HiveText("HKEY_LOCAL_MACHINE", rootPath, settings));
+    vesk2test::WriteFile(
+        vesk2::RegistryHivePath(vesk2::RegistryHive::LocalMachine),
+        HiveText("HKEY_LOCAL_MACHINE", "\\SOFTWARE\\WOW6432Node", rootPath, settings));
     // HKEY_CURRENT_USER has no WOW6432Node of its own: both views share it.
-    std::string user = HiveText("HKEY_CURRENT_USER", rootPath, {});
-    user = std::regex_replace(user, std::regex("\\\\WOW6432Node"), "");
-    vesk2test::WriteFile(vesk2::RegistryHivePath(vesk2::RegistryHive::CurrentUser), user);
+    vesk2test::WriteFile(vesk2::RegistryHivePath(vesk2::RegistryHive::CurrentUser),
+                         HiveText("HKEY_CURRENT_USER", "\\SOFTWARE", rootPath, {}));
 }
 
 void RemoveHives() {
@@ -83,23 +83,33 @@ std::vector<std::string> ReadLogLines(const std::filesystem::path& path) {
 }
 
 bool ParseLogLine(const std::string& line, LogLine* parsed) {
-    // std::regex recurses per character: fine for the head, not for a long
-    // message, so only the fixed-form head goes through it.
-    static const std::regex kHead(
-        "\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}\\.\\d{3} "
-        "\\[([0-9a-f]{4,})\\.([0-9a-f]{4,})\\] ");
-    std::size_t close = line.find("] ");
-    if (close == std::string::npos || line.size() < close + 6 ||
-        line.substr(close + 4, 2) != ": ") {
-        return false;
+    // "dddd-dd-dd dd:dd:dd.ddd [" then hex "." hex "] MK: text"
+    static const std::string kShape = "dddd-dd-dd dd:dd:dd.ddd [";
+    if (line.size() < kShape.size()) return false;
+    for (std::size_t i = 0; i < kShape.size(); ++i) {
+        if (kShape[i] == 'd' ? !std::isdigit(static_cast<unsigned char>(line[i]))
+                             : line[i] != kShape[i]) {
+            return false;
+        }
     }
-    std::smatch m;
-    std::string head = line.substr(0, close + 2);
-    if (!std::regex_match(head, m, kHead)) return false;
-    parsed->pid = std::uint32_t(std::stoul(m[1], nullptr, 16));
-    parsed->tid = std::uint32_t(std::stoul(m[2], nullptr, 16));
-    parsed->mark = line.substr(close + 2, 2);
-    parsed->text = line.substr(close + 6);
+    auto hex = [&](std::size_t& pos, char end, std::uint32_t* value) {
+        std::size_t start = pos;
+        while (pos < line.size() && std::isxdigit(static_cast<unsigned char>(line[pos])) &&
+               !std::isupper(static_cast<unsigned char>(line[pos]))) {
+            ++pos;
+        }
+        if (pos - start < 4 || pos - start > 8 || pos >= line.size() || line[pos] != end) {
+            return false;
+        }
+        *value = std::uint32_t(std::stoul(line.substr(start, pos - start), nullptr, 16));
+        ++pos;
+        return true;
+    };
+    std::size_t pos = kShape.size();
+    if (!hex(pos, '.', &parsed->pid) || !hex(pos, ']', &parsed->tid)) return false;
+    if (line.size() < pos + 5 || line[pos] != ' ' || line.substr(pos + 3, 2) != ": ") return false;
+    parsed->mark = line.substr(pos + 1, 2);
+    parsed->text = line.substr(pos + 5);
     return true;
 }
 

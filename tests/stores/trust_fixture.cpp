@@ -14,10 +14,14 @@ namespace storetest {
 
 namespace {
 
+// The keys kept as test data: three RSA keys and, for the key nobody
+// trusts, a DSA key.
 const producer::PrivateKey& MadeKey(int which) {
     static const producer::PrivateKey keys[] = {
-        producer::PrivateKey::GenerateRsa(2048), producer::PrivateKey::GenerateRsa(2048),
-        producer::PrivateKey::GenerateRsa(2048), producer::PrivateKey::GenerateRsa(2048)};
+        producer::PrivateKey::Load(VESK2_TEST_DATA "/keys/rsa1.pem"),
+        producer::PrivateKey::Load(VESK2_TEST_DATA "/keys/rsa2.pem"),
+        producer::PrivateKey::Load(VESK2_TEST_DATA "/keys/rsa3.pem"),
+        producer::PrivateKey::Load(VESK2_TEST_DATA "/keys/dsa1.pem")};
     return keys[which];
 }
 

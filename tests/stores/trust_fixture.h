@@ -25,8 +25,8 @@ namespace fs = std::filesystem;
 using KvVesk2::Ref;
 using producer::Sexp;
 
-// Key pairs, made once per test program. The ACL trusts Root; Other is
-// trusted by nobody.
+// Key pairs of the test data, loaded once per test program. The ACL trusts
+// Root; Other (a DSA key) is trusted by nobody.
 const producer::PrivateKey& RootKey();
 const producer::PrivateKey& MiddleKey();
 const producer::PrivateKey& LeafKey();

@@ -1,0 +1,180 @@
+// The certificate store: certificate files by name and path, the listing of
+// the store, and the verification of a chain with its revocation check.
+#include <set>
+#include <string>
+#include <vector>
+
+#include "interface/file_item.h"
+#include "platform/text.h"
+#include "sexp/kv_buffer.h"
+#include "sexp/time_stamp.h"
+#include "stores/cert_sequence.h"
+#include "trust_fixture.h"
+#include "vesk2.h"
+
+namespace storetest {
+namespace {
+
+using KvVesk2::CertSequence;
+using KvVesk2::SExpression;
+
+const Sexp kInstall = Tag("(install)");
+const Sexp kUpdates = Tag("(revoke updates)");
+
+std::u16string Wide(const fs::path& path) {
+    return vesk2::ToUtf16(path.string());
+}
+
+producer::CertFileEntry Signed(const Sexp& cert, const producer::PrivateKey& signer,
+                               const std::string& owner = "owner") {
+    return {{cert, producer::Signer(signer).Sign(cert)}, owner};
+}
+
+// The chain leaf first: Middle to Leaf, then Root to Middle.
+std::vector<producer::CertFileEntry> Chain(const std::optional<Sexp>& revocation = {}) {
+    producer::CertSpec leaf;
+    leaf.issuer = MiddleKey().Public();
+    leaf.subject = LeafKey().Public();
+    leaf.tag = kInstall;
+    leaf.revocation = revocation;
+    return {Signed(producer::MakeCert(leaf), MiddleKey()),
+            Signed(CertOf(RootKey(), MiddleKey().Public(), kInstall, true), RootKey())};
+}
+
+std::set<std::string> Names(FileItem* list) {
+    std::set<std::string> names;
+    for (FileItem* item = list; item; item = item->next) {
+        names.insert(vesk2::ToUtf8(item->name));
+    }
+    FreeFileItemList(list);
+    return names;
+}
+
+class CertStoreTest : public StoreTest {
+  protected:
+    fs::path HomeCerts() const { return Home() / "cert"; }
+    void WriteCertFile(const fs::path& path, const std::vector<producer::CertFileEntry>& chain) {
+        fs::create_directories(path.parent_path());
+        vesk2test::WriteFile(path, producer::FileEncoding(producer::MakeCertFile(chain)));
+    }
+    std::uint32_t Load(Ref<CertSequence>* out, const std::u16string& name,
+                       std::uint32_t location = KvVesk2::kLocationHome) {
+        return KvVesk2::LoadCertFile(out->Out(), name.c_str(), location, nullptr);
+    }
+    std::uint32_t VerifyChain(const std::vector<producer::CertFileEntry>& chain,
+                              const Sexp& tag = kInstall) {
+        WriteCertFile(HomeCerts() / "chain.cert", chain);
+        Ref<CertSequence> sequence;
+        EXPECT_EQ(Load(&sequence, u"chain"), 0u);
+        if (!sequence) return 0xFFFFFFFF;
+        Ref<SExpression> wanted = ToList(tag);
+        return sequence->Verify(nullptr, wanted.Get(), nullptr, nullptr);
+    }
+};
+
+TEST_F(CertStoreTest, LoadCertFileByNameAndByPath) {
+    WriteCertFile(HomeCerts() / "mine.cert", Chain());
+    WriteCertFile(HomeCerts() / "upper.CERT", Chain());
+    WriteCertFile(Folder("elsewhere") / "file.cert", Chain());
+
+    Ref<CertSequence> sequence;
+    ASSERT_EQ(Load(&sequence, u"mine"), 0u);
+    EXPECT_EQ(sequence->Count(), 7u);  // "sequence" and two triples
+    EXPECT_EQ(Load(&sequence, u"mine.cert"), 0u);
+    EXPECT_EQ(Load(&sequence, u"upper.CERT"), 0u);
+    EXPECT_EQ(Load(&sequence, Wide(Folder("elsewhere") / "file"), KvVesk2::kLocationExplicit), 0u);
+    EXPECT_EQ(Load(&sequence, Wide(Folder("elsewhere") / "file.cert"), KvVesk2::kLocationExplicit),
+              0u);
+
+    EXPECT_EQ(Load(&sequence, u"absent"), 7u);
+    EXPECT_EQ(Load(&sequence, u""), 2u);
+    CertSequence* held = sequence.Get();
+    ASSERT_EQ(Load(&sequence, u"mine"), 0u);
+    held = sequence.Get();
+    EXPECT_EQ(KvVesk2::LoadCertFile(&held, u"mine", KvVesk2::kLocationHome, nullptr), 2u);
+}
+
+TEST_F(CertStoreTest, MissingHomeStoreIsCreatedByTheLookup) {
+    Ref<CertSequence> sequence;
+    EXPECT_EQ(Load(&sequence, u"nothing"), 7u);
+    EXPECT_TRUE(fs::is_directory(HomeCerts()));
+}
+
+TEST_F(CertStoreTest, ParseForms) {
+    const std::string chain = producer::FileEncoding(producer::MakeCertFile(Chain()));
+    // The last certificate and signature without their owner list.
+    const std::string withoutOwner = chain.substr(0, chain.rfind("(5:owner")) + ")";
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::uint32_t result;
+    } cases[] = {
+        {"a chain", chain, 0},
+        {"an empty sequence", "(8:sequence)", 0},
+        {"no owner list", withoutOwner, 6},
+        {"not a sequence", "(4:cert(6:issuer))", 6},
+        {"cut short", chain.substr(0, chain.size() - 1), 7},
+    };
+    for (const Case& c : cases) {
+        KVsysutil::KvBufferInt buffer;
+        ASSERT_EQ(buffer.AttachCopy(c.bytes.data(), static_cast<std::int32_t>(c.bytes.size())), 0u);
+        CertSequence* sequence = nullptr;
+        EXPECT_EQ(CertSequence::Parse(&sequence, &buffer, nullptr), c.result) << c.what;
+        EXPECT_EQ(sequence != nullptr, c.result == 0) << c.what;
+        if (sequence) {
+            if (c.bytes == "(8:sequence)") {
+                EXPECT_EQ(sequence->Verify(nullptr, nullptr, nullptr, nullptr), 64u);
+                EXPECT_EQ(KvVesk2::VerifyCertSequence(sequence, nullptr, nullptr, nullptr, nullptr),
+                          64u);
+            }
+            sequence->Release();
+        }
+    }
+}
+
+TEST_F(CertStoreTest, CertFindListsTheStore) {
+    EXPECT_EQ(KvVesk2::CertFind(nullptr), nullptr);  // no store folder yet
+    fs::create_directories(HomeCerts());
+    EXPECT_EQ(KvVesk2::CertFind(nullptr), nullptr);  // an empty one
+    for (const char* name : {"a.cert", "B.CERT", "a.cert.bak", "c.crl"}) {
+        vesk2test::WriteFile(HomeCerts() / name, "x");
+    }
+    EXPECT_EQ(Names(KvVesk2::CertFind(nullptr)), (std::set<std::string>{"a.cert", "B.CERT"}));
+    fs::create_directories(Folder("other"));
+    vesk2test::WriteFile(Folder("other") / "z.cert", "x");
+    EXPECT_EQ(Names(KvVesk2::CertFind(Wide(Folder("other")).c_str())),
+              (std::set<std::string>{"z.cert"}));
+}
+
+TEST_F(CertStoreTest, VerifyAChain) {
+    TrustKey("root.acl", RootKey(), kInstall, true);
+    EXPECT_EQ(VerifyChain(Chain()), 0u);
+    EXPECT_EQ(VerifyChain(Chain(), Tag("(write)")), 31u);
+    EXPECT_EQ(VerifyChain(Chain(), Tag("(install app)")), 0u);
+}
+
+TEST_F(CertStoreTest, VerifyChecksSignaturesBeforeAnythingElse) {
+    // No ACL exists: a bad signature is reported, not the missing ACL.
+    std::vector<producer::CertFileEntry> chain = Chain();
+    chain[1].signedCert.signature = producer::Signer(OtherKey()).Sign(chain[1].signedCert.cert);
+    EXPECT_EQ(VerifyChain(chain), 21u);
+    EXPECT_EQ(VerifyChain(Chain()), 54u);
+}
+
+TEST_F(CertStoreTest, VerifyChecksRevocation) {
+    TrustKey("root.acl", RootKey(), kInstall, true);
+    TrustKey("revoke.acl", RootKey(), kUpdates);
+    // The leaf names lists that the store lacks.
+    EXPECT_EQ(VerifyChain(Chain(producer::RevocationField(kUpdates))), 73u);
+    // The middle key is revoked by a stored list.
+    StoreSequence(
+        Sequence(kUpdates, Day(-10), Day(30),
+                 producer::MakeCrl({}, {producer::RevokeKey(MiddleKey().Public(), Day(-20))})));
+    EXPECT_EQ(VerifyChain(Chain()), 66u);
+    // A clean list satisfies the leaf's revocation field.
+    StoreSequence(Sequence(kUpdates, Day(-10), Day(30)));
+    EXPECT_EQ(VerifyChain(Chain(producer::RevocationField(kUpdates))), 0u);
+}
+
+}  // namespace
+}  // namespace storetest

@@ -1,0 +1,301 @@
+// Revocation checking of a certificate chain: statuses from stored and
+// manifest lists, removals, the store refresh and the statistics text.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sexp/kv_buffer.h"
+#include "sexp/time_stamp.h"
+#include "spki/cert.h"
+#include "stores/crl_sequence.h"
+#include "stores/revocation_check.h"
+#include "trust_fixture.h"
+
+namespace storetest {
+namespace {
+
+using KvVesk2::Cert;
+using KvVesk2::SExpression;
+using KvVesk2::TimeStamp;
+
+const Sexp kUpdates = Tag("(revoke updates)");
+
+Ref<TimeStamp> Stamp(const std::string& text) {
+    Ref<TimeStamp> stamp(new TimeStamp(nullptr));
+    EXPECT_EQ(stamp->SetData(text.data(), static_cast<std::uint32_t>(text.size()), 0), 0u);
+    return stamp;
+}
+
+// A leaf certificate; with a revocation field naming the lists of `crlTag`.
+Sexp LeafCert(bool revocable, const Sexp& crlTag = kUpdates) {
+    producer::CertSpec spec;
+    spec.issuer = MiddleKey().Public();
+    spec.subject = LeafKey().Public();
+    spec.tag = Tag("(install)");
+    if (revocable) spec.revocation = producer::RevocationField(crlTag);
+    return producer::MakeCert(spec);
+}
+
+// The manifest's certificate list: a name atom, then the certificates.
+Ref<SExpression> Chain(const std::vector<Sexp>& certs) {
+    Ref<SExpression> chain;
+    EXPECT_EQ(SExpression::CreateNamed(chain.Out(), "certificates", nullptr), 0u);
+    for (const Sexp& cert : certs) EXPECT_EQ(chain->Append(ToCert(cert).Detach()), 0u);
+    return chain;
+}
+
+Cert* CertAt(const SExpression* chain, int index) {
+    KvVesk2::ChildNode* node = chain->FirstNode()->next;
+    while (index-- > 0) node = node->next;
+    return dynamic_cast<Cert*>(node->element);
+}
+
+// A byte source over the manifest's "(3:crl" element holding the lists.
+std::unique_ptr<KVsysutil::KvBufferInt> CrlSection(const std::vector<Sexp>& sequences) {
+    Sexp section = producer::Named("crl");
+    for (const Sexp& sequence : sequences) section.items.push_back(sequence);
+    std::string bytes = producer::FileEncoding(section);
+    auto buffer = std::make_unique<KVsysutil::KvBufferInt>();
+    EXPECT_EQ(buffer->AttachCopy(bytes.data(), static_cast<std::int32_t>(bytes.size())), 0u);
+    return buffer;
+}
+
+class RevocationTest : public StoreTest {
+  protected:
+    void SetUp() override {
+        StoreTest::SetUp();
+        TrustKey("revoke.acl", RootKey(), kUpdates);
+        start_ = Stamp(Day(-3));
+        end_ = Stamp(Day(0));
+    }
+
+    // CheckRevocations over the chain with the stored lists only; returns
+    // the status of each certificate.
+    std::vector<std::uint32_t> Statuses(const std::vector<Sexp>& certs, TimeStamp* start,
+                                        TimeStamp* end) {
+        Ref<SExpression> chain = Chain(certs);
+        Ref<SExpression> none(new SExpression(nullptr));
+        Ref<SExpression> acl = ImportAcl();
+        std::string statistics;
+        EXPECT_EQ(
+            KvVesk2::CheckRevocations(chain.Get(), none.Get(), start, end, acl.Get(), &statistics),
+            0u);
+        std::vector<std::uint32_t> statuses;
+        for (std::size_t i = 0; i < certs.size(); ++i) {
+            statuses.push_back(CertAt(chain.Get(), static_cast<int>(i))->Status());
+        }
+        return statuses;
+    }
+
+    Ref<TimeStamp> start_, end_;
+};
+
+TEST_F(RevocationTest, RevokedKeyIsCritical) {
+    const Sexp crl = producer::MakeCrl({}, {producer::RevokeKey(LeafKey().Public(), Day(-30))});
+    StoreSequence(Sequence(kUpdates, Day(-10), Day(30), crl));
+    // The key counts whatever the period and the revocation field.
+    EXPECT_EQ(
+        Statuses({LeafCert(false), LeafCert(true)}, start_.Get(), end_.Get()),
+        (std::vector<std::uint32_t>{KvVesk2::CRITICALLY_REVOKED, KvVesk2::CRITICALLY_REVOKED}));
+    // A list of revoked keys that its authority did not sign revokes nothing.
+    StoreSequence(Sequence(kUpdates, Day(-10), Day(30), crl, OtherKey()));
+    EXPECT_EQ(Statuses({LeafCert(false)}, start_.Get(), end_.Get()),
+              (std::vector<std::uint32_t>{KvVesk2::NOT_REVOKED}));
+}
+
+TEST_F(RevocationTest, RevokedCertificateAgainstThePeriodStart) {
+    const Sexp cert = LeafCert(true);
+    struct Case {
+        const char* what;
+        std::string revokedAt;
+        std::uint32_t status;
+    } cases[] = {
+        {"revoked before the period", Day(-4), KvVesk2::NON_CRITICALLY_REVOKED},
+        {"revoked at its start", std::string(reinterpret_cast<const char*>(start_->Data()), 19),
+         KvVesk2::NON_CRITICALLY_REVOKED},
+        {"revoked after its start", Day(-2), KvVesk2::NOT_REVOKED},
+    };
+    for (const Case& c : cases) {
+        StoreSequence(
+            Sequence(kUpdates, Day(-10), Day(30),
+                     producer::MakeCrl({producer::RevokeCertificate(cert, c.revokedAt)}, {})));
+        EXPECT_EQ(Statuses({cert}, start_.Get(), end_.Get())[0], c.status) << c.what;
+    }
+    // Without a period any listing revokes.
+    EXPECT_EQ(Statuses({cert}, nullptr, nullptr)[0], KvVesk2::NON_CRITICALLY_REVOKED);
+}
+
+TEST_F(RevocationTest, RevocationFieldNeedsAVerifiedCoveringList) {
+    const Sexp cert = LeafCert(true);
+    const Sexp listed = producer::MakeCrl({producer::RevokeCertificate(cert, Day(-30))}, {});
+    struct Case {
+        const char* what;
+        std::vector<Sexp> stored;
+        std::uint32_t status;
+    } cases[] = {
+        {"no list at all", {}, KvVesk2::REVOCATION_UNCHECKED},
+        {"a list of another tag",
+         {Sequence(Tag("(revoke other)"), Day(-10), Day(30))},
+         KvVesk2::REVOCATION_UNCHECKED},
+        {"a list whose signature does not verify",
+         {Sequence(kUpdates, Day(-10), Day(30), listed, OtherKey())},
+         KvVesk2::REVOCATION_UNCHECKED},
+        {"an expired list",
+         {Sequence(kUpdates, Day(-30), Day(-20))},
+         KvVesk2::REVOCATION_UNCHECKED},
+        {"a list that covers the period",
+         {Sequence(kUpdates, Day(-10), Day(30))},
+         KvVesk2::NOT_REVOKED},
+        {"a list that ended within the period",
+         {Sequence(kUpdates, Day(-30), Day(-1))},
+         KvVesk2::NOT_REVOKED},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(CertFolder());
+        TrustKey("other.acl", RootKey(), Tag("(revoke other)"));
+        for (const Sexp& sequence : c.stored) StoreSequence(sequence);
+        EXPECT_EQ(Statuses({cert}, start_.Get(), end_.Get())[0], c.status) << c.what;
+    }
+}
+
+TEST_F(RevocationTest, FindRevocationResults) {
+    const Sexp cert = LeafCert(true);
+    Ref<Cert> read = ToCert(cert);
+    Ref<SExpression> search = ToList(kUpdates);
+    Ref<SExpression> acl = ImportAcl();
+    auto find = [&](const Sexp& sequence, TimeStamp* start, TimeStamp* end) {
+        Ref<SExpression> lists(new SExpression(nullptr));
+        EXPECT_EQ(lists->Append(ToSequence(sequence).Detach()), 0u);
+        return KvVesk2::FindRevocation(KvVesk2::RevocationMode::Certificate, acl.Get(), lists.Get(),
+                                       search.Get(), read.Get(), start, end);
+    };
+    EXPECT_EQ(find(Sequence(kUpdates, Day(-30), Day(-20)), start_.Get(), end_.Get()), 52u);
+    EXPECT_EQ(find(Sequence(kUpdates, Day(-30), Day(-20)), nullptr, nullptr), 0u);
+    EXPECT_EQ(find(Sequence(kUpdates, Day(-10), Day(30)), start_.Get(), end_.Get()), 0u);
+    EXPECT_EQ(find(Sequence(Tag("(revoke other)"), Day(-10), Day(30)), start_.Get(), end_.Get()),
+              73u);
+    const Sexp listed = producer::MakeCrl({producer::RevokeCertificate(cert, Day(-30))}, {});
+    EXPECT_EQ(find(Sequence(kUpdates, Day(-10), Day(30), listed), start_.Get(), end_.Get()), 66u);
+
+    Ref<SExpression> none(new SExpression(nullptr));
+    EXPECT_EQ(KvVesk2::FindRevocation(KvVesk2::RevocationMode::Key, acl.Get(), none.Get(), nullptr,
+                                      read.Get(), nullptr, nullptr),
+              0u);
+}
+
+TEST_F(RevocationTest, VerifyRevocationsRemovesRevokedAndUncheckedCertificates) {
+    const Sexp kept = LeafCert(false);
+    producer::CertSpec middle;
+    middle.issuer = RootKey().Public();
+    middle.subject = MiddleKey().Public();
+    middle.tag = Tag("(install)");
+    const Sexp revokedKey = producer::MakeCert(middle);
+    const Sexp unchecked = LeafCert(true, Tag("(revoke nowhere)"));
+    StoreSequence(
+        Sequence(kUpdates, Day(-10), Day(30),
+                 producer::MakeCrl({}, {producer::RevokeKey(MiddleKey().Public(), Day(-30))})));
+
+    Ref<SExpression> chain = Chain({revokedKey, kept, unchecked});
+    Cert* survivor = CertAt(chain.Get(), 1);
+    Ref<SExpression> acl = ImportAcl();
+    Ref<TimeStamp> signedAt = Stamp(Day(-1));
+    std::string statistics;
+    auto section = CrlSection({});
+    ASSERT_EQ(KvVesk2::VerifyRevocations(chain.Get(), section.get(), start_.Get(), end_.Get(),
+                                         signedAt.Get(), acl.Get(), &statistics),
+              0u);
+    ASSERT_EQ(chain->Count(), 2u);
+    EXPECT_EQ(CertAt(chain.Get(), 0), survivor);
+    EXPECT_EQ(section->Remaining(), 0);
+    EXPECT_EQ(statistics, "\"CRL_present\": {\"(revoke updates).crl\": \"" +
+                              producer::Hex(producer::FileSha256(StoredPath(kUpdates))) +
+                              "\" }, \"CRL_updated\": ");
+}
+
+TEST_F(RevocationTest, ManifestListsRefreshTheStoreAndReportEachOffer) {
+    const fs::path path = StoreSequence(Sequence(kUpdates, Day(-10), Day(10)));
+    const std::string storedDigest = producer::Hex(producer::FileSha256(path));
+    const Sexp newer = Sequence(kUpdates, Day(-2), Day(20));
+    // Signed by a key that no revocation entry names, and stored nowhere yet.
+    const Sexp rejected = Sequence(Tag("(revoke other)"), Day(-2), Day(20));
+
+    Ref<SExpression> chain = Chain({LeafCert(true)});
+    Ref<SExpression> acl = ImportAcl();
+    Ref<TimeStamp> signedAt = Stamp(Day(-1));
+    std::string statistics;
+    auto section = CrlSection({newer, rejected});
+    ASSERT_EQ(KvVesk2::VerifyRevocations(chain.Get(), section.get(), start_.Get(), end_.Get(),
+                                         signedAt.Get(), acl.Get(), &statistics),
+              0u);
+    EXPECT_EQ(statistics, "\"CRL_present\": {\"(revoke updates).crl\": \"" + storedDigest +
+                              "\" }, \"CRL_updated\": 10");
+    EXPECT_EQ(vesk2test::ReadFile(path), producer::FileEncoding(newer));
+    EXPECT_FALSE(fs::exists(StoredPath(Tag("(revoke other)"))));
+    EXPECT_EQ(chain->Count(), 2u);  // covered by the lists, not revoked
+}
+
+TEST_F(RevocationTest, ManifestListNotValidAtSigningEndsTheCheck) {
+    StoreSequence(Sequence(kUpdates, Day(-10), Day(10)));
+    const std::string before = vesk2test::ReadFile(StoredPath(kUpdates));
+    struct Case {
+        const char* what;
+        Sexp sequence;
+        std::string signedAt;
+    } cases[] = {
+        {"ended before the signing",
+         Sequence(kUpdates, Day(-10), Day(-5), producer::MakeCrl({}, {})), Day(-1)},
+        {"begins after the signing", Sequence(kUpdates, Day(1), Day(30)), Day(-1)},
+        {"without a not-after", Sequence(kUpdates, Day(-10), ""), Day(-1)},
+        {"without a not-before", Sequence(kUpdates, "", Day(30)), Day(-1)},
+        {"an unreadable time of signing", Sequence(kUpdates, Day(-10), Day(30)), "yesterday"},
+    };
+    for (const Case& c : cases) {
+        Ref<SExpression> chain = Chain({LeafCert(false)});
+        Ref<SExpression> acl = ImportAcl();
+        Ref<TimeStamp> signedAt = Stamp(c.signedAt);
+        std::string statistics;
+        auto section = CrlSection({c.sequence});
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(KvVesk2::VerifyRevocations(chain.Get(), section.get(), start_.Get(), end_.Get(),
+                                             signedAt.Get(), acl.Get(), &statistics),
+                  73u)
+            << c.what;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "Revocation check did not pass: CRL in manifest is not valid.\n")
+            << c.what;
+        EXPECT_EQ(chain->Count(), 2u) << c.what;
+        EXPECT_EQ(vesk2test::ReadFile(StoredPath(kUpdates)), before) << c.what;
+    }
+}
+
+TEST_F(RevocationTest, WithoutRevocationEntriesOnlyTheUpdateKeyRemains) {
+    fs::remove_all(AclFolder());
+    TrustKey("install.acl", RootKey(), Tag("(install)"));
+    Ref<SExpression> chain = Chain({LeafCert(false)});
+    Ref<SExpression> acl = ImportAcl();
+    Ref<TimeStamp> signedAt = Stamp(Day(-1));
+    std::string statistics = "old";
+    auto section = CrlSection({});
+    ASSERT_EQ(KvVesk2::VerifyRevocations(chain.Get(), section.get(), start_.Get(), end_.Get(),
+                                         signedAt.Get(), acl.Get(), &statistics),
+              0u);
+    EXPECT_EQ(statistics, "\"CRL_updated\": ");
+    EXPECT_EQ(chain->Count(), 2u);
+}
+
+TEST_F(RevocationTest, MalformedManifestListEndsTheCheckWithItsCode) {
+    Ref<SExpression> chain = Chain({LeafCert(false)});
+    Ref<SExpression> acl = ImportAcl();
+    Ref<TimeStamp> signedAt = Stamp(Day(-1));
+    const std::string bytes = "(3:crl(8:sequence(3:crl(7:version1:2)";
+    KVsysutil::KvBufferInt section;
+    ASSERT_EQ(section.AttachCopy(bytes.data(), static_cast<std::int32_t>(bytes.size())), 0u);
+    std::string statistics;
+    EXPECT_EQ(KvVesk2::VerifyRevocations(chain.Get(), &section, start_.Get(), end_.Get(),
+                                         signedAt.Get(), acl.Get(), &statistics),
+              6u);
+    EXPECT_EQ(chain->Count(), 2u);
+}
+
+}  // namespace
+}  // namespace storetest
