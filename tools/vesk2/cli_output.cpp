@@ -9,6 +9,12 @@ namespace {
 
 const char* const kListNames[4] = {"valid", "invalid", "missing", "extra"};
 
+// The trust engine's codes are negative numbers carried in the unsigned
+// result: they are shown as such.
+long long Shown(std::uint32_t code) {
+    return static_cast<long long>(static_cast<std::int32_t>(code));
+}
+
 }  // namespace
 
 std::string Message(std::uint32_t code) {
@@ -59,7 +65,7 @@ std::string JsonString(const std::string& text) {
 
 void PrintOutcome(const Outcome& outcome, bool json, bool withTime) {
     if (json) {
-        std::printf("{\"code\": %u, \"message\": %s", outcome.code,
+        std::printf("{\"code\": %lld, \"message\": %s", Shown(outcome.code),
                     JsonString(Message(outcome.code)).c_str());
         if (withTime) {
             std::printf(", \"timeOfSigning\": %lld", (long long)outcome.timeOfSigning);
@@ -80,7 +86,7 @@ void PrintOutcome(const Outcome& outcome, bool json, bool withTime) {
         std::printf("}\n");
         return;
     }
-    std::printf("result: %u %s\n", outcome.code, Message(outcome.code).c_str());
+    std::printf("result: %lld %s\n", Shown(outcome.code), Message(outcome.code).c_str());
     if (withTime) {
         std::printf("time of signing: %s\n",
                     outcome.timeOfSigning ? FormatDate(outcome.timeOfSigning).c_str() : "-");
