@@ -173,6 +173,8 @@ TEST(ProducerManifest, RefusesUnsignableInput) {
     EXPECT_THROW(MakeManifest(spec, signer), Error);
     spec.checkChain = false;
     EXPECT_NO_THROW(MakeManifest(spec, signer));
+    spec.chain.clear();
+    EXPECT_EQ(MakeManifest(spec, signer).items[3].items.size(), 4u);  // name, time, object pair
 }
 
 // The shipped sample must stay in step with its folder: its body is the

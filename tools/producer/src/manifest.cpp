@@ -173,7 +173,7 @@ Sexp ContentHash(const Sexp& version, const Sexp& type, const Sexp& timeOfSignin
 
 Sexp MakeManifest(const ManifestSpec& spec, const Signer& signer) {
     if (NameOf(spec.body) != "body") throw Error("not a (body ...) list");
-    if (spec.chain.empty()) {
+    if (spec.checkChain && spec.chain.empty()) {
         throw Error("a manifest needs the signing certificate (a chain of at least one)");
     }
     Sexp signerKey = signer.principal ? *signer.principal : signer.Public();
