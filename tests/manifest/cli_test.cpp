@@ -191,3 +191,27 @@ TEST_F(Tools, HelpUsageAndExitStatus) {
 }
 
 }  // namespace
+
+namespace {
+
+// The README's first command verifies the shipped sample with a copy of its
+// store; the same verification here, without setting up and building.
+TEST(SampleTools, ShippedSampleVerifies) {
+    vesk2test::TempDir dir;
+    fs::path examples = VESK2_EXAMPLES;
+    fs::copy(examples / "store", dir.path(), fs::copy_options::recursive);
+    Outcome run =
+        Execute(std::string(VESK2_BIN_DIR) + "/vesk2 --global " + Quote((dir / "global").string()) +
+                " --home " + Quote((dir / "home").string()) + " verify " +
+                Quote((examples / "sample").string()) + " " +
+                Quote((examples / "sample.manifest").string()) + " --tag '(install)'");
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(run.out.rfind("result: 0 Success\ntime of signing: 2026-01-01 00:00:00 UTC\n"
+                            "valid (6):\n",
+                            0),
+              0u)
+        << run.out;
+    EXPECT_NE(run.out.find("invalid (0):\nmissing (0):\nextra (0):\n"), std::string::npos);
+}
+
+}  // namespace

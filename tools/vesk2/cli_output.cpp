@@ -1,5 +1,6 @@
 #include "cli_output.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "cli_dates.h"
@@ -91,11 +92,13 @@ void PrintOutcome(const Outcome& outcome, bool json, bool withTime) {
         std::printf("time of signing: %s\n",
                     outcome.timeOfSigning ? FormatDate(outcome.timeOfSigning).c_str() : "-");
     }
+    // People read the lists sorted by name, folders marked with a "/".
     for (int l = 0; l < 4; ++l) {
-        const auto& list = outcome.lists[l];
-        std::printf("%s (%zu):\n", kListNames[l], list.size());
-        for (const auto& e : list)
-            std::printf("  %s%s\n", e.name.c_str(), e.isDirectory ? "/" : "");
+        std::vector<std::string> names;
+        for (const auto& e : outcome.lists[l]) names.push_back(e.name + (e.isDirectory ? "/" : ""));
+        std::sort(names.begin(), names.end());
+        std::printf("%s (%zu):\n", kListNames[l], names.size());
+        for (const auto& name : names) std::printf("  %s\n", name.c_str());
     }
 }
 
