@@ -5,7 +5,7 @@ order and the library's case-insensitive order agree.
 
   A  large files:  32 folders x 32 files of 1 MiB          (1 GiB)
   B  small files:  1000 folders x 100 files of 4 KiB       (about 400 MiB)
-  C  large body:   250 folders x 1000 empty files whose names are long
+  C  large body:   250 folders x 1000 files of 8 bytes whose names are long
                    enough that the signed manifest comes close to 32 MiB
 
 Run alone: python3 bench/corpus.py DIR [A B C] makes DIR/a, DIR/b, DIR/c and
@@ -18,7 +18,7 @@ import sys
 
 MIB = 1 << 20
 
-# Manifest entry of a file in corpus C: (4:file 84:NAME 1:0 32:DIGEST), 133
+# Manifest entry of a file in corpus C: (4:file 84:NAME 1:8 32:DIGEST), 133
 # bytes; 250000 of them make a body of about 31.7 MiB.
 C_NAME_LENGTH = 84
 
@@ -45,19 +45,23 @@ def _filler(size):
 
 
 def _tree(root, folders, files, size, name_of):
-    """Makes folders x files files of `size` bytes; every file differs in its
-    first 16 bytes. Returns the paths in checking order."""
+    """Makes folders x files files of `size` bytes; no two files have the
+    same content (tools that look files up by digest would otherwise meet
+    one digest many times). Returns the paths in checking order."""
     os.makedirs(root, exist_ok=True)
-    block = _filler(size) if size else bytearray()
+    block = _filler(size)
     paths = []
     for d in range(folders):
         folder = os.path.join(root, "d%04d" % d)
         os.makedirs(folder, exist_ok=True)
         for f in range(files):
             path = os.path.join(folder, name_of(f))
-            if size:
-                block[:16] = hashlib.md5(b"%d/%d" % (d, f)).digest()
-            _write(path, block)
+            mark = hashlib.md5(b"%d/%d" % (d, f)).digest()
+            if size <= len(mark):
+                _write(path, mark[:size])
+            else:
+                block[:len(mark)] = mark
+                _write(path, block)
             paths.append(path)
     return paths
 
@@ -70,7 +74,7 @@ def _c_name(f):
 CORPORA = {
     "A": lambda root: _tree(root, 32, 32, MIB, lambda f: "f%04d.bin" % f),
     "B": lambda root: _tree(root, 1000, 100, 4096, lambda f: "f%04d.dat" % f),
-    "C": lambda root: _tree(root, 250, 1000, 0, _c_name),
+    "C": lambda root: _tree(root, 250, 1000, 8, _c_name),
 }
 
 
