@@ -29,7 +29,10 @@ const char kUsage[] =
     "\n"
     "  --home DIR     the per-user store directory (certificates)\n"
     "  --global DIR   the machine-wide store directory (ACL entries, revocation lists)\n"
-    "  --json         machine-readable output\n"
+    "  --json         machine-readable output: one JSON object per command, the lists\n"
+    "                 in the library's order (the entry checked last first); the\n"
+    "                 text output sorts them by name\n"
+    "Exit status: 0 for success, 1 when the library reports a failure, 2 for a usage error.\n"
     "Run 'vesk2 COMMAND --help' for a command's options.\n";
 
 const char kVerifyUsage[] =
