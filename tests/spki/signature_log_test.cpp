@@ -76,15 +76,15 @@ std::uint32_t Verify(const std::string& certText, const std::string& signatureTe
 TEST(SignatureLog, LinesOfEachOutcome) {
     VerifyLog log;
     producer::Signer signer(RsaKey(0), producer::SigAlg::RsaPss, producer::HashAlg::Sha256);
-    producer::CertSpec spec;
-    spec.issuer = signer.Public();
-    spec.subject = RsaKey(1).Public();
-    producer::Sexp cert = producer::MakeCert(spec);
+    producer::CertSpec parts;
+    parts.issuer = signer.Public();
+    parts.subject = RsaKey(1).Public();
+    producer::Sexp cert = producer::MakeCert(parts);
     const std::string certText = Encoded(cert);
     const std::string signatureText = Encoded(signer.Sign(cert));
 
-    spec.issuer = RsaKey(2).Public();
-    producer::Sexp other = producer::MakeCert(spec);
+    parts.issuer = RsaKey(2).Public();
+    producer::Sexp other = producer::MakeCert(parts);
     std::string badValue = signatureText;
     badValue[badValue.size() - 10] ^= 0x01;
 
@@ -109,7 +109,7 @@ TEST(SignatureLog, LinesOfEachOutcome) {
          {prefix + "failed: 21", prefix + "failed: VESK2_ERR_SIGNATURE"}},
         {"changed certificate",
          Encoded(producer::MakeCert([&] {
-             producer::CertSpec changed = spec;
+             producer::CertSpec changed = parts;
              changed.issuer = signer.Public();
              changed.propagate = true;
              return changed;
