@@ -166,7 +166,8 @@ void AddPrefix(SpkiContext* context, BoundsState* state, const SpkiNode* prefix)
         return;
     }
     const_cast<std::uint8_t*>(successor->bytes)[length - 1]++;
-    successor->keyword = kKwNone;
+    successor->keyword =
+        successor->hintLength > 0 ? kKwNone : LookupKeyword(successor->bytes, successor->length);
     AddBound(context, state, successor, kKwL, kKwAlpha, 1);
     Release(context, successor);
 }

@@ -22,15 +22,6 @@ const SpkiNode* SetMembers(const SpkiNode* set) {
     return InnerHead(set)->next->next;
 }
 
-// Some member of the set has something in common with x. A member wider
-// than x counts too: (* set (* prefix a)) meets (* prefix abc).
-bool SomeMemberMeets(SpkiContext* context, const SpkiNode* set, const SpkiNode* x) {
-    for (const SpkiNode* m = SetMembers(set); m; m = m->next) {
-        if (CompareElements(context, m, x) != REL_DISJOINT) return true;
-    }
-    return false;
-}
-
 // The X atom node of a prefix, or null.
 const SpkiNode* PrefixValue(const SpkiNode* prefix) {
     const SpkiNode* x = InnerHead(prefix)->next->next;
@@ -137,6 +128,14 @@ bool InSet(SpkiContext* context, const SpkiNode* element, const SpkiNode* set) {
     return false;
 }
 
+bool SetOverlaps(SpkiContext* context, const SpkiNode* set, const SpkiNode* x) {
+    if (KindOf(set) != kElementSet) return false;
+    for (const SpkiNode* m = SetMembers(set); m; m = m->next) {
+        if (CompareElements(context, m, x) != REL_DISJOINT) return true;
+    }
+    return false;
+}
+
 bool HasPrefix(const SpkiNode* atom, const SpkiNode* prefix) {
     if (!atom || atom->kind != kAtom || !atom->string) return false;
     if (KindOf(prefix) != kElementPrefix) return false;
@@ -196,7 +195,7 @@ int CompareElements(SpkiContext* context, const SpkiNode* a, const SpkiNode* b) 
     if (ka == kElementAll) return REL_SUPERSET;
     if (kb == kElementSet) {
         if (IsSimple(ka)) return InSet(context, a, b) ? REL_SUBSET : REL_DISJOINT;
-        return SomeMemberMeets(context, b, a) ? REL_OVERLAP : REL_DISJOINT;
+        return SetOverlaps(context, b, a) ? REL_OVERLAP : REL_DISJOINT;
     }
     switch (ka) {
         case kElementKeyword:
@@ -216,7 +215,7 @@ int CompareElements(SpkiContext* context, const SpkiNode* a, const SpkiNode* b) 
             return REL_DISJOINT;
         case kElementSet:
             if (IsSimple(kb)) return InSet(context, b, a) ? REL_SUPERSET : REL_DISJOINT;
-            if (IsStarForm(kb)) return SomeMemberMeets(context, a, b) ? REL_OVERLAP : REL_DISJOINT;
+            if (IsStarForm(kb)) return SetOverlaps(context, a, b) ? REL_OVERLAP : REL_DISJOINT;
             return REL_DISJOINT;
         case kElementPrefix:
             if (kb == kElementAtom) return HasPrefix(b, a) ? REL_SUPERSET : REL_DISJOINT;

@@ -40,6 +40,9 @@ int CompareElements(SpkiContext* context, const SpkiNode* a, const SpkiNode* b);
 int CompareLists(SpkiContext* context, const SpkiNode* a, const SpkiNode* b);
 
 bool InSet(SpkiContext* context, const SpkiNode* element, const SpkiNode* set);
+// True when some member of the set has something in common with x (a member
+// wider than x included), so that the two must be intersected.
+bool SetOverlaps(SpkiContext* context, const SpkiNode* set, const SpkiNode* x);
 bool HasPrefix(const SpkiNode* atom, const SpkiNode* prefix);
 bool InRange(const SpkiNode* atom, const SpkiNode* range);
 bool BoundHolds(const SpkiString* value, const SpkiNode* bound, std::int32_t type);

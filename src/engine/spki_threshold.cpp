@@ -70,7 +70,11 @@ std::int32_t SplitStep(SpkiContext* context, SpkiFrame* frame) {
     return rc;
 }
 
-std::int32_t EnumerateStep(SpkiContext* context, SpkiFrame* frame) {
+// One step of the search for complete combinations: slots are picked in
+// increasing position order, each one that reached the same principal
+// either taken (with each of its cells) or skipped while enough remain; the
+// new cell's own slot is always in.
+std::int32_t EnumerateSlots(SpkiContext* context, SpkiFrame* frame) {
     SpkiThreshold* th = frame->cell->threshold;
     const SpkiPrincipal* principal = frame->cell->principal;
     if (!frame->started) {
@@ -256,7 +260,7 @@ SpkiTuple* AccumulateSlot(SpkiContext* context, SpkiTuple* a, SpkiTuple* b) {
 }
 
 std::int32_t ThresholdStep(SpkiContext* context, SpkiFrame* frame) {
-    return frame->kind == kFrameSplit ? SplitStep(context, frame) : EnumerateStep(context, frame);
+    return frame->kind == kFrameSplit ? SplitStep(context, frame) : EnumerateSlots(context, frame);
 }
 
 }  // namespace KvVesk2::Engine

@@ -63,10 +63,11 @@ std::int64_t UtcToSeconds(std::int64_t year, std::int64_t month, std::int64_t da
 
 std::uint32_t TimeStamp::SetTime(std::int64_t seconds) {
     std::int64_t days = FloorDiv(seconds, kSecondsPerDay);
-    std::int64_t rest = seconds - days * kSecondsPerDay;
     // Beyond this range the day count is far outside every representable
-    // year; the format holds four-digit years only.
+    // year; the format holds four-digit years only. Checked before the
+    // remainder is formed, which would overflow for the extreme counts.
     if (days < -719528 || days > 2932896) return static_cast<std::uint32_t>(-1);
+    std::int64_t rest = seconds - days * kSecondsPerDay;
     std::int64_t year;
     int month, day;
     CivilFromDays(days, &year, &month, &day);

@@ -232,10 +232,21 @@ TEST_F(ReduceTest, Thresholds) {
     std::string disjoint = certs(
         twoOfThree, k1, "(cert (issuer (public-key K3)) (subject (public-key P)) (tag (list)))");
     const char* granted = "(acl (entry (subject (public-key P)) (tag (read))))";
+    auto slot = [](int i, const char* tag) {
+        return "(cert (issuer (public-key K" + std::to_string(i) +
+               ")) (subject (public-key P)) (tag " + tag + "))";
+    };
+    // Each pair of the three slots gives its own tag: b for 1 and 2, a for 1
+    // and 3, c for 2 and 3; the pairs are made as their second slot arrives.
+    std::string threePairs =
+        certs(twoOfThree + slot(1, "(* set a b)"), slot(2, "(* set b c)"), slot(3, "(* set a c)"));
     const ReduceCase cases[] = {
         {"two of three reached", acl, both.c_str(), nullptr, nullptr, 0, granted},
         {"slots arriving before the threshold", acl, bothFirst.c_str(), nullptr, nullptr, 0,
          granted},
+        {"every pair of three", acl, threePairs.c_str(), nullptr, nullptr, 0,
+         "(acl (entry (subject (public-key P)) (tag c)) (entry (subject (public-key P)) (tag a))"
+         " (entry (subject (public-key P)) (tag b)))"},
         {"one of three reached", acl, one.c_str(), nullptr, nullptr, 0, "(acl)"},
         {"slot tags that do not intersect", acl, disjoint.c_str(), nullptr, nullptr, 0, "(acl)"},
         {"one of two satisfied by the key itself", acl,
@@ -270,6 +281,16 @@ TEST_F(ReduceTest, Thresholds) {
          nullptr, nullptr, nullptr, 0, "(acl)"},
     };
     for (const ReduceCase& c : cases) Check(c);
+}
+
+TEST_F(ReduceTest, ThresholdWithTooManyCombinationsEnds) {
+    // Twenty of forty subjects, all the key: far more combinations than the
+    // engine tries in one reduction.
+    std::string subjects;
+    for (int i = 0; i < 40; ++i) subjects += " (public-key P)";
+    std::string acl = "(acl (entry (subject (k-of-n #14 #28" + subjects + ")) (tag (*))))";
+    std::string result;
+    EXPECT_EQ(SPKI_ERR_THRESHOLD, Run(acl.c_str(), nullptr, nullptr, nullptr, &result));
 }
 
 TEST_F(ReduceTest, Errors) {
@@ -399,6 +420,7 @@ TEST_F(ReduceTest, RunsOutOfMemoryCleanly) {
     SpkiNode* nodes[2] = {Parse(acl), Parse(certs)};
     SpkiNode* key = Parse(kP);
     bool completed = false;
+    int failures = 0;
     for (int budget = 0; budget < 200 && !completed; ++budget) {
         SpkiContext context;
         ASSERT_EQ(0, CreateContext(&context));
@@ -411,10 +433,12 @@ TEST_F(ReduceTest, RunsOutOfMemoryCleanly) {
             completed = true;
         } else {
             EXPECT_EQ(SPKI_ERR_NO_MEM, rc) << budget;
+            ++failures;
         }
         DestroyContext(&context);
     }
     EXPECT_TRUE(completed);
+    EXPECT_GT(failures, 0);
 }
 
 }  // namespace

@@ -18,12 +18,18 @@ namespace {
 namespace fs = std::filesystem;
 using logtest::LogLine;
 
-int RunProbe() {
+// Runs the probe program; with a folder it also makes a manifest context.
+int RunProbe(const std::string& folder = "") {
     const std::string probe = std::string(VESK2_BIN_DIR) + "/vesk2_load_probe";
     const std::string library = std::string(VESK2_BIN_DIR) + "/libvesk2.so";
     pid_t pid = fork();
     if (pid == 0) {
-        execl(probe.c_str(), probe.c_str(), library.c_str(), static_cast<char*>(nullptr));
+        if (folder.empty()) {
+            execl(probe.c_str(), probe.c_str(), library.c_str(), static_cast<char*>(nullptr));
+        } else {
+            execl(probe.c_str(), probe.c_str(), library.c_str(), "context", folder.c_str(),
+                  static_cast<char*>(nullptr));
+        }
         _exit(127);
     }
     int status = 0;
@@ -68,10 +74,29 @@ TEST(LibraryLoad, RootPathMovesTheLog) {
     EXPECT_FALSE(fs::exists(DefaultLogPath()));
 }
 
+TEST(LibraryLoad, LogLevelFiveInTheMachineHiveShowsTheLibrarysDebugMessages) {
+    logtest::LogRoot root({{"", "LogLevel", 5}});
+    int pid = RunProbe(root.Root().string());
+    ASSERT_GT(pid, 0);
+    auto lines = root.Lines();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "");
+    std::vector<std::string> texts;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        LogLine parsed;
+        ASSERT_TRUE(logtest::ParseLogLine(lines[i], &parsed)) << lines[i];
+        EXPECT_EQ(parsed.pid, std::uint32_t(pid));
+        texts.push_back(parsed.mark + ": " + parsed.text);
+    }
+    EXPECT_EQ(texts[0].rfind(" I: ***  LOGGING STARTED  ***", 0), 0u) << texts[0];
+    EXPECT_EQ(texts[1], " D: FailOnExtraEntries: Fail on extra entries is set.");
+    EXPECT_EQ(texts[2], " I: ***  LOG AUTO-CLOSED ***");
+}
+
 // The facade over the process-wide logger, registered as the library
 // registers itself, with "LogLevel" 5 in the machine hive. Run in a child
 // process, whose logger is its own.
-TEST(LibraryLoad, LogLevelFiveShowsTheLibraryMessages) {
+TEST(LibraryLoad, FacadeRegisteredLikeTheLibraryShowsDebugMessages) {
     logtest::LogRoot root({{"", "LogLevel", 5}});
     pid_t pid = fork();
     ASSERT_GE(pid, 0);

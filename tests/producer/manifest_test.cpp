@@ -155,8 +155,14 @@ TEST(ProducerManifest, BodyModes) {
 TEST(ProducerManifest, RefusesUnsignableInput) {
     vesk2test::TempDir dir;
     MakeFolder(dir / "f");
-    vesk2test::WriteFile(dir / "f/beta/back\\slash", "x");
-    EXPECT_THROW(MakeBody(dir / "f", BodyOptions{}), Error);
+    vesk2test::WriteFile(dir / "f/beta/caf\xc3\xa9.txt", "x");  // UTF-8 is fine
+    EXPECT_NO_THROW(MakeBody(dir / "f", BodyOptions{}));
+    for (const char* bad : {"back\\slash", "bad\xff.txt", "over\xc0\xaflong", "cut\xc3"}) {
+        vesk2test::TempDir one;
+        MakeFolder(one / "f");
+        vesk2test::WriteFile(one / "f/beta" / bad, "x");
+        EXPECT_THROW(MakeBody(one / "f", BodyOptions{}), Error) << bad;
+    }
 
     Signer root(Key("rsa1")), signer(Key("rsa2"));
     ManifestSpec spec;
@@ -167,6 +173,8 @@ TEST(ProducerManifest, RefusesUnsignableInput) {
     EXPECT_THROW(MakeManifest(spec, signer), Error);
     spec.checkChain = false;
     EXPECT_NO_THROW(MakeManifest(spec, signer));
+    spec.chain.clear();
+    EXPECT_EQ(MakeManifest(spec, signer).items[3].items.size(), 4u);  // name, time, object pair
 }
 
 // The shipped sample must stay in step with its folder: its body is the

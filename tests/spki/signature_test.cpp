@@ -10,6 +10,7 @@
 #include "spki/cert.h"
 #include "spki/hash.h"
 #include "spki_test_util.h"
+#include "verify_helpers.h"
 
 namespace {
 
@@ -23,25 +24,15 @@ using namespace spkitest;
 // A certificate from `issuer` to `subject` whose tag carries a display hint,
 // so that the signed bytes differ from the hint-free encoding.
 producer::Sexp MakeCert(const producer::Sexp& issuer, const producer::Sexp& subject) {
-    producer::CertSpec spec;
-    spec.issuer = issuer;
-    spec.subject = subject;
-    spec.propagate = true;
-    spec.tag = producer::Named(
+    producer::CertSpec parts;
+    parts.issuer = issuer;
+    parts.subject = subject;
+    parts.propagate = true;
+    parts.tag = producer::Named(
         "tag", {producer::Named("install", {producer::Atom("x", producer::Hint::Utf8)})});
-    spec.validity = producer::Validity{"2020-01-01_00:00:00", "2040-01-01_00:00:00"};
-    spec.comment = "for the signature tests";
-    return producer::MakeCert(spec);
-}
-
-// Reads both texts and verifies; the first nonzero code on the way.
-std::uint32_t ReadAndVerify(const std::string& certText, const std::string& signatureText) {
-    Ref<Cert> cert;
-    std::uint32_t result = ParseAs(certText, &cert);
-    if (result != 0) return result;
-    Ref<Signature> signature;
-    if ((result = ParseAs(signatureText, &signature)) != 0) return result;
-    return signature->Verify(cert.Get());
+    parts.validity = producer::Validity{"2020-01-01_00:00:00", "2040-01-01_00:00:00"};
+    parts.comment = "for the signature tests";
+    return producer::MakeCert(parts);
 }
 
 struct SignerCase {
@@ -93,17 +84,7 @@ TEST(SignatureVerify, AnyChangedByteFails) {
         producer::Sexp cert = MakeCert(signer.Public(), RsaKey(1).Public());
         const std::string certText = Encoded(cert);
         const std::string signatureText = Encoded(signer.Sign(cert));
-        ASSERT_EQ(ReadAndVerify(certText, signatureText), 0u);
-        for (std::size_t i = 0; i < certText.size(); ++i) {
-            std::string changed = certText;
-            changed[i] ^= 0x01;
-            EXPECT_NE(ReadAndVerify(changed, signatureText), 0u) << "certificate byte " << i;
-        }
-        for (std::size_t i = 0; i < signatureText.size(); ++i) {
-            std::string changed = signatureText;
-            changed[i] ^= 0x01;
-            EXPECT_NE(ReadAndVerify(certText, changed), 0u) << "signature byte " << i;
-        }
+        ExpectEveryChangedByteFails(certText, signatureText);
 
         // The codes of a change inside an atom's bytes: the comment (the
         // digest differs), the hash element's value and the signature value.

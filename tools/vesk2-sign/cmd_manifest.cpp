@@ -61,7 +61,7 @@ int Run(const Args& args) {
             spec.crls.push_back(std::move(sequence));
         }
     }
-    if (spec.chain.empty()) {
+    if (spec.chain.empty() && !args.Has("no-check-chain")) {
         throw UsageError("give the signing certificate with --chain or --cert");
     }
     if (auto tag = args.Get("tag")) spec.tag = TagFrom(*tag);
@@ -94,7 +94,8 @@ std::vector<Option> Options() {
     o.insert(o.end(), rest.begin(), rest.end());
     AddValidityOptions(o);
     o.push_back({"comment", "TEXT", "comment of the object certificate"});
-    o.push_back({"no-check-chain", "", "allow a chain that does not certify the signer (tests)"});
+    o.push_back({"no-check-chain", "",
+                 "allow a chain that is empty or does not certify the signer (tests)"});
     o.push_back({"out", "FILE", "the manifest file"});
     return o;
 }

@@ -1,5 +1,6 @@
 #include "cli_output.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "cli_dates.h"
@@ -8,6 +9,12 @@ namespace vesk2cli {
 namespace {
 
 const char* const kListNames[4] = {"valid", "invalid", "missing", "extra"};
+
+// The trust engine's codes are negative numbers carried in the unsigned
+// result: they are shown as such.
+long long Shown(std::uint32_t code) {
+    return static_cast<long long>(static_cast<std::int32_t>(code));
+}
 
 }  // namespace
 
@@ -59,7 +66,7 @@ std::string JsonString(const std::string& text) {
 
 void PrintOutcome(const Outcome& outcome, bool json, bool withTime) {
     if (json) {
-        std::printf("{\"code\": %u, \"message\": %s", outcome.code,
+        std::printf("{\"code\": %lld, \"message\": %s", Shown(outcome.code),
                     JsonString(Message(outcome.code)).c_str());
         if (withTime) {
             std::printf(", \"timeOfSigning\": %lld", (long long)outcome.timeOfSigning);
@@ -80,16 +87,18 @@ void PrintOutcome(const Outcome& outcome, bool json, bool withTime) {
         std::printf("}\n");
         return;
     }
-    std::printf("result: %u %s\n", outcome.code, Message(outcome.code).c_str());
+    std::printf("result: %lld %s\n", Shown(outcome.code), Message(outcome.code).c_str());
     if (withTime) {
         std::printf("time of signing: %s\n",
                     outcome.timeOfSigning ? FormatDate(outcome.timeOfSigning).c_str() : "-");
     }
+    // People read the lists sorted by name, folders marked with a "/".
     for (int l = 0; l < 4; ++l) {
-        const auto& list = outcome.lists[l];
-        std::printf("%s (%zu):\n", kListNames[l], list.size());
-        for (const auto& e : list)
-            std::printf("  %s%s\n", e.name.c_str(), e.isDirectory ? "/" : "");
+        std::vector<std::string> names;
+        for (const auto& e : outcome.lists[l]) names.push_back(e.name + (e.isDirectory ? "/" : ""));
+        std::sort(names.begin(), names.end());
+        std::printf("%s (%zu):\n", kListNames[l], names.size());
+        for (const auto& name : names) std::printf("  %s\n", name.c_str());
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "cert_commands.h"
 #include "cli_args.h"
 #include "cli_dates.h"
 #include "cli_output.h"
@@ -22,10 +23,16 @@ const char kUsage[] =
     "  telemetry --tag TEXT [FOLDER MANIFEST]...\n"
     "                                      verify each pair, then print the telemetry text\n"
     "  message CODE                        print the message of a result code\n"
+    "  cert show|verify|find ...           read, verify and list certificate files\n"
+    "  crl show|verify|find|import ...     read, verify, look up and import revocation lists\n"
+    "  init                                bind the crypto module and report it\n"
     "\n"
     "  --home DIR     the per-user store directory (certificates)\n"
     "  --global DIR   the machine-wide store directory (ACL entries, revocation lists)\n"
-    "  --json         machine-readable output\n"
+    "  --json         machine-readable output: one JSON object per command, the lists\n"
+    "                 in the library's order (the entry checked last first); the\n"
+    "                 text output sorts them by name\n"
+    "Exit status: 0 for success, 1 when the library reports a failure, 2 for a usage error.\n"
     "Run 'vesk2 COMMAND --help' for a command's options.\n";
 
 const char kVerifyUsage[] =
@@ -175,6 +182,9 @@ int main(int argc, char** argv) {
         if (command == "compare") return Compare(args, json);
         if (command == "telemetry") return Telemetry(args, json);
         if (command == "message") return MessageCommand(args, json);
+        if (command == "cert") return CertCommand(args, json);
+        if (command == "crl") return CrlCommand(args, json);
+        if (command == "init") return InitCommand(args, json);
         throw UsageError{"unknown command " + command};
     } catch (const UsageError& e) {
         std::fprintf(stderr, "vesk2: %s\n\n%s", e.message.c_str(), kUsage);

@@ -4,6 +4,7 @@
 #include <openssl/rand.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <set>
 
 #include "producer/error.h"
@@ -16,8 +17,34 @@ namespace fs = std::filesystem;
 // Deeper folders than this are refused, as the verifier bounds its nesting.
 constexpr int kMaxDepth = 64;
 
+// True when bytes are well-formed UTF-8 (no overlong forms, no surrogates).
+bool IsUtf8(std::string_view bytes) {
+    for (std::size_t i = 0; i < bytes.size();) {
+        unsigned char c = static_cast<unsigned char>(bytes[i]);
+        std::size_t extra = c < 0x80         ? 0
+                            : (c >> 5) == 6  ? 1
+                            : (c >> 4) == 14 ? 2
+                            : (c >> 3) == 30 ? 3
+                                             : 9;
+        if (extra == 9 || i + extra >= bytes.size()) return false;
+        std::uint32_t code = extra ? c & (0x3F >> extra) : c;
+        for (std::size_t k = 1; k <= extra; ++k) {
+            unsigned char next = static_cast<unsigned char>(bytes[i + k]);
+            if ((next & 0xC0) != 0x80) return false;
+            code = (code << 6) | (next & 0x3F);
+        }
+        static const std::uint32_t least[] = {0, 0x80, 0x800, 0x10000};
+        if (code < least[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+            return false;
+        }
+        i += extra + 1;
+    }
+    return true;
+}
+
+// Names are written as UTF-8 and must not lead outside their folder.
 void CheckName(const std::string& name, const fs::path& where) {
-    if (name.empty() || name == "." || name == ".." ||
+    if (name.empty() || name == "." || name == ".." || !IsUtf8(name) ||
         name.find_first_of(std::string("/\\\0", 3)) != std::string::npos) {
         throw Error("cannot sign the entry name '" + name + "' in " + where.string());
     }
@@ -146,7 +173,7 @@ Sexp ContentHash(const Sexp& version, const Sexp& type, const Sexp& timeOfSignin
 
 Sexp MakeManifest(const ManifestSpec& spec, const Signer& signer) {
     if (NameOf(spec.body) != "body") throw Error("not a (body ...) list");
-    if (spec.chain.empty()) {
+    if (spec.checkChain && spec.chain.empty()) {
         throw Error("a manifest needs the signing certificate (a chain of at least one)");
     }
     Sexp signerKey = signer.principal ? *signer.principal : signer.Public();

@@ -59,7 +59,8 @@ struct ManifestSpec {
     std::optional<Sexp> tag;
     std::optional<Validity> validity;
     std::optional<std::string> comment;
-    // Refuse a chain whose first certificate does not certify the signer.
+    // Refuse an empty chain, or one whose first certificate does not certify
+    // the signer; cleared, anything goes (for fixtures the reader refuses).
     bool checkChain = true;
 };
 

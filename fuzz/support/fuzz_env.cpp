@@ -1,0 +1,158 @@
+#include "fuzz_env.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+
+namespace fuzzsupport {
+namespace {
+
+struct SandboxHolder {
+    fs::path root;
+    SandboxHolder() {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/vesk2-fuzz-XXXXXX";
+        if (!mkdtemp(pattern.data())) std::abort();
+        root = pattern;
+        for (const char* sub :
+             {"home", "home/.config", "home/.local/share", "global", "registry", "var-lib"}) {
+            fs::create_directories(root / sub);
+        }
+        setenv("HOME", (root / "home").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (root / "home/.config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (root / "home/.local/share").c_str(), 1);
+        setenv("VESK2_HOME", (root / "home").c_str(), 1);
+        setenv("VESK2_GLOBAL", (root / "global").c_str(), 1);
+        setenv("VESK2_REGISTRY_DIR", (root / "registry").c_str(), 1);
+        setenv("VESK2_COMMON_APPDATA", (root / "var-lib").c_str(), 1);
+    }
+    ~SandboxHolder() {
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+};
+
+producer::SignedCert Certify(const std::string& issuer, const std::string& subject) {
+    producer::CertSpec spec;
+    spec.issuer = Key(issuer).Public();
+    spec.subject = Key(subject).Public();
+    spec.propagate = true;
+    spec.tag = InstallTag();
+    spec.validity = producer::Validity{Day(-3650), Day(3650)};
+    producer::Sexp cert = producer::MakeCert(spec);
+    return {cert, producer::Signer(Key(issuer)).Sign(cert)};
+}
+
+}  // namespace
+
+const fs::path& Sandbox() {
+    static SandboxHolder* holder = new SandboxHolder();
+    static const bool registered = [] {
+        std::atexit([] { delete holder; });
+        return true;
+    }();
+    (void)registered;
+    return holder->root;
+}
+
+fs::path GlobalDir() {
+    return Sandbox() / "global";
+}
+fs::path HomeDir() {
+    return Sandbox() / "home";
+}
+
+const producer::PrivateKey& Key(const std::string& name) {
+    static auto* keys = new std::map<std::string, producer::PrivateKey>();
+    auto it = keys->find(name);
+    if (it == keys->end()) {
+        it = keys->emplace(name,
+                           producer::PrivateKey::Load(fs::path(VESK2_FUZZ_KEYS) / (name + ".pem")))
+                 .first;
+    }
+    return it->second;
+}
+
+producer::Sexp InstallTag() {
+    return producer::ParsePlain("(install)");
+}
+producer::Sexp RevokeTag() {
+    return producer::ParsePlain("(revoke updates)");
+}
+
+std::string Day(int days) {
+    // 2026-06-01 00:00:00 UTC.
+    std::int64_t when = 1780272000 + static_cast<std::int64_t>(days) * 86400;
+    return producer::FormatTime(when);
+}
+
+producer::SignedCert MiddleCert() {
+    return Certify("rsa1", "rsa2");
+}
+producer::SignedCert LeafCert() {
+    return Certify("rsa2", "rsa3");
+}
+
+producer::Sexp RevocationSequence(int from, int to, const std::vector<producer::CrlItem>& certs,
+                                  const std::vector<producer::CrlItem>& keys) {
+    producer::CrlSequenceSpec spec;
+    spec.crl = producer::MakeCrl(certs, keys);
+    spec.tag = RevokeTag();
+    spec.validity = producer::Validity{Day(from), Day(to)};
+    return producer::MakeCrlSequence(spec, producer::Signer(Key("rsa1")));
+}
+
+fs::path StoredCrlPath() {
+    return GlobalDir() / "cert" / producer::CrlFileName(RevokeTag());
+}
+
+void WriteTrustStore() {
+    fs::create_directories(GlobalDir() / "acl");
+    fs::create_directories(GlobalDir() / "cert");
+    producer::AclEntrySpec install;
+    install.subject = Key("rsa1").Public();
+    install.propagate = true;
+    install.tag = InstallTag();
+    WriteBytes(GlobalDir() / "acl" / "install.acl",
+               producer::FileEncoding(producer::MakeAclEntry(install)));
+    producer::AclEntrySpec revoke;
+    revoke.subject = Key("rsa1").Public();
+    revoke.tag = RevokeTag();
+    WriteBytes(GlobalDir() / "acl" / "revoke.acl",
+               producer::FileEncoding(producer::MakeAclEntry(revoke)));
+    static const std::string stored = producer::FileEncoding(RevocationSequence(-3650, 3650));
+    WriteBytes(StoredCrlPath(), stored);
+}
+
+void WriteBytes(const fs::path& path, std::string_view bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::string ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string_view> Split(const std::uint8_t* data, std::size_t size,
+                                    std::string_view separator, std::size_t count) {
+    std::string_view rest(reinterpret_cast<const char*>(data), size);
+    std::vector<std::string_view> pieces;
+    while (pieces.size() + 1 < count) {
+        std::size_t at = rest.find(separator);
+        if (at == std::string_view::npos) break;
+        pieces.push_back(rest.substr(0, at));
+        rest = rest.substr(at + separator.size());
+    }
+    pieces.push_back(rest);
+    return pieces;
+}
+
+}  // namespace fuzzsupport

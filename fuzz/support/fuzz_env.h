@@ -1,0 +1,66 @@
+// What the fuzz targets and the seed maker share: a private sandbox in place
+// of the user's home, the machine-wide folders and the registry, the kept
+// test keys, and one fixed trust store.
+//
+// The trust store: the ACL trusts key "rsa1" for (tag (install)) with
+// delegation and for (tag (revoke updates)); "rsa1" certifies "rsa2" for
+// (tag (install)) with delegation, and "rsa2" certifies "rsa3". The stored
+// revocation list of (revoke updates) is signed by "rsa1" and revokes
+// nothing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "producer/producer.h"
+
+namespace fuzzsupport {
+
+namespace fs = std::filesystem;
+
+// Made on first use: points HOME, XDG_*, VESK2_HOME, VESK2_GLOBAL,
+// VESK2_REGISTRY_DIR and VESK2_COMMON_APPDATA at a fresh temporary folder,
+// removed when the process exits normally.
+const fs::path& Sandbox();
+fs::path GlobalDir();
+fs::path HomeDir();
+
+const producer::PrivateKey& Key(const std::string& name);
+
+// Tags of the trust store.
+producer::Sexp InstallTag();
+producer::Sexp RevokeTag();
+
+// The date `days` days from a fixed day in the middle of the validity of
+// everything the store holds (2026-06-01), as 19 characters.
+std::string Day(int days);
+
+// The signed certificates rsa1 -> rsa2 and rsa2 -> rsa3.
+producer::SignedCert MiddleCert();
+producer::SignedCert LeafCert();
+
+// A revocation-list sequence of (revoke updates) signed by rsa1, valid for
+// [Day(from), Day(to)], listing the given items.
+producer::Sexp RevocationSequence(int from, int to,
+                                  const std::vector<producer::CrlItem>& certs = {},
+                                  const std::vector<producer::CrlItem>& keys = {});
+
+// Writes (or rewrites) the ACL entries and the stored revocation list in
+// the sandbox's global folder.
+void WriteTrustStore();
+// The stored revocation list's path.
+fs::path StoredCrlPath();
+
+void WriteBytes(const fs::path& path, std::string_view bytes);
+std::string ReadBytes(const fs::path& path);
+
+// Splits a fuzz input at the first occurrence of the separator into at most
+// `count` pieces (the last piece takes the rest).
+std::vector<std::string_view> Split(const std::uint8_t* data, std::size_t size,
+                                    std::string_view separator, std::size_t count);
+
+}  // namespace fuzzsupport

@@ -1,0 +1,24 @@
+// An ACL entry read from any bytes; one that reads has a tag and writes out
+// in the canonical encoding.
+#include "stores/acl_entry.h"
+
+#include <cstddef>
+#include <cstdint>
+
+#include "sexp/kv_buffer.h"
+#include "sexp/ref.h"
+#include "support/fuzz_checks.h"
+
+using namespace KvVesk2;
+using fuzzsupport::Check;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size > KVsysutil::KvBufferInt::kDefaultLimit) return 0;
+    KVsysutil::KvBufferInt source;
+    if (source.AttachCopy(data, static_cast<std::int32_t>(size)) != 0) return 0;
+    Ref<AclEntry> entry(new AclEntry(nullptr));
+    if (entry->ParseEntry(&source) != 0) return 0;
+    Check(entry->Tag() != nullptr, "an entry without a tag");
+    Check(fuzzsupport::CanonicalOf(*entry).rfind("(5:entry", 0) == 0, "not an entry");
+    return 0;
+}

@@ -1,0 +1,38 @@
+// A certificate file read and verified for (tag (install)) against the
+// fixed trust store.
+#include <cstddef>
+#include <cstdint>
+
+#include "sexp/kv_buffer.h"
+#include "sexp/readers.h"
+#include "sexp/ref.h"
+#include "stores/cert_sequence.h"
+#include "support/fuzz_checks.h"
+#include "support/fuzz_env.h"
+
+using namespace KvVesk2;
+
+namespace {
+SExpression* g_tag = nullptr;
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzsupport::Sandbox();
+    fuzzsupport::WriteTrustStore();
+    fuzzsupport::Check(ParsePlain(&g_tag, "(install)", "tag", nullptr) == 0, "tag");
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size > KVsysutil::KvBufferInt::kDefaultLimit) return 0;
+    KVsysutil::KvBufferInt source;
+    if (source.AttachCopy(data, static_cast<std::int32_t>(size)) != 0) return 0;
+    CertSequence* read = nullptr;
+    if (CertSequence::Parse(&read, &source, nullptr) != 0) {
+        fuzzsupport::Check(read == nullptr, "a failed read left a sequence");
+        return 0;
+    }
+    Ref<CertSequence> sequence(read);
+    sequence->Verify(nullptr, g_tag, nullptr, nullptr);
+    return 0;
+}

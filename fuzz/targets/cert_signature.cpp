@@ -1,0 +1,47 @@
+// A certificate followed by its signature, as a chain holds them. When the
+// library accepts the signature, an independent check with libcrypto over
+// the same bytes must accept it too.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "producer/producer.h"
+#include "sexp/kv_buffer.h"
+#include "sexp/ref.h"
+#include "spki/cert.h"
+#include "spki/signature.h"
+#include "support/fuzz_checks.h"
+#include "support/fuzz_env.h"
+
+using namespace KvVesk2;
+using fuzzsupport::Check;
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzsupport::Sandbox();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size > KVsysutil::KvBufferInt::kDefaultLimit) return 0;
+    KVsysutil::KvBufferInt source;
+    if (source.AttachCopy(data, static_cast<std::int32_t>(size)) != 0) return 0;
+    Ref<Cert> cert(new Cert(nullptr));
+    if (cert->Parse(&source) != 0) return 0;
+    std::int32_t certEnd = source.Position();
+    Ref<Signature> signature(new Signature(nullptr));
+    if (signature->Parse(&source) != 0) return 0;
+    if (signature->Verify(cert.Get()) != 0) return 0;
+    std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    try {
+        std::size_t position = 0;
+        producer::Sexp certRead = producer::ReadExpression(bytes.substr(0, certEnd), position);
+        producer::Sexp signatureRead =
+            producer::ReadOne(bytes.substr(certEnd, source.Position() - certEnd));
+        std::string why;
+        Check(producer::CheckSignature(signatureRead, certRead, &why),
+              "a signature accepted that libcrypto refuses");
+    } catch (const producer::Error&) {
+        // The producer's stricter reader refuses the form; nothing to compare.
+    }
+    return 0;
+}

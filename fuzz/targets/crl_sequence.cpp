@@ -1,0 +1,37 @@
+// A revocation-list sequence read and verified against the fixed ACL.
+#include "stores/crl_sequence.h"
+
+#include <cstddef>
+#include <cstdint>
+
+#include "sexp/kv_buffer.h"
+#include "sexp/ref.h"
+#include "stores/acl_entry.h"
+#include "support/fuzz_checks.h"
+#include "support/fuzz_env.h"
+
+using namespace KvVesk2;
+
+namespace {
+SExpression* g_acl = nullptr;
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzsupport::Sandbox();
+    fuzzsupport::WriteTrustStore();
+    fuzzsupport::Check(AclEntry::Import(&g_acl, nullptr, nullptr, nullptr) == 0, "no ACL");
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size > KVsysutil::KvBufferInt::kDefaultLimit) return 0;
+    KVsysutil::KvBufferInt source;
+    if (source.AttachCopy(data, static_cast<std::int32_t>(size)) != 0) return 0;
+    Ref<CrlSequence> sequence(new CrlSequence(nullptr));
+    sequence->SetStoreLocation(kLocationGlobal);
+    if (sequence->ParseSequence(&source) != 0) return 0;
+    if (sequence->VerifySelf(g_acl) == 0) {
+        fuzzsupport::Check(sequence->IsVerified(), "verified but not marked");
+    }
+    return 0;
+}

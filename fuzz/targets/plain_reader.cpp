@@ -1,0 +1,32 @@
+// The plain-text reader over any text. What it reads is a list named "tag"
+// whose canonical form the counted-text reader reads back unchanged.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "sexp/readers.h"
+#include "sexp/ref.h"
+#include "support/fuzz_checks.h"
+
+using namespace KvVesk2;
+using fuzzsupport::Check;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size > (1u << 20)) return 0;
+    std::string text(reinterpret_cast<const char*>(data), size);  // NUL-terminated
+    Ref<SExpression> list;
+    std::uint32_t code = ParsePlain(list.Out(), text.c_str(), "tag", nullptr);
+    if (code != 0) {
+        Check(!list, "a failed read left a list");
+        return 0;
+    }
+    std::string canonical = fuzzsupport::CanonicalOf(*list);
+    Check(canonical.rfind("(3:tag", 0) == 0, "the list is not named tag");
+    std::int32_t position = 0;
+    Ref<SExpression> reread;
+    Check(ParseCanonical(reread.Out(), canonical.data(),
+                         static_cast<std::int32_t>(canonical.size()), &position, nullptr) == 0,
+          "the canonical form does not read back");
+    Check(fuzzsupport::CanonicalOf(*reread) == canonical, "the canonical form changes on reading");
+    return 0;
+}

@@ -1,0 +1,34 @@
+// The stream reader over any bytes. A list it reads must write out in the
+// canonical encoding and read back as the same list.
+#include <cstddef>
+#include <cstdint>
+
+#include "sexp/kv_buffer.h"
+#include "sexp/readers.h"
+#include "sexp/ref.h"
+#include "support/fuzz_checks.h"
+
+using namespace KvVesk2;
+using fuzzsupport::Check;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size > KVsysutil::KvBufferInt::kDefaultLimit) return 0;
+    KVsysutil::KvBufferInt source;
+    if (source.AttachCopy(data, static_cast<std::int32_t>(size)) != 0) return 0;
+    Ref<SExpression> list;
+    std::uint32_t code = ReadList(list.Out(), &source, nullptr);
+    if (code != 0) {
+        Check(!list, "a failed read left a list");
+        return 0;
+    }
+    Check(source.Position() <= source.Size(), "position past the end");
+    std::string canonical = fuzzsupport::CanonicalOf(*list);
+    KVsysutil::KvBufferInt again;
+    Check(again.AttachCopy(canonical.data(), static_cast<std::int32_t>(canonical.size())) == 0,
+          "copy");
+    Ref<SExpression> reread;
+    Check(ReadList(reread.Out(), &again, nullptr) == 0, "the canonical form does not read back");
+    Check(again.Position() == again.Size(), "the canonical form reads back short");
+    Check(fuzzsupport::CanonicalOf(*reread) == canonical, "the canonical form changes on reading");
+    return 0;
+}

@@ -1,0 +1,67 @@
+// The tag algebra over two lists read one after the other from the input:
+// the comparison agrees in both directions on what is equal (it is
+// conservative otherwise: two equal prefixes are each narrower than the
+// other, and a set whose member is narrower than a member of another set is
+// disjoint from it one way only), and an intersection is
+// contained in both operands: it compares as equal or narrower, or, where
+// the comparison cannot tell (sets), intersecting it again with the operand
+// gives it back unchanged.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "engine/engine.h"
+#include "support/fuzz_checks.h"
+
+using namespace KvVesk2::Engine;
+using fuzzsupport::Check;
+
+namespace {
+
+std::string Print(const SpkiNode* head) {
+    std::string text(PrintedLength(head), '\0');
+    auto* position = reinterpret_cast<std::uint8_t*>(text.data());
+    PrintExpression(head, &position);
+    return text;
+}
+
+bool Contained(SpkiContext* context, SpkiNode* meet, SpkiNode* operand) {
+    int relation = CompareLists(context, meet, operand);
+    if (relation == REL_EQUAL || relation == REL_SUBSET) return true;
+    if (relation != REL_OVERLAP) return false;
+    SpkiNode* again = IntersectLists(context, meet, operand);
+    bool same = again && Print(again) == Print(meet);
+    if (again) Release(context, again);
+    return same;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size > (1u << 16)) return 0;
+    std::string text(reinterpret_cast<const char*>(data), size);
+    SpkiContext context{};
+    if (CreateContext(&context) != 0) return 0;
+    auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    SpkiCursor cursor{bytes, bytes + text.size()};
+    SpkiNode* a = nullptr;
+    SpkiNode* b = nullptr;
+    if (ParseExpression(&context, &cursor, &a) == 0 &&
+        ParseExpression(&context, &cursor, &b) == 0) {
+        int ab = CompareLists(&context, a, b);
+        int ba = CompareLists(&context, b, a);
+        Check(ab >= REL_EQUAL && ab <= REL_OVERLAP, "relation out of range");
+        Check((ab == REL_EQUAL) == (ba == REL_EQUAL), "equal one way only");
+        SpkiNode* meet = IntersectLists(&context, a, b);
+        if (meet) {
+            Check(ab != REL_DISJOINT, "disjoint lists intersect");
+            Check(Contained(&context, meet, a), "intersection not within the first");
+            Check(Contained(&context, meet, b), "intersection not within the second");
+            Release(&context, meet);
+        }
+    }
+    if (a) Release(&context, a);
+    if (b) Release(&context, b);
+    DestroyContext(&context);
+    return 0;
+}

@@ -1,0 +1,176 @@
+// Reading a certificate file into the caller's record list, and freeing it.
+// Every record of a list points at the one parsed file; the first record
+// holds the list's reference to it.
+#include <new>
+
+#include "interface/export_guard.h"
+#include "interface/narrow_argument.h"
+#include "platform/memory.h"
+#include "sexp/ref.h"
+#include "sexp/time_stamp.h"
+#include "spki/cert.h"
+#include "spki/hash.h"
+#include "spki/public_key.h"
+#include "spki/signature.h"
+#include "stores/cert_sequence.h"
+#include "stores/text_routines.h"
+#include "vesk2.h"
+
+static_assert(sizeof(Vesk2CertRecord) == 96, "the certificate record is 96 bytes");
+
+namespace KvVesk2 {
+namespace {
+
+constexpr std::uint32_t kCertRecordSize = 96;
+
+std::int64_t BoundSeconds(const TimeStamp* bound) {
+    return bound ? bound->ToTime() : 0;
+}
+
+// The text of `list` after its name, or null when the list carries no such
+// text. A null result for a list that should have one means memory ran out.
+std::uint32_t NamedText(const SExpression* list, const char* name, char** out) {
+    *out = nullptr;
+    if (!list) return 0;
+    *out = list->GetTagText(name);
+    const bool expected = list->HasName(name) && list->Count() > 1;
+    return (!*out && expected) ? std::uint32_t{VESK2_ERR_MEM_ALLOC} : 0;
+}
+
+// The printable text of the signature's hash element: (hash ALG DIGEST)
+// with the digest's raw bytes, so the length is kept beside it.
+std::uint32_t HashText(const Signature* signature, Vesk2CertRecord* record) {
+    const Hash* hash = signature->HashElement();
+    if (!hash) return 0;
+    const std::uint32_t room = hash->TextLength();
+    if (room == UINT32_MAX) return VESK2_ERR_MEM_ALLOC;
+    auto* text = static_cast<char*>(vesk2::MemAlloc(std::size_t{room} + 1));
+    if (!text) return VESK2_ERR_MEM_ALLOC;
+    std::uint32_t position = 0;
+    std::uint32_t result = hash->WriteText(text, &position, room + 1);
+    if (result != 0) {
+        vesk2::MemFree(text);
+        return result;
+    }
+    record->signature = text;
+    record->signatureLength = position;
+    return 0;
+}
+
+void FreeRecordTexts(Vesk2CertRecord* record) {
+    vesk2::MemFree(record->tag);
+    vesk2::MemFree(record->owner);
+    vesk2::MemFree(record->publicKey);
+    vesk2::MemFree(record->signature);
+    vesk2::MemFree(record);
+}
+
+// Frees the records of a list without touching the sequence.
+void FreeRecords(Vesk2CertRecord* first) {
+    while (first) {
+        Vesk2CertRecord* next = first->next;
+        FreeRecordTexts(first);
+        first = next;
+    }
+}
+
+// One record for a certificate, its signature and the list after them.
+std::uint32_t MakeRecord(CertSequence* sequence, const Cert* cert, const Signature* signature,
+                         const SExpression* owner, Vesk2CertRecord** out) {
+    auto* record = static_cast<Vesk2CertRecord*>(vesk2::MemAlloc(sizeof(Vesk2CertRecord)));
+    if (!record) return VESK2_ERR_MEM_ALLOC;
+    *record = Vesk2CertRecord{};
+    record->size = kCertRecordSize;
+    record->sequence = sequence;
+    record->notBefore = BoundSeconds(cert->NotBefore());
+    record->notAfter = BoundSeconds(cert->NotAfter());
+    record->propagate = cert->Propagate() ? 1 : 0;
+    std::uint32_t result = NamedText(cert->Tag(), "tag", &record->tag);
+    if (result == 0) result = NamedText(owner, "owner", &record->owner);
+    if (result == 0) {
+        if (auto* key = dynamic_cast<const PublicKey*>(cert->GetSubject())) {
+            result = key->Export(&record->publicKey, &record->publicKeyLength);
+        }
+    }
+    if (result == 0) result = HashText(signature, record);
+    if (result != 0) {
+        FreeRecordTexts(record);
+        return result;
+    }
+    *out = record;
+    return 0;
+}
+
+// The records of every triple after the sequence's name, in file order.
+std::uint32_t MakeRecords(CertSequence* sequence, Vesk2CertRecord** out) {
+    Vesk2CertRecord* first = nullptr;
+    Vesk2CertRecord** link = &first;
+    ChildNode* node = sequence->FirstNode() ? sequence->FirstNode()->next : nullptr;
+    while (node) {
+        ChildNode* signatureNode = node->next;
+        ChildNode* ownerNode = signatureNode ? signatureNode->next : nullptr;
+        auto* cert = dynamic_cast<const Cert*>(node->element);
+        auto* signature =
+            signatureNode ? dynamic_cast<const Signature*>(signatureNode->element) : nullptr;
+        auto* owner = ownerNode ? dynamic_cast<const SExpression*>(ownerNode->element) : nullptr;
+        // The reader only builds whole triples; anything else is not a
+        // certificate file.
+        std::uint32_t result = VESK2_ERR_INVALID_SEQUENCE;
+        if (cert && signature && owner) result = MakeRecord(sequence, cert, signature, owner, link);
+        if (result != 0) {
+            FreeRecords(first);
+            return result;
+        }
+        link = &(*link)->next;
+        node = ownerNode->next;
+    }
+    *out = first;
+    return 0;
+}
+
+std::uint32_t CertRead(Vesk2CertRecord** out, const char16_t* path, Vesk2Context* context) {
+    if (!out || !path) return VESK2_ERR_PARAM_NULL;
+    *out = nullptr;
+    const std::uint32_t location = CheckCustomPath(path) ? kLocationExplicit : kLocationHome;
+    Ref<CertSequence> sequence;
+    std::uint32_t result = LoadCertFile(sequence.Out(), path, location, context);
+    if (result != 0) return result;
+    Vesk2CertRecord* first = nullptr;
+    if ((result = MakeRecords(sequence.Get(), &first)) != 0) return result;
+    // The first record takes over the reference; a file without
+    // certificates gives no record and the sequence goes.
+    if (first) sequence.Detach();
+    *out = first;
+    return 0;
+}
+
+}  // namespace
+}  // namespace KvVesk2
+
+uint32_t Vesk2CertReadCtx(Vesk2CertRecord** out, const char16_t* path, Vesk2Context* context) {
+    return KvVesk2::GuardCode([&] { return KvVesk2::CertRead(out, path, context); });
+}
+
+uint32_t Vesk2CertRead(Vesk2CertRecord** out, const char16_t* path) {
+    return Vesk2CertReadCtx(out, path, nullptr);
+}
+
+uint32_t Vesk2CertReadCtxA(Vesk2CertRecord** out, const char* path, Vesk2Context* context) {
+    return KvVesk2::GuardCode([&] {
+        KvVesk2::NarrowArgument wide(path);
+        if (wide.failed()) return std::uint32_t{VESK2_ERR_MEM_ALLOC};
+        return KvVesk2::CertRead(out, wide.get(), context);
+    });
+}
+
+uint32_t Vesk2CertReadA(Vesk2CertRecord** out, const char* path) {
+    return Vesk2CertReadCtxA(out, path, nullptr);
+}
+
+uint32_t Vesk2CertFree(Vesk2CertRecord* first) {
+    if (!first) return VESK2_ERR_PARAM_NULL;
+    auto* sequence = static_cast<KvVesk2::CertSequence*>(first->sequence);
+    KvVesk2::FreeRecords(first);
+    if (sequence) sequence->Release();
+    return VESK2_SUCCESS;
+}

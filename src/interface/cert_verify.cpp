@@ -1,0 +1,74 @@
+// Verifying a certificate chain for a tag and a period: the chain of a
+// record list or of a certificate file, against the ACL and the stored
+// revocation lists.
+#include <new>
+
+#include "interface/export_guard.h"
+#include "interface/narrow_argument.h"
+#include "sexp/readers.h"
+#include "sexp/ref.h"
+#include "sexp/time_stamp.h"
+#include "stores/cert_sequence.h"
+#include "vesk2.h"
+
+namespace KvVesk2 {
+namespace {
+
+// A stamp for a bound given in seconds; none for 0 (not given).
+std::uint32_t MakeBound(std::int64_t seconds, Vesk2Context* context, Ref<TimeStamp>* out) {
+    if (seconds == 0) return 0;
+    Ref<TimeStamp> stamp(new (std::nothrow) TimeStamp(context));
+    if (!stamp) return VESK2_ERR_MEM_ALLOC;
+    std::uint32_t result = stamp->SetTime(seconds);
+    if (result != 0) return result;
+    *out = std::move(stamp);
+    return 0;
+}
+
+std::uint32_t VerifySequence(CertSequence* sequence, const char* tagText, std::int64_t notBefore,
+                             std::int64_t notAfter) {
+    Vesk2Context* context = sequence->Context();
+    Ref<SExpression> tag;
+    std::uint32_t result = ParsePlain(tag.Out(), tagText, "tag", context);
+    if (result != 0) return result;
+    Ref<TimeStamp> start;
+    Ref<TimeStamp> end;
+    if ((result = MakeBound(notBefore, context, &start)) != 0) return result;
+    if ((result = MakeBound(notAfter, context, &end)) != 0) return result;
+    return sequence->Verify(nullptr, tag.Get(), start.Get(), end.Get());
+}
+
+std::uint32_t VerifyFile(const char16_t* path, const char* tagText, std::int64_t notBefore,
+                         std::int64_t notAfter) {
+    if (!path) return VESK2_ERR_PARAM_NULL;
+    const std::uint32_t location = CheckCustomPath(path) ? kLocationExplicit : kLocationHome;
+    Ref<CertSequence> sequence;
+    std::uint32_t result = LoadCertFile(sequence.Out(), path, location, nullptr);
+    if (result != 0) return result;
+    return VerifySequence(sequence.Get(), tagText, notBefore, notAfter);
+}
+
+}  // namespace
+}  // namespace KvVesk2
+
+uint32_t Vesk2CertVerify(const Vesk2CertRecord* record, const char* tag, int64_t notBefore,
+                         int64_t notAfter) {
+    if (!record || !record->sequence) return VESK2_ERR_PARAM_NULL;
+    auto* sequence = static_cast<KvVesk2::CertSequence*>(record->sequence);
+    return KvVesk2::GuardCode(
+        [&] { return KvVesk2::VerifySequence(sequence, tag, notBefore, notAfter); });
+}
+
+uint32_t Vesk2CertVerifyFile(const char16_t* path, const char* tag, int64_t notBefore,
+                             int64_t notAfter) {
+    return KvVesk2::GuardCode([&] { return KvVesk2::VerifyFile(path, tag, notBefore, notAfter); });
+}
+
+uint32_t Vesk2CertVerifyFileA(const char* path, const char* tag, int64_t notBefore,
+                              int64_t notAfter) {
+    return KvVesk2::GuardCode([&] {
+        KvVesk2::NarrowArgument wide(path);
+        if (wide.failed()) return std::uint32_t{VESK2_ERR_MEM_ALLOC};
+        return KvVesk2::VerifyFile(wide.get(), tag, notBefore, notAfter);
+    });
+}

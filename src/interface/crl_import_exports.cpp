@@ -1,0 +1,26 @@
+// Importing a folder of revocation lists into the store: every sequence
+// that verifies and outlasts the stored one of its tag replaces it.
+#include "interface/export_guard.h"
+#include "interface/narrow_argument.h"
+#include "stores/crl_sequence.h"
+#include "vesk2.h"
+
+uint32_t Vesk2CrlImport(const char16_t* folder, Vesk2Context* context) {
+    return KvVesk2::GuardCode([&] { return KvVesk2::ImportCrls(folder, context); });
+}
+
+uint32_t Vesk2CrlImportA(const char* folder, Vesk2Context* context) {
+    return KvVesk2::GuardCode([&] {
+        KvVesk2::NarrowArgument wide(folder);
+        if (wide.failed()) return std::uint32_t{VESK2_ERR_MEM_ALLOC};
+        return KvVesk2::ImportCrls(wide.get(), context);
+    });
+}
+
+uint32_t Vesk2ImportCrls(const char16_t* folder) {
+    return Vesk2CrlImport(folder, nullptr);
+}
+
+uint32_t Vesk2ImportCrlsA(const char* folder) {
+    return Vesk2CrlImportA(folder, nullptr);
+}

@@ -1,0 +1,139 @@
+// Revocation-list records: reading a sequence file or finding the stored
+// sequence of a tag, handing it to the caller as a record that holds one
+// reference to the sequence, and freeing the record.
+#include <new>
+
+#include "interface/export_guard.h"
+#include "interface/narrow_argument.h"
+#include "platform/memory.h"
+#include "sexp/kv_buffer.h"
+#include "sexp/readers.h"
+#include "sexp/ref.h"
+#include "sexp/time_stamp.h"
+#include "spki/cert.h"
+#include "stores/crl_sequence.h"
+#include "vesk2.h"
+
+static_assert(sizeof(Vesk2CrlRecord) == 40, "the revocation-list record is 40 bytes");
+
+namespace KvVesk2 {
+namespace {
+
+using KVsysutil::KvBufferInt;
+
+constexpr std::uint32_t kCrlRecordSize = 40;
+
+std::int64_t BoundSeconds(const TimeStamp* bound) {
+    return bound ? bound->ToTime() : 0;
+}
+
+// A record for a read sequence, with a reference of its own to it.
+std::uint32_t MakeRecord(CrlSequence* sequence, Vesk2CrlRecord** out) {
+    const Cert* cert = sequence->Certificate();
+    if (!cert) return VESK2_ERR_INVALID_SEQUENCE;
+    char* tag = nullptr;
+    if (const SExpression* tagList = cert->Tag()) {
+        tag = tagList->GetTagText("tag");
+        // A (tag ...) list with contents always has a text; none means
+        // memory ran out.
+        if (!tag && tagList->HasName("tag") && tagList->Count() > 1) return VESK2_ERR_MEM_ALLOC;
+    }
+    auto* record = static_cast<Vesk2CrlRecord*>(vesk2::MemAlloc(sizeof(Vesk2CrlRecord)));
+    if (!record) {
+        vesk2::MemFree(tag);
+        return VESK2_ERR_MEM_ALLOC;
+    }
+    record->size = kCrlRecordSize;
+    sequence->AddRef();
+    record->sequence = sequence;
+    record->notBefore = BoundSeconds(cert->NotBefore());
+    record->notAfter = BoundSeconds(cert->NotAfter());
+    record->tag = tag;
+    *out = record;
+    return 0;
+}
+
+// Points the sequence at the store file of `path` at `location` and reads
+// it into *reader; false when it cannot be read (*failure is 3 when memory
+// ran out).
+bool LoadStoreFile(CrlSequence* sequence, const char16_t* path, std::uint32_t location,
+                   std::uint32_t* failure, KvBufferInt** reader) {
+    sequence->SetStoreLocation(location);
+    const std::uint32_t result = sequence->SetStoreFile(path);
+    if (result == VESK2_ERR_MEM_ALLOC) *failure = result;
+    if (result != 0) return false;
+    std::uint32_t code = 0;
+    *reader = KvBufferInt::CreateFromFile(sequence->StoreFile(), &code);
+    if (code == VESK2_ERR_MEM_ALLOC) *failure = code;
+    return *reader != nullptr;
+}
+
+std::uint32_t CrlRead(Vesk2CrlRecord** out, const char16_t* path, Vesk2Context* context) {
+    // Nothing can be handed out without an out pointer: refused before any
+    // file is touched.
+    if (!out) return VESK2_ERR_PARAM_NULL;
+    *out = nullptr;
+    if (!path) return VESK2_ERR_PARAM_NULL;
+    Ref<CrlSequence> sequence(new (std::nothrow) CrlSequence(context));
+    if (!sequence) return VESK2_ERR_MEM_ALLOC;
+
+    // A path with a folder part is read where it points; when nothing is
+    // there, and for a bare name, the global store is tried under the
+    // file-name part.
+    const bool explicitPath = CheckCustomPath(path) != 0;
+    std::uint32_t failure = 0;
+    KvBufferInt* reader = nullptr;
+    bool found =
+        LoadStoreFile(sequence.Get(), path, explicitPath ? kLocationExplicit : kLocationGlobal,
+                      &failure, &reader);
+    if (!found && explicitPath && failure == 0) {
+        found = LoadStoreFile(sequence.Get(), path, kLocationGlobal, &failure, &reader);
+    }
+    if (!found) return failure ? failure : std::uint32_t{VESK2_ERR_FILE_NOT_FOUND};
+
+    std::uint32_t result = sequence->ParseSequence(reader);
+    delete reader;
+    if (result != 0) return result;
+    return MakeRecord(sequence.Get(), out);
+}
+
+std::uint32_t CrlFindByTag(Vesk2CrlRecord** out, const char* tagText, Vesk2Context* context) {
+    if (!out) return VESK2_ERR_PARAM_NULL;
+    *out = nullptr;
+    Ref<SExpression> tag;
+    std::uint32_t result = ParsePlain(tag.Out(), tagText, "tag", context);
+    if (result != 0) return result;
+    Ref<CrlSequence> sequence;
+    result = CrlFind(sequence.Out(), tag.Get());
+    if (result != 0) return result;
+    return MakeRecord(sequence.Get(), out);
+}
+
+}  // namespace
+}  // namespace KvVesk2
+
+uint32_t Vesk2CrlRead(Vesk2CrlRecord** out, const char16_t* path, Vesk2Context* context) {
+    return KvVesk2::GuardCode([&] { return KvVesk2::CrlRead(out, path, context); });
+}
+
+uint32_t Vesk2CrlReadA(Vesk2CrlRecord** out, const char* path, Vesk2Context* context) {
+    return KvVesk2::GuardCode([&] {
+        if (!out) return std::uint32_t{VESK2_ERR_PARAM_NULL};
+        *out = nullptr;
+        KvVesk2::NarrowArgument wide(path);
+        if (wide.failed()) return std::uint32_t{VESK2_ERR_MEM_ALLOC};
+        return KvVesk2::CrlRead(out, wide.get(), context);
+    });
+}
+
+uint32_t Vesk2CrlFindA(Vesk2CrlRecord** out, const char* tag, Vesk2Context* context) {
+    return KvVesk2::GuardCode([&] { return KvVesk2::CrlFindByTag(out, tag, context); });
+}
+
+uint32_t Vesk2CrlFree(Vesk2CrlRecord* record) {
+    if (!record) return VESK2_SUCCESS;
+    if (record->sequence) static_cast<KvVesk2::CrlSequence*>(record->sequence)->Release();
+    vesk2::MemFree(record->tag);
+    vesk2::MemFree(record);
+    return VESK2_SUCCESS;
+}

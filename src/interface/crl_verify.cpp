@@ -1,0 +1,66 @@
+// Verifying a revocation-list record: its tag against the caller's, its
+// issuer against the ACL, and its validity against the caller's period.
+#include <cstring>
+#include <string>
+
+#include "interface/export_guard.h"
+#include "interface/narrow_argument.h"
+#include "sexp/ref.h"
+#include "stores/acl_entry.h"
+#include "stores/crl_sequence.h"
+#include "vesk2.h"
+
+namespace KvVesk2 {
+namespace {
+
+std::uint32_t CrlVerify(const Vesk2CrlRecord* record, const char* tag, std::int64_t notBefore,
+                        std::int64_t notAfter) {
+    if (!record || !record->sequence) return VESK2_ERR_PARAM_NULL;
+    // The tag is compared as text, exactly as the record gives it out.
+    if (tag) {
+        if (!record->tag) return VESK2_ERR_AUTH_TAG_MISSING;
+        if (std::strcmp(tag, record->tag) != 0) return VESK2_ERR_NOT_AUTHORIZED;
+    }
+    auto* sequence = static_cast<CrlSequence*>(record->sequence);
+    Ref<SExpression> acl;
+    std::string statistics;
+    std::uint32_t result = AclEntry::Import(acl.Out(), sequence->Context(), &statistics, nullptr);
+    if (result != 0) return result;
+    result = sequence->VerifySelf(acl.Get());
+    // The period is checked only when both ends are given.
+    if (result == 0 && notBefore != 0 && notAfter != 0) {
+        if (record->notBefore > notAfter) {
+            result = VESK2_ERR_NOT_AFTER;
+        } else if (record->notAfter < notBefore) {
+            result = VESK2_ERR_NOT_BEFORE;
+        }
+    }
+    return result;
+}
+
+}  // namespace
+}  // namespace KvVesk2
+
+uint32_t Vesk2CrlVerify(const Vesk2CrlRecord* record, const char* tag, int64_t notBefore,
+                        int64_t notAfter) {
+    return KvVesk2::GuardCode([&] { return KvVesk2::CrlVerify(record, tag, notBefore, notAfter); });
+}
+
+uint32_t Vesk2CrlVerifyFile(const char16_t* path, const char* tag, int64_t notBefore,
+                            int64_t notAfter, Vesk2Context* context) {
+    Vesk2CrlRecord* record = nullptr;
+    std::uint32_t result = Vesk2CrlRead(&record, path, context);
+    if (result != 0) return result;
+    result = Vesk2CrlVerify(record, tag, notBefore, notAfter);
+    Vesk2CrlFree(record);
+    return result;
+}
+
+uint32_t Vesk2CrlVerifyFileA(const char* path, const char* tag, int64_t notBefore, int64_t notAfter,
+                             Vesk2Context* context) {
+    return KvVesk2::GuardCode([&] {
+        KvVesk2::NarrowArgument wide(path);
+        if (wide.failed()) return std::uint32_t{VESK2_ERR_MEM_ALLOC};
+        return Vesk2CrlVerifyFile(wide.get(), tag, notBefore, notAfter, context);
+    });
+}

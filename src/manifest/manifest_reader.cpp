@@ -1,0 +1,371 @@
+// Reading and proving a manifest file:
+//   (8:manifest (7:version "1" X) (4:type "plain")
+//     (15:signature-block (15:time-of-signing T) C0 S0 C1 S1 [Cn Sn]...)
+//     (3:crl sequence...) (4:body ...))
+// in the canonical encoding without white space. Every certificate's
+// signature is checked; with the full check the ACL store, the revocation
+// lists and the trust engine must authorize the object certificate's
+// subject, the hash of version, type, time of signing and body, for the
+// requested tag; that hash is then recomputed and compared.
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "crypto/tessl.h"
+#include "logging/log.h"
+#include "manifest/manifest.h"
+#include "platform/memory.h"
+#include "sexp/kv_buffer.h"
+#include "sexp/ref.h"
+#include "sexp/time_stamp.h"
+#include "spki/cert.h"
+#include "spki/file_digest.h"
+#include "spki/hash.h"
+#include "spki/read_util.h"
+#include "spki/signature.h"
+#include "stores/acl_entry.h"
+#include "stores/crl_sequence.h"
+#include "stores/reduction.h"
+#include "stores/revocation_check.h"
+#include "stores/statistics_text.h"
+
+using KVsysutil::KvBufferInt;
+
+namespace KvVesk2 {
+namespace {
+
+constexpr const char16_t* kFunction = u"KvVesk2::Manifest::ReadManifest";
+
+void Log(const char16_t* format) {
+    kv_orn_log_write(5, format, kFunction);
+}
+
+struct MemBlockDeleter {
+    void operator()(std::uint8_t* block) const { vesk2::MemFree(block); }
+};
+
+// One read of a manifest: what it holds while it runs, released whatever
+// the outcome.
+class ManifestRead {
+  public:
+    ManifestRead(Vesk2ManifestContext* context, KvBufferInt* file)
+        : context_(context), library_(context->library), file_(file) {}
+
+    std::uint32_t Run(bool fullCheck, std::int64_t notBefore, std::int64_t notAfter,
+                      KvBufferInt** body);
+    std::string& Entry() { return entry_; }
+
+  private:
+    std::uint32_t ReadHeader();
+    std::uint32_t ReadChain();
+    std::uint32_t SkipRevocationLists();
+    std::uint32_t Authorize(std::int64_t notBefore, std::int64_t notAfter);
+    std::uint32_t BuildValidity(std::int64_t notBefore, std::int64_t notAfter,
+                                Ref<TimeStamp>* start, Ref<TimeStamp>* end);
+    std::uint32_t ReadCertificate(bool first);
+    std::uint32_t CheckContentHash(const std::uint8_t* bodyBytes, std::int32_t length);
+
+    Vesk2ManifestContext* context_;
+    Vesk2Context* library_;
+    KvBufferInt* file_;
+    std::string entry_;
+    Ref<SExpression> timeOfSigningList_;
+    Ref<SExpression> sequence_;
+    Ref<Cert> objectCert_;
+    Ref<SExpression> validity_;
+    std::unique_ptr<KvBufferInt> body_;
+};
+
+std::uint32_t ManifestRead::ReadHeader() {
+    std::uint32_t r = MatchText(file_, "(8:manifest(7:version");
+    if (r != 0) return r;
+    Ref<ByteString> major, minor;
+    if ((r = ReadNewAtom(file_, library_, &major)) != 0) return r;
+    if (!major->EqualsText("1")) return VESK2_ERR_MANIFEST_VERSION;
+    if ((r = ReadNewAtom(file_, library_, &minor)) != 0) return r;
+    Ref<SExpression> version;
+    if ((r = SExpression::CreateNamed(version.Out(), "version", library_)) != 0) return r;
+    if ((r = AppendOwned(version.Get(), major.Detach())) != 0) return r;
+    if ((r = AppendOwned(version.Get(), minor.Detach())) != 0) return r;
+    context_->versionList = std::move(version);
+
+    if ((r = MatchText(file_, ")(4:type")) != 0) return r;
+    Ref<ByteString> type;
+    if ((r = ReadNewAtom(file_, library_, &type)) != 0) return r;
+    if (!type->EqualsText("plain")) return VESK2_ERR_MANIFEST_TYPE;
+    Ref<SExpression> typeList;
+    if ((r = SExpression::CreateNamedWith(typeList.Out(), "type", type.Detach(), library_)) != 0)
+        return r;
+    context_->typeList = std::move(typeList);
+
+    Log(u"%s: parsing signature-block");
+    if ((r = MatchText(file_, ")(15:signature-block")) != 0) return r;
+    if ((r = MatchText(file_, "(15:time-of-signing")) != 0) return r;
+    Ref<TimeStamp> timeOfSigning;
+    if ((r = ReadNewAtom(file_, library_, &timeOfSigning)) != 0) return r;
+    context_->timeOfSigning = timeOfSigning;
+    if ((r = MatchText(file_, ")")) != 0) return r;
+    Log(u"%s: parsing time-of-signing");
+    return SExpression::CreateNamedWith(timeOfSigningList_.Out(), "time-of-signing",
+                                        timeOfSigning.Detach(), library_);
+}
+
+// Reads a certificate and its signature, checks the signature over the
+// certificate and appends the certificate to the sequence.
+std::uint32_t ManifestRead::ReadCertificate(bool first) {
+    Ref<Cert> cert = MakeNew<Cert>(library_);
+    if (!cert) return VESK2_ERR_MEM_ALLOC;
+    std::uint32_t r = cert->Parse(file_);
+    if (r != 0) return r;
+    if (first) {
+        if (!cert->GetSubject() || !cert->GetSubject()->IsHash()) {
+            Log(u"%s: Manifest file does not contain subject.");
+            return VESK2_ERR_NOT_OBJECT_CERT;
+        }
+        Log(u"%s: parsing signature");
+    }
+    Ref<Signature> signature = MakeNew<Signature>(library_);
+    if (!signature) return VESK2_ERR_MEM_ALLOC;
+    if ((r = signature->Parse(file_)) != 0) return r;
+    if (first) Log(u"%s: verifying signature");
+    if ((r = signature->Verify(cert.Get())) != 0) return r;
+    if (first) objectCert_ = cert;
+    return AppendOwned(sequence_.Get(), cert.Detach());
+}
+
+std::uint32_t ManifestRead::ReadChain() {
+    std::uint32_t r = SExpression::CreateNamed(sequence_.Out(), "sequence", library_);
+    if (r != 0) return r;
+    if ((r = ReadCertificate(true)) != 0) return r;
+    // The signing certificate is required; further ones follow while a list
+    // opens.
+    do {
+        if ((r = ReadCertificate(false)) != 0) return r;
+    } while (file_->GetByte(false) == '(');
+    if ((r = MatchText(file_, ")")) != 0) return r;
+    Log(u"%s: checking cert");
+    return 0;
+}
+
+std::uint32_t ManifestRead::SkipRevocationLists() {
+    Log(u"%s: We need to skip over the crl sections in file");
+    MatchText(file_, "(3:crl");
+    while (file_->GetByte(false) == '(') {
+        Ref<CrlSequence> sequence = MakeNew<CrlSequence>(library_);
+        if (!sequence) return VESK2_ERR_MEM_ALLOC;
+        sequence->SetStoreLocation(kLocationGlobal);
+        std::uint32_t r = sequence->ParseSequence(file_);
+        if (r != 0) return r;
+    }
+    MatchText(file_, ")");
+    return 0;
+}
+
+// The validity the reduction must hold: the instant of signing, or the
+// period given.
+std::uint32_t ManifestRead::BuildValidity(std::int64_t notBefore, std::int64_t notAfter,
+                                          Ref<TimeStamp>* start, Ref<TimeStamp>* end) {
+    Ref<SExpression> validity;
+    std::uint32_t r = SExpression::CreateNamed(validity.Out(), "valid", library_);
+    if (r != 0) return r;
+    TimeStamp* timeOfSigning = context_->timeOfSigning.Get();
+    if (notBefore == 0 && notAfter == 0) {
+        if ((r = AppendShared(validity.Get(), timeOfSigning)) != 0) return r;
+    }
+    struct Bound {
+        std::int64_t time;
+        const char* name;
+        Ref<TimeStamp>* stamp;
+    } bounds[] = {{notBefore, "not-before", start}, {notAfter, "not-after", end}};
+    for (Bound& bound : bounds) {
+        if (bound.time == 0) continue;
+        Ref<TimeStamp> stamp = MakeNew<TimeStamp>(library_);
+        if (!stamp) return VESK2_ERR_MEM_ALLOC;
+        if ((r = stamp->SetTime(bound.time)) != 0) return r;
+        Ref<SExpression> pair;
+        if ((r = SExpression::CreateNamedWith(pair.Out(), bound.name, Ref(stamp).Detach(),
+                                              library_)) != 0)
+            return r;
+        if ((r = AppendOwned(validity.Get(), pair.Detach())) != 0) return r;
+        *bound.stamp = std::move(stamp);
+    }
+    Log(u"%s: checking for revoked certificates");
+    if (!*start) *start = Ref<TimeStamp>::Share(timeOfSigning);
+    if (!*end) *end = Ref<TimeStamp>::Share(timeOfSigning);
+    validity_ = std::move(validity);
+    return 0;
+}
+
+// The signing certificate as the reduction sees it: always delegating.
+std::uint32_t PropagatingCopy(const Cert* source, Ref<Cert>* copy) {
+    Ref<Cert> made = MakeNew<Cert>(source->Context());
+    if (!made) return VESK2_ERR_MEM_ALLOC;
+    std::uint32_t r = made->Build(source->Issuer(), source->GetSubject(), true, source->Tag(),
+                                  source->NotBefore(), source->NotAfter(), source->Comment(),
+                                  source->RevocationField());
+    if (r != 0) return r;
+    *copy = std::move(made);
+    return 0;
+}
+
+std::uint32_t ManifestRead::Authorize(std::int64_t notBefore, std::int64_t notAfter) {
+    Ref<TimeStamp> start, end;
+    std::uint32_t r = BuildValidity(notBefore, notAfter, &start, &end);
+    if (r != 0) return r;
+
+    Log(u"%s: Importing acl entries from acl store.");
+    std::string aclText;
+    Ref<SExpression> acl;
+    r = AclEntry::Import(acl.Out(), library_, &aclText, context_->extraAclFolder.get());
+    if (r != 0) return r;
+    entry_ += aclText;
+    kv_orn_log_write(5, u"%s: ACL Entries statistic : %hs\n", kFunction, aclText.c_str());
+
+    Log(u"%s: Verifying Revocations");
+    std::string crlText;
+    r = VerifyRevocations(sequence_.Get(), file_, start.Get(), end.Get(),
+                          context_->timeOfSigning.Get(), acl.Get(), &crlText);
+    if (!crlText.empty()) entry_ += ", " + crlText;
+    kv_orn_log_write(5, u"%s: CRL Entries statistic : %hs\n", kFunction, crlText.c_str());
+    start.Reset();
+    end.Reset();
+    if (r != 0) return r;
+
+    // The chain from the certificates that are left: the one in the place
+    // of the signing certificate must certify the object certificate's
+    // issuer.
+    Ref<SExpression> chain;
+    if ((r = SExpression::CreateNamed(chain.Out(), "sequence", library_)) != 0) return r;
+    ChildNode* head = sequence_->FirstNode();
+    std::size_t position = 0;
+    for (ChildNode* node = head ? head->next : nullptr; node; node = node->next, ++position) {
+        auto* cert = static_cast<Cert*>(node->element);
+        if (position != 1) {
+            if ((r = AppendShared(chain.Get(), cert)) != 0) return r;
+            continue;
+        }
+        if (!cert->GetSubject()->Equals(objectCert_->Issuer())) return VESK2_ERR_SIGNING_CERT_ORDER;
+        Ref<Cert> copy;
+        if ((r = PropagatingCopy(cert, &copy)) != 0) return r;
+        if ((r = AppendOwned(chain.Get(), copy.Detach())) != 0) return r;
+    }
+
+    Log(u"%s: Verifying ReductA");
+    std::int32_t granted =
+        Verify::ReductA(library_, acl.Get(), chain.Get(), objectCert_->GetSubject(),
+                        context_->requestedTag.Get(), validity_.Get());
+    if (granted != 0) return static_cast<std::uint32_t>(granted);
+    validity_.Reset();
+    return 0;
+}
+
+std::uint32_t ManifestRead::CheckContentHash(const std::uint8_t* bodyBytes, std::int32_t length) {
+    const auto* subject = static_cast<const Hash*>(objectCert_->GetSubject());
+    Ref<Hash> computed = MakeNew<Hash>(library_);
+    if (!computed) return VESK2_ERR_MEM_ALLOC;
+    std::uint32_t r = computed->Begin(static_cast<std::uint32_t>(subject->AlgorithmId()));
+    if (r != 0) return r;
+    for (const SExpression* list :
+         {context_->versionList.Get(), context_->typeList.Get(), timeOfSigningList_.Get()}) {
+        if ((r = list->HashInto(computed->Handle(), false)) != 0) return r;
+    }
+    r = tessl_HashUpdate(computed->Handle(), bodyBytes, static_cast<std::uint32_t>(length),
+                         computed->CryptoHandle());
+    if (r != 0) return r;
+    if ((r = computed->Finish()) != 0) return r;
+    timeOfSigningList_.Reset();
+
+    Log(u"%s: compare hash to object cert subject");
+    bool equal = subject->Equals(computed.Get());
+    sequence_.Reset();
+    if (!equal) {
+        Log(u"%s: Hash for cert subject does not match.");
+        return VESK2_ERR_HASH_MATCH;
+    }
+    return 0;
+}
+
+std::uint32_t ManifestRead::Run(bool fullCheck, std::int64_t notBefore, std::int64_t notAfter,
+                                KvBufferInt** body) {
+    std::uint32_t r = ReadHeader();
+    if (r == 0) r = ReadChain();
+    if (r == 0) r = fullCheck ? Authorize(notBefore, notAfter) : SkipRevocationLists();
+    if (r != 0) return r;
+
+    // The body runs from here to the manifest's closing parenthesis, which
+    // must be the file's last byte: checked before anything is hashed, so
+    // that trailing bytes are reported as such.
+    const std::int32_t size = file_->Size();
+    if (size == 0 || file_->Data()[size - 1] != ')') return VESK2_ERR_INVALID_DATA;
+    const std::int32_t length = file_->Remaining() - 1;
+    // Nothing left for a body (the file ends with the revocation section).
+    if (length <= 0) return VESK2_ERR_FILE_OPEN;
+    std::unique_ptr<std::uint8_t, MemBlockDeleter> bytes(
+        static_cast<std::uint8_t*>(vesk2::MemAlloc(std::size_t(length))));
+    if (!bytes) return VESK2_ERR_MEM_ALLOC;
+    std::memcpy(bytes.get(), file_->Data() + file_->Position(), std::size_t(length));
+    Log(u"%s: compute manifest hash");
+    if ((r = CheckContentHash(bytes.get(), length)) != 0) return r;
+
+    if (body) {
+        body_ = std::make_unique<KvBufferInt>();
+        if (body_->Attach(bytes.get(), length) != 0) {
+            Log(u"%s: Cannot parse body of manifest file.");
+            return VESK2_ERR_FILE_OPEN;
+        }
+        bytes.release();
+    }
+    file_->Seek(length, KvBufferInt::kFromCurrent);
+    if ((r = MatchText(file_, ")")) != 0) return r;
+    if (body) *body = body_.release();
+    return 0;
+}
+
+}  // namespace
+
+std::uint32_t Manifest::ReadManifest(Vesk2ManifestContext* context, int fullCheck,
+                                     std::int64_t notBefore, std::int64_t notAfter,
+                                     KvBufferInt** body) {
+    if (body) *body = nullptr;
+    if (!context || !context->manifestPath) return VESK2_ERR_PARAM_NULL;
+    const char16_t* path = context->manifestPath.get();
+    std::uint32_t loadCode = 0;
+    std::unique_ptr<KvBufferInt> file(
+        KvBufferInt::CreateFromFile(path, KvBufferInt::kManifestLimit, &loadCode));
+    if (!file) {
+        kv_orn_log_write(5, u"%s: Manifest file reading failure: %s, result=%d, errno=%d",
+                         kFunction, path, int(loadCode), errno);
+        errno = 0;
+        return VESK2_ERR_OPEN_MANIFEST_FILE;
+    }
+    kv_orn_log_write(5, u"%s: Manifest file: %s", kFunction, path);
+
+    std::uint32_t r = 0;
+    ManifestRead read(context, file.get());
+    try {
+        std::uint8_t digest[32];
+        std::uint32_t length = sizeof digest;
+        const std::uint64_t* crypto = context->library ? &context->library->cryptoHandle : nullptr;
+        if (FileDigest(path, digest, &length, crypto) == 0)
+            AppendDigestHead(read.Entry(), digest, length);
+        r = read.Run(fullCheck != 0, notBefore, notAfter, body);
+    } catch (const std::bad_alloc&) {
+        r = VESK2_ERR_MEM_ALLOC;
+    }
+    std::string& entry = read.Entry();
+    if (r == 0) {
+        AppendVerificationEnd(entry, 0);
+        context->statusText.swap(entry);
+        Log(u"%s: Reading/parsing manifest finished successfully.");
+        return 0;
+    }
+    kv_orn_log_write(5, u"%s: Reading/parsing manifest file failed: %ls", kFunction,
+                     Vesk2ErrorMessage(static_cast<std::int32_t>(r)));
+    AppendVerificationEnd(entry, r);
+    context->statusText.swap(entry);
+    return r;
+}
+
+}  // namespace KvVesk2

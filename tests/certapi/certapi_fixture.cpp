@@ -1,0 +1,129 @@
+#include "certapi_fixture.h"
+
+#include <ctime>
+#include <map>
+
+#include "vesk2.h"
+
+namespace certapitest {
+
+namespace {
+
+const producer::PrivateKey& Key(const std::string& name) {
+    static auto* keys = new std::map<std::string, producer::PrivateKey>();
+    auto it = keys->find(name);
+    if (it == keys->end()) {
+        it = keys->emplace(name, producer::PrivateKey::Load(std::string(VESK2_TEST_DATA) +
+                                                            "/keys/" + name + ".pem"))
+                 .first;
+    }
+    return it->second;
+}
+
+}  // namespace
+
+const producer::PrivateKey& RootKey() {
+    return Key("rsa1");
+}
+const producer::PrivateKey& MiddleKey() {
+    return Key("rsa2");
+}
+const producer::PrivateKey& LeafKey() {
+    return Key("dsa1");
+}
+const producer::PrivateKey& OtherKey() {
+    return Key("rsa3");
+}
+
+std::int64_t DaySeconds(int days) {
+    // Whole seconds of today's midnight keep the dates stable within a test.
+    const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+    return now - now % 86400 + static_cast<std::int64_t>(days) * 86400;
+}
+
+std::string Day(int days) {
+    return producer::FormatTime(DaySeconds(days));
+}
+
+Sexp Tag(const std::string& plain) {
+    return producer::ParsePlain(plain, "tag");
+}
+
+producer::CertFileEntry MakeEntry(const Link& link) {
+    producer::CertSpec spec;
+    spec.issuer = link.issuer->Public();
+    spec.subject = link.subject->Public();
+    spec.tag = Tag(link.tag);
+    spec.propagate = link.propagate;
+    if (!link.notBefore.empty() || !link.notAfter.empty()) {
+        producer::Validity validity;
+        if (!link.notBefore.empty()) validity.notBefore = link.notBefore;
+        if (!link.notAfter.empty()) validity.notAfter = link.notAfter;
+        spec.validity = validity;
+    }
+    spec.revocation = link.revocation;
+    Sexp cert = producer::MakeCert(spec);
+    Sexp signature = producer::Signer(*link.issuer).Sign(cert);
+    return {{cert, signature}, link.owner};
+}
+
+Sexp CrlSequence(const std::string& tag, const std::string& notBefore, const std::string& notAfter,
+                 const producer::PrivateKey& signer) {
+    producer::CrlSequenceSpec spec;
+    spec.crl = producer::MakeCrl({}, {});
+    spec.tag = Tag(tag);
+    spec.validity.notBefore = notBefore;
+    spec.validity.notAfter = notAfter;
+    return producer::MakeCrlSequence(spec, producer::Signer(signer));
+}
+
+fs::path CertApiTest::Folder(const std::string& name) const {
+    fs::path folder = dir_ / name;
+    fs::create_directories(folder);
+    return folder;
+}
+
+void CertApiTest::SetUp() {
+    fs::create_directories(Home());
+    fs::create_directories(Global());
+    ASSERT_EQ(Vesk2HomeDirectoryA(Home().c_str()), 0u);
+    ASSERT_EQ(Vesk2GlobalDirectoryA(Global().c_str()), 0u);
+}
+
+void CertApiTest::TearDown() {
+    Vesk2HomeDirectoryA("");
+    Vesk2GlobalDirectoryA("");
+}
+
+void CertApiTest::Trust(const std::string& fileName, const producer::PrivateKey& key,
+                        const std::string& tag, bool propagate) {
+    producer::AclEntrySpec spec;
+    spec.subject = key.Public();
+    spec.tag = Tag(tag);
+    spec.propagate = propagate;
+    fs::create_directories(Global() / "acl");
+    vesk2test::WriteFile(Global() / "acl" / fileName,
+                         producer::FileEncoding(producer::MakeAclEntry(spec)));
+}
+
+fs::path CertApiTest::WriteCertFile(const fs::path& path, const std::vector<Link>& chain) {
+    std::vector<producer::CertFileEntry> entries;
+    for (const Link& link : chain) entries.push_back(MakeEntry(link));
+    fs::create_directories(path.parent_path());
+    vesk2test::WriteFile(path, producer::FileEncoding(producer::MakeCertFile(entries)));
+    return path;
+}
+
+fs::path CertApiTest::WriteSequence(const Sexp& sequence, const fs::path& path) {
+    fs::path target = path;
+    if (target.empty()) {
+        // (sequence CRL CERT SIGNATURE): the certificate's tag names the file.
+        target =
+            CrlStore() / producer::CrlFileName(*producer::FindNamed(sequence.items.at(2), "tag"));
+    }
+    fs::create_directories(target.parent_path());
+    vesk2test::WriteFile(target, producer::FileEncoding(sequence));
+    return target;
+}
+
+}  // namespace certapitest

@@ -1,0 +1,102 @@
+// The vesk2 tool's cert, crl and init commands over a store made with the
+// producer toolkit.
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+
+#include "certapi_fixture.h"
+
+namespace certapitest {
+namespace {
+
+struct ToolRun {
+    int status;
+    std::string out;
+};
+
+class CertCli : public CertApiTest {
+  protected:
+    void SetUp() override {
+        CertApiTest::SetUp();
+        Trust("root.acl", RootKey(), "(install)");
+        Trust("revoke.acl", RootKey(), "(revoke updates)", false);
+        WriteCertFile(HomeCerts() / "chain.cert", {{MiddleKey(), LeafKey(), "(install (folder x))",
+                                                    false, Day(-1), Day(30), "leaf owner"},
+                                                   {RootKey(), MiddleKey(), "(install)", true}});
+        WriteSequence(CrlSequence("(revoke updates)", Day(-1), Day(9)));
+        WriteSequence(CrlSequence("(revoke updates)", Day(-1), Day(20)),
+                      Folder("incoming") / "newer.crl");
+    }
+
+    // Runs the tool with the test's store directories; stdout is captured,
+    // stderr discarded.
+    ToolRun Vesk2(const std::string& args) const {
+        const std::string command = "'" VESK2_BIN_DIR "/vesk2' --home '" + Home().string() +
+                                    "' --global '" + Global().string() + "' " + args +
+                                    " 2>/dev/null";
+        FILE* pipe = popen(command.c_str(), "r");
+        std::string out;
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+            out.append(buffer, n);
+        }
+        const int raw = pclose(pipe);
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, out};
+    }
+};
+
+TEST_F(CertCli, CommandsReportTheLibrarysResults) {
+    const std::string incoming = (dir_ / "incoming").string();
+    struct Case {
+        std::string args;
+        int status;
+        std::string output;  // a piece the output must hold
+    } cases[] = {
+        {"cert show chain", 0, "owner:      leaf owner"},
+        {"cert show chain --json", 0, "\"tag\": \"(install (folder x))\""},
+        {"--json cert show chain", 0, "\"propagate\": true"},
+        {"cert show absent", 1, "result: 7 "},
+        {"cert verify chain", 0, "result: 0 "},
+        {"cert verify chain --tag '(install (folder x))' --not-before now", 2, ""},
+        {"cert verify chain --tag '(install (folder x))' --not-before " + Day(0).substr(0, 10), 0,
+         "result: 0 "},
+        {"cert verify chain --tag '(install)' --json", 1, "\"code\": "},
+        {"cert find", 0, "chain.cert\n"},
+        {"cert find --json '" + incoming + "'", 0, "{\"certificates\": []}"},
+        {"crl show '(revoke updates)'", 0, "tag:        (revoke updates)"},
+        {"crl show absent --json", 1, "\"code\": 5"},
+        {"crl verify '(revoke updates).crl' --tag '(revoke updates)'", 0, "result: 0 "},
+        {"crl verify '(revoke updates).crl' --tag '(revoke  updates)'", 1, "result: 31 "},
+        {"crl find '(revoke updates)' --json", 0, "\"tag\": \"(revoke updates)\""},
+        {"crl find '(revoke nothing)'", 1, "result: 54 "},
+        {"crl import '" + incoming + "'", 0, "result: 0 "},
+        {"init", 0, "libtessl64.so"},
+        {"init --json", 0, "\"moduleBound\": true"},
+        {"cert", 2, ""},
+        {"cert sign chain", 2, ""},
+        {"crl show", 2, ""},
+        {"init extra", 2, ""},
+    };
+    for (const Case& c : cases) {
+        const ToolRun run = Vesk2(c.args);
+        EXPECT_EQ(run.status, c.status) << c.args << "\n" << run.out;
+        EXPECT_NE(run.out.find(c.output), std::string::npos) << c.args << "\n" << run.out;
+    }
+    // The import replaced the stored list by the longer one.
+    EXPECT_NE(Vesk2("crl show '(revoke updates)' --json")
+                  .out.find("\"notAfterSeconds\": " + std::to_string(DaySeconds(20))),
+              std::string::npos);
+}
+
+TEST_F(CertCli, EveryCommandHasHelp) {
+    for (const char* args : {"cert --help", "cert show --help", "crl --help", "crl import --help",
+                             "init --help", "--help"}) {
+        const ToolRun run = Vesk2(args);
+        EXPECT_EQ(run.status, 0) << args;
+        EXPECT_NE(run.out.find("usage: vesk2"), std::string::npos) << args;
+    }
+}
+
+}  // namespace
+}  // namespace certapitest

@@ -1,0 +1,220 @@
+// The revocation-list exports: reading and finding sequences as records,
+// verifying them for a tag and a period, and importing a folder of them.
+#include <string>
+
+#include "certapi_fixture.h"
+#include "platform/memory.h"
+#include "stores/crl_sequence.h"
+#include "vesk2.h"
+
+namespace certapitest {
+namespace {
+
+const char kTag[] = "(revoke updates)";
+
+// A record freed on every path out of a test.
+struct Record {
+    Vesk2CrlRecord* record = nullptr;
+    ~Record() { Vesk2CrlFree(record); }
+};
+
+class CrlExports : public CertApiTest {
+  protected:
+    // The authority Root, trusted for the revocation tag, and its list
+    // valid from yesterday for ten days, in the store.
+    void SetUp() override {
+        CertApiTest::SetUp();
+        Trust("revoke.acl", RootKey(), kTag, false);
+        WriteSequence(CrlSequence(kTag, Day(-1), Day(9)));
+    }
+    const std::string stored = "(revoke updates).crl";
+};
+
+TEST_F(CrlExports, ReadsFromAPathOrTheGlobalStore) {
+    const fs::path own = WriteSequence(CrlSequence("(revoke other)", Day(-2), Day(2)),
+                                       Folder("incoming") / "other.crl");
+    const std::string incoming = (dir_ / "incoming").string();
+    struct Case {
+        std::string path;
+        std::uint32_t code;
+        const char* tag;
+    } cases[] = {
+        {stored, 0, kTag},                           // a bare name: the store
+        {"(revoke updates)", 0, kTag},               // the extension added
+        {own.string(), 0, "(revoke other)"},         // a path: as given
+        {incoming + "/other", 0, "(revoke other)"},  // with the extension added
+        {incoming + "/" + stored, 0, kTag},          // absent there: the store
+        {(dir_ / "nowhere" / stored).string(), 0, kTag},
+        {incoming + "/absent.crl", VESK2_ERR_FILE_NOT_FOUND, nullptr},
+        {"absent", VESK2_ERR_FILE_NOT_FOUND, nullptr},
+        {incoming + "/", VESK2_ERR_FILE_NOT_FOUND, nullptr},
+    };
+    for (const Case& c : cases) {
+        Record read;
+        read.record = reinterpret_cast<Vesk2CrlRecord*>(1);
+        EXPECT_EQ(Vesk2CrlReadA(&read.record, c.path.c_str(), nullptr), c.code) << c.path;
+        if (c.code != 0) {
+            EXPECT_EQ(read.record, nullptr) << c.path;
+            continue;
+        }
+        ASSERT_NE(read.record, nullptr) << c.path;
+        EXPECT_STREQ(read.record->tag, c.tag) << c.path;
+    }
+}
+
+TEST_F(CrlExports, TheRecordHoldsTheValidityTheTagAndOneReference) {
+    Vesk2Context context{9};
+    Record read;
+    ASSERT_EQ(Vesk2CrlRead(&read.record, u"(revoke updates)", &context), 0u);
+    ASSERT_NE(read.record, nullptr);
+    EXPECT_EQ(read.record->size, 40u);
+    EXPECT_EQ(read.record->notBefore, DaySeconds(-1));
+    EXPECT_EQ(read.record->notAfter, DaySeconds(9));
+    EXPECT_STREQ(read.record->tag, kTag);
+    auto* sequence = static_cast<KvVesk2::CrlSequence*>(read.record->sequence);
+    EXPECT_EQ(sequence->Context(), &context);
+    sequence->AddRef();
+    EXPECT_EQ(Vesk2CrlFree(read.record), 0u);
+    read.record = nullptr;
+    EXPECT_EQ(sequence->RefCount(), 1);
+    sequence->Release();
+}
+
+TEST_F(CrlExports, FindsTheStoredSequenceOfATag) {
+    WriteSequence(CrlSequence("(revoke other)", Day(-2), Day(2)));
+    Record found;
+    ASSERT_EQ(Vesk2CrlFindA(&found.record, "(revoke other)", nullptr), 0u);
+    ASSERT_NE(found.record, nullptr);
+    EXPECT_STREQ(found.record->tag, "(revoke other)");
+    EXPECT_EQ(found.record->notAfter, DaySeconds(2));
+    // Tags compare as expressions: spacing does not matter here.
+    Record spaced;
+    EXPECT_EQ(Vesk2CrlFindA(&spaced.record, "  (revoke   updates )", nullptr), 0u);
+
+    Record none;
+    none.record = reinterpret_cast<Vesk2CrlRecord*>(1);
+    EXPECT_EQ(Vesk2CrlFindA(&none.record, "(revoke nothing)", nullptr),
+              VESK2_ERR_ACL_ENTRY_NOT_FOUND);
+    EXPECT_EQ(none.record, nullptr);
+}
+
+TEST_F(CrlExports, NullArguments) {
+    // Without an out pointer nothing is read or searched.
+    EXPECT_EQ(Vesk2CrlRead(nullptr, u"(revoke updates)", nullptr), 38u);
+    EXPECT_EQ(Vesk2CrlReadA(nullptr, "(revoke updates)", nullptr), 38u);
+    EXPECT_EQ(Vesk2CrlFindA(nullptr, kTag, nullptr), 38u);
+    Record read;
+    read.record = reinterpret_cast<Vesk2CrlRecord*>(1);
+    EXPECT_EQ(Vesk2CrlRead(&read.record, nullptr, nullptr), 38u);
+    EXPECT_EQ(read.record, nullptr);
+    EXPECT_EQ(Vesk2CrlFree(nullptr), 0u);
+    EXPECT_EQ(Vesk2CrlVerify(nullptr, kTag, 0, 0), 38u);
+    EXPECT_EQ(Vesk2CrlVerifyFile(nullptr, kTag, 0, 0, nullptr), 38u);
+}
+
+TEST_F(CrlExports, VerifiesTheTagTheIssuerAndThePeriod) {
+    Record read;
+    ASSERT_EQ(Vesk2CrlReadA(&read.record, stored.c_str(), nullptr), 0u);
+    // The list is valid from day -1 to day 9.
+    struct Case {
+        const char* tag;
+        int from;  // days from now; 99 for a time not given
+        int to;
+        std::uint32_t code;
+    } cases[] = {
+        {nullptr, 99, 99, 0},
+        {kTag, 99, 99, 0},
+        {read.record->tag, 0, 1, 0},
+        {"(revoke  updates)", 99, 99, VESK2_ERR_NOT_AUTHORIZED},
+        {"( revoke updates)", 99, 99, VESK2_ERR_NOT_AUTHORIZED},
+        {"(revoke other)", 99, 99, VESK2_ERR_NOT_AUTHORIZED},
+        {kTag, -9, -2, VESK2_ERR_NOT_AFTER},   // ends before the list begins
+        {kTag, 10, 20, VESK2_ERR_NOT_BEFORE},  // begins after the list ends
+        {kTag, -9, -1, 0},                     // meets its first instant
+        {kTag, -9, 20, 0},
+        {nullptr, 10, 20, VESK2_ERR_NOT_BEFORE},
+        // One time only: no period check.
+        {kTag, 10, 99, 0},
+        {kTag, 99, -2, 0},
+    };
+    auto seconds = [](int days) { return days == 99 ? 0 : DaySeconds(days); };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Vesk2CrlVerify(read.record, c.tag, seconds(c.from), seconds(c.to)), c.code)
+            << (c.tag ? c.tag : "no tag") << " " << c.from << ".." << c.to;
+    }
+
+    // A record without a tag cannot match a tag text.
+    Vesk2CrlRecord untagged = *read.record;
+    untagged.tag = nullptr;
+    EXPECT_EQ(Vesk2CrlVerify(&untagged, kTag, 0, 0), VESK2_ERR_AUTH_TAG_MISSING);
+    EXPECT_EQ(Vesk2CrlVerify(&untagged, nullptr, 0, 0), 0u);
+}
+
+TEST_F(CrlExports, VerificationNeedsTheAuthorityInTheAcl) {
+    // Signed by a key the ACL does not name for the tag.
+    const fs::path forged =
+        WriteSequence(CrlSequence(kTag, Day(-1), Day(9), OtherKey()), Folder("in") / "forged.crl");
+    EXPECT_EQ(Vesk2CrlVerifyFileA(forged.c_str(), kTag, 0, 0, nullptr),
+              VESK2_ERR_ACL_ENTRY_NOT_FOUND);
+    EXPECT_EQ(Vesk2CrlVerifyFileA(stored.c_str(), kTag, 0, 0, nullptr), 0u);
+    EXPECT_EQ(
+        Vesk2CrlVerifyFile(u"(revoke updates)", nullptr, DaySeconds(10), DaySeconds(11), nullptr),
+        VESK2_ERR_NOT_BEFORE);
+    EXPECT_EQ(Vesk2CrlVerifyFileA("absent", kTag, 0, 0, nullptr), VESK2_ERR_FILE_NOT_FOUND);
+    // Without any ACL entry the import's failure is the result.
+    fs::remove_all(Global() / "acl");
+    EXPECT_EQ(Vesk2CrlVerifyFileA(stored.c_str(), kTag, 0, 0, nullptr), VESK2_ERR_FILE_NOT_FOUND);
+}
+
+TEST_F(CrlExports, ImportReplacesTheStoredSequenceByALongerOne) {
+    const fs::path storedPath = CrlStore() / stored;
+    const std::string before = vesk2test::ReadFile(storedPath);
+    const fs::path incoming = Folder("incoming");
+    WriteSequence(CrlSequence(kTag, Day(-1), Day(20)), incoming / "longer.crl");
+    WriteSequence(CrlSequence("(revoke other)", Day(-1), Day(5)), incoming / "other.crl");
+    WriteSequence(CrlSequence("(revoke forged)", Day(-1), Day(5), OtherKey()),
+                  incoming / "forged.crl");
+    EXPECT_EQ(Vesk2CrlImportA(incoming.c_str(), nullptr), 0u);
+    EXPECT_NE(vesk2test::ReadFile(storedPath), before);
+    Record read;
+    ASSERT_EQ(Vesk2CrlReadA(&read.record, stored.c_str(), nullptr), 0u);
+    EXPECT_EQ(read.record->notAfter, DaySeconds(20));
+    // The other tag has no ACL entry, so its list does not verify and is
+    // not stored; nor is the list of an unknown authority.
+    EXPECT_FALSE(fs::exists(CrlStore() / "(revoke other).crl"));
+    EXPECT_FALSE(fs::exists(CrlStore() / "(revoke forged).crl"));
+
+    // A folder without lists; the wide forms.
+    EXPECT_EQ(Vesk2ImportCrlsA(Folder("nothing").c_str()), VESK2_ERR_FILE_NOT_FOUND);
+    EXPECT_EQ(Vesk2ImportCrls(u"/nonexistent-folder"), VESK2_ERR_FILE_NOT_FOUND);
+    EXPECT_EQ(Vesk2CrlImport(u"/nonexistent-folder", nullptr), VESK2_ERR_FILE_NOT_FOUND);
+}
+
+TEST_F(CrlExports, ImportWithoutAnAclChangesNothing) {
+    fs::remove_all(Global() / "acl");
+    const fs::path incoming = Folder("incoming");
+    WriteSequence(CrlSequence("(revoke other)", Day(-1), Day(5)), incoming / "other.crl");
+    EXPECT_EQ(Vesk2ImportCrlsA(incoming.c_str()), 0u);
+    EXPECT_FALSE(fs::exists(CrlStore() / "(revoke other).crl"));
+}
+
+TEST_F(CrlExports, RunningOutOfMemoryWhileReadingLeavesNothingBehind) {
+    for (std::int64_t n = 0;; ++n) {
+        Vesk2CrlRecord* record = nullptr;
+        vesk2::MemFailAfter(n);
+        const std::uint32_t result = Vesk2CrlReadA(&record, stored.c_str(), nullptr);
+        const bool injected = vesk2::MemFailureInjected();
+        vesk2::MemFailNever();
+        if (result == 0) {
+            ASSERT_NE(record, nullptr);
+            EXPECT_STREQ(record->tag, kTag);
+            Vesk2CrlFree(record);
+            break;
+        }
+        ASSERT_TRUE(injected) << "failed without a failed allocation: " << result;
+        EXPECT_EQ(record, nullptr);
+    }
+}
+
+}  // namespace
+}  // namespace certapitest

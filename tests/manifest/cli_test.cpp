@@ -1,0 +1,217 @@
+// The command-line tools end to end: a folder signed with vesk2-sign is
+// verified with vesk2, in JSON and as text, before and after a change.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int status;
+    std::string out;
+};
+
+std::string Quote(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+Outcome Execute(const std::string& command) {
+    Outcome run{-1, {}};
+    FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
+    if (!pipe) return run;
+    std::array<char, 4096> chunk;
+    std::size_t n;
+    while ((n = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0)
+        run.out.append(chunk.data(), n);
+    int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+// The text of one JSON list of the tool's output ("invalid": [...]).
+std::string JsonList(const std::string& out, const std::string& name) {
+    std::size_t at = out.find("\"" + name + "\": [");
+    if (at == std::string::npos) return "<none>";
+    std::size_t end = out.find(']', at);
+    return out.substr(at, end - at + 1);
+}
+
+class Tools : public testing::Test {
+  protected:
+    void SetUp() override {
+        folder_ = dir_ / "folder";
+        fs::create_directories(folder_ / "app");
+        fs::create_directories(folder_ / "docs");
+        vesk2test::WriteFile(folder_ / "app/run.sh", "echo run\n");
+        vesk2test::WriteFile(folder_ / "docs/notes.txt", "notes\n");
+        fs::create_directories(dir_ / "global/acl");
+        fs::create_directories(dir_ / "home");
+        std::string keys = std::string(VESK2_TEST_DATA) + "/keys/";
+        ASSERT_EQ(Sign("acl --subject-key " + keys + "rsa1.pem.pub --propagate --tag '(install)' " +
+                       "--out " + Quote((dir_ / "global/acl/root.acl").string())),
+                  0);
+        ASSERT_EQ(Sign("cert --sign-key " + keys + "rsa1.pem --sig-alg rsa-1.5 --subject-key " +
+                       keys + "rsa2.pem.pub --tag '(install)' --not-before 2025-01-01 " +
+                       "--not-after 2070-12-31 --out " + Quote((dir_ / "signing.cert").string())),
+                  0);
+        ASSERT_EQ(
+            Sign("manifest --folder " + Quote(folder_.string()) + " --key " + keys +
+                 "rsa2.pem --sig-alg rsa-1.5 --cert " + Quote((dir_ / "signing.cert").string()) +
+                 " --tag '(install)' --time 2026-01-01 --out " + Quote(Manifest())),
+            0);
+    }
+
+    int Sign(const std::string& arguments) {
+        return Execute(std::string(VESK2_BIN_DIR) + "/vesk2-sign " + arguments).status;
+    }
+    Outcome Vesk2(const std::string& arguments) {
+        return Execute(std::string(VESK2_BIN_DIR) + "/vesk2 --global " +
+                       Quote((dir_ / "global").string()) + " --home " +
+                       Quote((dir_ / "home").string()) + " " + arguments);
+    }
+    std::string Manifest() const { return (dir_ / "folder.manifest").string(); }
+    std::string VerifyArguments() const {
+        return "verify " + Quote(folder_.string()) + " " + Quote(Manifest()) + " --tag '(install)'";
+    }
+
+    vesk2test::TempDir dir_;
+    fs::path folder_;
+};
+
+TEST_F(Tools, SignedFolderVerifiesAndAChangedFileIsInvalid) {
+    Outcome run = Vesk2(VerifyArguments() + " --json");
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(run.out.rfind("{\"code\": 0, \"message\": \"Success\"", 0), 0u) << run.out;
+    EXPECT_NE(run.out.find("\"timeOfSigningText\": \"2026-01-01 00:00:00 UTC\""),
+              std::string::npos);
+    std::string notes = (folder_ / "docs/notes.txt").string();
+    EXPECT_NE(
+        JsonList(run.out, "valid").find("{\"name\": \"" + notes + "\", \"isDirectory\": false}"),
+        std::string::npos)
+        << run.out;
+    EXPECT_EQ(JsonList(run.out, "invalid"), "\"invalid\": []");
+
+    vesk2test::WriteFile(folder_ / "docs/notes.txt", "changed\n");
+    run = Vesk2(VerifyArguments() + " --json");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out.rfind("{\"code\": 22, \"message\": \"VESK2_ERR_HASH_MISMATCH\"", 0), 0u)
+        << run.out;
+    std::string invalid = JsonList(run.out, "invalid");
+    EXPECT_NE(invalid.find("{\"name\": \"" + notes + "\", \"isDirectory\": false}"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(invalid.find("\"isDirectory\": true"), std::string::npos);  // docs/
+
+    run = Vesk2(VerifyArguments());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find("result: 22 VESK2_ERR_HASH_MISMATCH"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("invalid (2):\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("  " + notes + "\n"), std::string::npos) << run.out;
+}
+
+TEST_F(Tools, OptionsCompareTelemetryAndMessages) {
+    vesk2test::WriteFile(folder_ / "app/extra.txt", "x");
+    EXPECT_EQ(Vesk2(VerifyArguments()).status, 0);
+    EXPECT_EQ(Vesk2(VerifyArguments() + " --fail-on-extra").status, 1);
+    EXPECT_EQ(Vesk2(VerifyArguments() + " --fail-on-extra --ignore app/extra.txt").status, 0);
+    EXPECT_EQ(Vesk2(VerifyArguments() + " --not-before 2030-01-01 --not-after 2031-01-01T00:00:00Z")
+                  .status,
+              0);
+    EXPECT_EQ(Vesk2(VerifyArguments() + " --not-before 2080-01-01").status, 1);
+    EXPECT_EQ(
+        Vesk2("verify " + Quote(folder_.string()) + " " + Quote(Manifest()) + " --tag '(other)'")
+            .status,
+        1);
+
+    Outcome compare = Vesk2("compare " + Quote(Manifest()) + " " + Quote(Manifest()) + " --json");
+    EXPECT_EQ(compare.status, 0);
+    EXPECT_NE(JsonList(compare.out, "valid").find("{\"name\": \"app/run.sh\""), std::string::npos)
+        << compare.out;
+
+    Outcome telemetry = Vesk2("telemetry --tag '(install)' " + Quote(folder_.string()) + " " +
+                              Quote(Manifest()) + " --json");
+    EXPECT_EQ(telemetry.status, 0);
+    EXPECT_EQ(telemetry.out.rfind("{\"telemetry\": \"{\\\"", 0), 0u) << telemetry.out;
+    EXPECT_NE(telemetry.out.find("ACL_found"), std::string::npos);
+
+    // The trust engine's codes are shown as the negative numbers they are.
+    std::string keys = std::string(VESK2_TEST_DATA) + "/keys/";
+    fs::path rmd = dir_ / "rmd.manifest";
+    ASSERT_EQ(
+        Sign("manifest --folder " + Quote(folder_.string()) + " --key " + keys +
+             "rsa2.pem --sig-alg rsa-1.5 --cert " + Quote((dir_ / "signing.cert").string()) +
+             " --hash rmd160 --tag '(install)' --time 2026-01-01 --out " + Quote(rmd.string())),
+        0);
+    Outcome engine = Vesk2("verify " + Quote(folder_.string()) + " " + Quote(rmd.string()) +
+                           " --tag '(install)'");
+    EXPECT_EQ(engine.status, 1);
+    EXPECT_EQ(engine.out.rfind("result: -146 VESK_UNKNOWN_ERROR\n", 0), 0u) << engine.out;
+
+    EXPECT_EQ(Vesk2("message 22").out, "VESK2_ERR_HASH_MISMATCH\n");
+    EXPECT_EQ(Vesk2("message -146 --json").out,
+              "{\"code\": -146, \"message\": \"VESK_UNKNOWN_ERROR\"}\n");
+}
+
+TEST_F(Tools, HelpUsageAndExitStatus) {
+    struct Case {
+        std::string arguments;
+        int status;
+        const char* shows;
+    } cases[] = {
+        {"--help", 0, "usage: vesk2"},
+        {"verify --help", 0, "--fail-on-extra"},
+        {"compare --help", 0, "usage: vesk2 compare"},
+        {"telemetry --help", 0, "usage: vesk2 telemetry"},
+        {"message --help", 0, "usage: vesk2 message"},
+        {"", 2, ""},
+        {"frobnicate", 2, ""},
+        {"verify onlyone", 2, ""},
+        {"verify a b", 2, ""},  // no --tag
+        {"verify a b --tag x --not-before yesterday", 2, ""},
+        {"verify a b --tag x --unknown", 2, ""},
+        {"message twelve", 2, ""},
+        {"verify " + std::string("nowhere nothing.manifest") + " --tag '(install)'", 1,
+         "result: 19 VESK2_ERR_OPEN_MANIFEST_FILE"},
+    };
+    for (const Case& c : cases) {
+        Outcome run = Vesk2(c.arguments);
+        EXPECT_EQ(run.status, c.status) << c.arguments;
+        EXPECT_NE(run.out.find(c.shows), std::string::npos) << c.arguments << ": " << run.out;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The README's first command verifies the shipped sample with a copy of its
+// store; the same verification here, without setting up and building.
+TEST(SampleTools, ShippedSampleVerifies) {
+    vesk2test::TempDir dir;
+    fs::path examples = VESK2_EXAMPLES;
+    fs::copy(examples / "store", dir.path(), fs::copy_options::recursive);
+    Outcome run =
+        Execute(std::string(VESK2_BIN_DIR) + "/vesk2 --global " + Quote((dir / "global").string()) +
+                " --home " + Quote((dir / "home").string()) + " verify " +
+                Quote((examples / "sample").string()) + " " +
+                Quote((examples / "sample.manifest").string()) + " --tag '(install)'");
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(run.out.rfind("result: 0 Success\ntime of signing: 2026-01-01 00:00:00 UTC\n"
+                            "valid (6):\n",
+                            0),
+              0u)
+        << run.out;
+    EXPECT_NE(run.out.find("invalid (0):\nmissing (0):\nextra (0):\n"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,118 @@
+#include "manifest_fixture.h"
+
+#include <map>
+
+#include "platform/text.h"
+#include "stores/store_directories.h"
+#include "vesk2.h"
+
+namespace manifesttest {
+namespace {
+
+const producer::PrivateKey& Key(const std::string& name) {
+    static auto* keys = new std::map<std::string, producer::PrivateKey>();
+    auto it = keys->find(name);
+    if (it == keys->end()) {
+        it = keys->emplace(name, producer::PrivateKey::Load(std::string(VESK2_TEST_DATA) +
+                                                            "/keys/" + name + ".pem"))
+                 .first;
+    }
+    return it->second;
+}
+
+producer::Signer RsaSigner(const producer::PrivateKey& key) {
+    return producer::Signer(key, producer::SigAlg::Rsa15, producer::HashAlg::Sha256);
+}
+
+}  // namespace
+
+const producer::PrivateKey& Root() {
+    return Key("rsa1");
+}
+const producer::PrivateKey& Signer() {
+    return Key("rsa2");
+}
+const producer::PrivateKey& Other() {
+    return Key("rsa3");
+}
+
+std::string HexSha256(const std::string& bytes) {
+    return producer::Hex(producer::Digest(producer::HashAlg::Sha256, bytes));
+}
+
+void ManifestTest::SetUp() {
+    fs::create_directories(Global() / "acl");
+    fs::create_directories(dir_ / "home");
+    ASSERT_EQ(KvVesk2::SetGlobalDirectory(vesk2::ToUtf16(Global().string()).c_str()), 0u);
+    ASSERT_EQ(KvVesk2::SetHomeDirectory(vesk2::ToUtf16((dir_ / "home").string()).c_str()), 0u);
+    producer::AclEntrySpec root;
+    root.subject = Root().Public();
+    root.propagate = true;
+    root.tag = producer::ParsePlain("(install)");
+    vesk2test::WriteFile(Global() / "acl/root.acl",
+                         producer::FileEncoding(producer::MakeAclEntry(root)));
+    WriteFile("top.txt", "top");
+    WriteFile("a/one.txt", "1");
+    WriteFile("a/two.txt", "2");
+    WriteFile("b/c/deep.txt", "deep");
+}
+
+void ManifestTest::TearDown() {
+    DeleteManifestContext(context_);
+    KvVesk2::SetGlobalDirectory(u"");
+    KvVesk2::SetHomeDirectory(u"");
+}
+
+void ManifestTest::WriteFile(const std::string& relative, const std::string& bytes) {
+    fs::path path = Folder() / relative;
+    fs::create_directories(path.parent_path());
+    vesk2test::WriteFile(path, bytes);
+}
+
+producer::SignedCert ManifestTest::SigningCert(const Sexp& tag, const Sexp* subject,
+                                               const producer::PrivateKey* issuer) {
+    const producer::PrivateKey& by = issuer ? *issuer : Root();
+    producer::CertSpec spec;
+    spec.issuer = by.Public();
+    spec.subject = subject ? *subject : Signer().Public();
+    spec.tag = tag;
+    spec.validity = producer::Validity{"2025-01-01_00:00:00", "2070-12-31_00:00:00"};
+    Sexp cert = producer::MakeCert(spec);
+    return {cert, RsaSigner(by).Sign(cert)};
+}
+
+producer::ManifestSpec ManifestTest::Spec(producer::ManifestMode mode) {
+    producer::ManifestSpec spec;
+    producer::BodyOptions options;
+    options.mode = mode;
+    options.token = "tokn";
+    spec.body = producer::MakeBody(Folder(), options);
+    spec.timeOfSigning = kTimeOfSigning;
+    spec.chain = {SigningCert(producer::ParsePlain("(install)"))};
+    spec.tag = producer::ParsePlain("(install)");
+    return spec;
+}
+
+Sexp ManifestTest::Sign(const producer::ManifestSpec& spec) {
+    return producer::MakeManifest(spec, RsaSigner(Signer()));
+}
+
+std::string ManifestTest::Write(const Sexp& manifest, const fs::path& path) {
+    return WriteBytes(producer::FileEncoding(manifest), path);
+}
+
+std::string ManifestTest::WriteBytes(const std::string& bytes, const fs::path& path) {
+    vesk2test::WriteFile(path.empty() ? ManifestPath() : path, bytes);
+    return bytes;
+}
+
+Vesk2ManifestContext* ManifestTest::Context(const char* tag) {
+    DeleteManifestContext(context_);
+    context_ = nullptr;
+    EXPECT_EQ(CreateManifestContextA(&context_, FolderText().c_str(),
+                                     ManifestPath().string().c_str(), tag),
+              0u);
+    return context_;
+}
+
+}  // namespace manifesttest

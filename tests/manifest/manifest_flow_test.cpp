@@ -1,0 +1,194 @@
+// Verification and comparison through the exports: options, the lists over
+// several calls, and the telemetry record.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "body_helpers.h"
+#include "manifest_fixture.h"
+#include "platform/text.h"
+#include "stores/telemetry.h"
+
+using namespace manifesttest;
+using bodytest::Outcomes;
+
+namespace {
+
+class ManifestFlow : public ManifestTest {
+  protected:
+    void SetUp() override {
+        ManifestTest::SetUp();
+        KvVesk2::TelemetryClear();
+    }
+    std::uint32_t Verify(std::int64_t notBefore = 0, std::int64_t notAfter = 0) {
+        if (!context_) Context();
+        return VerifyManifest(context_, notBefore, notAfter);
+    }
+    Outcomes Lists() const { return bodytest::Read(*context_, FolderText()); }
+    Outcomes RelativeLists() const { return bodytest::Read(*context_, ""); }
+};
+
+const std::set<std::string> kAllValid = {"a/", "a/one.txt", "a/two.txt",
+                                         "b/", "b/c/",      "b/c/deep.txt"};
+
+TEST_F(ManifestFlow, IntactFolderVerifiesAndIsRecorded) {
+    Write(Sign(Spec()));
+    EXPECT_EQ(Verify(), 0u);
+    EXPECT_EQ(Lists(), (Outcomes{kAllValid, {}, {}, {}}));
+    EXPECT_EQ(GetValidEntries(context_), context_->valid);
+    EXPECT_EQ(std::string(KvVesk2::TelemetryRecord()), context_->statusText);
+    EXPECT_EQ(context_->statusText.back(), '}');
+}
+
+TEST_F(ManifestFlow, ExtraEntriesFailOnlyWhenAsked) {
+    Write(Sign(Spec()));
+    WriteFile("a/new.txt", "n");
+    WriteFile("unlisted.txt", "beside the signed folders");
+    EXPECT_EQ(Verify(), 0u);
+    Outcomes outcomes = Lists();
+    EXPECT_EQ(outcomes.extra, (std::set<std::string>{"a/", "a/new.txt"}));
+    FailOnExtraEntries(context_);
+    EXPECT_EQ(Verify(), 74u);
+    EXPECT_EQ(Lists(), outcomes);
+}
+
+TEST_F(ManifestFlow, FilesOnlyManifestUnderAllowOnlySignedFolders) {
+    Write(Sign(Spec(producer::ManifestMode::Files)));
+    EXPECT_EQ(Verify(), 0u);
+    EXPECT_EQ(Lists(), (Outcomes{{"top.txt"}, {}, {}, {"a/", "b/"}}));
+    AllowOnlySignedFolders(context_);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Verify(), 24u);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("Please use folder signing instead."),
+              std::string::npos);
+    EXPECT_EQ(Lists(), Outcomes{});
+    Write(Sign(Spec()));
+    EXPECT_EQ(Verify(), 0u);
+}
+
+TEST_F(ManifestFlow, MissingSubfolder) {
+    Write(Sign(Spec()));
+    fs::remove_all(Folder() / "b/c");
+    EXPECT_EQ(Verify(), 22u);
+    std::vector<std::string> invalid = bodytest::ListNames(context_->invalid, FolderText());
+    EXPECT_EQ(std::count(invalid.begin(), invalid.end(), "b/c/"), 2);
+    EXPECT_EQ(Lists().missing, (std::set<std::string>{"b/c/deep.txt"}));
+}
+
+TEST_F(ManifestFlow, IgnoredEntriesAndLetterCase) {
+    Write(Sign(Spec()));
+    WriteFile("a/two.txt", "changed");
+    WriteFile("b/c/new.txt", "n");
+    AddIgnoredEntryA(context_ ? context_ : Context(), "A/TWO.TXT");
+    AddIgnoredEntry(context_, u"b\\c\\new.txt");
+    fs::rename(Folder() / "b", Folder() / "B");
+    fs::rename(Folder() / "B/c/deep.txt", Folder() / "B/c/Deep.TXT");
+    EXPECT_EQ(Verify(), 0u);
+    EXPECT_EQ(Lists(), (Outcomes{{"a/", "a/one.txt", "b/", "b/c/", "b/c/deep.txt"}, {}, {}, {}}));
+}
+
+TEST_F(ManifestFlow, EachVerificationReplacesTheLists) {
+    Write(Sign(Spec()));
+    WriteFile("a/two.txt", "changed");
+    EXPECT_EQ(Verify(), 22u);
+    WriteFile("a/two.txt", "2");
+    EXPECT_EQ(Verify(), 0u);
+    EXPECT_EQ(Lists(), (Outcomes{kAllValid, {}, {}, {}}));
+}
+
+TEST_F(ManifestFlow, FailedReadKeepsTheListsAndIsStillRecorded) {
+    std::string bytes = Write(Sign(Spec()));
+    ASSERT_EQ(Verify(), 0u);
+    std::string first = context_->statusText;
+    bytes.replace(bytes.find("4:tokn"), 6, "4:tokm");
+    WriteBytes(bytes);
+    EXPECT_EQ(Verify(), 32u);
+    EXPECT_EQ(Lists(), (Outcomes{kAllValid, {}, {}, {}}));
+    std::string second = context_->statusText;
+    EXPECT_EQ(second.substr(second.size() - 14), ", \"error\": 32}");
+    EXPECT_EQ(std::string(KvVesk2::TelemetryRecord()), first + ", " + second);
+
+    // A manifest that cannot be read leaves the status text, which is
+    // recorded again.
+    fs::remove(ManifestPath());
+    EXPECT_EQ(Verify(), 19u);
+    EXPECT_EQ(context_->statusText, second);
+    EXPECT_EQ(std::string(KvVesk2::TelemetryRecord()), first + ", " + second + ", " + second);
+    EXPECT_EQ(Lists(), (Outcomes{kAllValid, {}, {}, {}}));
+    EXPECT_EQ(VerifyManifest(nullptr, 0, 0), 2u);
+}
+
+TEST_F(ManifestFlow, ComparisonsAddUp) {
+    Write(Sign(Spec()));
+    Context();
+    std::string self = ManifestPath().string();
+    EXPECT_EQ(CompareManifestA(context_, self.c_str()), 0u);
+    EXPECT_EQ(RelativeLists(), (Outcomes{kAllValid, {}, {}, {}}));
+    EXPECT_EQ(bodytest::ListNames(context_->valid, "").size(), 6u);
+
+    WriteFile("a/two.txt", "changed");
+    WriteFile("b/new.txt", "n");
+    fs::path second = dir_ / "second.manifest";
+    Write(Sign(Spec()), second);
+    EXPECT_EQ(CompareManifest(context_, vesk2::ToUtf16(second.string()).c_str()), 22u);
+    EXPECT_EQ(bodytest::ListNames(context_->valid, "").size(), 6u + 3u);
+    EXPECT_EQ(RelativeLists().invalid, (std::set<std::string>{"a/", "a/two.txt", "b/"}));
+    EXPECT_EQ(RelativeLists().extra, (std::set<std::string>{"b/new.txt"}));
+
+    // The comparison records nothing in the telemetry record.
+    EXPECT_EQ(std::string(KvVesk2::TelemetryRecord()), "");
+    EXPECT_EQ(CompareManifestA(context_, (dir_ / "absent.manifest").string().c_str()), 19u);
+    EXPECT_EQ(CompareManifestA(context_, nullptr), 2u);
+}
+
+// One root.acl that is also the authority of the (revoke updates) lists, a
+// stored list, and a manifest carrying a newer list that replaces it.
+TEST_F(ManifestFlow, TelemetryOfTheWorkedExampleAndTheStoreUpdate) {
+    Sexp tag = producer::ParsePlain("(revoke updates)");
+    producer::AclEntrySpec root;
+    root.subject = Root().Public();
+    root.propagate = true;
+    root.tag = tag;
+    std::string acl = producer::FileEncoding(producer::MakeAclEntry(root));
+    vesk2test::WriteFile(Global() / "acl/root.acl", acl);
+
+    producer::Signer authority(Root(), producer::SigAlg::Rsa15, producer::HashAlg::Sha256);
+    auto sequence = [&](const char* notBefore, const char* notAfter) {
+        producer::CrlSequenceSpec spec;
+        spec.crl = producer::MakeCrl({}, {});
+        spec.tag = tag;
+        spec.validity = producer::Validity{notBefore, notAfter};
+        return producer::FileEncoding(producer::MakeCrlSequence(spec, authority));
+    };
+    std::string stored = sequence("2025-01-01_00:00:00", "2060-01-01_00:00:00");
+    std::string carried = sequence("2025-06-01_00:00:00", "2070-01-01_00:00:00");
+    fs::path storedPath = Global() / "cert" / "(revoke updates).crl";
+    fs::create_directories(storedPath.parent_path());
+    vesk2test::WriteFile(storedPath, stored);
+
+    producer::ManifestSpec spec = Spec();
+    spec.chain = {SigningCert(tag)};
+    spec.tag = tag;
+    spec.crls = {producer::ReadOne(carried)};
+    std::string manifest = Write(Sign(spec));
+
+    Context("(revoke updates)");
+    ASSERT_EQ(Verify(), 0u);
+    std::string piece = "\"" + HexSha256(manifest) + "\":{" + "\"ACL_present\": {\"root.acl\": \"" +
+                        HexSha256(acl) + "\"}" + ", \"ACL_found\": 1 " + ", " +
+                        "\"CRL_present\": {\"(revoke updates).crl\": \"" + HexSha256(stored) +
+                        "\" }, " + "\"CRL_updated\": 1" + "}";
+    EXPECT_EQ(context_->statusText, piece);
+    EXPECT_EQ(std::string(Vesk2GetTelemetry()), "{" + piece + "}");
+    EXPECT_EQ(vesk2test::ReadFile(storedPath), carried);
+
+    // The next verification appends its piece after the braces; it lists
+    // the stored list as it now is.
+    ASSERT_EQ(Verify(), 0u);
+    std::string again = context_->statusText;
+    EXPECT_NE(again.find("\"(revoke updates).crl\": \"" + HexSha256(carried) + "\""),
+              std::string::npos);
+    EXPECT_EQ(std::string(Vesk2GetTelemetry()), "{{" + piece + "}, " + again + "}");
+}
+
+}  // namespace

@@ -1,0 +1,263 @@
+// Reading and proving manifests: form, signatures, authorization, content
+// hash, the body handed out, and the telemetry entry of each read.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "manifest/manifest.h"
+#include "manifest_fixture.h"
+#include "sexp/kv_buffer.h"
+#include "sexp/time_stamp.h"
+
+using namespace manifesttest;
+using KVsysutil::KvBufferInt;
+
+namespace {
+
+void Replace(std::string& bytes, const std::string& from, const std::string& to) {
+    std::size_t at = bytes.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    bytes.replace(at, from.size(), to);
+}
+
+class ManifestRead : public ManifestTest {
+  protected:
+    // Reads ManifestPath(); the body, when handed out, is kept in body_.
+    std::uint32_t Read(int fullCheck, std::int64_t notBefore = 0, std::int64_t notAfter = 0) {
+        if (!context_) Context();
+        KvBufferInt* body = reinterpret_cast<KvBufferInt*>(1);
+        std::uint32_t r =
+            KvVesk2::Manifest::ReadManifest(context_, fullCheck, notBefore, notAfter, &body);
+        body_.reset(body);
+        return r;
+    }
+    std::string BodyBytes() const {
+        return std::string(reinterpret_cast<const char*>(body_->Data()), body_->Size());
+    }
+    std::unique_ptr<KvBufferInt> body_;
+};
+
+TEST_F(ManifestRead, OutcomesTable) {
+    const std::string good = producer::FileEncoding(Sign(Spec()));
+    producer::ManifestSpec spec = Spec();
+    Sexp single = Sign(spec);
+    Sexp& block = single.items.at(3);
+    block.items.resize(block.items.size() - 2);  // object certificate only
+    std::string crlEnd = good.substr(0, good.find("(4:body"));
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::uint32_t code;
+    } cases[] = {
+        {"intact", good, 0},
+        {"line break after the final parenthesis", good + "\n", 6},
+        {"ends right after the revocation section", crlEnd, 7},
+        {"revocation section and the final parenthesis", crlEnd + ")", 7},
+        {"single certificate", producer::FileEncoding(single), 6},
+        {"cut inside the chain", good.substr(0, good.find("(9:signature") + 5), 7},
+        {"not a manifest", "(8:manifesx" + good.substr(11), 6},
+    };
+    for (const Case& c : cases) {
+        WriteBytes(c.bytes);
+        EXPECT_EQ(Read(1), c.code) << c.what;
+        EXPECT_EQ(body_ != nullptr, c.code == 0) << c.what;
+    }
+
+    struct Edit {
+        const char* what;
+        std::string from, to;
+        std::uint32_t code;
+    } edits[] = {
+        {"major version 2", "(7:version1:1", "(7:version1:2", 56},
+        {"type with a capital", "(4:type5:plain)", "(4:type5:Plain)", 57},
+        {"one byte of the body", "4:tokn", "4:tokm", 32},
+        {"one byte of the time of signing", "2026-01-01_00:00:00)", "2026-01-01_00:00:01)", 32},
+        {"the second version atom", "(7:version1:11:0)", "(7:version1:11:9)", 32},
+        {"a hint on the time of signing",
+         "(15:time-of-signing19:", "(15:time-of-signing[utf-8]19:", 32},
+        {"the object certificate's tag", "(3:tag(7:install)))(9:signature",
+         "(3:tag(7:instalx)))(9:signature", 22},
+    };
+    for (const Edit& e : edits) {
+        std::string bytes = good;
+        Replace(bytes, e.from, e.to);
+        WriteBytes(bytes);
+        EXPECT_EQ(Read(1), e.code) << e.what;
+        EXPECT_EQ(Read(0), e.code) << e.what << " (form only)";
+        EXPECT_EQ(body_, nullptr);
+    }
+}
+
+TEST_F(ManifestRead, BodyIsHandedOutAsTheFileHoldsIt) {
+    producer::ManifestSpec spec = Spec();
+    WriteBytes(producer::FileEncoding(Sign(spec)));
+    ASSERT_EQ(Read(1), 0u);
+    EXPECT_EQ(BodyBytes(), producer::FileEncoding(spec.body));
+    EXPECT_EQ(body_->Position(), 0);
+    EXPECT_EQ(GetTimeOfSigning(context_), KvVesk2::UtcToSeconds(2026, 1, 1, 0, 0, 0));
+
+    // Without a body out pointer the read still proves the manifest.
+    EXPECT_EQ(KvVesk2::Manifest::ReadManifest(context_, 1, 0, 0, nullptr), 0u);
+}
+
+TEST_F(ManifestRead, FormOnlyReadUsesNoStore) {
+    Sexp manifest = Sign(Spec());
+    Write(manifest);
+    fs::remove_all(Global() / "acl");
+    EXPECT_EQ(Read(1), 5u);  // no ACL entry
+    EXPECT_EQ(Read(0), 0u);
+    ASSERT_NE(body_, nullptr);
+
+    // The revocation section is still read.
+    Sexp broken = manifest;
+    broken.items.at(4).items.push_back(producer::Named("sequence", {producer::Atom("x")}));
+    Write(broken);
+    EXPECT_NE(Read(0), 0u);
+}
+
+TEST_F(ManifestRead, ChainAndAuthorization) {
+    producer::ManifestSpec spec = Spec();
+    Sexp otherKey = Other().Public();
+    spec.chain = {SigningCert(producer::ParsePlain("(install)"), &otherKey)};
+    spec.checkChain = false;
+    Write(Sign(spec));
+    EXPECT_EQ(Read(1), 36u);  // the second certificate certifies another key
+    EXPECT_EQ(Read(0), 0u);   // which only authorization looks at
+
+    spec = Spec();
+    spec.chain = {SigningCert(producer::ParsePlain("(install)"), nullptr, &Other())};
+    Write(Sign(spec));
+    EXPECT_EQ(Read(1), 31u);  // issued by a key the ACL does not trust
+
+    Write(Sign(Spec()));
+    Context("(uninstall)");
+    EXPECT_EQ(Read(1), 31u);
+    Context("(install)");
+    EXPECT_EQ(Read(1), 0u);
+
+    // The signing certificate need not delegate: the reader makes it.
+    spec = Spec();
+    Sexp tag = producer::ParsePlain("(install)");
+    spec.chain = {SigningCert(tag)};
+    ASSERT_EQ(producer::FindNamed(spec.chain[0].cert, "propagate"), nullptr);
+    Write(Sign(spec));
+    EXPECT_EQ(Read(1), 0u);
+
+    // A third certificate: Root certifies Other, which delegates to Signer.
+    spec = Spec();
+    producer::CertSpec middle;
+    middle.issuer = Other().Public();
+    middle.subject = Signer().Public();
+    middle.tag = tag;
+    Sexp middleCert = producer::MakeCert(middle);
+    producer::CertSpec upper;
+    upper.issuer = Root().Public();
+    upper.subject = Other().Public();
+    upper.propagate = true;
+    upper.tag = tag;
+    Sexp upperCert = producer::MakeCert(upper);
+    spec.chain = {
+        {middleCert, producer::Signer(Other(), producer::SigAlg::Rsa15, producer::HashAlg::Sha256)
+                         .Sign(middleCert)},
+        {upperCert, producer::Signer(Root(), producer::SigAlg::Rsa15, producer::HashAlg::Sha256)
+                        .Sign(upperCert)}};
+    Write(Sign(spec));
+    EXPECT_EQ(Read(1), 0u);
+}
+
+TEST_F(ManifestRead, ObjectCertificateMustNameAHash) {
+    Sexp manifest = Sign(Spec());
+    Sexp& block = manifest.items.at(3);
+    producer::CertSpec object;
+    object.issuer = Signer().Public();
+    object.subject = Other().Public();
+    Sexp cert = producer::MakeCert(object);
+    block.items.at(2) = cert;
+    block.items.at(3) =
+        producer::Signer(Signer(), producer::SigAlg::Rsa15, producer::HashAlg::Sha256).Sign(cert);
+    Write(manifest);
+    EXPECT_EQ(Read(1), 71u);
+}
+
+TEST_F(ManifestRead, ContentHashAlgorithms) {
+    // The trust engine knows hash principals of sha1 and sha256 only, so an
+    // rmd160 content hash proves its form but is never authorized; the
+    // engine's code passes through.
+    struct Case {
+        producer::HashAlg alg;
+        std::uint32_t full;
+    } cases[] = {{producer::HashAlg::Sha1, 0},
+                 {producer::HashAlg::Sha256, 0},
+                 {producer::HashAlg::Rmd160, static_cast<std::uint32_t>(-146)}};
+    for (const Case& c : cases) {
+        producer::ManifestSpec spec = Spec();
+        spec.contentHash = c.alg;
+        Write(Sign(spec));
+        EXPECT_EQ(Read(1), c.full) << producer::HashName(c.alg);
+        EXPECT_EQ(Read(0), 0u) << producer::HashName(c.alg);
+    }
+}
+
+TEST_F(ManifestRead, ValidityOfTheReduction) {
+    Write(Sign(Spec()));
+    auto at = [](int year) { return KvVesk2::UtcToSeconds(year, 6, 1, 0, 0, 0); };
+    EXPECT_EQ(Read(1, at(2030), at(2031)), 0u);
+    EXPECT_EQ(Read(1, 0, at(2031)), 0u);
+    EXPECT_EQ(Read(1, at(2030), 0), 0u);
+    EXPECT_NE(Read(1, at(2071), at(2072)), 0u);  // beyond the signing certificate
+    EXPECT_NE(Read(1, at(2020), at(2022)), 0u);  // before it
+    EXPECT_EQ(Read(1, at(2020), at(2030)), 0u);  // a period that overlaps it
+    EXPECT_NE(Read(1, at(12000), 0), 0u);        // no time stamp for that year
+}
+
+TEST_F(ManifestRead, TelemetryEntryOfEachRead) {
+    std::string bytes = Write(Sign(Spec()));
+    std::string acl = vesk2test::ReadFile(Global() / "acl/root.acl");
+    std::string head = "\"" + HexSha256(bytes) + "\":{";
+    std::string aclPiece =
+        "\"ACL_present\": {\"root.acl\": \"" + HexSha256(acl) + "\"}, \"ACL_found\": 1 ";
+    ASSERT_EQ(Read(1), 0u);
+    EXPECT_EQ(context_->statusText, head + aclPiece + ", \"CRL_updated\": }");
+    ASSERT_EQ(Read(0), 0u);
+    EXPECT_EQ(context_->statusText, head + "}");
+
+    Replace(bytes, "4:tokn", "4:tokm");
+    WriteBytes(bytes);
+    ASSERT_EQ(Read(1), 32u);
+    EXPECT_EQ(context_->statusText,
+              "\"" + HexSha256(bytes) + "\":{" + aclPiece + ", \"CRL_updated\": , \"error\": 32}");
+
+    fs::remove(ManifestPath());
+    std::string before = context_->statusText;
+    EXPECT_EQ(Read(1), 19u);
+    EXPECT_EQ(context_->statusText, before);
+    EXPECT_EQ(body_, nullptr);
+}
+
+TEST_F(ManifestRead, LaterReadsReplaceVersionTypeAndTime) {
+    producer::ManifestSpec spec = Spec();
+    spec.versionMinor = "7";
+    Write(Sign(spec));
+    ASSERT_EQ(Read(1), 0u);
+    char* text = context_->versionList->GetTagText(nullptr);
+    EXPECT_STREQ(text, "(version 1 7)");
+    vesk2::MemFree(text);
+
+    spec = Spec();
+    spec.timeOfSigning = "2027-03-04_05:06:07";
+    Write(Sign(spec));
+    ASSERT_EQ(Read(1), 0u);
+    text = context_->versionList->GetTagText(nullptr);
+    EXPECT_STREQ(text, "(version 1 0)");
+    vesk2::MemFree(text);
+    EXPECT_EQ(GetTimeOfSigning(context_), KvVesk2::UtcToSeconds(2027, 3, 4, 5, 6, 7));
+
+    // A read that fails after the time of signing keeps what it read.
+    std::string bytes = producer::FileEncoding(Sign(Spec()));
+    Replace(bytes, "4:tokn", "4:tokm");
+    WriteBytes(bytes);
+    ASSERT_EQ(Read(1), 32u);
+    EXPECT_EQ(GetTimeOfSigning(context_), KvVesk2::UtcToSeconds(2026, 1, 1, 0, 0, 0));
+}
+
+}  // namespace

@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/once_guard.h"
+#include "platform/process_info.h"
+#include "platform/security.h"
+#include "platform/text.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+TEST(ProcessServices, IdentitiesOfThisProcess) {
+    EXPECT_EQ(vesk2::CurrentProcessId(), std::uint32_t(getpid()));
+    EXPECT_EQ(vesk2::CurrentThreadId(), std::uint32_t(gettid()));
+    std::uint32_t other = 0;
+    std::thread([&] { other = vesk2::CurrentThreadId(); }).join();
+    EXPECT_NE(other, vesk2::CurrentThreadId());
+    EXPECT_EQ(vesk2::ExecutablePath(),
+              vesk2::ToUtf16(std::filesystem::read_symlink("/proc/self/exe").string()));
+    std::uint32_t session = 0;
+    if (std::filesystem::exists("/proc/self/sessionid")) {
+        ASSERT_TRUE(vesk2::CurrentSessionId(&session));
+        EXPECT_EQ(std::to_string(session), vesk2test::ReadFile("/proc/self/sessionid"));
+    }
+}
+
+TEST(ProcessServices, LocalOffsetFollowsTheTimeZone) {
+    struct Case {
+        const char* zone;
+        int minutes;
+    } cases[] = {{"UTC0", 0}, {"IST-5:30", 330}, {"<-0330>3:30", -210}, {"<+14>-14", 840}};
+    const char* saved = std::getenv("TZ");
+    std::string savedZone = saved ? saved : "";
+    for (const Case& c : cases) {
+        setenv("TZ", c.zone, 1);
+        tzset();
+        int offset = 9999;
+        ASSERT_TRUE(vesk2::LocalUtcOffsetMinutes(&offset));
+        EXPECT_EQ(offset, c.minutes) << c.zone;
+        vesk2::SystemTime utc = vesk2::CurrentTime(true), local = vesk2::CurrentTime(false);
+        int difference =
+            ((local.hour - utc.hour) * 60 + local.minute - utc.minute + 1440 * 2) % 1440;
+        EXPECT_EQ(difference, (c.minutes + 1440) % 1440) << c.zone;
+    }
+    saved ? setenv("TZ", savedZone.c_str(), 1) : unsetenv("TZ");
+    tzset();
+}
+
+TEST(ProcessServices, SecurityDescriptorsMapToModes) {
+    vesk2::SecurityModes modes{};
+    ASSERT_TRUE(vesk2::SecurityModesFromSddl(
+        u"D:(A;OICI;GA;;;SY)(A;OICI;GA;;;BA)(A;OICI;GRGX;;;AU)", &modes));
+    EXPECT_EQ(modes.folderMode, 0755u);
+    EXPECT_EQ(modes.fileMode, 0644u);
+    ASSERT_TRUE(vesk2::SecurityModesFromSddl(u"D:(A;;GA;;;SY)(A;;GA;;;BA)", &modes));
+    EXPECT_EQ(modes.folderMode, 0700u);
+    EXPECT_EQ(modes.fileMode, 0600u);
+    EXPECT_FALSE(vesk2::SecurityModesFromSddl(u"D:(A;;GA;;;WD)", &modes));
+    EXPECT_EQ(vesk2::IsAdministrator(), geteuid() == 0);
+    EXPECT_FALSE(vesk2::IsLowIntegrity());
+}
+
+TEST(ProcessServices, OnceGuardMakesOnceWhileOthersWait) {
+    vesk2::OnceGuard guard;
+    std::atomic<int> made{0};
+    std::atomic<bool> seenUnmade{false};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 8; ++i) {
+        threads.emplace_back([&] {
+            guard.Run([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                made.fetch_add(1);
+            });
+            if (made.load() != 1) seenUnmade = true;
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(made.load(), 1);
+    EXPECT_FALSE(seenUnmade.load());
+    EXPECT_TRUE(guard.Done());
+}
+
+}  // namespace

@@ -1,0 +1,117 @@
+// Every allocation of the readers and of the verification made to fail in
+// turn: each run reports 3 and releases what it built (the sanitizer build
+// checks for leaks).
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "crypto/tessl.h"
+#include "key_fixtures.h"
+#include "platform/memory.h"
+#include "spki/cert.h"
+#include "spki/crl.h"
+#include "spki/revocation_finder.h"
+#include "spki/signature.h"
+#include "spki/threshold_subject.h"
+#include "spki_test_util.h"
+#include "verify_helpers.h"
+
+namespace {
+
+using KvVesk2::Ref;
+using namespace spkitest;
+
+// Runs `operation` on a fresh source of `text` with the nth allocation
+// failing, for every n until it succeeds; `allowed` is a further code that a
+// failing run may report besides the memory codes.
+void Sweep(const char* name, const std::string& text,
+           const std::function<std::uint32_t(KVsysutil::KvBufferInt*)>& operation,
+           std::uint32_t allowed = VESK2_ERR_MEM_ALLOC) {
+    for (std::int64_t n = 0; n < 100000; ++n) {
+        auto source = std::make_unique<Source>(text);
+        vesk2::MemFailAfter(n);
+        std::uint32_t code = operation(source->In());
+        bool injected = vesk2::MemFailureInjected();
+        vesk2::MemFailNever();
+        if (!injected) {
+            EXPECT_EQ(code, 0u) << name;
+            return;
+        }
+        // The crypto module reports its own memory failures with its code.
+        EXPECT_TRUE(code == VESK2_ERR_MEM_ALLOC || code == TESSL_ERR_NO_MEMORY || code == allowed)
+            << name << " with allocation " << n << " failing: " << code;
+    }
+    ADD_FAILURE() << name << " never succeeded";
+}
+
+template <class T>
+std::uint32_t ParseNew(KVsysutil::KvBufferInt* buffer) {
+    Ref<T> object(new (std::nothrow) T(nullptr));
+    if (!object) return VESK2_ERR_MEM_ALLOC;
+    return object->Parse(buffer);
+}
+
+TEST(OutOfMemory, ReadersAndVerification) {
+    producer::Signer signer(RsaKey(0), producer::SigAlg::RsaPss, producer::HashAlg::Sha256);
+    producer::CertSpec parts;
+    parts.issuer = signer.Public();
+    parts.subject = producer::KOfN(1, {RsaKey(1).Public(), DsaKey(0).Public()});
+    parts.propagate = true;
+    parts.tag = producer::Named("tag", {producer::Atom("install")});
+    parts.validity = producer::Validity{"2020-01-01_00:00:00", "2040-01-01_00:00:00"};
+    parts.comment = "comment";
+    parts.revocation = producer::RevocationField(producer::Named("tag", {producer::Atom("r")}));
+    producer::Sexp cert = producer::MakeCert(parts);
+    const std::string certText = Encoded(cert);
+    const std::string signatureText = Encoded(signer.Sign(cert));
+    const std::string crlText = Encoded(producer::MakeCrl(
+        {producer::RevokeCertificate(cert, "2021-01-01_00:00:00")},
+        {producer::RevokeKey(RsaKey(1).Public(), "2021-01-01_00:00:00", producer::HashAlg::Sha1)}));
+    // Bind the crypto module before counting.
+    ASSERT_EQ(ReadAndVerify(certText, signatureText), 0u);
+
+    Sweep("Cert::Parse", certText, ParseNew<KvVesk2::Cert>);
+    Sweep("Signature::Parse", signatureText, ParseNew<KvVesk2::Signature>);
+    Sweep("Crl::Parse", crlText, ParseNew<KvVesk2::Crl>);
+
+    Ref<KvVesk2::Cert> readCert(new KvVesk2::Cert(nullptr));
+    Source certSource(certText);
+    ASSERT_EQ(readCert->Parse(certSource.In()), 0u);
+    // A digest that cannot be made compares unequal: the signer check may
+    // then report a mismatch.
+    Sweep(
+        "Signature::Verify", signatureText,
+        [&](KVsysutil::KvBufferInt* buffer) {
+            Ref<KvVesk2::Signature> signature(new (std::nothrow) KvVesk2::Signature(nullptr));
+            if (!signature) return static_cast<std::uint32_t>(VESK2_ERR_MEM_ALLOC);
+            std::uint32_t result = signature->Parse(buffer);
+            return result != 0 ? result : signature->Verify(readCert.Get());
+        },
+        VESK2_ERR_SIGNATURE);
+    Sweep("Cert::Copy", "-", [&](KVsysutil::KvBufferInt*) {
+        Ref<KvVesk2::Cert> copy(new (std::nothrow) KvVesk2::Cert(nullptr));
+        if (!copy) return static_cast<std::uint32_t>(VESK2_ERR_MEM_ALLOC);
+        return copy->Copy(readCert.Get());
+    });
+
+    // The search tag cannot be made: the certificate is left unchecked.
+    KvVesk2::RevocationFinder previous = KvVesk2::SetRevocationFinder(
+        [](KvVesk2::RevocationMode, KvVesk2::SExpression*, KvVesk2::SExpression*,
+           KvVesk2::SExpression*, KvVesk2::DExpression*, KvVesk2::TimeStamp*,
+           KvVesk2::TimeStamp*) -> std::uint32_t { return 0; });
+    Sweep("Cert::CheckRevocation", "-", [&](KVsysutil::KvBufferInt*) {
+        readCert->SetStatus(KvVesk2::NOT_REVOKED);
+        std::uint32_t revoked = 0;
+        std::uint32_t result =
+            readCert->CheckRevocation(&revoked, nullptr, nullptr, nullptr, nullptr);
+        EXPECT_EQ(readCert->Status(),
+                  result == 0 ? KvVesk2::NOT_REVOKED : KvVesk2::REVOCATION_UNCHECKED);
+        return result;
+    });
+    KvVesk2::SetRevocationFinder(previous);
+}
+
+}  // namespace

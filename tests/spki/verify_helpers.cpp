@@ -1,0 +1,34 @@
+#include "verify_helpers.h"
+
+#include <gtest/gtest.h>
+
+#include "spki/cert.h"
+#include "spki/signature.h"
+#include "spki_test_util.h"
+
+namespace spkitest {
+
+std::uint32_t ReadAndVerify(const std::string& certText, const std::string& signatureText) {
+    KvVesk2::Ref<KvVesk2::Cert> cert;
+    std::uint32_t result = ParseAs(certText, &cert);
+    if (result != 0) return result;
+    KvVesk2::Ref<KvVesk2::Signature> signature;
+    if ((result = ParseAs(signatureText, &signature)) != 0) return result;
+    return signature->Verify(cert.Get());
+}
+
+void ExpectEveryChangedByteFails(const std::string& certText, const std::string& signatureText) {
+    ASSERT_EQ(ReadAndVerify(certText, signatureText), 0u);
+    for (std::size_t i = 0; i < certText.size(); ++i) {
+        std::string changed = certText;
+        changed[i] ^= 0x01;
+        EXPECT_NE(ReadAndVerify(changed, signatureText), 0u) << "certificate byte " << i;
+    }
+    for (std::size_t i = 0; i < signatureText.size(); ++i) {
+        std::string changed = signatureText;
+        changed[i] ^= 0x01;
+        EXPECT_NE(ReadAndVerify(certText, changed), 0u) << "signature byte " << i;
+    }
+}
+
+}  // namespace spkitest

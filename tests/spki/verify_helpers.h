@@ -1,0 +1,16 @@
+// Reading a certificate and its signature and verifying them, as the
+// readers of certificate sequences do.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace spkitest {
+
+// Reads both texts and verifies; the first nonzero code on the way.
+std::uint32_t ReadAndVerify(const std::string& certText, const std::string& signatureText);
+
+// Expects ReadAndVerify to fail after any one byte of either text changes.
+void ExpectEveryChangedByteFails(const std::string& certText, const std::string& signatureText);
+
+}  // namespace spkitest

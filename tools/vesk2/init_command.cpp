@@ -1,0 +1,71 @@
+// vesk2 init: makes a library context, binds the crypto module and reports
+// which file was bound.
+#include <dlfcn.h>
+#include <link.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cert_commands.h"
+#include "cli_output.h"
+#include "command_support.h"
+#include "vesk2.h"
+
+namespace vesk2cli {
+namespace {
+
+const char kInitUsage[] =
+    "usage: vesk2 init [--json]\n"
+    "Binds the crypto module as a caller's Vesk2Init does and reports the file\n"
+    "bound. Result 126 when the module was found nowhere (beside the program,\n"
+    "through the registry, in the installation's library folder).\n"
+    "Exit status: 0 when the result code is 0, 1 otherwise, 2 for a usage error.\n";
+
+int CollectPath(dl_phdr_info* info, std::size_t, void* data) {
+    if (info->dlpi_name && *info->dlpi_name) {
+        static_cast<std::vector<std::string>*>(data)->push_back(info->dlpi_name);
+    }
+    return 0;
+}
+
+// The loaded object that carries the crypto module's initialization entry;
+// empty when none does.
+std::string BoundModule() {
+    std::vector<std::string> paths;
+    dl_iterate_phdr(CollectPath, &paths);
+    for (const std::string& path : paths) {
+        void* handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+        if (!handle) continue;
+        const bool isModule = dlsym(handle, "TESSLDelayLoadInit") != nullptr;
+        dlclose(handle);
+        if (isModule) return path;
+    }
+    return {};
+}
+
+}  // namespace
+
+int InitCommand(Args& args, bool json) {
+    if (args.Flag("--help")) return std::fputs(kInitUsage, stdout), 0;
+    if (!args.Positional().empty()) throw UsageError{"init takes no arguments"};
+    Vesk2Context* context = nullptr;
+    const std::uint32_t code = Vesk2Init(&context, 0);
+    const std::string module = BoundModule();
+    Vesk2FreeContext(context);
+    if (json) {
+        std::printf("{\"code\": %u, \"message\": %s, \"moduleBound\": %s, \"module\": %s}\n", code,
+                    JsonString(Message(code)).c_str(), code == 0 ? "true" : "false",
+                    module.empty() ? "null" : JsonString(module).c_str());
+    } else {
+        std::printf("result: %u %s\n", code, Message(code).c_str());
+        if (code == 0) {
+            std::printf("crypto module: bound%s%s\n", module.empty() ? "" : ", ", module.c_str());
+        } else {
+            std::printf("crypto module: not bound\n");
+        }
+    }
+    return code == 0 ? 0 : 1;
+}
+
+}  // namespace vesk2cli
