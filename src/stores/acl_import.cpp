@@ -28,6 +28,11 @@ std::int32_t ImportAclDirectory(SExpression* root, const char16_t* folder, std::
     DirList listing = nullptr;
     std::int32_t status = DirListOpen(&listing, folder, u"*.acl");
     if (status != 0) return status;
+    // Closed on every way out, also when a text runs out of memory.
+    struct Closer {
+        DirList* list;
+        ~Closer() { DirListClose(list); }
+    } closer{&listing};
 
     std::string items;
     std::uint32_t imported = 0;
