@@ -28,7 +28,8 @@ constexpr int kUnknownOffset = 3599;
 
 }  // namespace
 
-LoggerWin::LoggerWin() : config_(std::make_unique<LogConfig>()) {}
+// Making the logger never throws: without its record it stays unregistered.
+LoggerWin::LoggerWin() : config_(new (std::nothrow) LogConfig()) {}
 
 LoggerWin::~LoggerWin() {
     vesk2::LastErrorKeeper keep;

@@ -92,7 +92,8 @@ StoreDecision DecideStoreUpdate(const Cert* stored, const Cert* candidate, std::
 std::uint32_t LoadCrlDirectory(SExpression** list, const char16_t* folder, Vesk2Context* context);
 
 // Offers every sequence of a folder to the store. 0 also when no ACL can be
-// imported (nothing is done then).
+// imported (nothing is done then); 3 when any allocation failed on the way
+// (the store file is then the old one or the new one, whole).
 std::uint32_t ImportCrls(const char16_t* folder, Vesk2Context* context);
 
 // The stored sequence whose certificate tag is the search tag made from

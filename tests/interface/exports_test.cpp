@@ -12,10 +12,10 @@
 
 namespace {
 
-// Set while the library is incomplete: the table must hold only exports,
-// but not yet all of them. Once every export exists this becomes false, and
-// VESK2_REQUIRE_ALL_EXPORTS=1 asks for the full set meanwhile.
-constexpr bool kAllowMissingExports = true;
+// Every export exists: the table must hold exactly the exports. (Setting
+// this while an export is being rebuilt lets the table lack some of them;
+// VESK2_REQUIRE_ALL_EXPORTS=1 then asks for the full set nonetheless.)
+constexpr bool kAllowMissingExports = false;
 
 // The project's cmake folder, beside the tests folder that holds the data.
 std::filesystem::path CmakeFolder() {

@@ -1,10 +1,11 @@
 // Runs before main() in every test program: points the user's home, the XDG
 // folders, the store directories and the emulated registry at a fresh
 // temporary folder, so that no test reads or writes the real ones.
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "support/temp_dir.h"
 
@@ -16,8 +17,8 @@ std::filesystem::path MakeRoot() {
     std::string pattern = std::string(base && *base ? base : "/tmp") + "/vesk2-test-XXXXXX";
     if (!mkdtemp(pattern.data())) std::abort();
     std::filesystem::path root(pattern);
-    for (const char* sub : {"home", "home/.config", "home/.local/share", "global", "registry",
-                            "var-lib"}) {
+    for (const char* sub :
+         {"home", "home/.config", "home/.local/share", "global", "registry", "var-lib"}) {
         std::filesystem::create_directories(root / sub);
     }
     setenv("HOME", (root / "home").c_str(), 1);
@@ -34,7 +35,17 @@ struct RootHolder {
     std::filesystem::path root = MakeRoot();
     ~RootHolder() {
         std::error_code ec;
-        if (!std::getenv("VESK2_KEEP_TEST_ROOT")) std::filesystem::remove_all(root, ec);
+        if (std::getenv("VESK2_KEEP_TEST_ROOT")) return;
+        std::filesystem::remove_all(root, ec);
+        // The named mutexes of logs written under the root (by this program
+        // or the programs it ran) are shared-memory objects named after the
+        // log's path; they would outlive the root.
+        const std::string key = root.filename().string();
+        for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", ec)) {
+            if (entry.path().filename().string().find(key) != std::string::npos) {
+                std::filesystem::remove(entry.path(), ec);
+            }
+        }
     }
 };
 
@@ -48,6 +59,8 @@ RootHolder& Holder() {
 
 }  // namespace
 
-const std::filesystem::path& IsolatedRoot() { return Holder().root; }
+const std::filesystem::path& IsolatedRoot() {
+    return Holder().root;
+}
 
 }  // namespace vesk2test
