@@ -47,7 +47,9 @@ std::uint32_t LoadCrlDirectory(SExpression** list, const char16_t* folder, Vesk2
     return 0;
 }
 
-std::uint32_t ImportCrls(const char16_t* folder, Vesk2Context* context) {
+namespace {
+
+std::uint32_t ImportFolder(const char16_t* folder, Vesk2Context* context) {
     Ref<SExpression> acl;
     if (AclEntry::Import(acl.Out(), context, nullptr, nullptr) != 0) return 0;
     Ref<SExpression> sequences;
@@ -57,6 +59,16 @@ std::uint32_t ImportCrls(const char16_t* folder, Vesk2Context* context) {
         static_cast<CrlSequence*>(node->element)->UpdateStore(acl.Get());
     }
     return 0;
+}
+
+}  // namespace
+
+std::uint32_t ImportCrls(const char16_t* folder, Vesk2Context* context) {
+    // A list passed over for want of memory must not look like a folder
+    // without lists: any failed allocation makes the result 3.
+    const std::uint64_t failures = vesk2::MemFailuresOnThread();
+    const std::uint32_t result = ImportFolder(folder, context);
+    return vesk2::MemFailuresOnThread() != failures ? std::uint32_t{VESK2_ERR_MEM_ALLOC} : result;
 }
 
 std::uint32_t CrlFind(CrlSequence** sequence, const SExpression* tag) {

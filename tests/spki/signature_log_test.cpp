@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "crypto/tessl.h"
 #include "key_fixtures.h"
 #include "logging/log.h"
 #include "platform/registry.h"
@@ -88,6 +89,12 @@ TEST(SignatureLog, LinesOfEachOutcome) {
     std::string badValue = signatureText;
     badValue[badValue.size() - 10] ^= 0x01;
 
+    // A value longer than the key: the crypto module refuses it with a code
+    // of its own, which is passed up and logged as unknown.
+    const std::string longValue =
+        Encoded(producer::SignatureSexp(producer::HashOf(cert, producer::HashAlg::Sha256),
+                                        signer.Public(), "rsa-pss", std::string(300, '\x01')));
+
     const std::string prefix = "KvVesk2::Signature::Verify: Signature verification ";
     struct Case {
         const char* what;
@@ -107,6 +114,12 @@ TEST(SignatureLog, LinesOfEachOutcome) {
          badValue,
          VESK2_ERR_SIGNATURE,
          {prefix + "failed: 21", prefix + "failed: VESK2_ERR_SIGNATURE"}},
+        {"module failure",
+         certText,
+         longValue,
+         TESSL_ERR_BAD_LENGTH,
+         {prefix + "failed: " + std::to_string(TESSL_ERR_BAD_LENGTH),
+          prefix + "failed: VESK_UNKNOWN_ERROR"}},
         {"changed certificate",
          Encoded(producer::MakeCert([&] {
              producer::CertSpec changed = parts;
