@@ -33,7 +33,7 @@ class CrlSequence final : public SExpression {
 
     // Reads a sequence file: a bare name from the store folder at the present
     // location, anything with a folder part as given. 5 when the file cannot
-    // be read, else the parse result.
+    // be read, 3 when memory runs out, else the parse result.
     std::uint32_t LoadCrlFile(const char16_t* name);
     // Reads "(8:sequence" crl cert signature ")" and rebuilds the children.
     std::uint32_t ParseSequence(KVsysutil::KvBufferInt* reader);

@@ -85,7 +85,11 @@ std::uint32_t CrlSequence::ImportStore(SExpression** list, const SExpression* ac
             Ref<CrlSequence> sequence(new (std::nothrow) CrlSequence(context));
             if (!sequence) return VESK2_ERR_MEM_ALLOC;
             sequence->SetStoreLocation(kLocationGlobal);
-            if (sequence->LoadCrlFile(name.get()) != 0) {
+            std::uint32_t loadResult = sequence->LoadCrlFile(name.get());
+            // Without memory a stored list cannot be told absent: a check
+            // that went on without it could miss a revocation.
+            if (loadResult == VESK2_ERR_MEM_ALLOC) return loadResult;
+            if (loadResult != 0) {
                 kv_orn_log_write(5, u"%s: CRL was not found in CRL store.", kImportStore);
                 continue;
             }
