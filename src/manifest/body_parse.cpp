@@ -74,6 +74,8 @@ std::uint32_t BodyDirectory::Parse(KvBufferInt* body, const IgnoreArray* ignore,
             if (depth + 1 >= kMaxBodyDepth) return VESK2_ERR_INVALID_S_EXPRESSION;
             std::uint32_t r = ReadNameAndSecond(body, atom, &entryName);
             if (r != 0) return r;
+            // Names pass to their objects only once these exist, so that a
+            // failed allocation frees them exactly once.
             WideText path(PathJoin(nullptr, 0, name.get(), entryName.get()));
             if (!path) return VESK2_ERR_MEM_ALLOC;
             auto folder = std::make_unique<BodyDirectory>(context, nullptr);
