@@ -9,6 +9,7 @@
 #include "sexp/kv_buffer.h"
 #include "sexp/readers.h"
 #include "stores/store_directories.h"
+#include "vesk2.h"
 
 namespace hardeningtest {
 
@@ -61,6 +62,39 @@ Sexp RevocationSequence(int from, int to, const std::vector<producer::CrlItem>& 
     return producer::MakeCrlSequence(spec, producer::Signer(Key("rsa1")));
 }
 
+Sexp NewerSequence() {
+    static const Sexp newer = RevocationSequence(-2, 4000);
+    return newer;
+}
+
+producer::ManifestSpec ManifestSpecOf(const fs::path& folder, bool withCrl) {
+    producer::ManifestSpec spec;
+    producer::BodyOptions options;
+    options.token = "tokn";
+    spec.body = producer::MakeBody(folder, options);
+    spec.timeOfSigning = Day(-1);
+    std::vector<producer::SignedCert> chain = Chain();
+    spec.chain = {chain[1], chain[0]};
+    if (withCrl) spec.crls = {NewerSequence()};
+    spec.tag = InstallTag();
+    return spec;
+}
+
+std::string SignManifest(const producer::ManifestSpec& spec) {
+    producer::Signer signer(Key("rsa3"), producer::SigAlg::Rsa15, producer::HashAlg::Sha256);
+    return producer::FileEncoding(producer::MakeManifest(spec, signer));
+}
+
+std::int64_t VerifyFolder(const std::string& folder, const std::string& manifest,
+                          const char* tag) {
+    Vesk2ManifestContext* context = nullptr;
+    std::uint32_t code = CreateManifestContextA(&context, folder.c_str(), manifest.c_str(), tag);
+    if (code != 0) return code;
+    code = VerifyManifest(context, 0, 0);
+    DeleteManifestContext(context);
+    return code;
+}
+
 Ref<KvVesk2::SExpression> ToList(const Sexp& expression) {
     return ToList(producer::FileEncoding(expression));
 }
@@ -107,6 +141,22 @@ void HardeningTest::WriteTrustStore() {
                          producer::FileEncoding(producer::MakeAclEntry(revoke)));
     static const std::string stored = producer::FileEncoding(RevocationSequence(-30, 3650));
     vesk2test::WriteFile(StoredCrl(), stored);
+}
+
+void HardeningTest::WriteFileIn(const fs::path& folder, const std::string& relative,
+                                const std::string& bytes) {
+    fs::path path = folder / relative;
+    fs::create_directories(path.parent_path());
+    vesk2test::WriteFile(path, bytes);
+}
+
+fs::path HardeningTest::WriteSampleFolder() {
+    fs::path folder = Folder("data");
+    WriteFileIn(folder, "top.txt", "top");
+    WriteFileIn(folder, "a/one.txt", "1");
+    WriteFileIn(folder, "a/two.txt", "2");
+    WriteFileIn(folder, "b/c/deep.txt", "deep");
+    return folder;
 }
 
 std::int64_t Sweep(const SweepSpec& spec) {

@@ -45,6 +45,20 @@ std::vector<producer::SignedCert> Chain();
 Sexp RevocationSequence(int from, int to, const std::vector<producer::CrlItem>& certs = {},
                         const std::vector<producer::CrlItem>& keys = {});
 
+// The manifest of a folder made by MakeBody, signed by "rsa3" (rsa-1.5)
+// with the chain "rsa2" -> "rsa3", "rsa1" -> "rsa2" and, when `withCrl`,
+// a newer list of (revoke updates) than the stored one (valid from
+// Day(-2) to Day(4000)). Time of signing Day(-1).
+producer::ManifestSpec ManifestSpecOf(const fs::path& folder, bool withCrl = true);
+std::string SignManifest(const producer::ManifestSpec& spec);
+Sexp NewerSequence();
+
+// CreateManifestContextA, VerifyManifest (no period) and
+// DeleteManifestContext: the first failing code, else the verification's.
+// Allocates nothing itself (for the out-of-memory sweeps).
+std::int64_t VerifyFolder(const std::string& folder, const std::string& manifest,
+                          const char* tag = "(install)");
+
 // The library's list read from the file encoding of an expression (null
 // when the reader refuses it).
 Ref<KvVesk2::SExpression> ToList(const Sexp& expression);
@@ -62,6 +76,9 @@ class HardeningTest : public testing::Test {
 
     // Writes the ACL entries and the stored revocation list.
     void WriteTrustStore();
+    // The folder "data": top.txt, a/one.txt, a/two.txt, b/c/deep.txt.
+    fs::path WriteSampleFolder();
+    void WriteFileIn(const fs::path& folder, const std::string& relative, const std::string& bytes);
 
     vesk2test::TempDir dir_;
 };

@@ -12,6 +12,7 @@
 #include "stores/cert_sequence.h"
 #include "stores/crl_sequence.h"
 #include "stores/reduction.h"
+#include "vesk2.h"
 
 namespace hardeningtest {
 namespace {
@@ -117,6 +118,26 @@ TEST_F(OutOfMemory, RevocationListImport) {
                replacedOnce = replacedOnce || stored == newer;
            }});
     EXPECT_TRUE(replacedOnce);
+    EXPECT_TRUE(vesk2test::ReadFile(StoredCrl()) == newer);
+}
+
+TEST_F(OutOfMemory, ManifestVerificationWithRevocationLists) {
+    WriteTrustStore();
+    const fs::path folder = WriteSampleFolder();
+    const fs::path manifest = Folder("data.manifest");
+    vesk2test::WriteFile(manifest, SignManifest(ManifestSpecOf(folder)));
+    const std::string old = vesk2test::ReadFile(StoredCrl());
+    const std::string newer = producer::FileEncoding(NewerSequence());
+    const std::string folderText = folder.string(), manifestText = manifest.string();
+    Sweep({"VerifyManifest", [&] { return VerifyFolder(folderText, manifestText); }, {3, 1007},
+           [&] { WriteTrustStore(); },
+           [&](std::int64_t) {
+               const std::string stored = vesk2test::ReadFile(StoredCrl());
+               EXPECT_TRUE(stored == old || stored == newer) << "the store file is torn";
+               const char* telemetry = Vesk2GetTelemetry();
+               ASSERT_NE(telemetry, nullptr);
+               EXPECT_LT(std::string(telemetry).size(), 1u << 20);
+           }});
     EXPECT_TRUE(vesk2test::ReadFile(StoredCrl()) == newer);
 }
 

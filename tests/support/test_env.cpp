@@ -41,9 +41,11 @@ struct RootHolder {
         // or the programs it ran) are shared-memory objects named after the
         // log's path; they would outlive the root.
         const std::string key = root.filename().string();
-        for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", ec)) {
-            if (entry.path().filename().string().find(key) != std::string::npos) {
-                std::filesystem::remove(entry.path(), ec);
+        std::filesystem::directory_iterator it("/dev/shm", ec), end;
+        for (; !ec && it != end; it.increment(ec)) {
+            if (it->path().filename().string().find(key) != std::string::npos) {
+                std::error_code ignored;
+                std::filesystem::remove(it->path(), ignored);
             }
         }
     }
