@@ -28,11 +28,6 @@ std::int32_t ImportAclDirectory(SExpression* root, const char16_t* folder, std::
     ScopedListing listing;
     std::int32_t status = listing.Open(folder, u"*.acl");
     if (status != 0) return status;
-    // Closed also when the texts below run out of memory and throw.
-    struct Closer {
-        DirList* listing;
-        ~Closer() { DirListClose(listing); }
-    } closer{&listing};
 
     std::string items;
     std::uint32_t imported = 0;
