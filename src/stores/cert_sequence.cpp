@@ -15,9 +15,9 @@
 #include "spki/subject.h"
 #include "stores/acl_entry.h"
 #include "stores/crl_sequence.h"
-#include "stores/dir_list.h"
 #include "stores/reduction.h"
 #include "stores/revocation_check.h"
+#include "stores/scoped_listing.h"
 #include "stores/store_paths.h"
 #include "stores/text_routines.h"
 
@@ -133,17 +133,16 @@ FileItem* CertFind(const char16_t* folder) {
         if (!home) return nullptr;
         folder = home.get();
     }
-    DirList listing = nullptr;
-    if (DirListOpen(&listing, folder, u"*.cert") != 0) return nullptr;
+    ScopedListing listing;
+    if (listing.Open(folder, u"*.cert") != 0) return nullptr;
     FileItemList items;
     bool complete = true;
-    while (const char16_t* name = DirListNext(listing, false)) {
+    while (const char16_t* name = listing.Next(false)) {
         if (!items.Append(name, nullptr, 0)) {
             complete = false;
             break;
         }
     }
-    DirListClose(&listing);
     // A list cut short by memory is not handed out as if it were whole.
     return complete ? items.Release() : nullptr;
 }
