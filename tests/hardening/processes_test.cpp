@@ -140,9 +140,8 @@ TEST_F(Processes, LoggingAtLevelFiveToATinyLog) {
         EXPECT_LE(bytes.size() - LastLineBytes(bytes), 1024u) << p << " grew past its maximum";
     }
     files.push_back(root.LogPath());
-    // Every line whole; each process's lines in order without repeats, and
-    // the lines of the kept generations without gaps (older generations are
-    // dropped as a whole).
+    // Every line whole; each process's lines in order without repeats or
+    // gaps (older generations are dropped as a whole).
     std::vector<int> next(kProcesses, -1);
     for (const fs::path& p : files) {
         for (const std::string& line : logtest::ReadLogLines(p)) {
@@ -163,7 +162,16 @@ TEST_F(Processes, LoggingAtLevelFiveToATinyLog) {
             next[std::size_t(child)] = number + 1;
         }
     }
-    for (int c = 0; c < kProcesses; ++c) EXPECT_EQ(next[std::size_t(c)], kLines) << "child " << c;
+    // A process whose lines all went into dropped generations (it ran
+    // early) is absent; any other has every line from its first kept one
+    // on, since later generations are kept.
+    int present = 0;
+    for (int c = 0; c < kProcesses; ++c) {
+        if (next[std::size_t(c)] < 0) continue;
+        ++present;
+        EXPECT_EQ(next[std::size_t(c)], kLines) << "child " << c;
+    }
+    EXPECT_GT(present, 0);
 }
 
 }  // namespace
