@@ -128,6 +128,35 @@ void WriteTrustStore() {
     WriteBytes(StoredCrlPath(), stored);
 }
 
+fs::path SampleFolder() {
+    fs::path folder = Sandbox() / "data";
+    for (const auto& [name, bytes] : {std::pair<const char*, const char*>{"top.txt", "top"},
+                                      {"a/one.txt", "1"},
+                                      {"a/two.txt", "2"},
+                                      {"b/c/deep.txt", "deep"}}) {
+        fs::create_directories((folder / name).parent_path());
+        WriteBytes(folder / name, bytes);
+    }
+    return folder;
+}
+
+producer::ManifestSpec ManifestSpecOf(const fs::path& folder, bool withCrl) {
+    producer::ManifestSpec spec;
+    producer::BodyOptions options;
+    options.token = "tokn";
+    spec.body = producer::MakeBody(folder, options);
+    spec.timeOfSigning = Day(-1);
+    spec.chain = {LeafCert(), MiddleCert()};
+    if (withCrl) spec.crls = {RevocationSequence(-2, 4000)};
+    spec.tag = InstallTag();
+    return spec;
+}
+
+std::string SignManifest(const producer::ManifestSpec& spec) {
+    producer::Signer signer(Key("rsa3"), producer::SigAlg::Rsa15, producer::HashAlg::Sha256);
+    return producer::FileEncoding(producer::MakeManifest(spec, signer));
+}
+
 void WriteBytes(const fs::path& path, std::string_view bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

@@ -1,38 +1,23 @@
 #include "certapi_fixture.h"
 
 #include <ctime>
-#include <map>
 
+#include "support/test_keys.h"
 #include "vesk2.h"
 
 namespace certapitest {
 
-namespace {
-
-const producer::PrivateKey& Key(const std::string& name) {
-    static auto* keys = new std::map<std::string, producer::PrivateKey>();
-    auto it = keys->find(name);
-    if (it == keys->end()) {
-        it = keys->emplace(name, producer::PrivateKey::Load(std::string(VESK2_TEST_DATA) +
-                                                            "/keys/" + name + ".pem"))
-                 .first;
-    }
-    return it->second;
-}
-
-}  // namespace
-
 const producer::PrivateKey& RootKey() {
-    return Key("rsa1");
+    return vesk2test::TestKey("rsa1");
 }
 const producer::PrivateKey& MiddleKey() {
-    return Key("rsa2");
+    return vesk2test::TestKey("rsa2");
 }
 const producer::PrivateKey& LeafKey() {
-    return Key("dsa1");
+    return vesk2test::TestKey("dsa1");
 }
 const producer::PrivateKey& OtherKey() {
-    return Key("rsa3");
+    return vesk2test::TestKey("rsa3");
 }
 
 std::int64_t DaySeconds(int days) {

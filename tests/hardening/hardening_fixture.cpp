@@ -85,8 +85,7 @@ std::string SignManifest(const producer::ManifestSpec& spec) {
     return producer::FileEncoding(producer::MakeManifest(spec, signer));
 }
 
-std::int64_t VerifyFolder(const std::string& folder, const std::string& manifest,
-                          const char* tag) {
+std::int64_t VerifyFolder(const std::string& folder, const std::string& manifest, const char* tag) {
     Vesk2ManifestContext* context = nullptr;
     std::uint32_t code = CreateManifestContextA(&context, folder.c_str(), manifest.c_str(), tag);
     if (code != 0) return code;

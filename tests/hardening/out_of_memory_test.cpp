@@ -129,7 +129,9 @@ TEST_F(OutOfMemory, ManifestVerificationWithRevocationLists) {
     const std::string old = vesk2test::ReadFile(StoredCrl());
     const std::string newer = producer::FileEncoding(NewerSequence());
     const std::string folderText = folder.string(), manifestText = manifest.string();
-    Sweep({"VerifyManifest", [&] { return VerifyFolder(folderText, manifestText); }, {3, 1007},
+    Sweep({"VerifyManifest",
+           [&] { return VerifyFolder(folderText, manifestText); },
+           {3, 1007},
            [&] { WriteTrustStore(); },
            [&](std::int64_t) {
                const std::string stored = vesk2test::ReadFile(StoredCrl());

@@ -1,24 +1,12 @@
 #include "manifest_fixture.h"
 
-#include <map>
-
 #include "platform/text.h"
 #include "stores/store_directories.h"
+#include "support/test_keys.h"
 #include "vesk2.h"
 
 namespace manifesttest {
 namespace {
-
-const producer::PrivateKey& Key(const std::string& name) {
-    static auto* keys = new std::map<std::string, producer::PrivateKey>();
-    auto it = keys->find(name);
-    if (it == keys->end()) {
-        it = keys->emplace(name, producer::PrivateKey::Load(std::string(VESK2_TEST_DATA) +
-                                                            "/keys/" + name + ".pem"))
-                 .first;
-    }
-    return it->second;
-}
 
 producer::Signer RsaSigner(const producer::PrivateKey& key) {
     return producer::Signer(key, producer::SigAlg::Rsa15, producer::HashAlg::Sha256);
@@ -27,13 +15,13 @@ producer::Signer RsaSigner(const producer::PrivateKey& key) {
 }  // namespace
 
 const producer::PrivateKey& Root() {
-    return Key("rsa1");
+    return vesk2test::TestKey("rsa1");
 }
 const producer::PrivateKey& Signer() {
-    return Key("rsa2");
+    return vesk2test::TestKey("rsa2");
 }
 const producer::PrivateKey& Other() {
-    return Key("rsa3");
+    return vesk2test::TestKey("rsa3");
 }
 
 std::string HexSha256(const std::string& bytes) {

@@ -9,21 +9,11 @@
 #include "stores/acl_entry.h"
 #include "stores/crl_sequence.h"
 #include "stores/store_directories.h"
+#include "support/test_keys.h"
 
 namespace storetest {
 
 namespace {
-
-// The keys kept as test data: three RSA keys and, for the key nobody
-// trusts, a DSA key.
-const producer::PrivateKey& MadeKey(int which) {
-    static const producer::PrivateKey keys[] = {
-        producer::PrivateKey::Load(VESK2_TEST_DATA "/keys/rsa1.pem"),
-        producer::PrivateKey::Load(VESK2_TEST_DATA "/keys/rsa2.pem"),
-        producer::PrivateKey::Load(VESK2_TEST_DATA "/keys/rsa3.pem"),
-        producer::PrivateKey::Load(VESK2_TEST_DATA "/keys/dsa1.pem")};
-    return keys[which];
-}
 
 // A byte source over a copy of the expression's file encoding.
 struct Source {
@@ -37,16 +27,16 @@ struct Source {
 }  // namespace
 
 const producer::PrivateKey& RootKey() {
-    return MadeKey(0);
+    return vesk2test::TestKey("rsa1");
 }
 const producer::PrivateKey& MiddleKey() {
-    return MadeKey(1);
+    return vesk2test::TestKey("rsa2");
 }
 const producer::PrivateKey& LeafKey() {
-    return MadeKey(2);
+    return vesk2test::TestKey("rsa3");
 }
 const producer::PrivateKey& OtherKey() {
-    return MadeKey(3);
+    return vesk2test::TestKey("dsa1");
 }
 
 std::string Day(int days) {
