@@ -120,6 +120,27 @@ void SignedSeeds() {
     Seed("acl_entry", File(MakeAclEntry(entry)));
 }
 
+void ManifestSeeds() {
+    const fs::path folder = fuzzsupport::SampleFolder();
+    for (bool withCrl : {false, true}) {
+        producer::ManifestSpec spec = fuzzsupport::ManifestSpecOf(folder, withCrl);
+        Seed("manifest_verify", fuzzsupport::SignManifest(spec));
+        Seed("manifest_body", File(spec.body));
+    }
+    producer::ManifestSpec files = fuzzsupport::ManifestSpecOf(folder, false);
+    BodyOptions options;
+    options.mode = ManifestMode::Files;
+    options.token = "tokn";
+    files.body = MakeBody(folder, options);
+    Seed("manifest_verify", fuzzsupport::SignManifest(files));
+    Seed("manifest_body", File(files.body));
+    Seed("manifest_body",
+         File(BodySexp("tokn",
+                       {FileEntry("top.txt", "3", Digest(HashAlg::Sha256, "top")),
+                        DirEntry("a", "0", {FileEntry("one.txt", "1", std::string(32, 'x'))}),
+                        DirEntry("missing", "0", {})})));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -129,6 +150,7 @@ int main(int argc, char** argv) {
     }
     SexpSeeds();
     SignedSeeds();
+    ManifestSeeds();
     for (const auto& [target, seeds] : g_seeds) {
         fs::path folder = fs::path(argv[1]) / target;
         fs::create_directories(folder);

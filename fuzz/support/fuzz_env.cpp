@@ -1,35 +1,19 @@
 #include "fuzz_env.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <stdexcept>
 
+#include "support/isolated_env.h"
+
 namespace fuzzsupport {
 namespace {
 
 struct SandboxHolder {
     fs::path root;
-    SandboxHolder() {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/vesk2-fuzz-XXXXXX";
-        if (!mkdtemp(pattern.data())) std::abort();
-        root = pattern;
-        for (const char* sub :
-             {"home", "home/.config", "home/.local/share", "global", "registry", "var-lib"}) {
-            fs::create_directories(root / sub);
-        }
-        setenv("HOME", (root / "home").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (root / "home/.config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (root / "home/.local/share").c_str(), 1);
-        setenv("VESK2_HOME", (root / "home").c_str(), 1);
-        setenv("VESK2_GLOBAL", (root / "global").c_str(), 1);
-        setenv("VESK2_REGISTRY_DIR", (root / "registry").c_str(), 1);
-        setenv("VESK2_COMMON_APPDATA", (root / "var-lib").c_str(), 1);
-    }
+    SandboxHolder() : root(vesk2test::MakeIsolatedRoot("vesk2-fuzz")) {}
     ~SandboxHolder() {
         std::error_code ec;
         fs::remove_all(root, ec);
@@ -126,6 +110,35 @@ void WriteTrustStore() {
                producer::FileEncoding(producer::MakeAclEntry(revoke)));
     static const std::string stored = producer::FileEncoding(RevocationSequence(-3650, 3650));
     WriteBytes(StoredCrlPath(), stored);
+}
+
+fs::path SampleFolder() {
+    fs::path folder = Sandbox() / "data";
+    for (const auto& [name, bytes] : {std::pair<const char*, const char*>{"top.txt", "top"},
+                                      {"a/one.txt", "1"},
+                                      {"a/two.txt", "2"},
+                                      {"b/c/deep.txt", "deep"}}) {
+        fs::create_directories((folder / name).parent_path());
+        WriteBytes(folder / name, bytes);
+    }
+    return folder;
+}
+
+producer::ManifestSpec ManifestSpecOf(const fs::path& folder, bool withCrl) {
+    producer::ManifestSpec spec;
+    producer::BodyOptions options;
+    options.token = "tokn";
+    spec.body = producer::MakeBody(folder, options);
+    spec.timeOfSigning = Day(-1);
+    spec.chain = {LeafCert(), MiddleCert()};
+    if (withCrl) spec.crls = {RevocationSequence(-2, 4000)};
+    spec.tag = InstallTag();
+    return spec;
+}
+
+std::string SignManifest(const producer::ManifestSpec& spec) {
+    producer::Signer signer(Key("rsa3"), producer::SigAlg::Rsa15, producer::HashAlg::Sha256);
+    return producer::FileEncoding(producer::MakeManifest(spec, signer));
 }
 
 void WriteBytes(const fs::path& path, std::string_view bytes) {

@@ -55,6 +55,15 @@ void WriteTrustStore();
 // The stored revocation list's path.
 fs::path StoredCrlPath();
 
+// The folder "data" of the sandbox: top.txt, a/one.txt, a/two.txt,
+// b/c/deep.txt (fixed contents).
+fs::path SampleFolder();
+// A manifest of a folder signed by rsa3 (rsa-1.5) with the chain
+// rsa2 -> rsa3, rsa1 -> rsa2, time of signing Day(-1) and, when `withCrl`,
+// a newer list of (revoke updates) (Day(-2) to Day(4000)).
+producer::ManifestSpec ManifestSpecOf(const fs::path& folder, bool withCrl);
+std::string SignManifest(const producer::ManifestSpec& spec);
+
 void WriteBytes(const fs::path& path, std::string_view bytes);
 std::string ReadBytes(const fs::path& path);
 

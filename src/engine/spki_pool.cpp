@@ -19,7 +19,10 @@ constexpr SpkiAllocator kLibraryAllocator{LibraryAllocate, LibraryRelease, nullp
 // A block with room for `usable` bytes after its header.
 SpkiBlock* ObtainBlock(SpkiPool* pool, std::size_t usable) {
     void* memory = pool->allocator.allocate(usable + kBlockHeader, pool->allocator.user);
-    if (!memory) return nullptr;
+    if (!memory) {
+        pool->exhausted = true;
+        return nullptr;
+    }
     auto* block = static_cast<SpkiBlock*>(memory);
     block->next = nullptr;
     block->start = static_cast<std::uint8_t*>(memory) + kBlockHeader;

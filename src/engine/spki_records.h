@@ -128,6 +128,10 @@ struct SpkiPool {
     SpkiBlock* first;
     SpkiBlock* current;
     std::size_t used;
+    // A block could not be obtained since the last reset: the parts of the
+    // engine that cannot fail (tag algebra, key registration) may then have
+    // lost a result, so the reduction reports the lack of memory.
+    bool exhausted;
 };
 
 inline constexpr std::size_t kBlockSize = 4096;

@@ -119,6 +119,7 @@ std::int32_t Reduce(SpkiContext* context, SpkiNode* acl, SpkiNode* certificates,
     *result = nullptr;
     if (!acl) return SPKI_ERR_NO_ACL;
     context->slotWork = 0;
+    context->pool.exhausted = false;
 
     // Every key is a principal before any hash of one is resolved.
     if (key) RegisterKeys(context, key);
@@ -129,6 +130,13 @@ std::int32_t Reduce(SpkiContext* context, SpkiNode* acl, SpkiNode* certificates,
     if (!rc && certificates)
         rc = ProcessCredentials(context, certificates, key, requestedTag, validity);
     if (!rc) rc = BuildResult(context, result);
+    if (!rc && context->pool.exhausted) {
+        // Something was lost on the way (an intersection or a key that could
+        // not be made): the result may lack a grant it should hold.
+        Release(context, *result);
+        *result = nullptr;
+        rc = SPKI_ERR_NO_MEM;
+    }
     ReleaseGraph(context);
     return rc;
 }

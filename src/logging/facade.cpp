@@ -44,7 +44,7 @@ void kv_orn_log_write(int level, const char16_t* format, ...) {
     if (!logger || logger->IsFiltered(level)) return;
     std::va_list args;
     va_start(args, format);
-    logger->WriteV(level, format, args);
+    logger->WriteV(level, format, args);  // never throws: it catches what it meets
     va_end(args);
 }
 

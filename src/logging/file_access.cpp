@@ -93,11 +93,15 @@ void FileAccess::Write(const void* bytes, std::uint32_t length) {
                    hold.Code());
         return;
     }
-    EnsureOpen();
-    file_->SeekToEnd();
-    if (!file_->IsOpen()) return;
-    if (NeedsRotation() && !Rotate()) return;
-    file_->Write(bytes, length);
+    try {
+        EnsureOpen();
+        file_->SeekToEnd();
+        if (!file_->IsOpen()) return;
+        if (NeedsRotation() && !Rotate()) return;
+        file_->Write(bytes, length);
+    } catch (...) {
+        // Out of memory while naming files: these bytes are dropped.
+    }
 }
 
 void FileAccess::Flush() {

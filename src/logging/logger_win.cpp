@@ -28,7 +28,8 @@ constexpr int kUnknownOffset = 3599;
 
 }  // namespace
 
-LoggerWin::LoggerWin() : config_(std::make_unique<LogConfig>()) {}
+// Making the logger never throws: without its record it stays unregistered.
+LoggerWin::LoggerWin() : config_(new (std::nothrow) LogConfig()) {}
 
 LoggerWin::~LoggerWin() {
     vesk2::LastErrorKeeper keep;
@@ -90,18 +91,17 @@ void LoggerWin::Open() {
         if (!file_) {
             threshold_.store(
                 std::int32_t(ReadLogSetting(u"LogLevel", component, name, config_->defaultLevel)));
-            FileLowLevel* low = CreateFileLowLevel();
-            FileUtils* utils = CreateFileUtils();
+            std::unique_ptr<FileLowLevel> low(CreateFileLowLevel());
+            std::unique_ptr<FileUtils> utils(CreateFileUtils());
             if (low && utils) {
                 try {
-                    file_ =
-                        std::make_unique<FileAccess>(component, name, low, utils, config_->options);
+                    // The new-initializer runs only once the memory is there,
+                    // so the two stay ours when it is not.
+                    file_.reset(new (std::nothrow) FileAccess(component, name, low.release(),
+                                                              utils.release(), config_->options));
                 } catch (...) {
-                    // FileAccess owned them only once constructed.
+                    // The half-made FileAccess freed what it had been given.
                 }
-            } else {
-                delete low;
-                delete utils;
             }
             // Without a file, logging goes on (to the debugger output, if set).
         }

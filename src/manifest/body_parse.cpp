@@ -89,9 +89,12 @@ std::uint32_t BodyDirectory::Parse(KvBufferInt* body, const IgnoreArray* ignore,
             if (depth + 1 >= kMaxBodyDepth) return VESK2_ERR_INVALID_S_EXPRESSION;
             std::uint32_t r = ReadNameAndSecond(body, atoms, &entryName);
             if (r != 0) return r;
-            char16_t* path = PathJoin(nullptr, 0, name.get(), entryName.get());
+            // Names pass to their objects only once these exist, so that a
+            // failed allocation frees them exactly once.
+            WideText path(PathJoin(nullptr, 0, name.get(), entryName.get()));
             if (!path) return VESK2_ERR_MEM_ALLOC;
-            auto folder = std::make_unique<BodyDirectory>(context, path);
+            auto folder = std::make_unique<BodyDirectory>(context, nullptr);
+            folder->name = std::move(path);
             r = folder->Parse(body, ignore, depth + 1);
             if (r != 0) return r;
             subfolders.items.push_back(std::move(folder));
@@ -104,7 +107,8 @@ std::uint32_t BodyDirectory::Parse(KvBufferInt* body, const IgnoreArray* ignore,
             if (atoms.digest.Length() != kBodyDigestLength) return VESK2_ERR_UNKNOWN_HASH_ID;
             r = MatchText(body, ")", KvBufferInt::kMoveAlways);
             if (r != 0) return r;
-            auto file = std::make_unique<BodyFile>(context, entryName.release());
+            auto file = std::make_unique<BodyFile>(context, nullptr);
+            file->name = std::move(entryName);
             file->digestLength = kBodyDigestLength;
             std::memcpy(file->digest, atoms.digest.Data(), kBodyDigestLength);
             files.items.push_back(std::move(file));

@@ -11,8 +11,11 @@ std::uint32_t RecordEntry(BodyResults& results, std::uint32_t status, std::uint3
                           char16_t* path, Vesk2Context* context) {
     WideText owned(path);
     if (!owned) throw std::bad_alloc();
-    results.push_back(std::make_unique<BodyObject>(context, owned.get(), isDirectory, status));
-    owned.release();
+    // The record takes the path only once it exists, and the list takes the
+    // record: whichever allocation fails, the path is freed exactly once.
+    auto record = std::make_unique<BodyObject>(context, nullptr, isDirectory, status);
+    record->name = std::move(owned);
+    results.push_back(std::move(record));
     return status;
 }
 

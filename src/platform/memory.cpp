@@ -10,6 +10,7 @@ namespace {
 std::atomic<std::int64_t> g_budget{-1};  // -1: never fail
 std::atomic<std::uint64_t> g_count{0};
 std::atomic<bool> g_injected{false};
+thread_local std::uint64_t t_failures = 0;
 
 bool Permit() {
     g_count.fetch_add(1, std::memory_order_relaxed);
@@ -19,6 +20,7 @@ bool Permit() {
         if (g_budget.compare_exchange_weak(budget, budget - 1)) return true;
     }
     g_injected.store(true, std::memory_order_relaxed);
+    ++t_failures;
     return false;
 }
 
@@ -26,13 +28,19 @@ bool Permit() {
 
 void* MemAlloc(std::size_t size) {
     if (!Permit()) return nullptr;
-    return std::malloc(size == 0 ? 1 : size);
+    void* block = std::malloc(size == 0 ? 1 : size);
+    if (!block) ++t_failures;
+    return block;
 }
 
 void* MemRealloc(void* block, std::size_t size) {
     if (!Permit()) return nullptr;
-    return std::realloc(block, size == 0 ? 1 : size);
+    void* moved = std::realloc(block, size == 0 ? 1 : size);
+    if (!moved) ++t_failures;
+    return moved;
 }
+
+std::uint64_t MemFailuresOnThread() { return t_failures; }
 
 void MemFree(void* block) { std::free(block); }
 

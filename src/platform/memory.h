@@ -14,6 +14,12 @@ void* MemAlloc(std::size_t size);
 void* MemRealloc(void* block, std::size_t size);
 void MemFree(void* block);
 
+// The number of allocations that failed on the calling thread so far. An
+// operation that reports failure without a reason (a platform call giving
+// false or null) compares it before and after to tell a lack of memory from
+// other failures.
+std::uint64_t MemFailuresOnThread();
+
 // Test hooks. After MemFailAfter(n), the next n allocations succeed and every
 // one after them fails, until MemFailNever(). MemAllocationCount counts all
 // allocations since the last MemResetCount.

@@ -14,17 +14,27 @@ class OnceGuard {
     constexpr OnceGuard() = default;
 
     // Runs `make` exactly once (the first caller); returns when it has run.
+    // A maker that throws leaves the guard idle again (and the exception
+    // goes on to its caller), so later callers retry instead of waiting for
+    // ever; a waiter whose maker failed becomes the next maker.
     template <class Make>
     void Run(Make&& make) {
-        int state = state_.load(std::memory_order_acquire);
-        if (state == kDone) return;
-        int expected = kIdle;
-        if (state == kIdle && state_.compare_exchange_strong(expected, kRunning)) {
-            make();
-            state_.store(kDone, std::memory_order_release);
-            return;
+        for (;;) {
+            int state = state_.load(std::memory_order_acquire);
+            if (state == kDone) return;
+            int expected = kIdle;
+            if (state == kIdle && state_.compare_exchange_strong(expected, kRunning)) {
+                try {
+                    make();
+                } catch (...) {
+                    state_.store(kIdle, std::memory_order_release);
+                    throw;
+                }
+                state_.store(kDone, std::memory_order_release);
+                return;
+            }
+            std::this_thread::yield();
         }
-        while (state_.load(std::memory_order_acquire) != kDone) std::this_thread::yield();
     }
 
     bool Done() const { return state_.load(std::memory_order_acquire) == kDone; }

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/memory.h"
+
 namespace vesk2 {
 namespace {
 
@@ -153,6 +155,24 @@ std::size_t WideLength(const char16_t* text) {
     std::size_t n = 0;
     while (text[n]) ++n;
     return n;
+}
+
+char* NewUtf8Copy(const char16_t* in, std::size_t length) {
+    std::size_t bytes = Utf16ToUtf8(in, length, nullptr, 0);
+    auto* out = static_cast<char*>(MemAlloc(bytes + 1));
+    if (!out) return nullptr;
+    Utf16ToUtf8(in, length, out, bytes);
+    out[bytes] = '\0';
+    return out;
+}
+
+char16_t* NewUtf16Copy(const char* in, std::size_t length) {
+    std::size_t units = Utf8ToUtf16(in, length, nullptr, 0);
+    auto* out = static_cast<char16_t*>(MemAlloc((units + 1) * sizeof(char16_t)));
+    if (!out) return nullptr;
+    Utf8ToUtf16(in, length, out, units);
+    out[units] = u'\0';
+    return out;
 }
 
 }  // namespace vesk2

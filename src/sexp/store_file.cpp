@@ -1,5 +1,6 @@
 // Saving a list to its store file.
 #include <cstdio>
+#include <new>
 
 #include "platform/file.h"
 #include "platform/memory.h"
@@ -46,15 +47,21 @@ std::uint32_t SExpression::Save(const char16_t* name) {
     }
     // The new contents go to a temporary file beside the target, renamed
     // over it once complete: a reader never sees a half-written store file.
-    vesk2::AtomicFileWriter writer;
-    if (!filePath_ || !writer.Begin(filePath_)) {
-        std::fputs("Failed to open file\n", stdout);
-        std::fflush(stdout);
-        return VESK2_ERR_FILE_OPEN;
+    // The platform's writer makes its paths with the standard library, which
+    // throws when memory runs out; the temporary file is then dropped.
+    try {
+        vesk2::AtomicFileWriter writer;
+        if (!filePath_ || !writer.Begin(filePath_)) {
+            std::fputs("Failed to open file\n", stdout);
+            std::fflush(stdout);
+            return VESK2_ERR_FILE_OPEN;
+        }
+        std::uint32_t code = WriteToFile(writer.Output());
+        if (code != 0) return code;
+        return writer.Commit() ? 0 : std::uint32_t{VESK2_ERR_WRITE_FILE};
+    } catch (const std::bad_alloc&) {
+        return VESK2_ERR_MEM_ALLOC;
     }
-    std::uint32_t code = WriteToFile(writer.Output());
-    if (code != 0) return code;
-    return writer.Commit() ? 0 : std::uint32_t{VESK2_ERR_WRITE_FILE};
 }
 
 }  // namespace KvVesk2

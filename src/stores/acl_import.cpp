@@ -8,9 +8,9 @@
 #include "platform/memory.h"
 #include "sexp/ref.h"
 #include "stores/acl_entry.h"
-#include "stores/dir_list.h"
 #include "stores/file_digest_text.h"
 #include "stores/path_routines.h"
+#include "stores/scoped_listing.h"
 #include "stores/store_paths.h"
 #include "stores/text_routines.h"
 
@@ -25,13 +25,13 @@ constexpr const char16_t* kImport = u"KvVesk2::AclEntry::Import";
 std::int32_t ImportAclDirectory(SExpression* root, const char16_t* folder, std::uint32_t* count,
                                 std::string* piece) {
     if (!folder) return VESK2_ERR_INVALID_PARAM;
-    DirList listing = nullptr;
-    std::int32_t status = DirListOpen(&listing, folder, u"*.acl");
+    ScopedListing listing;
+    std::int32_t status = listing.Open(folder, u"*.acl");
     if (status != 0) return status;
 
     std::string items;
     std::uint32_t imported = 0;
-    while (const char16_t* path = DirListNext(listing, true)) {
+    while (const char16_t* path = listing.Next(true)) {
         Ref<AclEntry> entry(new (std::nothrow) AclEntry(root->Context()));
         if (!entry) {
             status = VESK2_ERR_MEM_ALLOC;
@@ -53,7 +53,6 @@ std::int32_t ImportAclDirectory(SExpression* root, const char16_t* folder, std::
         ++*count;
     }
     *piece = items.empty() ? std::string() : "\"ACL_present\": {" + items + "}";
-    DirListClose(&listing);
     return status;
 }
 

@@ -15,9 +15,9 @@
 #include "spki/subject.h"
 #include "stores/acl_entry.h"
 #include "stores/crl_sequence.h"
-#include "stores/dir_list.h"
 #include "stores/reduction.h"
 #include "stores/revocation_check.h"
+#include "stores/scoped_listing.h"
 #include "stores/store_paths.h"
 #include "stores/text_routines.h"
 
@@ -114,10 +114,15 @@ std::uint32_t LoadCertFile(CertSequence** out, const char16_t* name, std::uint32
     if (!out || *out || !name || !*name) return VESK2_ERR_INVALID_PARAM;
     WideText path(CalcPath(u"cert", u".cert", name, location));
     if (!path) return VESK2_ERR_MEM_ALLOC;
+    // A file or certificate that fails for want of memory gives 3.
+    const std::uint64_t failures = vesk2::MemFailuresOnThread();
     KvBufferInt* reader = KvBufferInt::CreateFromFile(path.get());
-    if (!reader) return VESK2_ERR_FILE_OPEN;
+    const bool lacked = !reader && vesk2::MemFailuresOnThread() != failures;
+    if (!reader)
+        return lacked ? std::uint32_t{VESK2_ERR_MEM_ALLOC} : std::uint32_t{VESK2_ERR_FILE_OPEN};
     std::uint32_t result = CertSequence::Parse(out, reader, context);
     delete reader;
+    if (result != 0 && vesk2::MemFailuresOnThread() != failures) return VESK2_ERR_MEM_ALLOC;
     return result;
 }
 
@@ -128,23 +133,29 @@ FileItem* CertFind(const char16_t* folder) {
         if (!home) return nullptr;
         folder = home.get();
     }
-    DirList listing = nullptr;
-    if (DirListOpen(&listing, folder, u"*.cert") != 0) return nullptr;
+    ScopedListing listing;
+    if (listing.Open(folder, u"*.cert") != 0) return nullptr;
     FileItemList items;
     bool complete = true;
-    while (const char16_t* name = DirListNext(listing, false)) {
+    while (const char16_t* name = listing.Next(false)) {
         if (!items.Append(name, nullptr, 0)) {
             complete = false;
             break;
         }
     }
-    DirListClose(&listing);
     // A list cut short by memory is not handed out as if it were whole.
     return complete ? items.Release() : nullptr;
 }
 
 std::uint32_t CertSequence::Verify(const DExpression* key, const DExpression* tag,
                                    TimeStamp* notBefore, TimeStamp* notAfter) {
+    const std::uint64_t failures = vesk2::MemFailuresOnThread();
+    const std::uint32_t result = VerifyChain(key, tag, notBefore, notAfter);
+    return vesk2::MemFailuresOnThread() != failures ? std::uint32_t{VESK2_ERR_MEM_ALLOC} : result;
+}
+
+std::uint32_t CertSequence::VerifyChain(const DExpression* key, const DExpression* tag,
+                                        TimeStamp* notBefore, TimeStamp* notAfter) {
     if (!HasCertificate(this)) return VESK2_ERR_INVALID_SEQUENCE;
     Triple triple;
     std::uint32_t step = 0;

@@ -36,8 +36,14 @@ class CertSequence final : public SExpression {
     // when revoked, 73 when a named list is missing), then the reduction of
     // the chain against the ACL. Null `key` means the first certificate's
     // subject; `tag` and the two bounds may be null.
+    // An allocation that fails anywhere on the way makes the result 3, so
+    // that no lost list or entry can change the outcome.
     std::uint32_t Verify(const DExpression* key, const DExpression* tag, TimeStamp* notBefore,
                          TimeStamp* notAfter);
+
+  private:
+    std::uint32_t VerifyChain(const DExpression* key, const DExpression* tag, TimeStamp* notBefore,
+                              TimeStamp* notAfter);
 };
 
 // Reads a certificate file by name at `location` (a bare name at Home is

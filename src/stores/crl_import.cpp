@@ -8,7 +8,7 @@
 #include "spki/read_util.h"
 #include "stores/acl_entry.h"
 #include "stores/crl_sequence.h"
-#include "stores/dir_list.h"
+#include "stores/scoped_listing.h"
 #include "stores/store_paths.h"
 #include "stores/text_routines.h"
 
@@ -18,16 +18,12 @@ using KVsysutil::KvBufferInt;
 
 std::uint32_t LoadCrlDirectory(SExpression** list, const char16_t* folder, Vesk2Context* context) {
     if (!list || *list) return VESK2_ERR_INVALID_PARAM;
-    DirList listing = nullptr;
-    if (DirListOpen(&listing, folder, u"*.crl") != 0) return VESK2_ERR_FILE_NOT_FOUND;
-    struct Closer {
-        DirList* listing;
-        ~Closer() { DirListClose(listing); }
-    } closer{&listing};
+    ScopedListing listing;
+    if (listing.Open(folder, u"*.crl") != 0) return VESK2_ERR_FILE_NOT_FOUND;
 
     Ref<SExpression> loaded(new (std::nothrow) SExpression(context));
     if (!loaded) return VESK2_ERR_MEM_ALLOC;
-    while (const char16_t* path = DirListNext(listing, true)) {
+    while (const char16_t* path = listing.Next(true)) {
         KvBufferInt* reader = KvBufferInt::CreateFromFile(path);
         if (!reader) continue;
         Ref<CrlSequence> sequence(new (std::nothrow) CrlSequence(context));
@@ -47,7 +43,9 @@ std::uint32_t LoadCrlDirectory(SExpression** list, const char16_t* folder, Vesk2
     return 0;
 }
 
-std::uint32_t ImportCrls(const char16_t* folder, Vesk2Context* context) {
+namespace {
+
+std::uint32_t ImportFolder(const char16_t* folder, Vesk2Context* context) {
     Ref<SExpression> acl;
     if (AclEntry::Import(acl.Out(), context, nullptr, nullptr) != 0) return 0;
     Ref<SExpression> sequences;
@@ -57,6 +55,16 @@ std::uint32_t ImportCrls(const char16_t* folder, Vesk2Context* context) {
         static_cast<CrlSequence*>(node->element)->UpdateStore(acl.Get());
     }
     return 0;
+}
+
+}  // namespace
+
+std::uint32_t ImportCrls(const char16_t* folder, Vesk2Context* context) {
+    // A list passed over for want of memory must not look like a folder
+    // without lists: any failed allocation makes the result 3.
+    const std::uint64_t failures = vesk2::MemFailuresOnThread();
+    const std::uint32_t result = ImportFolder(folder, context);
+    return vesk2::MemFailuresOnThread() != failures ? std::uint32_t{VESK2_ERR_MEM_ALLOC} : result;
 }
 
 std::uint32_t CrlFind(CrlSequence** sequence, const SExpression* tag) {
@@ -73,14 +81,9 @@ std::uint32_t CrlFind(CrlSequence** sequence, const SExpression* tag) {
 
     WideText folder(CalcDir(u"cert", StoreLocation::Global));
     if (!folder) return VESK2_ERR_FIND_DIR;
-    DirList listing = nullptr;
-    DirListOpen(&listing, folder.get(), u"*.crl");
-    struct Closer {
-        DirList* listing;
-        ~Closer() { DirListClose(listing); }
-    } closer{&listing};
-
-    while (const char16_t* name = listing ? DirListNext(listing, false) : nullptr) {
+    ScopedListing listing;
+    listing.Open(folder.get(), u"*.crl");  // a failure lists nothing
+    while (const char16_t* name = listing.Next(false)) {
         if (*sequence) {
             (*sequence)->Release();
             *sequence = nullptr;

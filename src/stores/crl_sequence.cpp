@@ -57,9 +57,13 @@ std::uint32_t CrlSequence::LoadCrlFile(const char16_t* name) {
         if (result != 0) return result;
         path = StoreFile();
     }
-    KvBufferInt* reader = KvBufferInt::CreateFromFile(path);
-    if (!reader) return VESK2_ERR_FILE_NOT_FOUND;
-    std::uint32_t result = ParseSequence(reader);
+    std::uint32_t result = 0;
+    KvBufferInt* reader = KvBufferInt::CreateFromFile(path, &result);
+    // Running out of memory is not the absence of a file.
+    if (!reader) {
+        return result == VESK2_ERR_MEM_ALLOC ? result : std::uint32_t{VESK2_ERR_FILE_NOT_FOUND};
+    }
+    result = ParseSequence(reader);
     delete reader;
     return result;
 }

@@ -33,7 +33,7 @@ class CrlSequence final : public SExpression {
 
     // Reads a sequence file: a bare name from the store folder at the present
     // location, anything with a folder part as given. 5 when the file cannot
-    // be read, else the parse result.
+    // be read, 3 when memory runs out, else the parse result.
     std::uint32_t LoadCrlFile(const char16_t* name);
     // Reads "(8:sequence" crl cert signature ")" and rebuilds the children.
     std::uint32_t ParseSequence(KVsysutil::KvBufferInt* reader);
@@ -92,7 +92,8 @@ StoreDecision DecideStoreUpdate(const Cert* stored, const Cert* candidate, std::
 std::uint32_t LoadCrlDirectory(SExpression** list, const char16_t* folder, Vesk2Context* context);
 
 // Offers every sequence of a folder to the store. 0 also when no ACL can be
-// imported (nothing is done then).
+// imported (nothing is done then); 3 when any allocation failed on the way
+// (the store file is then the old one or the new one, whole).
 std::uint32_t ImportCrls(const char16_t* folder, Vesk2Context* context);
 
 // The stored sequence whose certificate tag is the search tag made from

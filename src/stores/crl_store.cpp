@@ -7,6 +7,7 @@
 
 #include "logging/log.h"
 #include "platform/memory.h"
+#include "platform/named_mutex.h"
 #include "sexp/time_stamp.h"
 #include "spki/cert.h"
 #include "spki/read_util.h"
@@ -14,6 +15,7 @@
 #include "stores/crl_sequence.h"
 #include "stores/file_digest_text.h"
 #include "stores/path_routines.h"
+#include "stores/store_paths.h"
 #include "stores/text_routines.h"
 
 namespace KvVesk2 {
@@ -37,6 +39,47 @@ struct DateText {
             stamp->Length() < TimeStamp::kTextLength ? stamp->Length() : TimeStamp::kTextLength;
         for (std::uint32_t i = 0; i < n; ++i) text[i] = static_cast<char>(stamp->Data()[i]);
     }
+};
+
+// Processes offering lists at the same time take turns: between reading the
+// stored list and replacing it, no other process may store a list, or a
+// list valid for less long could replace one stored in the meantime.
+class StoreTurn {
+  public:
+    // 0 when the turn is held (or no lock can be made on this system, when
+    // the update goes ahead as before: the replacement itself is atomic);
+    // 3 for memory; 76 when another process keeps the turn too long.
+    std::uint32_t Take() {
+        WideText folder(CalcDir(u"cert", StoreLocation::Global));
+        if (!folder) return VESK2_ERR_MEM_ALLOC;
+        int error = 0;
+        try {
+            std::u16string name = u"Vesk2CrlStore:";
+            name += folder.get();
+            if (!mutex_.Open(name, &error)) return 0;
+        } catch (const std::bad_alloc&) {
+            return VESK2_ERR_MEM_ALLOC;
+        }
+        switch (mutex_.Wait(kWaitMs)) {
+            case vesk2::MutexWait::Acquired:
+            case vesk2::MutexWait::Abandoned:
+                held_ = true;
+                return 0;
+            case vesk2::MutexWait::Timeout:
+                return VESK2_ERR_WRITE_FILE;
+            case vesk2::MutexWait::Failed:
+                return 0;
+        }
+        return 0;
+    }
+    ~StoreTurn() {
+        if (held_) mutex_.Release();
+    }
+
+  private:
+    static constexpr std::uint32_t kWaitMs = 10000;
+    vesk2::NamedMutex mutex_;
+    bool held_ = false;
 };
 
 }  // namespace
@@ -85,7 +128,11 @@ std::uint32_t CrlSequence::ImportStore(SExpression** list, const SExpression* ac
             Ref<CrlSequence> sequence(new (std::nothrow) CrlSequence(context));
             if (!sequence) return VESK2_ERR_MEM_ALLOC;
             sequence->SetStoreLocation(kLocationGlobal);
-            if (sequence->LoadCrlFile(name.get()) != 0) {
+            std::uint32_t loadResult = sequence->LoadCrlFile(name.get());
+            // Without memory a stored list cannot be told absent: a check
+            // that went on without it could miss a revocation.
+            if (loadResult == VESK2_ERR_MEM_ALLOC) return loadResult;
+            if (loadResult != 0) {
                 kv_orn_log_write(5, u"%s: CRL was not found in CRL store.", kImportStore);
                 continue;
             }
@@ -119,6 +166,12 @@ std::uint32_t CrlSequence::UpdateStore(const SExpression* acl) {
         kv_orn_log_write(5, u"%s: Crl tag gives no store file name, it is not stored.",
                          kUpdateStore);
         return VESK2_ERR_INVALID_PARAM;
+    }
+
+    StoreTurn turn;
+    if (std::uint32_t taken = turn.Take()) {
+        kv_orn_log_write(5, u"%s: The CRL store is busy, the list is not stored.", kUpdateStore);
+        return taken;
     }
 
     bool write = true;

@@ -98,8 +98,9 @@ bool RevokedByStart(const DExpression* revokedAt, const TimeStamp* start) {
     return CompareDates(DateText(atom).text, start, false, true);
 }
 
-bool EnsureVerified(CrlSequence* sequence, SExpression* acl) {
-    return sequence->IsVerified() || sequence->VerifySelf(acl) == 0;
+// 0 when the sequence is verified (now or before), else VerifySelf's code.
+std::uint32_t EnsureVerified(CrlSequence* sequence, SExpression* acl) {
+    return sequence->IsVerified() ? 0 : sequence->VerifySelf(acl);
 }
 
 std::uint32_t Finder(RevocationMode mode, SExpression* acl, SExpression* crls, SExpression* tag,
@@ -131,8 +132,12 @@ std::uint32_t FindRevocation(RevocationMode mode, SExpression* acl, SExpression*
             ScanItems(keyMode ? crl->List2() : crl->List1(), &digests, &revokedAt);
         if (result != 0) return result;
         if (revokedAt) {
-            // An unverified list neither revokes nor satisfies anything.
-            if (!EnsureVerified(sequence, acl)) continue;
+            // An unverified list neither revokes nor satisfies anything; one
+            // that could not be verified for want of memory leaves the
+            // subject unchecked rather than clear.
+            result = EnsureVerified(sequence, acl);
+            if (result == VESK2_ERR_MEM_ALLOC) return result;
+            if (result != 0) continue;
             if (keyMode || !start || !end) return revokedCode;
             if (RevokedByStart(revokedAt, start)) return revokedCode;
         }
@@ -144,11 +149,11 @@ std::uint32_t FindRevocation(RevocationMode mode, SExpression* acl, SExpression*
         if (start && end && notBefore && notAfter &&
             CompareDates(DateText(notBefore).text, end, false, false) &&
             CompareDates(DateText(notAfter).text, start, true, false) &&
-            EnsureVerified(sequence, acl)) {
+            EnsureVerified(sequence, acl) == 0) {
             covered = true;
         }
         if (notAfter && (!best || CompareDates(DateText(notAfter).text, best, true, false)) &&
-            EnsureVerified(sequence, acl)) {
+            EnsureVerified(sequence, acl) == 0) {
             best = notAfter;
         }
     }

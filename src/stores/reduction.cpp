@@ -78,6 +78,42 @@ struct PrintedText {
     ~PrintedText() { vesk2::MemFree(bytes); }
 };
 
+// The hint-free canonical encoding of a list, or null with 2 (not a list)
+// or 3.
+std::uint32_t CanonicalOf(const DExpression* expression, PrintedText* out) {
+    if (!expression || !expression->IsList()) return VESK2_ERR_INVALID_PARAM;
+    std::uint8_t* bytes = nullptr;
+    std::uint32_t length = 0;
+    std::uint32_t code = static_cast<const SExpression*>(expression)->ToCanonical(&bytes, &length);
+    out->bytes = bytes;
+    out->length = length;
+    return code;
+}
+
+// TagGranted with the lack of memory told apart from a refusal: 0 granted,
+// 67 not granted, 3, -129 or 16386 when memory ran out on the way.
+std::int32_t CheckGrant(const DExpression* requested, const DExpression* granted) {
+    if (!granted || !requested) return VESK2_ERR_NOT_GRANTED;
+    // Equal hint-free encodings are what Equals compares (by digest).
+    PrintedText a, b;
+    std::uint32_t code = CanonicalOf(requested, &a);
+    if (code == 0) code = CanonicalOf(granted, &b);
+    if (code == VESK2_ERR_MEM_ALLOC) return static_cast<std::int32_t>(code);
+    if (code != 0) return VESK2_ERR_NOT_GRANTED;
+    if (a.length == b.length && std::memcmp(a.bytes, b.bytes, a.length) == 0) return 0;
+    EngineSession session;
+    std::int32_t result = session.Open(0);
+    if (result != 0) return result;
+    if ((result = session.Copy(0, requested)) != 0) return result;
+    if ((result = session.Copy(1, granted)) != 0) return result;
+    session.result = Engine::IntersectLists(session.Context(), session[0], session[1]);
+    bool holds = session.result && Engine::CompareLists(session.Context(), session.result,
+                                                        session[0]) == Engine::REL_EQUAL;
+    // The tag algebra cannot fail; a block it could not get shows in the pool.
+    if (session.Context()->pool.exhausted) return Engine::SPKI_ERR_NO_MEM;
+    return holds ? 0 : VESK2_ERR_NOT_GRANTED;
+}
+
 std::int32_t Reduct(Vesk2Context* context, const DExpression* acl, const DExpression* certificates,
                     const DExpression* key, const DExpression* tag, const DExpression* validity) {
     if (!acl || !certificates || !key) return VESK2_ERR_INVALID_PARAM;
@@ -116,12 +152,12 @@ std::int32_t Reduct(Vesk2Context* context, const DExpression* acl, const DExpres
     std::uint32_t code = GetAclTag(granted.Out(), reinterpret_cast<const char*>(printed.bytes),
                                    static_cast<std::uint32_t>(printed.length), context);
     if (code != 0) return static_cast<std::int32_t>(code);
-    if (!TagGranted(tag, granted.Get())) {
+    result = CheckGrant(tag, granted.Get());
+    if (result == VESK2_ERR_NOT_GRANTED) {
         kv_orn_log_write(5, u"%s: Comparition result tag and the requested tag failed: %d",
                          kReductA, 0);
-        return VESK2_ERR_NOT_GRANTED;
     }
-    return 0;
+    return result;
 }
 
 }  // namespace
@@ -137,17 +173,11 @@ std::int32_t Verify::ReductA(Vesk2Context* context, const DExpression* acl,
 }
 
 bool TagGranted(const DExpression* requested, const DExpression* granted) {
-    if (!granted || !requested) return false;
-    if (requested->Equals(granted)) return true;
-    EngineSession session;
-    if (session.Open(0) != 0) return false;
-    // A copy that cannot be made stays absent, and nothing is granted.
-    session.Copy(0, requested);
-    session.Copy(1, granted);
-    if (!session[0] || !session[1]) return false;
-    session.result = Engine::IntersectLists(session.Context(), session[0], session[1]);
-    return session.result &&
-           Engine::CompareLists(session.Context(), session.result, session[0]) == Engine::REL_EQUAL;
+    try {
+        return CheckGrant(requested, granted) == 0;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }
 
 }  // namespace KvVesk2

@@ -10,12 +10,14 @@
 #include <sstream>
 #include <string>
 
+#include "support/run_command.h"
+
 namespace {
 
-// Set while the library is incomplete: the table must hold only exports,
-// but not yet all of them. Once every export exists this becomes false, and
-// VESK2_REQUIRE_ALL_EXPORTS=1 asks for the full set meanwhile.
-constexpr bool kAllowMissingExports = true;
+// Every export exists: the table must hold exactly the exports. (Setting
+// this while an export is being rebuilt lets the table lack some of them;
+// VESK2_REQUIRE_ALL_EXPORTS=1 then asks for the full set nonetheless.)
+constexpr bool kAllowMissingExports = false;
 
 // The project's cmake folder, beside the tests folder that holds the data.
 std::filesystem::path CmakeFolder() {
@@ -32,17 +34,15 @@ std::set<std::string> ReadExportNames() {
 }
 
 std::set<std::string> DefinedDynamicSymbols(const std::string& library) {
-    std::string command = "nm -D --defined-only '" + library + "' 2>/dev/null";
+    const vesk2test::CommandRun run = vesk2test::RunCommand(
+        "nm -D --defined-only " + vesk2test::ShellQuote(library) + " 2>/dev/null");
     std::set<std::string> names;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return names;
-    char line[1024];
-    while (std::fgets(line, sizeof line, pipe)) {
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) {
         std::istringstream fields(line);
         std::string address, type, name;
         if (fields >> address >> type >> name) names.insert(name.substr(0, name.find('@')));
     }
-    pclose(pipe);
     return names;
 }
 

@@ -7,12 +7,15 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "log_test_support.h"
 #include "logging/log.h"
+#include "logging/log_settings.h"
 #include "logging/logger_win.h"
 #include "platform/debug_output.h"
+#include "platform/memory.h"
 #include "platform/text.h"
 
 namespace {
@@ -275,6 +278,65 @@ TEST(Logger, LocationAndSecurityFollowTheOptions) {
             ASSERT_EQ(stat(root.LogPath().parent_path().c_str(), &st), 0);
             EXPECT_EQ(st.st_mode & 0777, 0755u);
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Logger, ThreadsOfOneProcessWriteWholeLines) {
+    LogRoot root({{"", "LogMaxSizeKB", 16}, {"", "LogRotateCount", 99}});
+    constexpr int kThreads = 4, kLines = 500;
+    {
+        auto logger = Registered();
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&, t] {
+                for (int i = 0; i < kLines; ++i) {
+                    logger->Write(4, u"%s: thread %d line %04d", u"KvVesk2::Test", t, i);
+                }
+            });
+        }
+        for (auto& th : threads) th.join();
+    }
+    const std::u16string live = vesk2::ToUtf16(root.LogPath().string());
+    std::vector<int> next(kThreads, 0);
+    for (std::uint32_t k = 99; k != ~0u; --k) {
+        std::filesystem::path p = vesk2::ToUtf8(KvOrnLogging::GenerationName(live, k));
+        if (!std::filesystem::exists(p)) continue;
+        for (const std::string& line : logtest::ReadLogLines(p)) {
+            LogLine parsed;
+            int t = -1, i = -1;
+            if (line.empty() || !ParseLogLine(line, &parsed) ||
+                std::sscanf(parsed.text.c_str(), "KvVesk2::Test: thread %d line %d", &t, &i) != 2) {
+                continue;
+            }
+            ASSERT_TRUE(t >= 0 && t < kThreads);
+            EXPECT_EQ(i, next[t]++);
+        }
+    }
+    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(next[t], kLines);
+}
+
+TEST(Logger, OutOfMemoryAnywhereLosesMessagesButNothingElse) {
+    for (std::int64_t n = 0;; ++n) {
+        LogRoot root;
+        auto logger = std::make_unique<LoggerWin>();
+        vesk2::MemFailAfter(n);
+        errno = 77;
+        logger->Init(u"vesk2", u"vesk2-64", 4, kLazy);
+        logger->Write(4, u"%s: message %d", u"KvVesk2::Test", 1);
+        logger->WriteA(4, "%s", "narrow");
+        logger.reset();
+        vesk2::MemFailNever();
+        EXPECT_EQ(errno, 77);
+        if (!vesk2::MemFailureInjected()) {
+            // The first run without a failure writes everything.
+            EXPECT_EQ(root.Lines().size(), 5u);
+            break;
+        }
+        ASSERT_LT(n, 10000);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "body_helpers.h"
 #include "manifest_fixture.h"
+#include "platform/memory.h"
 #include "platform/text.h"
 #include "stores/telemetry.h"
 
@@ -189,6 +190,53 @@ TEST_F(ManifestFlow, TelemetryOfTheWorkedExampleAndTheStoreUpdate) {
     EXPECT_NE(again.find("\"(revoke updates).crl\": \"" + HexSha256(carried) + "\""),
               std::string::npos);
     EXPECT_EQ(std::string(Vesk2GetTelemetry()), "{{" + piece + "}, " + again + "}");
+}
+
+}  // namespace
+
+namespace {
+
+// Memory running out anywhere in a verification ends it with a failure (or
+// it still succeeds with the whole outcome), never with a wrong success or
+// a leak.
+TEST_F(ManifestFlow, MemoryRunningOutAnywhere) {
+    Write(Sign(Spec()));
+    Context();
+    vesk2::MemResetCount();
+    ASSERT_EQ(VerifyManifest(context_, 0, 0), 0u);
+    const std::uint64_t needed = vesk2::MemAllocationCount();
+
+    for (std::uint64_t n = 0; n < needed; ++n) {
+        vesk2::MemFailAfter(static_cast<std::int64_t>(n));
+        std::uint32_t r = VerifyManifest(context_, 0, 0);
+        vesk2::MemFailNever();
+        if (r == 0) {
+            EXPECT_EQ(Lists(), (Outcomes{kAllValid, {}, {}, {}})) << "after " << n;
+        }
+    }
+    EXPECT_EQ(VerifyManifest(context_, 0, 0), 0u);
+    EXPECT_EQ(Lists(), (Outcomes{kAllValid, {}, {}, {}}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ManifestFlow, MemoryRunningOutInAComparison) {
+    Write(Sign(Spec()));
+    Context();
+    const std::string self = ManifestPath().string();
+    vesk2::MemResetCount();
+    ASSERT_EQ(CompareManifestA(context_, self.c_str()), 0u);
+    const std::uint64_t needed = vesk2::MemAllocationCount();
+    for (std::uint64_t n = 0; n < needed; ++n) {
+        vesk2::MemFailAfter(static_cast<std::int64_t>(n));
+        CompareManifestA(context_, self.c_str());
+        vesk2::MemFailNever();
+    }
+    context_->ClearOutcomes();
+    EXPECT_EQ(CompareManifestA(context_, self.c_str()), 0u);
+    EXPECT_EQ(RelativeLists(), (Outcomes{kAllValid, {}, {}, {}}));
 }
 
 }  // namespace

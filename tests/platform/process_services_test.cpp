@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -85,6 +86,19 @@ TEST(ProcessServices, OnceGuardMakesOnceWhileOthersWait) {
     for (auto& t : threads) t.join();
     EXPECT_EQ(made.load(), 1);
     EXPECT_FALSE(seenUnmade.load());
+    EXPECT_TRUE(guard.Done());
+}
+
+TEST(ProcessServices, OnceGuardRetriesAfterAFailedMaker) {
+    // A maker that runs out of memory must not leave later callers waiting
+    // for ever: the next caller makes the object.
+    vesk2::OnceGuard guard;
+    EXPECT_THROW(guard.Run([] { throw std::bad_alloc(); }), std::bad_alloc);
+    EXPECT_FALSE(guard.Done());
+    int made = 0;
+    guard.Run([&] { ++made; });
+    guard.Run([&] { ++made; });
+    EXPECT_EQ(made, 1);
     EXPECT_TRUE(guard.Done());
 }
 

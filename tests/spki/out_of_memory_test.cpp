@@ -56,15 +56,15 @@ std::uint32_t ParseNew(KVsysutil::KvBufferInt* buffer) {
 
 TEST(OutOfMemory, ReadersAndVerification) {
     producer::Signer signer(RsaKey(0), producer::SigAlg::RsaPss, producer::HashAlg::Sha256);
-    producer::CertSpec spec;
-    spec.issuer = signer.Public();
-    spec.subject = producer::KOfN(1, {RsaKey(1).Public(), DsaKey(0).Public()});
-    spec.propagate = true;
-    spec.tag = producer::Named("tag", {producer::Atom("install")});
-    spec.validity = producer::Validity{"2020-01-01_00:00:00", "2040-01-01_00:00:00"};
-    spec.comment = "comment";
-    spec.revocation = producer::RevocationField(producer::Named("tag", {producer::Atom("r")}));
-    producer::Sexp cert = producer::MakeCert(spec);
+    producer::CertSpec parts;
+    parts.issuer = signer.Public();
+    parts.subject = producer::KOfN(1, {RsaKey(1).Public(), DsaKey(0).Public()});
+    parts.propagate = true;
+    parts.tag = producer::Named("tag", {producer::Atom("install")});
+    parts.validity = producer::Validity{"2020-01-01_00:00:00", "2040-01-01_00:00:00"};
+    parts.comment = "comment";
+    parts.revocation = producer::RevocationField(producer::Named("tag", {producer::Atom("r")}));
+    producer::Sexp cert = producer::MakeCert(parts);
     const std::string certText = Encoded(cert);
     const std::string signatureText = Encoded(signer.Sign(cert));
     const std::string crlText = Encoded(producer::MakeCrl(

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "crypto/tessl.h"
 #include "key_fixtures.h"
 #include "logging/log.h"
 #include "platform/registry.h"
@@ -76,17 +77,23 @@ std::uint32_t Verify(const std::string& certText, const std::string& signatureTe
 TEST(SignatureLog, LinesOfEachOutcome) {
     VerifyLog log;
     producer::Signer signer(RsaKey(0), producer::SigAlg::RsaPss, producer::HashAlg::Sha256);
-    producer::CertSpec spec;
-    spec.issuer = signer.Public();
-    spec.subject = RsaKey(1).Public();
-    producer::Sexp cert = producer::MakeCert(spec);
+    producer::CertSpec parts;
+    parts.issuer = signer.Public();
+    parts.subject = RsaKey(1).Public();
+    producer::Sexp cert = producer::MakeCert(parts);
     const std::string certText = Encoded(cert);
     const std::string signatureText = Encoded(signer.Sign(cert));
 
-    spec.issuer = RsaKey(2).Public();
-    producer::Sexp other = producer::MakeCert(spec);
+    parts.issuer = RsaKey(2).Public();
+    producer::Sexp other = producer::MakeCert(parts);
     std::string badValue = signatureText;
     badValue[badValue.size() - 10] ^= 0x01;
+
+    // A value longer than the key: the crypto module refuses it with a code
+    // of its own, which is passed up and logged as unknown.
+    const std::string longValue =
+        Encoded(producer::SignatureSexp(producer::HashOf(cert, producer::HashAlg::Sha256),
+                                        signer.Public(), "rsa-pss", std::string(300, '\x01')));
 
     const std::string prefix = "KvVesk2::Signature::Verify: Signature verification ";
     struct Case {
@@ -107,9 +114,15 @@ TEST(SignatureLog, LinesOfEachOutcome) {
          badValue,
          VESK2_ERR_SIGNATURE,
          {prefix + "failed: 21", prefix + "failed: VESK2_ERR_SIGNATURE"}},
+        {"module failure",
+         certText,
+         longValue,
+         TESSL_ERR_BAD_LENGTH,
+         {prefix + "failed: " + std::to_string(TESSL_ERR_BAD_LENGTH),
+          prefix + "failed: VESK_UNKNOWN_ERROR"}},
         {"changed certificate",
          Encoded(producer::MakeCert([&] {
-             producer::CertSpec changed = spec;
+             producer::CertSpec changed = parts;
              changed.issuer = signer.Public();
              changed.propagate = true;
              return changed;

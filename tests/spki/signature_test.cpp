@@ -24,15 +24,15 @@ using namespace spkitest;
 // A certificate from `issuer` to `subject` whose tag carries a display hint,
 // so that the signed bytes differ from the hint-free encoding.
 producer::Sexp MakeCert(const producer::Sexp& issuer, const producer::Sexp& subject) {
-    producer::CertSpec spec;
-    spec.issuer = issuer;
-    spec.subject = subject;
-    spec.propagate = true;
-    spec.tag = producer::Named(
+    producer::CertSpec parts;
+    parts.issuer = issuer;
+    parts.subject = subject;
+    parts.propagate = true;
+    parts.tag = producer::Named(
         "tag", {producer::Named("install", {producer::Atom("x", producer::Hint::Utf8)})});
-    spec.validity = producer::Validity{"2020-01-01_00:00:00", "2040-01-01_00:00:00"};
-    spec.comment = "for the signature tests";
-    return producer::MakeCert(spec);
+    parts.validity = producer::Validity{"2020-01-01_00:00:00", "2040-01-01_00:00:00"};
+    parts.comment = "for the signature tests";
+    return producer::MakeCert(parts);
 }
 
 struct SignerCase {

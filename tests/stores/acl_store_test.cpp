@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "log_watch.h"
 #include "platform/memory.h"
 #include "platform/text.h"
 #include "sexp/kv_buffer.h"
@@ -103,7 +104,9 @@ TEST_F(AclStoreTest, ImportStatusFollowsTheLastListedFile) {
     vesk2test::WriteFile(AclFolder() / order[1], "(5:entry(7:subject(4:junk");
     Ref<SExpression> root;
     std::string piece;
+    LogWatch log;
     EXPECT_EQ(Import(&root, &piece), 5u);
+    EXPECT_TRUE(log.Saw("KvVesk2::AclEntry::Import: acl entries not found"));
     EXPECT_EQ(root.Get(), nullptr);
     EXPECT_EQ(piece, "");
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "log_watch.h"
 #include "platform/memory.h"
 #include "platform/text.h"
 #include "sexp/kv_buffer.h"
@@ -87,7 +88,15 @@ TEST(CrlSequenceTest, VerifySelf) {
     };
     for (const Case& c : cases) {
         Ref<CrlSequence> sequence = ToSequence(c.sequence);
+        LogWatch log;
         EXPECT_EQ(sequence->VerifySelf(c.acl), c.result) << c.what;
+        if (c.result == 54 || c.result == 21) {
+            EXPECT_TRUE(
+                log.Saw(std::string("KvVesk2::CrlSequence::VerifySelf: VerifySelf failed "
+                                    "with ") +
+                        (c.result == 54 ? "VESK2_ERR_ACL_ENTRY_NOT_FOUND" : "VESK2_ERR_SIGNATURE")))
+                << c.what;
+        }
         EXPECT_EQ(sequence->IsVerified(), c.result == 0) << c.what;
     }
 }
@@ -248,7 +257,11 @@ TEST_F(CrlStoreTest, UpdateStoreReplacesAnUnreadableStoredFile) {
     const Sexp candidate = Sequence(kUpdates, Day(-1), Day(3));
     Ref<SExpression> acl = ImportAcl();
     testing::internal::CaptureStderr();
+    LogWatch log;
     EXPECT_EQ(ToSequence(candidate)->UpdateStore(acl.Get()), 0u);
+    EXPECT_TRUE(
+        log.Saw("KvVesk2::CrlSequence::UpdateStore: Crl (revoke updates) was written on "
+                "disc."));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Crl was not found in global store.\n");
     EXPECT_EQ(Stored(), producer::FileEncoding(candidate));
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "log_watch.h"
 #include "sexp/kv_buffer.h"
 #include "sexp/time_stamp.h"
 #include "spki/cert.h"
@@ -201,9 +202,19 @@ TEST_F(RevocationTest, VerifyRevocationsRemovesRevokedAndUncheckedCertificates) 
     Ref<TimeStamp> signedAt = Stamp(Day(-1));
     std::string statistics;
     auto section = CrlSection({});
+    LogWatch log;
     ASSERT_EQ(KvVesk2::VerifyRevocations(chain.Get(), section.get(), start_.Get(), end_.Get(),
                                          signedAt.Get(), acl.Get(), &statistics),
               0u);
+    std::vector<std::string> removals;
+    for (const std::string& line : log.Texts()) {
+        if (line.rfind("VerifyRevocations: ", 0) == 0) removals.push_back(line);
+    }
+    EXPECT_EQ(removals, (std::vector<std::string>{
+                            "VerifyRevocations: Revocation check passed.",
+                            "VerifyRevocations: Cert is CRITICALLY_REVOKED",
+                            "VerifyRevocations: Crl was not found at all, no way to check "
+                            "revocation."}));
     ASSERT_EQ(chain->Count(), 2u);
     EXPECT_EQ(CertAt(chain.Get(), 0), survivor);
     EXPECT_EQ(section->Remaining(), 0);

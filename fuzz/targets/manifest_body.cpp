@@ -1,0 +1,37 @@
+// A manifest body verified against a fixed folder: parsing, ignored
+// entries, the walk of the folder and the hashing of its files.
+#include <cstddef>
+#include <cstdint>
+
+#include "manifest/manifest.h"
+#include "manifest/manifest_context.h"
+#include "platform/text.h"
+#include "sexp/kv_buffer.h"
+#include "support/fuzz_checks.h"
+#include "support/fuzz_env.h"
+
+using namespace KvVesk2;
+
+namespace {
+std::u16string g_folder;
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    g_folder = vesk2::ToUtf16(fuzzsupport::SampleFolder().string());
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size > KVsysutil::KvBufferInt::kDefaultLimit) return 0;
+    KVsysutil::KvBufferInt body;
+    if (body.AttachCopy(data, static_cast<std::int32_t>(size)) != 0) return 0;
+    Vesk2ManifestContext context;
+    if (InitManifestContext(&context, g_folder.c_str(), u"unused.manifest", "(install)") != 0) {
+        return 0;
+    }
+    // The first input byte picks the options, so that they are explored too.
+    if (size > 0 && (data[size - 1] & 1)) context.failOnExtraEntries = 1;
+    if (size > 0 && (data[size - 1] & 2)) context.allowOnlySignedFolders = 1;
+    Manifest::Verify(&context, &body, g_folder.c_str());
+    return 0;
+}

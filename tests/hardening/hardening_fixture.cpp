@@ -1,0 +1,196 @@
+#include "hardening_fixture.h"
+
+#include <ctime>
+#include <map>
+#include <set>
+
+#include "platform/memory.h"
+#include "platform/text.h"
+#include "sexp/kv_buffer.h"
+#include "sexp/readers.h"
+#include "stores/store_directories.h"
+#include "vesk2.h"
+
+namespace hardeningtest {
+
+const producer::PrivateKey& Key(const std::string& name) {
+    static auto* keys = new std::map<std::string, producer::PrivateKey>();
+    auto it = keys->find(name);
+    if (it == keys->end()) {
+        it = keys->emplace(name, producer::PrivateKey::Load(fs::path(VESK2_TEST_DATA) / "keys" /
+                                                            (name + ".pem")))
+                 .first;
+    }
+    return it->second;
+}
+
+std::string Day(int days) {
+    return producer::FormatTime(static_cast<std::int64_t>(std::time(nullptr)) +
+                                static_cast<std::int64_t>(days) * 86400);
+}
+
+Sexp InstallTag() {
+    return producer::ParsePlain("(install)");
+}
+Sexp RevokeTag() {
+    return producer::ParsePlain("(revoke updates)");
+}
+
+std::vector<producer::SignedCert> Chain() {
+    auto certify = [](const char* issuer, const char* subject, bool revocable) {
+        producer::CertSpec spec;
+        spec.issuer = Key(issuer).Public();
+        spec.subject = Key(subject).Public();
+        spec.propagate = true;
+        spec.tag = InstallTag();
+        spec.validity = producer::Validity{Day(-30), Day(3650)};
+        if (revocable) spec.revocation = producer::RevocationField(RevokeTag());
+        producer::Sexp cert = producer::MakeCert(spec);
+        return producer::SignedCert{cert, producer::Signer(Key(issuer)).Sign(cert)};
+    };
+    static const std::vector<producer::SignedCert> chain = {certify("rsa1", "rsa2", true),
+                                                            certify("rsa2", "rsa3", false)};
+    return chain;
+}
+
+Sexp RevocationSequence(int from, int to, const std::vector<producer::CrlItem>& certs,
+                        const std::vector<producer::CrlItem>& keys) {
+    producer::CrlSequenceSpec spec;
+    spec.crl = producer::MakeCrl(certs, keys);
+    spec.tag = RevokeTag();
+    spec.validity = producer::Validity{Day(from), Day(to)};
+    return producer::MakeCrlSequence(spec, producer::Signer(Key("rsa1")));
+}
+
+Sexp NewerSequence() {
+    static const Sexp newer = RevocationSequence(-2, 4000);
+    return newer;
+}
+
+producer::ManifestSpec ManifestSpecOf(const fs::path& folder, bool withCrl) {
+    producer::ManifestSpec spec;
+    producer::BodyOptions options;
+    options.token = "tokn";
+    spec.body = producer::MakeBody(folder, options);
+    spec.timeOfSigning = Day(-1);
+    std::vector<producer::SignedCert> chain = Chain();
+    spec.chain = {chain[1], chain[0]};
+    if (withCrl) spec.crls = {NewerSequence()};
+    spec.tag = InstallTag();
+    return spec;
+}
+
+std::string SignManifest(const producer::ManifestSpec& spec) {
+    producer::Signer signer(Key("rsa3"), producer::SigAlg::Rsa15, producer::HashAlg::Sha256);
+    return producer::FileEncoding(producer::MakeManifest(spec, signer));
+}
+
+std::int64_t VerifyFolder(const std::string& folder, const std::string& manifest, const char* tag) {
+    Vesk2ManifestContext* context = nullptr;
+    std::uint32_t code = CreateManifestContextA(&context, folder.c_str(), manifest.c_str(), tag);
+    if (code != 0) return code;
+    code = VerifyManifest(context, 0, 0);
+    DeleteManifestContext(context);
+    return code;
+}
+
+Ref<KvVesk2::SExpression> ToList(const Sexp& expression) {
+    return ToList(producer::FileEncoding(expression));
+}
+
+Ref<KvVesk2::SExpression> ToList(const std::string& fileEncoding) {
+    KVsysutil::KvBufferInt source;
+    EXPECT_EQ(
+        source.AttachCopy(fileEncoding.data(), static_cast<std::int32_t>(fileEncoding.size())), 0u);
+    Ref<KvVesk2::SExpression> list;
+    KvVesk2::ReadList(list.Out(), &source, nullptr);
+    return list;
+}
+
+void HardeningTest::SetUp() {
+    fs::create_directories(Global());
+    fs::create_directories(Home());
+    ASSERT_EQ(KvVesk2::SetGlobalDirectory(vesk2::ToUtf16(Global().string()).c_str()), 0u);
+    ASSERT_EQ(KvVesk2::SetHomeDirectory(vesk2::ToUtf16(Home().string()).c_str()), 0u);
+}
+
+void HardeningTest::TearDown() {
+    vesk2::MemFailNever();
+    KvVesk2::SetGlobalDirectory(u"");
+    KvVesk2::SetHomeDirectory(u"");
+}
+
+fs::path HardeningTest::StoredCrl() const {
+    return Global() / "cert" / producer::CrlFileName(RevokeTag());
+}
+
+void HardeningTest::WriteTrustStore() {
+    fs::create_directories(Global() / "acl");
+    fs::create_directories(Global() / "cert");
+    producer::AclEntrySpec install;
+    install.subject = Key("rsa1").Public();
+    install.propagate = true;
+    install.tag = InstallTag();
+    vesk2test::WriteFile(Global() / "acl" / "install.acl",
+                         producer::FileEncoding(producer::MakeAclEntry(install)));
+    producer::AclEntrySpec revoke;
+    revoke.subject = Key("rsa1").Public();
+    revoke.tag = RevokeTag();
+    vesk2test::WriteFile(Global() / "acl" / "revoke.acl",
+                         producer::FileEncoding(producer::MakeAclEntry(revoke)));
+    static const std::string stored = producer::FileEncoding(RevocationSequence(-30, 3650));
+    vesk2test::WriteFile(StoredCrl(), stored);
+}
+
+void HardeningTest::WriteFileIn(const fs::path& folder, const std::string& relative,
+                                const std::string& bytes) {
+    fs::path path = folder / relative;
+    fs::create_directories(path.parent_path());
+    vesk2test::WriteFile(path, bytes);
+}
+
+fs::path HardeningTest::WriteSampleFolder() {
+    fs::path folder = Folder("data");
+    WriteFileIn(folder, "top.txt", "top");
+    WriteFileIn(folder, "a/one.txt", "1");
+    WriteFileIn(folder, "a/two.txt", "2");
+    WriteFileIn(folder, "b/c/deep.txt", "deep");
+    return folder;
+}
+
+std::int64_t Sweep(const SweepSpec& spec) {
+    const std::set<std::int64_t> memory(spec.memoryCodes);
+    spec.prepare();
+    const std::int64_t expected = spec.operation();
+    spec.check(expected);
+    for (std::int64_t n = 0; n < 1000000; ++n) {
+        spec.prepare();
+        vesk2::MemFailAfter(n);
+        std::int64_t code = 0;
+        bool escaped = false;
+        try {
+            code = spec.operation();
+        } catch (...) {
+            escaped = true;
+        }
+        const bool injected = vesk2::MemFailureInjected();
+        vesk2::MemFailNever();
+        if (escaped) {
+            ADD_FAILURE() << spec.name << ": allocation " << n << " failing: an exception escaped";
+            return n;
+        }
+        if (!injected) {
+            EXPECT_EQ(code, expected) << spec.name << ": the run without a failure";
+            return n;
+        }
+        EXPECT_TRUE(code == expected || memory.count(code))
+            << spec.name << ": allocation " << n << " failing gives " << code << ", expected "
+            << expected << " or a memory code";
+        spec.check(code);
+        if (testing::Test::HasFailure()) return n;
+    }
+    ADD_FAILURE() << spec.name << " never ran without a failure";
+    return -1;
+}
+
+}  // namespace hardeningtest

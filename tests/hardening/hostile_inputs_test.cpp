@@ -1,0 +1,228 @@
+// Hostile and broken inputs made with the producer toolkit: oversized and
+// deeply nested files, boundary atoms, every truncation and every changed
+// byte of a signed manifest, unusual entry names, and folders whose entries
+// are not plain files.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "hardening_fixture.h"
+#include "platform/text.h"
+#include "sexp/kv_buffer.h"
+#include "sexp/readers.h"
+#include "stores/cert_sequence.h"
+#include "vesk2.h"
+
+namespace hardeningtest {
+namespace {
+
+std::string Nested(std::size_t depth) {
+    return std::string(depth, '(') + std::string(depth, ')');
+}
+
+class HostileInputs : public HardeningTest {
+  protected:
+    void SetUp() override {
+        HardeningTest::SetUp();
+        WriteTrustStore();
+        folder_ = WriteSampleFolder();
+        manifest_ = Folder("data.manifest");
+    }
+    std::int64_t Verify(const std::string& manifestBytes) {
+        vesk2test::WriteFile(manifest_, manifestBytes);
+        return VerifyFolder(folder_.string(), manifest_.string());
+    }
+    std::int64_t VerifySpec(const producer::ManifestSpec& spec) {
+        return Verify(SignManifest(spec));
+    }
+
+    fs::path folder_;
+    fs::path manifest_;
+};
+
+TEST_F(HostileInputs, ManifestSizeLimit) {
+    const std::string valid = SignManifest(ManifestSpecOf(folder_, false));
+    constexpr std::size_t kLimit = 32u << 20;
+    EXPECT_EQ(Verify(valid + std::string(kLimit + 1 - valid.size(), ' ')), 19);
+    EXPECT_NE(Verify(valid + std::string(kLimit - valid.size(), ' ')), 19);
+}
+
+TEST_F(HostileInputs, MillionNestedLists) {
+    const std::string deep = Nested(1000000);
+    // The readers refuse the depth.
+    KVsysutil::KvBufferInt source;
+    ASSERT_EQ(source.AttachCopy(deep.data(), static_cast<std::int32_t>(deep.size())), 0u);
+    Ref<KvVesk2::SExpression> list;
+    EXPECT_EQ(KvVesk2::ReadList(list.Out(), &source, nullptr), 29u);
+    // A manifest, a certificate file and a certificate inside one.
+    EXPECT_NE(Verify("(8:manifest" + deep + ")"), 0);
+    const std::string valid = SignManifest(ManifestSpecOf(folder_, false));
+    const std::size_t body = valid.find("(4:body");
+    ASSERT_NE(body, std::string::npos);
+    EXPECT_NE(Verify(valid.substr(0, body) + deep + valid.substr(body)), 0);
+    fs::create_directories(Home() / "cert");
+    for (const std::string& file :
+         {"(8:sequence" + deep + ")", "(8:sequence(4:cert" + deep + "))"}) {
+        vesk2test::WriteFile(Home() / "cert" / "deep.cert", file);
+        KvVesk2::CertSequence* read = nullptr;
+        EXPECT_NE(KvVesk2::LoadCertFile(&read, u"deep", KvVesk2::kLocationHome, nullptr), 0u);
+        EXPECT_EQ(read, nullptr);
+    }
+    // An ACL entry file that nests too deep is passed over: the others
+    // still authorize the manifest.
+    vesk2test::WriteFile(Global() / "acl" / "deep.acl", "(5:entry" + deep + ")");
+    EXPECT_EQ(Verify(valid), 0);
+}
+
+TEST_F(HostileInputs, BoundaryAtoms) {
+    struct Case {
+        const char* what;
+        std::size_t commentLength;
+        std::int64_t result;
+    } cases[] = {{"8192 bytes", 8192, 0}, {"8193 bytes", 8193, 14}};
+    for (const Case& c : cases) {
+        producer::ManifestSpec spec = ManifestSpecOf(folder_, false);
+        spec.comment = std::string(c.commentLength, 'c');
+        EXPECT_EQ(VerifySpec(spec), c.result) << c.what;
+    }
+    // A five-digit length on an atom that is read (the time of signing).
+    const std::string valid = SignManifest(ManifestSpecOf(folder_, false));
+    const std::string time = "(15:time-of-signing19:";
+    const std::size_t at = valid.find(time);
+    ASSERT_NE(at, std::string::npos);
+    for (const char* length : {"00019", "10000", "99999"}) {
+        std::string changed = valid;
+        changed.replace(at, time.size(), std::string("(15:time-of-signing") + length + ":");
+        EXPECT_EQ(Verify(changed), 14) << length;
+    }
+}
+
+TEST_F(HostileInputs, TruncatedManifestNeverVerifies) {
+    const std::string valid = SignManifest(ManifestSpecOf(folder_, false));
+    ASSERT_EQ(Verify(valid), 0);
+    for (std::size_t cut = 0; cut < valid.size(); ++cut) {
+        const std::int64_t code = Verify(valid.substr(0, cut));
+        ASSERT_NE(code, 0) << "cut at " << cut;
+    }
+}
+
+// Every byte changed in turn: the manifest still verifies only where the
+// byte is read without being checked. Those offsets are pinned: they lie in
+// the literal "(3:crl" that opens the revocation section (its name is
+// skipped, not compared).
+TEST_F(HostileInputs, ChangedByteVerifiesOnlyWhereUnchecked) {
+    const std::string valid = SignManifest(ManifestSpecOf(folder_, false));
+    ASSERT_EQ(Verify(valid), 0);
+    const std::size_t crl = valid.find("(3:crl");
+    ASSERT_NE(crl, std::string::npos);
+    std::vector<std::size_t> accepted;
+    for (std::size_t at = 0; at < valid.size(); ++at) {
+        std::string changed = valid;
+        changed[at] = static_cast<char>(changed[at] ^ 0x01);
+        if (Verify(changed) == 0) accepted.push_back(at);
+    }
+    const std::vector<std::size_t> literal = {crl, crl + 1, crl + 2, crl + 3, crl + 4, crl + 5};
+    EXPECT_EQ(accepted, literal);
+}
+
+TEST_F(HostileInputs, EntryNamesThatLeaveTheFolder) {
+    vesk2test::WriteFile(Folder("outside.txt"), "outside");
+    const std::string digest = producer::Digest(producer::HashAlg::Sha256, "outside");
+    const std::vector<std::string> names = {"../outside.txt",
+                                            "..",
+                                            ".",
+                                            "a/../../outside.txt",
+                                            "..\\outside.txt",
+                                            std::string("top.txt\0x", 9),
+                                            ""};
+    for (const std::string& name : names) {
+        producer::ManifestSpec spec = ManifestSpecOf(folder_, false);
+        spec.body = producer::BodySexp(
+            "tokn", {producer::FileEntry(name, "7", digest),
+                     producer::FileEntry("top.txt", "3",
+                                         producer::Digest(producer::HashAlg::Sha256, "top"))});
+        EXPECT_NE(VerifySpec(spec), 0) << name;
+    }
+}
+
+TEST_F(HostileInputs, CaseCollidingFilesOnDisk) {
+    // Names match without regard to case, so a second file whose name
+    // differs only in case is never taken for a second listed entry: one of
+    // the two is checked against the entry and the other is extra.
+    const std::string bytes = SignManifest(ManifestSpecOf(folder_, false));
+    WriteFileIn(folder_, "a/ONE.txt", "other");
+    vesk2test::WriteFile(manifest_, bytes);
+    Vesk2ManifestContext* context = nullptr;
+    ASSERT_EQ(CreateManifestContextA(&context, folder_.string().c_str(), manifest_.string().c_str(),
+                                     "(install)"),
+              0u);
+    FailOnExtraEntries(context);
+    EXPECT_NE(VerifyManifest(context, 0, 0), 0u);
+    std::vector<std::string> seen;
+    for (FileItem* list : {GetValidEntries(context), GetInvalidEntries(context),
+                           GetExtraEntries(context), GetMissingEntries(context)}) {
+        std::string names;
+        for (FileItem* item = list; item; item = item->next)
+            names += std::string(item->nameUtf8) + " ";
+        seen.push_back(names);
+    }
+    DeleteManifestContext(context);
+    EXPECT_NE(seen[0].find("/a/one.txt "), std::string::npos) << seen[0];
+    EXPECT_EQ(seen[1], "");
+    EXPECT_NE(seen[2].find("/a/ONE.txt "), std::string::npos) << seen[2];
+    EXPECT_EQ(seen[3], "");
+}
+
+TEST_F(HostileInputs, LinksAreCheckedAsWhatTheyName) {
+    // Pinned: a link in the verified folder is read through, as the
+    // platform's own file access does: a link to a file outside is that
+    // file, a link to a folder outside is that folder.
+    WriteFileIn(Folder("outside"), "x.txt", "x");
+    vesk2test::WriteFile(Folder("target.txt"), "target");
+    fs::create_symlink(Folder("target.txt"), folder_ / "link.txt");
+    fs::create_directory_symlink(Folder("outside"), folder_ / "linked");
+    auto sha = [](const std::string& bytes) {
+        return producer::Digest(producer::HashAlg::Sha256, bytes);
+    };
+    producer::ManifestSpec spec = ManifestSpecOf(folder_, false);
+    std::vector<Sexp> entries = spec.body.items;
+    spec.body.items.push_back(producer::FileEntry("link.txt", "6", sha("target")));
+    spec.body.items.push_back(
+        producer::DirEntry("linked", "0", {producer::FileEntry("x.txt", "1", sha("x"))}));
+    EXPECT_EQ(VerifySpec(spec), 0);
+    // The same links with other contents behind them are invalid.
+    vesk2test::WriteFile(Folder("target.txt"), "changed");
+    EXPECT_EQ(VerifySpec(spec), 22);
+}
+
+TEST_F(HostileInputs, UnreadableFile) {
+    // A file whose reading fails after it opens: the process's own memory
+    // file reads with an error at offset 0.
+    fs::create_symlink("/proc/self/mem", folder_ / "mem.bin");
+    producer::ManifestSpec spec = ManifestSpecOf(folder_, false);
+    spec.body.items.push_back(
+        producer::FileEntry("mem.bin", "0", producer::Digest(producer::HashAlg::Sha256, "")));
+    EXPECT_NE(VerifySpec(spec), 0);
+    if (geteuid() != 0) {
+        fs::remove(folder_ / "mem.bin");
+        chmod((folder_ / "top.txt").c_str(), 0);
+        EXPECT_NE(VerifySpec(ManifestSpecOf(folder_, false)), 0);
+        chmod((folder_ / "top.txt").c_str(), 0644);
+    }
+}
+
+TEST_F(HostileInputs, StoreFolderThatCannotBeWritten) {
+    if (geteuid() == 0) GTEST_SKIP() << "root writes any folder";
+    const std::string old = vesk2test::ReadFile(StoredCrl());
+    const std::string manifest = SignManifest(ManifestSpecOf(folder_));
+    chmod((Global() / "cert").c_str(), 0555);
+    const std::int64_t code = Verify(manifest);
+    chmod((Global() / "cert").c_str(), 0755);
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(vesk2test::ReadFile(StoredCrl()) == old);
+}
+
+}  // namespace
+}  // namespace hardeningtest

@@ -1,0 +1,147 @@
+// Every allocation of the operations that read outside input, made to fail
+// in turn: each run ends with the memory code or with the result of the run
+// without a failure, and leaves the store whole. The sanitizer build checks
+// that nothing leaks.
+#include <string>
+
+#include "engine/engine_fixture.h"
+#include "hardening_fixture.h"
+#include "platform/text.h"
+#include "sexp/kv_buffer.h"
+#include "sexp/readers.h"
+#include "stores/cert_sequence.h"
+#include "stores/crl_sequence.h"
+#include "stores/reduction.h"
+#include "vesk2.h"
+
+namespace hardeningtest {
+namespace {
+
+using KvVesk2::SExpression;
+using KvVesk2::Engine::Testing::Canon;
+
+Ref<SExpression> Counted(const std::string& canonical) {
+    Ref<SExpression> list;
+    std::int32_t position = 0;
+    EXPECT_EQ(
+        KvVesk2::ParseCanonical(list.Out(), canonical.data(),
+                                static_cast<std::int32_t>(canonical.size()), &position, nullptr),
+        0u);
+    return list;
+}
+
+class OutOfMemory : public HardeningTest {};
+
+TEST_F(OutOfMemory, Readers) {
+    std::vector<producer::CertFileEntry> entries;
+    for (const producer::SignedCert& c : Chain()) entries.push_back({c, "owner"});
+    const std::string file = producer::FileEncoding(producer::MakeCertFile(entries));
+    const std::string canonical = producer::Canonical(RevocationSequence(-1, 1));
+    const std::string plain = "install (* set a (b c)) (* range numeric (ge 1) (l 9)) (d (e (f)))";
+    Sweep({"ReadList", [&] {
+               KVsysutil::KvBufferInt source;
+               if (source.AttachCopy(file.data(), static_cast<std::int32_t>(file.size())) != 0) {
+                   return std::int64_t{3};
+               }
+               Ref<SExpression> list;
+               return std::int64_t{KvVesk2::ReadList(list.Out(), &source, nullptr)};
+           }});
+    Sweep({"ParseCanonical", [&] {
+               Ref<SExpression> list;
+               std::int32_t position = 0;
+               return std::int64_t{KvVesk2::ParseCanonical(
+                   list.Out(), canonical.data(), static_cast<std::int32_t>(canonical.size()),
+                   &position, nullptr)};
+           }});
+    Sweep({"ParsePlain", [&] {
+               Ref<SExpression> list;
+               return std::int64_t{KvVesk2::ParsePlain(list.Out(), plain.c_str(), "tag", nullptr)};
+           }});
+}
+
+TEST_F(OutOfMemory, ReductionWithNamesAndThresholds) {
+    Ref<SExpression> acl =
+        Counted(Canon("(acl (entry (subject (public-key K0)) (propagate) (tag (*))))"));
+    Ref<SExpression> certs = Counted(Canon(
+        "(sequence (cert (issuer (public-key K0)) (subject (k-of-n #02 #02 (public-key K1) (name "
+        "(public-key K2) f))) (propagate) (tag (*)))"
+        " (cert (issuer (name (public-key K2) f)) (subject (public-key K3)))"
+        " (cert (issuer (public-key K3)) (subject (public-key P)) (tag (* set a b)))"
+        " (cert (issuer (public-key K1)) (subject (public-key P)) (tag (* range alpha (ge a)))))"));
+    Ref<SExpression> key = Counted(Canon("(public-key P)"));
+    Ref<SExpression> tag = Counted(Canon("(tag a)"));
+    Ref<SExpression> validity = Counted(Canon("(valid (not-after 2100-01-01_00:00:00))"));
+    ASSERT_EQ(KvVesk2::Verify::ReductA(nullptr, acl.Get(), certs.Get(), key.Get(), tag.Get(),
+                                       validity.Get()),
+              0);
+    Sweep({"ReductA",
+           [&] {
+               return std::int64_t{KvVesk2::Verify::ReductA(nullptr, acl.Get(), certs.Get(),
+                                                            key.Get(), tag.Get(), validity.Get())};
+           },
+           {3, -129, 16386, 1007}});
+}
+
+TEST_F(OutOfMemory, CertificateFileVerification) {
+    WriteTrustStore();
+    std::vector<producer::CertFileEntry> entries;
+    for (const producer::SignedCert& c : Chain()) entries.push_back({c, "owner"});
+    fs::create_directories(Home() / "cert");
+    vesk2test::WriteFile(Home() / "cert" / "chain.cert",
+                         producer::FileEncoding(producer::MakeCertFile(entries)));
+    Ref<SExpression> tag = ToList(InstallTag());
+    Sweep({"CertSequence::Verify", [&] {
+               KvVesk2::CertSequence* read = nullptr;
+               std::uint32_t code =
+                   KvVesk2::LoadCertFile(&read, u"chain", KvVesk2::kLocationHome, nullptr);
+               if (code != 0) return std::int64_t{code};
+               Ref<KvVesk2::CertSequence> sequence(read);
+               return std::int64_t{sequence->Verify(nullptr, tag.Get(), nullptr, nullptr)};
+           }});
+}
+
+TEST_F(OutOfMemory, RevocationListImport) {
+    WriteTrustStore();
+    const std::string old = vesk2test::ReadFile(StoredCrl());
+    const std::string newer = producer::FileEncoding(RevocationSequence(-1, 4000));
+    fs::create_directories(Folder("incoming"));
+    vesk2test::WriteFile(Folder("incoming") / "newer.crl", newer);
+    const std::u16string folder = vesk2::ToUtf16(Folder("incoming").string());
+    bool replacedOnce = false;
+    Sweep({"ImportCrls",
+           [&] { return std::int64_t{KvVesk2::ImportCrls(folder.c_str(), nullptr)}; },
+           {3, 1007},
+           [&] { WriteTrustStore(); },
+           [&](std::int64_t) {
+               const std::string stored = vesk2test::ReadFile(StoredCrl());
+               EXPECT_TRUE(stored == old || stored == newer) << "the store file is torn";
+               replacedOnce = replacedOnce || stored == newer;
+           }});
+    EXPECT_TRUE(replacedOnce);
+    EXPECT_TRUE(vesk2test::ReadFile(StoredCrl()) == newer);
+}
+
+TEST_F(OutOfMemory, ManifestVerificationWithRevocationLists) {
+    WriteTrustStore();
+    const fs::path folder = WriteSampleFolder();
+    const fs::path manifest = Folder("data.manifest");
+    vesk2test::WriteFile(manifest, SignManifest(ManifestSpecOf(folder)));
+    const std::string old = vesk2test::ReadFile(StoredCrl());
+    const std::string newer = producer::FileEncoding(NewerSequence());
+    const std::string folderText = folder.string(), manifestText = manifest.string();
+    Sweep({"VerifyManifest",
+           [&] { return VerifyFolder(folderText, manifestText); },
+           {3, 1007},
+           [&] { WriteTrustStore(); },
+           [&](std::int64_t) {
+               const std::string stored = vesk2test::ReadFile(StoredCrl());
+               EXPECT_TRUE(stored == old || stored == newer) << "the store file is torn";
+               const char* telemetry = Vesk2GetTelemetry();
+               ASSERT_NE(telemetry, nullptr);
+               EXPECT_LT(std::string(telemetry).size(), 1u << 20);
+           }});
+    EXPECT_TRUE(vesk2test::ReadFile(StoredCrl()) == newer);
+}
+
+}  // namespace
+}  // namespace hardeningtest

@@ -1,0 +1,178 @@
+// Processes at once: eight verifying manifests that carry newer revocation
+// lists against one global store, and eight logging to one tiny log.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "hardening_fixture.h"
+#include "log_test_support.h"
+#include "logging/log_settings.h"
+#include "logging/logger_win.h"
+#include "platform/text.h"
+#include "sexp/kv_buffer.h"
+#include "stores/acl_entry.h"
+#include "stores/crl_sequence.h"
+#include "vesk2.h"
+
+namespace hardeningtest {
+namespace {
+
+constexpr int kProcesses = 8;
+
+// Forks `count` children that wait for one signal and run `child(i)`, whose
+// result is the exit status; the parent's results, in order.
+template <class Child>
+std::vector<int> RunAtOnce(int count, Child child) {
+    int start[2];
+    if (pipe(start) != 0) return {};
+    std::vector<pid_t> pids;
+    for (int i = 0; i < count; ++i) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            close(start[1]);
+            char go;
+            if (read(start[0], &go, 1) < 0) _exit(100);
+            _exit(child(i));
+        }
+        pids.push_back(pid);
+    }
+    close(start[0]);
+    close(start[1]);
+    std::vector<int> results;
+    for (pid_t pid : pids) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        results.push_back(WIFEXITED(status) ? WEXITSTATUS(status) : 200 + WTERMSIG(status));
+    }
+    return results;
+}
+
+class Processes : public HardeningTest {};
+
+// 0 when the stored list reads whole and verifies against the ACL.
+int CheckStoreFile(const std::u16string& path, const KvVesk2::SExpression* acl) {
+    Ref<KvVesk2::CrlSequence> stored(new KvVesk2::CrlSequence(nullptr));
+    stored->SetStoreLocation(KvVesk2::kLocationGlobal);
+    if (stored->LoadCrlFile(path.c_str()) != 0) return 1;
+    return stored->VerifySelf(acl) == 0 ? 0 : 2;
+}
+
+TEST_F(Processes, VerifyingWithNewerRevocationListsAgainstOneStore) {
+    WriteTrustStore();
+    const fs::path folder = WriteSampleFolder();
+    // Each process carries its own newer list; the last to end is valid
+    // longest.
+    std::vector<std::string> manifests, lists;
+    for (int i = 0; i < kProcesses; ++i) {
+        producer::ManifestSpec spec = ManifestSpecOf(folder, false);
+        Sexp list = RevocationSequence(-2, 4000 + i);
+        spec.crls = {list};
+        fs::path path = Folder("m" + std::to_string(i) + ".manifest");
+        vesk2test::WriteFile(path, SignManifest(spec));
+        manifests.push_back(path.string());
+        lists.push_back(producer::FileEncoding(list));
+    }
+    Ref<KvVesk2::SExpression> acl;
+    ASSERT_EQ(KvVesk2::AclEntry::Import(acl.Out(), nullptr, nullptr, nullptr), 0u);
+    const std::u16string stored = vesk2::ToUtf16(StoredCrl().string());
+    const std::string folderText = folder.string();
+    std::vector<int> results = RunAtOnce(kProcesses, [&](int i) {
+        for (int round = 0; round < 6; ++round) {
+            std::int64_t code = VerifyFolder(folderText, manifests[std::size_t(i)]);
+            if (code != 0) return 10 + static_cast<int>(code % 100);
+            if (int bad = CheckStoreFile(stored, acl.Get())) return bad;
+        }
+        return 0;
+    });
+    ASSERT_EQ(results.size(), std::size_t(kProcesses));
+    for (int i = 0; i < kProcesses; ++i) EXPECT_EQ(results[std::size_t(i)], 0) << "process " << i;
+    EXPECT_EQ(CheckStoreFile(stored, acl.Get()), 0);
+    EXPECT_TRUE(vesk2test::ReadFile(StoredCrl()) == lists.back())
+        << "the store holds another list than the one valid longest";
+    // No temporary file is left beside the store file.
+    std::size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(Global() / "cert")) {
+        (void)entry;
+        ++files;
+    }
+    EXPECT_EQ(files, 1u);
+}
+
+// Bytes of a log file's last line, with its line break.
+std::size_t LastLineBytes(const std::string& bytes) {
+    for (std::size_t i = bytes.size() - 4; i >= 2; i -= 2) {
+        if (bytes[i - 2] == '\r' && bytes[i - 1] == 0 && bytes[i] == '\n' && bytes[i + 1] == 0) {
+            return bytes.size() - (i + 2);
+        }
+        if (i == 2) break;
+    }
+    return bytes.size() - 2;
+}
+
+TEST_F(Processes, LoggingAtLevelFiveToATinyLog) {
+    constexpr int kLines = 300;
+    constexpr std::uint32_t kRotateCount = 99;
+    logtest::LogRoot root({{"", "LogMaxSizeKB", 1}, {"", "LogRotateCount", kRotateCount}});
+    std::vector<int> results = RunAtOnce(kProcesses, [&](int child) {
+        KvOrnLogging::LoggerWin logger;
+        logger.Init(u"vesk2", u"vesk2-64", 5, 0);
+        for (int i = 0; i < kLines; ++i) {
+            logger.Write(5, u"%s: child %d line %05d", u"KvVesk2::Test", child, i);
+        }
+        return 0;
+    });
+    for (int r : results) ASSERT_EQ(r, 0);
+
+    std::vector<fs::path> files;  // oldest generation first
+    const std::u16string live = vesk2::ToUtf16(root.LogPath().string());
+    for (std::uint32_t k = kRotateCount + 1; k >= 1; --k) {
+        fs::path p = vesk2::ToUtf8(KvOrnLogging::GenerationName(live, k));
+        if (fs::exists(p)) files.push_back(p);
+    }
+    // Far more rotations happened than generations are kept.
+    EXPECT_EQ(files.size(), kRotateCount);
+    for (const fs::path& p : files) {
+        std::string bytes = vesk2test::ReadFile(p);
+        EXPECT_GT(bytes.size(), 1024u) << p << " was rotated before it was full";
+        EXPECT_LE(bytes.size() - LastLineBytes(bytes), 1024u) << p << " grew past its maximum";
+    }
+    files.push_back(root.LogPath());
+    // Every line whole; each process's lines in order without repeats or
+    // gaps (older generations are dropped as a whole).
+    std::vector<int> next(kProcesses, -1);
+    for (const fs::path& p : files) {
+        for (const std::string& line : logtest::ReadLogLines(p)) {
+            if (line.empty()) continue;
+            logtest::LogLine parsed;
+            ASSERT_TRUE(logtest::ParseLogLine(line, &parsed)) << line;
+            if (parsed.text.rfind("***", 0) == 0) continue;  // banners
+            int child = -1, number = -1;
+            char rest = 0;
+            ASSERT_EQ(std::sscanf(parsed.text.c_str(), "KvVesk2::Test: child %d line %d%c", &child,
+                                  &number, &rest),
+                      2)
+                << "a broken line: " << line;
+            ASSERT_TRUE(child >= 0 && child < kProcesses) << line;
+            if (next[std::size_t(child)] >= 0) {
+                EXPECT_EQ(number, next[std::size_t(child)]) << "child " << child << ": " << line;
+            }
+            next[std::size_t(child)] = number + 1;
+        }
+    }
+    // A process whose lines all went into dropped generations (it ran
+    // early) is absent; any other has every line from its first kept one
+    // on, since later generations are kept.
+    int present = 0;
+    for (int c = 0; c < kProcesses; ++c) {
+        if (next[std::size_t(c)] < 0) continue;
+        ++present;
+        EXPECT_EQ(next[std::size_t(c)], kLines) << "child " << c;
+    }
+    EXPECT_GT(present, 0);
+}
+
+}  // namespace
+}  // namespace hardeningtest

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# install_test.sh BUILD_DIR SOURCE_DIR
+set -euo pipefail
+build=$1
+src=$2
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+prefix=$tmp/prefix
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+libdir=$(dirname "$(find "$prefix" -name libvesk2.so | head -1)")
+for f in "$prefix/include/vesk2.h" "$libdir/libtessl64.so" "$prefix/bin/vesk2" \
+         "$libdir/pkgconfig/vesk2.pc" "$libdir/cmake/vesk2/vesk2Config.cmake"; do
+  [ -e "$f" ] || { echo "not installed: $f"; exit 1; }
+done
+
+# pkg-config
+export PKG_CONFIG_PATH=$libdir/pkgconfig
+cc -std=c11 -Wall -Wextra -Werror "$src/docs/examples/verify_folder.c" \
+   $(pkg-config --cflags --libs vesk2) -o "$tmp/verify_folder"
+set +e
+"$tmp/verify_folder" >/dev/null 2>&1; usage=$?
+set -e
+[ "$usage" = 2 ] || { echo "usage exit status $usage"; exit 1; }
+
+# find_package
+mkdir -p "$tmp/consumer"
+cat > "$tmp/consumer/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.25)
+project(consumer C)
+find_package(vesk2 REQUIRED)
+add_executable(verify_folder verify_folder.c)
+target_link_libraries(verify_folder PRIVATE vesk2::vesk2)
+CMAKE
+cp "$src/docs/examples/verify_folder.c" "$tmp/consumer/"
+cmake -S "$tmp/consumer" -B "$tmp/consumer/build" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+cmake --build "$tmp/consumer/build" >/dev/null
+
+# The installed example verifies the shipped sample with a copy of its store.
+sample=$src/examples
+cp -r "$sample/store/global" "$tmp/global"
+HOME=$tmp XDG_CONFIG_HOME=$tmp/.config XDG_DATA_HOME=$tmp/.local/share VESK2_HOME=$tmp/home \
+  VESK2_REGISTRY_DIR=$tmp/registry VESK2_COMMON_APPDATA=$tmp/common \
+  "$tmp/verify_folder" "$sample/sample" "$sample/sample.manifest" "(install)" "$tmp/global" \
+  > "$tmp/out"
+cat "$tmp/out"
+grep -q '^result 0 ' "$tmp/out"
+echo "install test passed"
