@@ -2,9 +2,13 @@
 // deeply nested files, boundary atoms, every truncation and every changed
 // byte of a signed manifest, unusual entry names, and folders whose entries
 // are not plain files.
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -213,15 +217,38 @@ TEST_F(HostileInputs, UnreadableFile) {
     }
 }
 
-TEST_F(HostileInputs, StoreFolderThatCannotBeWritten) {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes any folder";
+TEST_F(HostileInputs, StoreThatCannotBeWritten) {
+    // The manifest carries a newer list than the stored one; the store
+    // cannot take it. The verification still succeeds and the stored file
+    // stays as it was.
     const std::string old = vesk2test::ReadFile(StoredCrl());
     const std::string manifest = SignManifest(ManifestSpecOf(folder_));
-    chmod((Global() / "cert").c_str(), 0555);
-    const std::int64_t code = Verify(manifest);
-    chmod((Global() / "cert").c_str(), 0755);
-    EXPECT_EQ(code, 0);
+    vesk2test::WriteFile(manifest_, manifest);
+    const std::string folderText = folder_.string(), manifestText = manifest_.string();
+    // Files cannot grow past 64 bytes in a child process (root included).
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = {64, 64};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        _exit(static_cast<int>(VerifyFolder(folderText, manifestText)));
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_TRUE(vesk2test::ReadFile(StoredCrl()) == old);
+    EXPECT_EQ(std::distance(fs::directory_iterator(Global() / "cert"), fs::directory_iterator()),
+              1);
+    // A store folder without write permission (meaningless for root).
+    if (geteuid() != 0) {
+        chmod((Global() / "cert").c_str(), 0555);
+        const std::int64_t code = Verify(manifest);
+        chmod((Global() / "cert").c_str(), 0755);
+        EXPECT_EQ(code, 0);
+        EXPECT_TRUE(vesk2test::ReadFile(StoredCrl()) == old);
+    }
 }
 
 }  // namespace
