@@ -209,8 +209,17 @@ TEST_F(HostileInputs, UnreadableFile) {
     spec.body.items.push_back(
         producer::FileEntry("mem.bin", "0", producer::Digest(producer::HashAlg::Sha256, "")));
     EXPECT_NE(VerifySpec(spec), 0);
+    // A file that is not what its size said while it is read: the
+    // process's status file stats as empty yet reads as text that changes
+    // from one read to the next.
+    fs::remove(folder_ / "mem.bin");
+    fs::create_symlink("/proc/self/status", folder_ / "status");
+    spec = ManifestSpecOf(folder_, false);
+    spec.body.items.push_back(
+        producer::FileEntry("status", "0", producer::Digest(producer::HashAlg::Sha256, "")));
+    EXPECT_EQ(VerifySpec(spec), 22);
+    fs::remove(folder_ / "status");
     if (geteuid() != 0) {
-        fs::remove(folder_ / "mem.bin");
         chmod((folder_ / "top.txt").c_str(), 0);
         EXPECT_NE(VerifySpec(ManifestSpecOf(folder_, false)), 0);
         chmod((folder_ / "top.txt").c_str(), 0644);
