@@ -90,6 +90,9 @@ TEST_F(OutOfMemory, CertificateFileVerification) {
     vesk2test::WriteFile(Home() / "cert" / "chain.cert",
                          producer::FileEncoding(producer::MakeCertFile(entries)));
     Ref<SExpression> tag = ToList(InstallTag());
+    const std::string path = (Home() / "cert" / "chain.cert").string();
+    Sweep({"Vesk2CertVerifyFileA",
+           [&] { return std::int64_t{Vesk2CertVerifyFileA(path.c_str(), "(install)", 0, 0)}; }});
     Sweep({"CertSequence::Verify", [&] {
                KvVesk2::CertSequence* read = nullptr;
                std::uint32_t code =
@@ -119,6 +122,15 @@ TEST_F(OutOfMemory, RevocationListImport) {
            }});
     EXPECT_TRUE(replacedOnce);
     EXPECT_TRUE(vesk2test::ReadFile(StoredCrl()) == newer);
+    const std::string folderText = Folder("incoming").string();
+    Sweep({"Vesk2CrlImportA",
+           [&] { return std::int64_t{Vesk2CrlImportA(folderText.c_str(), nullptr)}; },
+           {3, 1007},
+           [&] { WriteTrustStore(); },
+           [&](std::int64_t) {
+               const std::string stored = vesk2test::ReadFile(StoredCrl());
+               EXPECT_TRUE(stored == old || stored == newer) << "the store file is torn";
+           }});
 }
 
 TEST_F(OutOfMemory, ManifestVerificationWithRevocationLists) {
