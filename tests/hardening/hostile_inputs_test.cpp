@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "hardening_fixture.h"
+#include "log_test_support.h"
+#include "logging/log_settings.h"
+#include "platform/registry.h"
 #include "platform/text.h"
 #include "sexp/kv_buffer.h"
 #include "sexp/readers.h"
@@ -258,6 +261,23 @@ TEST_F(HostileInputs, StoreThatCannotBeWritten) {
         EXPECT_EQ(code, 0);
         EXPECT_TRUE(vesk2test::ReadFile(StoredCrl()) == old);
     }
+}
+
+TEST(HostileRegistry, MachineHiveThatOthersCanWriteIsIgnored) {
+    // The logger's size setting from the machine hive: taken only from a
+    // file that no other user can write.
+    struct Case {
+        mode_t mode;
+        std::uint32_t expected;
+    } cases[] = {{0644, 7}, {0600, 7}, {0664, 100}, {0646, 100}, {0666, 100}};
+    for (const Case& c : cases) {
+        logtest::WriteLoggingHives("", {{"", "LogMaxSizeKB", 7}});
+        chmod(vesk2::RegistryHivePath(vesk2::RegistryHive::LocalMachine).c_str(), c.mode);
+        EXPECT_EQ(KvOrnLogging::ReadLogSetting(u"LogMaxSizeKB", u"vesk2", u"vesk2-64", 100),
+                  c.expected)
+            << std::oct << c.mode;
+    }
+    logtest::RemoveHives();
 }
 
 }  // namespace
