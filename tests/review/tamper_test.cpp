@@ -42,6 +42,16 @@ class Tamper : public ManifestTest {
         spec.validity = {"2025-06-01_00:00:00", "2069-01-01_00:00:00"};
         return producer::MakeCrlSequence(spec, RsaSigner(by));
     }
+    // Root's certificate for Signer that asks for the (revoke updates) lists.
+    static producer::SignedCert Revocable() {
+        producer::CertSpec cert;
+        cert.issuer = Root().Public();
+        cert.subject = Signer().Public();
+        cert.tag = kInstall;
+        cert.revocation = producer::RevocationField(kUpdates);
+        Sexp made = producer::MakeCert(cert);
+        return {made, RsaSigner(Root()).Sign(made)};
+    }
     static std::vector<std::string> Names(const FileItem* list) {
         std::vector<std::string> names;
         for (; list; list = list->next) names.push_back(list->nameUtf8 ? list->nameUtf8 : "");
@@ -62,16 +72,19 @@ TEST_F(Tamper, ChainAndRevocationCases) {
         {"the same list signed by an untrusted key",
          [&](producer::ManifestSpec& s) { s.crls = {Crl(revokeSigner, Other())}; }, false},
         {"signing certificate asks for a list nobody has",
+         [&](producer::ManifestSpec& s) { s.chain = {Revocable()}; }, true},
+        {"the list it asks for comes signed by an untrusted key",
          [&](producer::ManifestSpec& s) {
-             producer::CertSpec cert;
-             cert.issuer = Root().Public();
-             cert.subject = Signer().Public();
-             cert.tag = kInstall;
-             cert.revocation = producer::RevocationField(kUpdates);
-             Sexp made = producer::MakeCert(cert);
-             s.chain = {{made, RsaSigner(Root()).Sign(made)}};
+             s.chain = {Revocable()};
+             s.crls = {Crl(producer::MakeCrl({}, {}), Other())};
          },
          true},
+        {"the list it asks for comes from Root",
+         [&](producer::ManifestSpec& s) {
+             s.chain = {Revocable()};
+             s.crls = {Crl(producer::MakeCrl({}, {}), Root())};
+         },
+         false},
         {"signing certificate for another purpose",
          [&](producer::ManifestSpec& s) {
              s.chain = {SigningCert(producer::ParsePlain("(uninstall)"))};
