@@ -2,11 +2,11 @@
 
 #include <ctime>
 
-#include "sexp/kv_buffer.h"
 #include "sexp/readers.h"
 #include "spki/cert.h"
 #include "stores/acl_entry.h"
 #include "stores/crl_sequence.h"
+#include "support/byte_source.h"
 #include "support/test_keys.h"
 #include "support/trust_store.h"
 
@@ -15,12 +15,8 @@ namespace storetest {
 namespace {
 
 // A byte source over a copy of the expression's file encoding.
-struct Source {
-    KVsysutil::KvBufferInt buffer;
-    explicit Source(const Sexp& expression) {
-        std::string bytes = producer::FileEncoding(expression);
-        EXPECT_EQ(buffer.AttachCopy(bytes.data(), static_cast<std::int32_t>(bytes.size())), 0u);
-    }
+struct Source : vesk2test::ByteSource {
+    explicit Source(const Sexp& expression) : ByteSource(producer::FileEncoding(expression)) {}
 };
 
 }  // namespace
