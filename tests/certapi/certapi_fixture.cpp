@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "support/test_keys.h"
+#include "support/trust_store.h"
 #include "vesk2.h"
 
 namespace certapitest {
@@ -82,13 +83,8 @@ void CertApiTest::TearDown() {
 
 void CertApiTest::Trust(const std::string& fileName, const producer::PrivateKey& key,
                         const std::string& tag, bool propagate) {
-    producer::AclEntrySpec spec;
-    spec.subject = key.Public();
-    spec.tag = Tag(tag);
-    spec.propagate = propagate;
-    fs::create_directories(Global() / "acl");
-    vesk2test::WriteFile(Global() / "acl" / fileName,
-                         producer::FileEncoding(producer::MakeAclEntry(spec)));
+    vesk2test::WriteAclEntry(Global() / "acl" / fileName,
+                             vesk2test::TrustEntry(key, Tag(tag), propagate));
 }
 
 fs::path CertApiTest::WriteCertFile(const fs::path& path, const std::vector<Link>& chain) {

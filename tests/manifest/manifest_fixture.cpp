@@ -1,8 +1,7 @@
 #include "manifest_fixture.h"
 
-#include "platform/text.h"
-#include "stores/store_directories.h"
 #include "support/test_keys.h"
+#include "support/trust_store.h"
 #include "vesk2.h"
 
 namespace manifesttest {
@@ -29,16 +28,10 @@ std::string HexSha256(const std::string& bytes) {
 }
 
 void ManifestTest::SetUp() {
-    fs::create_directories(Global() / "acl");
-    fs::create_directories(dir_ / "home");
-    ASSERT_EQ(KvVesk2::SetGlobalDirectory(vesk2::ToUtf16(Global().string()).c_str()), 0u);
-    ASSERT_EQ(KvVesk2::SetHomeDirectory(vesk2::ToUtf16((dir_ / "home").string()).c_str()), 0u);
-    producer::AclEntrySpec root;
-    root.subject = Root().Public();
-    root.propagate = true;
-    root.tag = producer::ParsePlain("(install)");
-    vesk2test::WriteFile(Global() / "acl/root.acl",
-                         producer::FileEncoding(producer::MakeAclEntry(root)));
+    vesk2test::UseStoreDirectories(Global(), dir_ / "home");
+    vesk2test::WriteAclEntry(
+        Global() / "acl/root.acl",
+        vesk2test::TrustEntry(Root(), producer::ParsePlain("(install)"), true));
     WriteFile("top.txt", "top");
     WriteFile("a/one.txt", "1");
     WriteFile("a/two.txt", "2");
@@ -47,8 +40,7 @@ void ManifestTest::SetUp() {
 
 void ManifestTest::TearDown() {
     DeleteManifestContext(context_);
-    KvVesk2::SetGlobalDirectory(u"");
-    KvVesk2::SetHomeDirectory(u"");
+    vesk2test::ResetStoreDirectories();
 }
 
 void ManifestTest::WriteFile(const std::string& relative, const std::string& bytes) {
