@@ -115,3 +115,58 @@ TEST_F(Tamper, LetterCaseTwinOnDiskIsReported) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two revocation tags whose text is the same, "(revoke a b)": the store
+// keeps both under one file name.
+const Sexp kTwoAtoms = producer::Named(
+    "tag", {producer::List({producer::Atom("revoke"), producer::Atom("a"), producer::Atom("b")})});
+const Sexp kOneAtom =
+    producer::Named("tag", {producer::List({producer::Atom("revoke"), producer::Atom("a b")})});
+
+class SharedStoreName : public ManifestTest {
+  protected:
+    void SetUp() override {
+        ManifestTest::SetUp();
+        Trust("revoke.acl", Root(), kTwoAtoms);
+        Trust("other.acl", Other(), kOneAtom);
+    }
+    void Trust(const char* file, const producer::PrivateKey& key, const Sexp& tag) {
+        producer::AclEntrySpec entry;
+        entry.subject = key.Public();
+        entry.tag = tag;
+        vesk2test::WriteFile(Global() / "acl" / file,
+                             producer::FileEncoding(producer::MakeAclEntry(entry)));
+    }
+    static Sexp List(const Sexp& crl, const Sexp& tag, const producer::PrivateKey& by,
+                     const char* notAfter) {
+        producer::CrlSequenceSpec spec;
+        spec.crl = crl;
+        spec.tag = tag;
+        spec.validity = {"2025-06-01_00:00:00", notAfter};
+        return producer::MakeCrlSequence(spec, RsaSigner(by));
+    }
+    std::uint32_t VerifyWith(std::vector<Sexp> crls) {
+        producer::ManifestSpec spec = Spec();
+        spec.crls = std::move(crls);
+        Write(Sign(spec));
+        return VerifyManifest(Context(), 0, 0);
+    }
+};
+
+TEST_F(SharedStoreName, AnotherAuthorityCannotReplaceAStoredList) {
+    const Sexp revokesSigner =
+        producer::MakeCrl({}, {producer::RevokeKey(Signer().Public(), "2025-07-01_00:00:00")});
+    // Root's list revoking Signer's key reaches the store.
+    EXPECT_NE(VerifyWith({List(revokesSigner, kTwoAtoms, Root(), "2068-01-01_00:00:00")}), 0u);
+    ASSERT_TRUE(fs::exists(Global() / "cert" / producer::CrlFileName(kTwoAtoms)));
+    // Other, trusted only for its own lists, offers a longer-lived empty one.
+    EXPECT_NE(
+        VerifyWith({List(producer::MakeCrl({}, {}), kOneAtom, Other(), "2069-01-01_00:00:00")}),
+        0u);
+    // Signer's key stays revoked.
+    EXPECT_NE(VerifyWith({}), 0u);
+}
+
+}  // namespace
