@@ -1,35 +1,19 @@
 #include "fuzz_env.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <stdexcept>
 
+#include "support/isolated_env.h"
+
 namespace fuzzsupport {
 namespace {
 
 struct SandboxHolder {
     fs::path root;
-    SandboxHolder() {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/vesk2-fuzz-XXXXXX";
-        if (!mkdtemp(pattern.data())) std::abort();
-        root = pattern;
-        for (const char* sub :
-             {"home", "home/.config", "home/.local/share", "global", "registry", "var-lib"}) {
-            fs::create_directories(root / sub);
-        }
-        setenv("HOME", (root / "home").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (root / "home/.config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (root / "home/.local/share").c_str(), 1);
-        setenv("VESK2_HOME", (root / "home").c_str(), 1);
-        setenv("VESK2_GLOBAL", (root / "global").c_str(), 1);
-        setenv("VESK2_REGISTRY_DIR", (root / "registry").c_str(), 1);
-        setenv("VESK2_COMMON_APPDATA", (root / "var-lib").c_str(), 1);
-    }
+    SandboxHolder() : root(vesk2test::MakeIsolatedRoot("vesk2-fuzz")) {}
     ~SandboxHolder() {
         std::error_code ec;
         fs::remove_all(root, ec);

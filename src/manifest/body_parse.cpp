@@ -18,21 +18,31 @@ std::uint32_t MatchText(KvBufferInt* body, const char* literal, int mode) {
     return body->Match(literal, std::uint32_t(std::strlen(literal)), mode);
 }
 
+// The atoms an entry is read into. Each kind of atom has its own, so that
+// its storage fits the next entry's (an atom reallocates when a read's
+// length strays far from its capacity).
+struct EntryAtoms {
+    explicit EntryAtoms(Vesk2Context* context) : name(context), second(context), digest(context) {}
+    ByteString name, second, digest;
+};
+
 // Reads the name atom and the second atom (read, not interpreted) of an
 // entry.
-std::uint32_t ReadNameAndSecond(KvBufferInt* body, ByteString& atom, WideText* name) {
-    std::uint32_t r = atom.ReadAtom(body);
+std::uint32_t ReadNameAndSecond(KvBufferInt* body, EntryAtoms& atoms, WideText* name) {
+    std::uint32_t r = atoms.name.ReadAtom(body);
     if (r != 0) return r;
-    r = DecodeEntryName(atom, name);
+    r = DecodeEntryName(atoms.name, name);
     if (r != 0) return r;
-    return atom.ReadAtom(body);
+    return atoms.second.ReadAtom(body);
 }
 
 template <class T>
 void SortByName(std::vector<std::unique_ptr<T>>& items) {
-    std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) {
-        return NameLess(a->name.get(), b->name.get());
-    });
+    auto less = [](const auto& a, const auto& b) { return NameLess(a->name.get(), b->name.get()); };
+    // Producers write entries sorted; checking that costs one comparison per
+    // entry instead of a merge sort's many.
+    if (std::is_sorted(items.begin(), items.end(), less)) return;
+    std::stable_sort(items.begin(), items.end(), less);
 }
 
 }  // namespace
@@ -43,9 +53,14 @@ std::uint32_t DecodeEntryName(const ByteString& atom, WideText* name) {
     if (length == 0 || (length == 1 && bytes[0] == '.') ||
         (length == 2 && bytes[0] == '.' && bytes[1] == '.'))
         return VESK2_ERR_PARSE_FILE;
+    // One pass without early exit, which the compiler vectorizes: names are
+    // long and almost never bad.
+    unsigned char bad = 0;
     for (std::uint32_t i = 0; i < length; ++i) {
-        if (bytes[i] == '/' || bytes[i] == '\\' || bytes[i] == 0) return VESK2_ERR_PARSE_FILE;
+        unsigned char b = bytes[i];
+        bad |= static_cast<unsigned char>((b == '/') | (b == '\\') | (b == 0));
     }
+    if (bad) return VESK2_ERR_PARSE_FILE;
     name->reset(atom.ToWide());
     return *name ? 0 : VESK2_ERR_MEM_ALLOC;
 }
@@ -64,7 +79,7 @@ std::uint32_t BodyDirectory::ParseBody(KvBufferInt* body, const IgnoreArray* ign
 }
 
 std::uint32_t BodyDirectory::Parse(KvBufferInt* body, const IgnoreArray* ignore, int depth) {
-    ByteString atom(context);
+    EntryAtoms atoms(context);
     for (;;) {
         int next = body->GetByte(false);
         if (next == ')' || next < 0) break;
@@ -72,7 +87,7 @@ std::uint32_t BodyDirectory::Parse(KvBufferInt* body, const IgnoreArray* ignore,
         if (MatchText(body, "(3:dir", KvBufferInt::kMoveIfEqual) == 0) {
             hasSubfolders = 1;
             if (depth + 1 >= kMaxBodyDepth) return VESK2_ERR_INVALID_S_EXPRESSION;
-            std::uint32_t r = ReadNameAndSecond(body, atom, &entryName);
+            std::uint32_t r = ReadNameAndSecond(body, atoms, &entryName);
             if (r != 0) return r;
             // Names pass to their objects only once these exist, so that a
             // failed allocation frees them exactly once.
@@ -84,18 +99,18 @@ std::uint32_t BodyDirectory::Parse(KvBufferInt* body, const IgnoreArray* ignore,
             if (r != 0) return r;
             subfolders.items.push_back(std::move(folder));
         } else if (MatchText(body, "(4:file", KvBufferInt::kMoveIfEqual) == 0) {
-            std::uint32_t r = ReadNameAndSecond(body, atom, &entryName);
+            std::uint32_t r = ReadNameAndSecond(body, atoms, &entryName);
             if (r != 0) return r;
-            r = atom.ReadAtom(body);
+            r = atoms.digest.ReadAtom(body);
             if (r != 0) return r;
             // The digest is a SHA-256: anything but 32 bytes could never match.
-            if (atom.Length() != kBodyDigestLength) return VESK2_ERR_UNKNOWN_HASH_ID;
+            if (atoms.digest.Length() != kBodyDigestLength) return VESK2_ERR_UNKNOWN_HASH_ID;
             r = MatchText(body, ")", KvBufferInt::kMoveAlways);
             if (r != 0) return r;
             auto file = std::make_unique<BodyFile>(context, nullptr);
             file->name = std::move(entryName);
             file->digestLength = kBodyDigestLength;
-            std::memcpy(file->digest, atom.Data(), kBodyDigestLength);
+            std::memcpy(file->digest, atoms.digest.Data(), kBodyDigestLength);
             files.items.push_back(std::move(file));
         } else {
             return VESK2_ERR_PARSE_FILE;

@@ -122,6 +122,9 @@ std::uint32_t Manifest::Verify(Vesk2ManifestContext* context, KvBufferInt* body,
     try {
         return VerifyTree(context, body, folder);
     } catch (const std::bad_alloc&) {
+        // The lists may hold part of the outcome (valid entries recorded,
+        // invalid ones not yet): a failed verification leaves none.
+        context->ClearOutcomes();
         return VESK2_ERR_MEM_ALLOC;
     }
 }

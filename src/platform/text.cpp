@@ -1,5 +1,11 @@
 #include "platform/text.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "platform/memory.h"
+
 namespace vesk2 {
 namespace {
 
@@ -44,6 +50,23 @@ char32_t DecodeUtf16(const char16_t* in, std::size_t length, std::size_t& i) {
     return 0x10000 + ((char32_t(u) - 0xD800) << 10) + (lo - 0xDC00);
 }
 
+// The end of the run of ASCII characters (below 0x80) that starts at i,
+// tested 8 bytes at a time.
+template <class Unit>
+std::size_t AsciiRunEnd(const Unit* in, std::size_t i, std::size_t length) {
+    constexpr std::size_t kStep = 8 / sizeof(Unit);
+    constexpr std::uint64_t kHigh =
+        sizeof(Unit) == 1 ? 0x8080808080808080ull : 0xFF80FF80FF80FF80ull;
+    while (length - i >= kStep) {
+        std::uint64_t word;
+        std::memcpy(&word, in + i, sizeof word);
+        if (word & kHigh) break;
+        i += kStep;
+    }
+    while (i < length && in[i] < 0x80) ++i;
+    return i;
+}
+
 }  // namespace
 
 std::size_t Utf8ToUtf16(const char* in, std::size_t length, char16_t* out, std::size_t capacity) {
@@ -54,6 +77,18 @@ std::size_t Utf8ToUtf16(const char* in, std::size_t length, char16_t* out, std::
         ++n;
     };
     while (i < length) {
+        // A run of ASCII bytes, one unit each: the usual case, without
+        // decoding.
+        std::size_t run = AsciiRunEnd(bytes, i, length);
+        if (run > i) {
+            if (out && n < capacity) {
+                std::size_t room = std::min(capacity - n, run - i);
+                for (std::size_t k = 0; k < room; ++k) out[n + k] = char16_t(bytes[i + k]);
+            }
+            n += run - i;
+            i = run;
+            continue;
+        }
         char32_t cp = DecodeUtf8(bytes, length, i);
         if (cp >= 0x10000) {
             cp -= 0x10000;
@@ -73,6 +108,17 @@ std::size_t Utf16ToUtf8(const char16_t* in, std::size_t length, char* out, std::
         ++n;
     };
     while (i < length) {
+        // A run of ASCII units, one byte each.
+        std::size_t run = AsciiRunEnd(in, i, length);
+        if (run > i) {
+            if (out && n < capacity) {
+                std::size_t room = std::min(capacity - n, run - i);
+                for (std::size_t k = 0; k < room; ++k) out[n + k] = char(in[i + k]);
+            }
+            n += run - i;
+            i = run;
+            continue;
+        }
         char32_t cp = DecodeUtf16(in, length, i);
         if (cp < 0x80) {
             put(cp);
@@ -109,6 +155,24 @@ std::size_t WideLength(const char16_t* text) {
     std::size_t n = 0;
     while (text[n]) ++n;
     return n;
+}
+
+char* NewUtf8Copy(const char16_t* in, std::size_t length) {
+    std::size_t bytes = Utf16ToUtf8(in, length, nullptr, 0);
+    auto* out = static_cast<char*>(MemAlloc(bytes + 1));
+    if (!out) return nullptr;
+    Utf16ToUtf8(in, length, out, bytes);
+    out[bytes] = '\0';
+    return out;
+}
+
+char16_t* NewUtf16Copy(const char* in, std::size_t length) {
+    std::size_t units = Utf8ToUtf16(in, length, nullptr, 0);
+    auto* out = static_cast<char16_t*>(MemAlloc((units + 1) * sizeof(char16_t)));
+    if (!out) return nullptr;
+    Utf8ToUtf16(in, length, out, units);
+    out[units] = u'\0';
+    return out;
 }
 
 }  // namespace vesk2

@@ -21,4 +21,9 @@ std::string ToUtf8(std::u16string_view text);
 // Length of a NUL-terminated UTF-16 text.
 std::size_t WideLength(const char16_t* text);
 
+// The conversion of `length` units with a terminator, in a new MemAlloc
+// block the caller frees with MemFree; null when out of memory.
+char* NewUtf8Copy(const char16_t* in, std::size_t length);
+char16_t* NewUtf16Copy(const char* in, std::size_t length);
+
 }  // namespace vesk2

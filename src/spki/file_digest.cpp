@@ -31,6 +31,9 @@ std::uint32_t HashFile(vesk2::File& file, std::uint8_t* output, std::uint64_t ct
         if (got == 0) break;
         result = tessl_HashUpdate(hash, chunk.get(), static_cast<std::uint32_t>(got), ctx);
         if (result != 0) break;
+        // Read retries short reads until the end of the file, so a short
+        // piece is the last one: asking again would only read 0 bytes.
+        if (got < static_cast<std::int64_t>(kFileDigestChunk)) break;
     }
     if (result == 0) result = tessl_HashFinal(hash, output, ctx);
     tessl_HashFree(hash, ctx);

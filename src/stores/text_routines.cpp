@@ -13,24 +13,12 @@ namespace KvVesk2 {
 
 char* WideToUtf8(const char16_t* text) {
     if (!text) return nullptr;
-    std::size_t units = vesk2::WideLength(text);
-    std::size_t bytes = vesk2::Utf16ToUtf8(text, units, nullptr, 0);
-    auto* out = static_cast<char*>(vesk2::MemAlloc(bytes + 1));
-    if (!out) return nullptr;
-    vesk2::Utf16ToUtf8(text, units, out, bytes);
-    out[bytes] = '\0';
-    return out;
+    return vesk2::NewUtf8Copy(text, vesk2::WideLength(text));
 }
 
 char16_t* Utf8ToWide(const char* text) {
     if (!text) return nullptr;
-    std::size_t bytes = std::strlen(text);
-    std::size_t units = vesk2::Utf8ToUtf16(text, bytes, nullptr, 0);
-    auto* out = static_cast<char16_t*>(vesk2::MemAlloc((units + 1) * sizeof(char16_t)));
-    if (!out) return nullptr;
-    vesk2::Utf8ToUtf16(text, bytes, out, units);
-    out[units] = u'\0';
-    return out;
+    return vesk2::NewUtf16Copy(text, std::strlen(text));
 }
 
 char* DuplicateText(const char* text) {

@@ -87,8 +87,10 @@ TESSL_EXPORT uint32_t tessl_HashFinal(void* handle, uint8_t* output, uint64_t) {
     Hash* hash = AsHash(handle);
     if (!hash) return TESSL_ERR_BAD_RECORD;
     unsigned int written = 0;
+    // The restart reuses the implementation the state already holds (no
+    // digest argument), which spares a second lookup per hash.
     if (EVP_DigestFinal_ex(hash->state, output, &written) != 1 ||
-        !StartDigest(hash->state, hash->algorithm)) {
+        EVP_DigestInit_ex(hash->state, nullptr, nullptr) != 1) {
         ERR_clear_error();
         return TESSL_ERR_FAILED;
     }

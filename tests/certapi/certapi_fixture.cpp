@@ -1,38 +1,24 @@
 #include "certapi_fixture.h"
 
 #include <ctime>
-#include <map>
 
+#include "support/test_keys.h"
+#include "support/trust_store.h"
 #include "vesk2.h"
 
 namespace certapitest {
 
-namespace {
-
-const producer::PrivateKey& Key(const std::string& name) {
-    static auto* keys = new std::map<std::string, producer::PrivateKey>();
-    auto it = keys->find(name);
-    if (it == keys->end()) {
-        it = keys->emplace(name, producer::PrivateKey::Load(std::string(VESK2_TEST_DATA) +
-                                                            "/keys/" + name + ".pem"))
-                 .first;
-    }
-    return it->second;
-}
-
-}  // namespace
-
 const producer::PrivateKey& RootKey() {
-    return Key("rsa1");
+    return vesk2test::TestKey("rsa1");
 }
 const producer::PrivateKey& MiddleKey() {
-    return Key("rsa2");
+    return vesk2test::TestKey("rsa2");
 }
 const producer::PrivateKey& LeafKey() {
-    return Key("dsa1");
+    return vesk2test::TestKey("dsa1");
 }
 const producer::PrivateKey& OtherKey() {
-    return Key("rsa3");
+    return vesk2test::TestKey("rsa3");
 }
 
 std::int64_t DaySeconds(int days) {
@@ -97,13 +83,8 @@ void CertApiTest::TearDown() {
 
 void CertApiTest::Trust(const std::string& fileName, const producer::PrivateKey& key,
                         const std::string& tag, bool propagate) {
-    producer::AclEntrySpec spec;
-    spec.subject = key.Public();
-    spec.tag = Tag(tag);
-    spec.propagate = propagate;
-    fs::create_directories(Global() / "acl");
-    vesk2test::WriteFile(Global() / "acl" / fileName,
-                         producer::FileEncoding(producer::MakeAclEntry(spec)));
+    vesk2test::WriteAclEntry(Global() / "acl" / fileName,
+                             vesk2test::TrustEntry(key, Tag(tag), propagate));
 }
 
 fs::path CertApiTest::WriteCertFile(const fs::path& path, const std::vector<Link>& chain) {

@@ -1,19 +1,13 @@
 // The vesk2 tool's cert, crl and init commands over a store made with the
 // producer toolkit.
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <string>
 
 #include "certapi_fixture.h"
+#include "support/run_command.h"
+#include "support/test_paths.h"
 
 namespace certapitest {
 namespace {
-
-struct ToolRun {
-    int status;
-    std::string out;
-};
 
 class CertCli : public CertApiTest {
   protected:
@@ -31,18 +25,11 @@ class CertCli : public CertApiTest {
 
     // Runs the tool with the test's store directories; stdout is captured,
     // stderr discarded.
-    ToolRun Vesk2(const std::string& args) const {
-        const std::string command = "'" VESK2_BIN_DIR "/vesk2' --home '" + Home().string() +
-                                    "' --global '" + Global().string() + "' " + args +
-                                    " 2>/dev/null";
-        FILE* pipe = popen(command.c_str(), "r");
-        std::string out;
-        char buffer[4096];
-        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-            out.append(buffer, n);
-        }
-        const int raw = pclose(pipe);
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, out};
+    vesk2test::CommandRun Vesk2(const std::string& args) const {
+        return vesk2test::RunCommand(vesk2test::ShellQuote(vesk2test::BinPath("vesk2")) +
+                                     " --home " + vesk2test::ShellQuote(Home().string()) +
+                                     " --global " + vesk2test::ShellQuote(Global().string()) + " " +
+                                     args + " 2>/dev/null");
     }
 };
 
@@ -79,7 +66,7 @@ TEST_F(CertCli, CommandsReportTheLibrarysResults) {
         {"init extra", 2, ""},
     };
     for (const Case& c : cases) {
-        const ToolRun run = Vesk2(c.args);
+        const vesk2test::CommandRun run = Vesk2(c.args);
         EXPECT_EQ(run.status, c.status) << c.args << "\n" << run.out;
         EXPECT_NE(run.out.find(c.output), std::string::npos) << c.args << "\n" << run.out;
     }
@@ -92,7 +79,7 @@ TEST_F(CertCli, CommandsReportTheLibrarysResults) {
 TEST_F(CertCli, EveryCommandHasHelp) {
     for (const char* args : {"cert --help", "cert show --help", "crl --help", "crl import --help",
                              "init --help", "--help"}) {
-        const ToolRun run = Vesk2(args);
+        const vesk2test::CommandRun run = Vesk2(args);
         EXPECT_EQ(run.status, 0) << args;
         EXPECT_NE(run.out.find("usage: vesk2"), std::string::npos) << args;
     }

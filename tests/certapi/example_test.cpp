@@ -1,11 +1,10 @@
 // The guide's C example, docs/examples/check_cert.c, run over a store made
 // with the producer toolkit.
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <string>
 
 #include "certapi_fixture.h"
+#include "support/run_command.h"
+#include "support/test_paths.h"
 
 namespace certapitest {
 namespace {
@@ -26,18 +25,11 @@ class CheckCertExample : public CertApiTest {
         WriteSequence(CrlSequence("(revoke updates)", Day(-9), Day(-1)), Folder("old") / "old.crl");
     }
 
-    std::pair<int, std::string> Example(const std::string& args) const {
-        const std::string command = "VESK2_HOME='" + Home().string() + "' VESK2_GLOBAL='" +
-                                    Global().string() +
-                                    "' '" VESK2_BIN_DIR "/check_cert_example' " + args + " 2>&1";
-        FILE* pipe = popen(command.c_str(), "r");
-        std::string out;
-        char buffer[4096];
-        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-            out.append(buffer, n);
-        }
-        const int raw = pclose(pipe);
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, out};
+    vesk2test::CommandRun Example(const std::string& args) const {
+        return vesk2test::RunCommand(
+            "VESK2_HOME=" + vesk2test::ShellQuote(Home().string()) +
+            " VESK2_GLOBAL=" + vesk2test::ShellQuote(Global().string()) + " " +
+            vesk2test::ShellQuote(vesk2test::BinPath("check_cert_example")) + " " + args + " 2>&1");
     }
 };
 
@@ -58,7 +50,7 @@ TEST_F(CheckCertExample, ReadsAndVerifiesCertificatesAndLists) {
         {"", 2, "usage:"},
     };
     for (const Case& c : cases) {
-        auto [status, out] = Example(c.args);
+        const auto [status, out] = Example(c.args);
         EXPECT_EQ(status, c.status) << c.args << "\n" << out;
         EXPECT_NE(out.find(c.output), std::string::npos) << c.args << "\n" << out;
     }

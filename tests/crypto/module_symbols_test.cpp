@@ -1,10 +1,11 @@
 // The module exports exactly the entries of its interface.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <set>
 #include <sstream>
 #include <string>
+
+#include "support/run_command.h"
 
 namespace {
 
@@ -14,17 +15,16 @@ TEST(CryptoModule, ExportsExactlyTheEntries) {
     for (std::string name; std::getline(list, name, ',');) expected.insert(name);
     ASSERT_EQ(expected.size(), 18u);
 
-    const std::string command = std::string("nm -D --defined-only '") + TESSL_MODULE_PATH + "'";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
+    const std::string command = "nm -D --defined-only " + vesk2test::ShellQuote(TESSL_MODULE_PATH);
+    const vesk2test::CommandRun run = vesk2test::RunCommand(command);
+    ASSERT_EQ(run.status, 0) << command;
     std::set<std::string> defined;
-    char line[512];
-    while (std::fgets(line, sizeof line, pipe)) {
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) {
         std::istringstream fields(line);
         std::string address, type, name;
         if (fields >> address >> type >> name) defined.insert(name);
     }
-    ASSERT_EQ(pclose(pipe), 0) << command;
     EXPECT_EQ(defined, expected);
 }
 

@@ -10,6 +10,8 @@
 #include <sstream>
 #include <string>
 
+#include "support/run_command.h"
+
 namespace {
 
 // Every export exists: the table must hold exactly the exports. (Setting
@@ -32,17 +34,15 @@ std::set<std::string> ReadExportNames() {
 }
 
 std::set<std::string> DefinedDynamicSymbols(const std::string& library) {
-    std::string command = "nm -D --defined-only '" + library + "' 2>/dev/null";
+    const vesk2test::CommandRun run = vesk2test::RunCommand(
+        "nm -D --defined-only " + vesk2test::ShellQuote(library) + " 2>/dev/null");
     std::set<std::string> names;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return names;
-    char line[1024];
-    while (std::fgets(line, sizeof line, pipe)) {
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) {
         std::istringstream fields(line);
         std::string address, type, name;
         if (fields >> address >> type >> name) names.insert(name.substr(0, name.find('@')));
     }
-    pclose(pipe);
     return names;
 }
 

@@ -1,41 +1,23 @@
 // The command-line tools end to end: a folder signed with vesk2-sign is
 // verified with vesk2, in JSON and as text, before and after a change.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include "support/run_command.h"
 #include "support/temp_dir.h"
+#include "support/test_paths.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-    int status;
-    std::string out;
-};
+using vesk2test::ShellQuote;
 
-std::string Quote(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-Outcome Execute(const std::string& command) {
-    Outcome run{-1, {}};
-    FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
-    if (!pipe) return run;
-    std::array<char, 4096> chunk;
-    std::size_t n;
-    while ((n = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0)
-        run.out.append(chunk.data(), n);
-    int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+// Runs a command; stdout is captured, stderr discarded.
+vesk2test::CommandRun Execute(const std::string& command) {
+    return vesk2test::RunCommand(command + " 2>/dev/null");
 }
 
 // The text of one JSON list of the tool's output ("invalid": [...]).
@@ -56,32 +38,34 @@ class Tools : public testing::Test {
         vesk2test::WriteFile(folder_ / "docs/notes.txt", "notes\n");
         fs::create_directories(dir_ / "global/acl");
         fs::create_directories(dir_ / "home");
-        std::string keys = std::string(VESK2_TEST_DATA) + "/keys/";
-        ASSERT_EQ(Sign("acl --subject-key " + keys + "rsa1.pem.pub --propagate --tag '(install)' " +
-                       "--out " + Quote((dir_ / "global/acl/root.acl").string())),
+        ASSERT_EQ(Sign("acl --subject-key " + vesk2test::KeyPath("rsa1.pem.pub") +
+                       " --propagate --tag '(install)' --out " +
+                       ShellQuote((dir_ / "global/acl/root.acl").string())),
                   0);
-        ASSERT_EQ(Sign("cert --sign-key " + keys + "rsa1.pem --sig-alg rsa-1.5 --subject-key " +
-                       keys + "rsa2.pem.pub --tag '(install)' --not-before 2025-01-01 " +
-                       "--not-after 2070-12-31 --out " + Quote((dir_ / "signing.cert").string())),
+        ASSERT_EQ(Sign("cert --sign-key " + vesk2test::KeyPath("rsa1.pem") +
+                       " --sig-alg rsa-1.5 --subject-key " + vesk2test::KeyPath("rsa2.pem.pub") +
+                       " --tag '(install)' --not-before 2025-01-01 --not-after 2070-12-31 --out " +
+                       ShellQuote((dir_ / "signing.cert").string())),
                   0);
-        ASSERT_EQ(
-            Sign("manifest --folder " + Quote(folder_.string()) + " --key " + keys +
-                 "rsa2.pem --sig-alg rsa-1.5 --cert " + Quote((dir_ / "signing.cert").string()) +
-                 " --tag '(install)' --time 2026-01-01 --out " + Quote(Manifest())),
-            0);
+        ASSERT_EQ(Sign("manifest --folder " + ShellQuote(folder_.string()) + " --key " +
+                       vesk2test::KeyPath("rsa2.pem") + " --sig-alg rsa-1.5 --cert " +
+                       ShellQuote((dir_ / "signing.cert").string()) +
+                       " --tag '(install)' --time 2026-01-01 --out " + ShellQuote(Manifest())),
+                  0);
     }
 
     int Sign(const std::string& arguments) {
-        return Execute(std::string(VESK2_BIN_DIR) + "/vesk2-sign " + arguments).status;
+        return Execute(vesk2test::BinPath("vesk2-sign") + " " + arguments).status;
     }
-    Outcome Vesk2(const std::string& arguments) {
-        return Execute(std::string(VESK2_BIN_DIR) + "/vesk2 --global " +
-                       Quote((dir_ / "global").string()) + " --home " +
-                       Quote((dir_ / "home").string()) + " " + arguments);
+    vesk2test::CommandRun Vesk2(const std::string& arguments) {
+        return Execute(vesk2test::BinPath("vesk2") + " --global " +
+                       ShellQuote((dir_ / "global").string()) + " --home " +
+                       ShellQuote((dir_ / "home").string()) + " " + arguments);
     }
     std::string Manifest() const { return (dir_ / "folder.manifest").string(); }
     std::string VerifyArguments() const {
-        return "verify " + Quote(folder_.string()) + " " + Quote(Manifest()) + " --tag '(install)'";
+        return "verify " + ShellQuote(folder_.string()) + " " + ShellQuote(Manifest()) +
+               " --tag '(install)'";
     }
 
     vesk2test::TempDir dir_;
@@ -89,7 +73,7 @@ class Tools : public testing::Test {
 };
 
 TEST_F(Tools, SignedFolderVerifiesAndAChangedFileIsInvalid) {
-    Outcome run = Vesk2(VerifyArguments() + " --json");
+    vesk2test::CommandRun run = Vesk2(VerifyArguments() + " --json");
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(run.out.rfind("{\"code\": 0, \"message\": \"Success\"", 0), 0u) << run.out;
     EXPECT_NE(run.out.find("\"timeOfSigningText\": \"2026-01-01 00:00:00 UTC\""),
@@ -128,32 +112,34 @@ TEST_F(Tools, OptionsCompareTelemetryAndMessages) {
                   .status,
               0);
     EXPECT_EQ(Vesk2(VerifyArguments() + " --not-before 2080-01-01").status, 1);
-    EXPECT_EQ(
-        Vesk2("verify " + Quote(folder_.string()) + " " + Quote(Manifest()) + " --tag '(other)'")
-            .status,
-        1);
+    EXPECT_EQ(Vesk2("verify " + ShellQuote(folder_.string()) + " " + ShellQuote(Manifest()) +
+                    " --tag '(other)'")
+                  .status,
+              1);
 
-    Outcome compare = Vesk2("compare " + Quote(Manifest()) + " " + Quote(Manifest()) + " --json");
+    vesk2test::CommandRun compare =
+        Vesk2("compare " + ShellQuote(Manifest()) + " " + ShellQuote(Manifest()) + " --json");
     EXPECT_EQ(compare.status, 0);
     EXPECT_NE(JsonList(compare.out, "valid").find("{\"name\": \"app/run.sh\""), std::string::npos)
         << compare.out;
 
-    Outcome telemetry = Vesk2("telemetry --tag '(install)' " + Quote(folder_.string()) + " " +
-                              Quote(Manifest()) + " --json");
+    vesk2test::CommandRun telemetry =
+        Vesk2("telemetry --tag '(install)' " + ShellQuote(folder_.string()) + " " +
+              ShellQuote(Manifest()) + " --json");
     EXPECT_EQ(telemetry.status, 0);
     EXPECT_EQ(telemetry.out.rfind("{\"telemetry\": \"{\\\"", 0), 0u) << telemetry.out;
     EXPECT_NE(telemetry.out.find("ACL_found"), std::string::npos);
 
     // The trust engine's codes are shown as the negative numbers they are.
-    std::string keys = std::string(VESK2_TEST_DATA) + "/keys/";
     fs::path rmd = dir_ / "rmd.manifest";
-    ASSERT_EQ(
-        Sign("manifest --folder " + Quote(folder_.string()) + " --key " + keys +
-             "rsa2.pem --sig-alg rsa-1.5 --cert " + Quote((dir_ / "signing.cert").string()) +
-             " --hash rmd160 --tag '(install)' --time 2026-01-01 --out " + Quote(rmd.string())),
-        0);
-    Outcome engine = Vesk2("verify " + Quote(folder_.string()) + " " + Quote(rmd.string()) +
-                           " --tag '(install)'");
+    ASSERT_EQ(Sign("manifest --folder " + ShellQuote(folder_.string()) + " --key " +
+                   vesk2test::KeyPath("rsa2.pem") + " --sig-alg rsa-1.5 --cert " +
+                   ShellQuote((dir_ / "signing.cert").string()) +
+                   " --hash rmd160 --tag '(install)' --time 2026-01-01 --out " +
+                   ShellQuote(rmd.string())),
+              0);
+    vesk2test::CommandRun engine = Vesk2("verify " + ShellQuote(folder_.string()) + " " +
+                                         ShellQuote(rmd.string()) + " --tag '(install)'");
     EXPECT_EQ(engine.status, 1);
     EXPECT_EQ(engine.out.rfind("result: -146 VESK_UNKNOWN_ERROR\n", 0), 0u) << engine.out;
 
@@ -184,7 +170,7 @@ TEST_F(Tools, HelpUsageAndExitStatus) {
          "result: 19 VESK2_ERR_OPEN_MANIFEST_FILE"},
     };
     for (const Case& c : cases) {
-        Outcome run = Vesk2(c.arguments);
+        vesk2test::CommandRun run = Vesk2(c.arguments);
         EXPECT_EQ(run.status, c.status) << c.arguments;
         EXPECT_NE(run.out.find(c.shows), std::string::npos) << c.arguments << ": " << run.out;
     }
@@ -200,11 +186,11 @@ TEST(SampleTools, ShippedSampleVerifies) {
     vesk2test::TempDir dir;
     fs::path examples = VESK2_EXAMPLES;
     fs::copy(examples / "store", dir.path(), fs::copy_options::recursive);
-    Outcome run =
-        Execute(std::string(VESK2_BIN_DIR) + "/vesk2 --global " + Quote((dir / "global").string()) +
-                " --home " + Quote((dir / "home").string()) + " verify " +
-                Quote((examples / "sample").string()) + " " +
-                Quote((examples / "sample.manifest").string()) + " --tag '(install)'");
+    vesk2test::CommandRun run =
+        Execute(vesk2test::BinPath("vesk2") + " --global " + ShellQuote((dir / "global").string()) +
+                " --home " + ShellQuote((dir / "home").string()) + " verify " +
+                ShellQuote((examples / "sample").string()) + " " +
+                ShellQuote((examples / "sample.manifest").string()) + " --tag '(install)'");
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(run.out.rfind("result: 0 Success\ntime of signing: 2026-01-01 00:00:00 UTC\n"
                             "valid (6):\n",

@@ -1,24 +1,11 @@
 #include "manifest_fixture.h"
 
-#include <map>
-
-#include "platform/text.h"
-#include "stores/store_directories.h"
+#include "support/test_keys.h"
+#include "support/trust_store.h"
 #include "vesk2.h"
 
 namespace manifesttest {
 namespace {
-
-const producer::PrivateKey& Key(const std::string& name) {
-    static auto* keys = new std::map<std::string, producer::PrivateKey>();
-    auto it = keys->find(name);
-    if (it == keys->end()) {
-        it = keys->emplace(name, producer::PrivateKey::Load(std::string(VESK2_TEST_DATA) +
-                                                            "/keys/" + name + ".pem"))
-                 .first;
-    }
-    return it->second;
-}
 
 producer::Signer RsaSigner(const producer::PrivateKey& key) {
     return producer::Signer(key, producer::SigAlg::Rsa15, producer::HashAlg::Sha256);
@@ -27,13 +14,13 @@ producer::Signer RsaSigner(const producer::PrivateKey& key) {
 }  // namespace
 
 const producer::PrivateKey& Root() {
-    return Key("rsa1");
+    return vesk2test::TestKey("rsa1");
 }
 const producer::PrivateKey& Signer() {
-    return Key("rsa2");
+    return vesk2test::TestKey("rsa2");
 }
 const producer::PrivateKey& Other() {
-    return Key("rsa3");
+    return vesk2test::TestKey("rsa3");
 }
 
 std::string HexSha256(const std::string& bytes) {
@@ -41,16 +28,10 @@ std::string HexSha256(const std::string& bytes) {
 }
 
 void ManifestTest::SetUp() {
-    fs::create_directories(Global() / "acl");
-    fs::create_directories(dir_ / "home");
-    ASSERT_EQ(KvVesk2::SetGlobalDirectory(vesk2::ToUtf16(Global().string()).c_str()), 0u);
-    ASSERT_EQ(KvVesk2::SetHomeDirectory(vesk2::ToUtf16((dir_ / "home").string()).c_str()), 0u);
-    producer::AclEntrySpec root;
-    root.subject = Root().Public();
-    root.propagate = true;
-    root.tag = producer::ParsePlain("(install)");
-    vesk2test::WriteFile(Global() / "acl/root.acl",
-                         producer::FileEncoding(producer::MakeAclEntry(root)));
+    vesk2test::UseStoreDirectories(Global(), dir_ / "home");
+    vesk2test::WriteAclEntry(
+        Global() / "acl/root.acl",
+        vesk2test::TrustEntry(Root(), producer::ParsePlain("(install)"), true));
     WriteFile("top.txt", "top");
     WriteFile("a/one.txt", "1");
     WriteFile("a/two.txt", "2");
@@ -59,8 +40,7 @@ void ManifestTest::SetUp() {
 
 void ManifestTest::TearDown() {
     DeleteManifestContext(context_);
-    KvVesk2::SetGlobalDirectory(u"");
-    KvVesk2::SetHomeDirectory(u"");
+    vesk2test::ResetStoreDirectories();
 }
 
 void ManifestTest::WriteFile(const std::string& relative, const std::string& bytes) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 using vesk2::ToUtf16;
@@ -19,9 +22,9 @@ TEST(TextConversion, MalformedInputBecomesReplacement) {
         std::string in;
         std::u16string out;
     } cases[] = {
-        {"\x80", u"\uFFFD"},                 // lone continuation byte
-        {"\xC0\xAF", u"\uFFFD\uFFFD"},       // overlong slash
-        {"\xE2\x82", u"\uFFFD"},             // truncated sequence
+        {"\x80", u"\uFFFD"},                      // lone continuation byte
+        {"\xC0\xAF", u"\uFFFD\uFFFD"},            // overlong slash
+        {"\xE2\x82", u"\uFFFD"},                  // truncated sequence
         {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},  // encoded surrogate
         {"\xF5\x80\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
         {std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
@@ -29,6 +32,42 @@ TEST(TextConversion, MalformedInputBecomesReplacement) {
     for (const auto& c : cases) EXPECT_EQ(ToUtf16(c.in), c.out) << c.in;
     EXPECT_EQ(ToUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
     EXPECT_EQ(ToUtf8(std::u16string(1, char16_t(0xDC00)) + u"x"), "\xEF\xBF\xBDx");
+}
+
+TEST(TextConversion, LongAsciiRunsAroundOtherCharacters) {
+    // Runs of ASCII are converted 8 bytes at a time: put a multi-byte
+    // character at every offset of a word and past the end of a run.
+    const std::string run = "0123456789abcdefghij";
+    for (std::size_t at = 0; at <= run.size(); ++at) {
+        std::string text = run.substr(0, at) + "\xE2\x82\xAC" + run.substr(at) + "\x80" + run;
+        std::u16string wide = ToUtf16(text);
+        const std::u16string run16 = u"0123456789abcdefghij";
+        std::u16string expected =
+            run16.substr(0, at) + u"\u20ac" + run16.substr(at) + u"\uFFFD" + run16;
+        EXPECT_EQ(wide, expected) << at;
+        EXPECT_EQ(ToUtf8(expected),
+                  run.substr(0, at) + "\xE2\x82\xAC" + run.substr(at) + "\xEF\xBF\xBD" + run)
+            << at;
+    }
+}
+
+TEST(TextConversion, WritesNoMoreThanTheRoom) {
+    const std::string text = "abcdefghijklmnop\xC3\xA9";
+    char16_t out[20];
+    for (std::size_t room : {0u, 5u, 16u, 17u}) {
+        std::fill(std::begin(out), std::end(out), u'#');
+        EXPECT_EQ(vesk2::Utf8ToUtf16(text.data(), text.size(), out, room), 17u);
+        EXPECT_EQ(std::u16string(out, room), std::u16string(u"abcdefghijklmnop\u00e9", room));
+        EXPECT_EQ(out[room], u'#') << room;
+    }
+    const std::u16string wide = u"abcdefghijklmnop\u00e9";
+    char bytes[24];
+    for (std::size_t room : {0u, 9u, 16u, 18u}) {
+        std::fill(std::begin(bytes), std::end(bytes), '#');
+        EXPECT_EQ(vesk2::Utf16ToUtf8(wide.data(), wide.size(), bytes, room), 18u);
+        EXPECT_EQ(std::string(bytes, room), std::string("abcdefghijklmnop\xC3\xA9", room));
+        EXPECT_EQ(bytes[room], '#') << room;
+    }
 }
 
 TEST(TextConversion, MeasuresWithoutWriting) {

@@ -1,29 +1,27 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-
-#include <cstdlib>
 
 #include "producer/producer.h"
+#include "support/run_command.h"
 #include "support/temp_dir.h"
+#include "support/test_paths.h"
 
 using namespace producer;
 
 namespace {
 
-const std::string kKeys = std::string(VESK2_TEST_DATA) + "/keys/";
+const std::string kKeys = vesk2test::KeyPath("");
 
 struct Result {
     int status;
     std::string err;
 };
 
-// Runs vesk2-sign in folder dir; stderr is captured.
+// Runs vesk2-sign in folder dir; stderr is captured, stdout discarded.
 Result Sign(const vesk2test::TempDir& dir, const std::string& args) {
-    std::string err = (dir / "stderr").string();
-    std::string command = "cd '" + dir.path().string() + "' && '" VESK2_BIN_DIR "/vesk2-sign' " +
-                          args + " >/dev/null 2>'" + err + "'";
-    int raw = std::system(command.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, vesk2test::ReadFile(err)};
+    const vesk2test::CommandRun run = vesk2test::RunCommand(
+        "cd " + vesk2test::ShellQuote(dir.path().string()) + " && " +
+        vesk2test::ShellQuote(vesk2test::BinPath("vesk2-sign")) + " " + args + " 2>&1 >/dev/null");
+    return {run.status, run.out};
 }
 
 }  // namespace

@@ -1,23 +1,16 @@
-// The pre-generated keys under tests/data/keys, loaded once per process.
+// What the producer tests share: the kept keys and short fake principals.
 #pragma once
 
-#include <map>
 #include <string>
 
 #include "producer/producer.h"
+#include "support/test_keys.h"
 
 namespace producertest {
 
+// The kept key tests/data/keys/<name>.pem.
 inline const producer::PrivateKey& Key(const std::string& name) {
-    static std::map<std::string, producer::PrivateKey>* keys =
-        new std::map<std::string, producer::PrivateKey>();
-    auto it = keys->find(name);
-    if (it == keys->end()) {
-        it = keys->emplace(name, producer::PrivateKey::Load(std::string(VESK2_TEST_DATA) +
-                                                            "/keys/" + name + ".pem"))
-                 .first;
-    }
-    return it->second;
+    return vesk2test::TestKey(name);
 }
 
 // A hash principal of recognisable bytes, to keep expected texts short.

@@ -2,24 +2,20 @@
 // back and verified; every changed byte is refused.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "spki_test_util.h"
+#include "support/run_command.h"
 #include "support/temp_dir.h"
+#include "support/test_paths.h"
 #include "verify_helpers.h"
 
 namespace {
 
-std::string Tool() {
-    const char* bin = std::getenv("VESK2_TEST_BIN");
-    return std::string(bin && *bin ? bin : VESK2_BIN_DIR) + "/vesk2-sign";
-}
-
 // Runs the tool with the arguments; expects it to succeed.
 void RunTool(const std::string& arguments) {
-    std::string command = Tool() + " " + arguments + " >/dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const std::string command = vesk2test::BinPath("vesk2-sign") + " " + arguments;
+    ASSERT_EQ(vesk2test::RunCommand(command).status, 0) << command;
 }
 
 TEST(SignTool, MadeCertificatesVerifyAndEveryChangeFails) {

@@ -2,51 +2,36 @@
 
 #include <ctime>
 
-#include "platform/text.h"
-#include "sexp/kv_buffer.h"
 #include "sexp/readers.h"
 #include "spki/cert.h"
 #include "stores/acl_entry.h"
 #include "stores/crl_sequence.h"
-#include "stores/store_directories.h"
+#include "support/byte_source.h"
+#include "support/test_keys.h"
+#include "support/trust_store.h"
 
 namespace storetest {
 
 namespace {
 
-// The keys kept as test data: three RSA keys and, for the key nobody
-// trusts, a DSA key.
-const producer::PrivateKey& MadeKey(int which) {
-    static const producer::PrivateKey keys[] = {
-        producer::PrivateKey::Load(VESK2_TEST_DATA "/keys/rsa1.pem"),
-        producer::PrivateKey::Load(VESK2_TEST_DATA "/keys/rsa2.pem"),
-        producer::PrivateKey::Load(VESK2_TEST_DATA "/keys/rsa3.pem"),
-        producer::PrivateKey::Load(VESK2_TEST_DATA "/keys/dsa1.pem")};
-    return keys[which];
-}
-
 // A byte source over a copy of the expression's file encoding.
-struct Source {
-    KVsysutil::KvBufferInt buffer;
-    explicit Source(const Sexp& expression) {
-        std::string bytes = producer::FileEncoding(expression);
-        EXPECT_EQ(buffer.AttachCopy(bytes.data(), static_cast<std::int32_t>(bytes.size())), 0u);
-    }
+struct Source : vesk2test::ByteSource {
+    explicit Source(const Sexp& expression) : ByteSource(producer::FileEncoding(expression)) {}
 };
 
 }  // namespace
 
 const producer::PrivateKey& RootKey() {
-    return MadeKey(0);
+    return vesk2test::TestKey("rsa1");
 }
 const producer::PrivateKey& MiddleKey() {
-    return MadeKey(1);
+    return vesk2test::TestKey("rsa2");
 }
 const producer::PrivateKey& LeafKey() {
-    return MadeKey(2);
+    return vesk2test::TestKey("rsa3");
 }
 const producer::PrivateKey& OtherKey() {
-    return MadeKey(3);
+    return vesk2test::TestKey("dsa1");
 }
 
 std::string Day(int days) {
@@ -101,31 +86,21 @@ Ref<KvVesk2::Cert> ToCert(const Sexp& cert) {
 }
 
 void StoreTest::SetUp() {
-    fs::create_directories(Global());
-    fs::create_directories(Home());
-    ASSERT_EQ(KvVesk2::SetGlobalDirectory(vesk2::ToUtf16(Global().string()).c_str()), 0u);
-    ASSERT_EQ(KvVesk2::SetHomeDirectory(vesk2::ToUtf16(Home().string()).c_str()), 0u);
+    vesk2test::UseStoreDirectories(Global(), Home());
 }
 
 void StoreTest::TearDown() {
-    KvVesk2::SetGlobalDirectory(u"");
-    KvVesk2::SetHomeDirectory(u"");
+    vesk2test::ResetStoreDirectories();
 }
 
 void StoreTest::WriteAcl(const std::string& fileName, const producer::AclEntrySpec& spec,
                          const fs::path& folder) {
-    fs::path target = folder.empty() ? AclFolder() : folder;
-    fs::create_directories(target);
-    vesk2test::WriteFile(target / fileName, producer::FileEncoding(producer::MakeAclEntry(spec)));
+    vesk2test::WriteAclEntry((folder.empty() ? AclFolder() : folder) / fileName, spec);
 }
 
 void StoreTest::TrustKey(const std::string& fileName, const producer::PrivateKey& key,
                          const Sexp& tag, bool propagate) {
-    producer::AclEntrySpec spec;
-    spec.subject = key.Public();
-    spec.tag = tag;
-    spec.propagate = propagate;
-    WriteAcl(fileName, spec);
+    WriteAcl(fileName, vesk2test::TrustEntry(key, tag, propagate));
 }
 
 fs::path StoreTest::StoredPath(const Sexp& tag) const {

@@ -1,4 +1,4 @@
-// Small pieces shared by the certificate and revocation-list commands.
+// Small pieces shared by the commands.
 #pragma once
 
 #include <cstdint>

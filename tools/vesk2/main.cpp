@@ -6,8 +6,8 @@
 
 #include "cert_commands.h"
 #include "cli_args.h"
-#include "cli_dates.h"
 #include "cli_output.h"
+#include "command_support.h"
 #include "vesk2.h"
 
 using namespace vesk2cli;
@@ -58,14 +58,6 @@ const char kTelemetryUsage[] =
 
 const char kMessageUsage[] = "usage: vesk2 message CODE\n";
 
-std::int64_t DateOption(Args& args, const char* name) {
-    auto text = args.Value(name);
-    if (!text) return 0;
-    auto value = ParseDate(*text);
-    if (!value) throw UsageError{std::string("bad date for ") + name + ": " + *text};
-    return *value;
-}
-
 Outcome Collect(Vesk2ManifestContext* ctx, std::uint32_t code) {
     Outcome out;
     out.code = code;
@@ -91,8 +83,8 @@ int Verify(Args& args, bool json) {
     bool failOnExtra = args.Flag("--fail-on-extra");
     bool signedFoldersOnly = args.Flag("--signed-folders-only");
     auto ignored = args.Values("--ignore");
-    std::int64_t notBefore = DateOption(args, "--not-before");
-    std::int64_t notAfter = DateOption(args, "--not-after");
+    std::int64_t notBefore = DateValue(args, "--not-before");
+    std::int64_t notAfter = DateValue(args, "--not-after");
     auto pos = args.Positional();
     if (pos.size() != 2) throw UsageError{"verify takes FOLDER and MANIFEST"};
     if (!tag) throw UsageError{"verify needs --tag"};

@@ -1,0 +1,24 @@
+// The pre-generated keys under tests/data/keys, each loaded once per test
+// program. For programs that link the producer toolkit.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "producer/producer.h"
+#include "support/test_paths.h"
+
+namespace vesk2test {
+
+// The key of tests/data/keys/<name>.pem ("rsa1", "dsa1", ...).
+inline const producer::PrivateKey& TestKey(const std::string& name) {
+    // Never destroyed: tests may still use a key while statics are torn down.
+    static auto* keys = new std::map<std::string, producer::PrivateKey>();
+    auto it = keys->find(name);
+    if (it == keys->end()) {
+        it = keys->emplace(name, producer::PrivateKey::Load(KeyPath(name + ".pem"))).first;
+    }
+    return it->second;
+}
+
+}  // namespace vesk2test

@@ -1,0 +1,48 @@
+// A trust store in temporary folders: the library's global and home
+// directories pointed at them, and ACL entries written with the producer
+// toolkit. For programs that link the library and the toolkit.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/text.h"
+#include "producer/producer.h"
+#include "stores/store_directories.h"
+#include "support/temp_dir.h"
+
+namespace vesk2test {
+
+// Makes the folders and points the library's global and home directories at
+// them; the calling test fails when the library refuses either.
+inline void UseStoreDirectories(const std::filesystem::path& global,
+                                const std::filesystem::path& home) {
+    std::filesystem::create_directories(global);
+    std::filesystem::create_directories(home);
+    ASSERT_EQ(KvVesk2::SetGlobalDirectory(vesk2::ToUtf16(global.string()).c_str()), 0u);
+    ASSERT_EQ(KvVesk2::SetHomeDirectory(vesk2::ToUtf16(home.string()).c_str()), 0u);
+}
+
+// Makes the next use resolve both directories from the environment again.
+inline void ResetStoreDirectories() {
+    KvVesk2::SetGlobalDirectory(u"");
+    KvVesk2::SetHomeDirectory(u"");
+}
+
+// An ACL entry granting `key` the tag, with delegation when `propagate`.
+inline producer::AclEntrySpec TrustEntry(const producer::PrivateKey& key, const producer::Sexp& tag,
+                                         bool propagate) {
+    producer::AclEntrySpec spec;
+    spec.subject = key.Public();
+    spec.tag = tag;
+    spec.propagate = propagate;
+    return spec;
+}
+
+// Writes the entry's file encoding to `file`, making its folder.
+inline void WriteAclEntry(const std::filesystem::path& file, const producer::AclEntrySpec& spec) {
+    WriteFile(file, producer::FileEncoding(producer::MakeAclEntry(spec)));
+}
+
+}  // namespace vesk2test
