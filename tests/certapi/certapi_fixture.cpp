@@ -55,12 +55,8 @@ producer::CertFileEntry MakeEntry(const Link& link) {
 
 Sexp CrlSequence(const std::string& tag, const std::string& notBefore, const std::string& notAfter,
                  const producer::PrivateKey& signer) {
-    producer::CrlSequenceSpec spec;
-    spec.crl = producer::MakeCrl({}, {});
-    spec.tag = Tag(tag);
-    spec.validity.notBefore = notBefore;
-    spec.validity.notAfter = notAfter;
-    return producer::MakeCrlSequence(spec, producer::Signer(signer));
+    return vesk2test::SignedCrlSequence(Tag(tag), notBefore, notAfter, producer::MakeCrl({}, {}),
+                                        signer);
 }
 
 fs::path CertApiTest::Folder(const std::string& name) const {
@@ -96,13 +92,8 @@ fs::path CertApiTest::WriteCertFile(const fs::path& path, const std::vector<Link
 }
 
 fs::path CertApiTest::WriteSequence(const Sexp& sequence, const fs::path& path) {
-    fs::path target = path;
-    if (target.empty()) {
-        // (sequence CRL CERT SIGNATURE): the certificate's tag names the file.
-        target =
-            CrlStore() / producer::CrlFileName(*producer::FindNamed(sequence.items.at(2), "tag"));
-    }
-    fs::create_directories(target.parent_path());
+    const fs::path target =
+        path.empty() ? vesk2test::StoredSequencePath(CrlStore(), sequence) : path;
     vesk2test::WriteFile(target, producer::FileEncoding(sequence));
     return target;
 }

@@ -45,12 +45,7 @@ Sexp Tag(std::string_view plain) {
 
 Sexp Sequence(const Sexp& tag, const std::string& notBefore, const std::string& notAfter,
               const Sexp& crl, const producer::PrivateKey& signer) {
-    producer::CrlSequenceSpec spec;
-    spec.crl = crl;
-    spec.tag = tag;
-    if (!notBefore.empty()) spec.validity.notBefore = notBefore;
-    if (!notAfter.empty()) spec.validity.notAfter = notAfter;
-    return producer::MakeCrlSequence(spec, producer::Signer(signer));
+    return vesk2test::SignedCrlSequence(tag, notBefore, notAfter, crl, signer);
 }
 
 Sexp CertOf(const producer::PrivateKey& issuer, const Sexp& subject, const Sexp& tag,
@@ -108,9 +103,7 @@ fs::path StoreTest::StoredPath(const Sexp& tag) const {
 }
 
 fs::path StoreTest::StoreSequence(const Sexp& sequence) {
-    fs::create_directories(CertFolder());
-    // (sequence CRL CERT SIGNATURE): the certificate's tag names the file.
-    fs::path path = StoredPath(*producer::FindNamed(sequence.items.at(2), "tag"));
+    const fs::path path = vesk2test::StoredSequencePath(CertFolder(), sequence);
     vesk2test::WriteFile(path, producer::FileEncoding(sequence));
     return path;
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 
 #include "platform/text.h"
 #include "producer/producer.h"
@@ -38,6 +39,26 @@ inline producer::AclEntrySpec TrustEntry(const producer::PrivateKey& key, const 
     spec.tag = tag;
     spec.propagate = propagate;
     return spec;
+}
+
+// A revocation-list sequence of `crl` for the tag, valid from `notBefore`
+// to `notAfter` (an empty text leaves the bound out), signed by `signer`.
+inline producer::Sexp SignedCrlSequence(const producer::Sexp& tag, const std::string& notBefore,
+                                        const std::string& notAfter, const producer::Sexp& crl,
+                                        const producer::PrivateKey& signer) {
+    producer::CrlSequenceSpec spec;
+    spec.crl = crl;
+    spec.tag = tag;
+    if (!notBefore.empty()) spec.validity.notBefore = notBefore;
+    if (!notAfter.empty()) spec.validity.notAfter = notAfter;
+    return producer::MakeCrlSequence(spec, producer::Signer(signer));
+}
+
+// Where the store keeps a sequence in `certFolder`: the file named after the
+// tag of the sequence's certificate, (sequence CRL CERT SIGNATURE).
+inline std::filesystem::path StoredSequencePath(const std::filesystem::path& certFolder,
+                                                const producer::Sexp& sequence) {
+    return certFolder / producer::CrlFileName(*producer::FindNamed(sequence.items.at(2), "tag"));
 }
 
 // Writes the entry's file encoding to `file`, making its folder.
