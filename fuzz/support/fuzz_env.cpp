@@ -17,6 +17,16 @@ struct SandboxHolder {
     ~SandboxHolder() {
         std::error_code ec;
         fs::remove_all(root, ec);
+        // Named mutexes (the store's, the log's) are shared-memory objects
+        // named after paths inside the sandbox; they would outlive it.
+        const std::string key = root.filename().string();
+        fs::directory_iterator it("/dev/shm", ec), end;
+        for (; !ec && it != end; it.increment(ec)) {
+            if (it->path().filename().string().find(key) != std::string::npos) {
+                std::error_code ignored;
+                fs::remove(it->path(), ignored);
+            }
+        }
     }
 };
 
