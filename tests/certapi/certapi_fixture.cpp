@@ -36,19 +36,19 @@ Sexp Tag(const std::string& plain) {
 }
 
 producer::CertFileEntry MakeEntry(const Link& link) {
-    producer::CertSpec spec;
-    spec.issuer = link.issuer->Public();
-    spec.subject = link.subject->Public();
-    spec.tag = Tag(link.tag);
-    spec.propagate = link.propagate;
+    producer::CertSpec plan;
+    plan.issuer = link.issuer->Public();
+    plan.subject = link.subject->Public();
+    plan.tag = Tag(link.tag);
+    plan.propagate = link.propagate;
     if (!link.notBefore.empty() || !link.notAfter.empty()) {
         producer::Validity validity;
         if (!link.notBefore.empty()) validity.notBefore = link.notBefore;
         if (!link.notAfter.empty()) validity.notAfter = link.notAfter;
-        spec.validity = validity;
+        plan.validity = validity;
     }
-    spec.revocation = link.revocation;
-    Sexp cert = producer::MakeCert(spec);
+    plan.revocation = link.revocation;
+    Sexp cert = producer::MakeCert(plan);
     Sexp signature = producer::Signer(*link.issuer).Sign(cert);
     return {{cert, signature}, link.owner};
 }

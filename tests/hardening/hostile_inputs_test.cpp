@@ -41,8 +41,8 @@ class HostileInputs : public HardeningTest {
         vesk2test::WriteFile(manifest_, manifestBytes);
         return VerifyFolder(folder_.string(), manifest_.string());
     }
-    std::int64_t VerifySpec(const producer::ManifestSpec& spec) {
-        return Verify(SignManifest(spec));
+    std::int64_t VerifySpec(const producer::ManifestSpec& plan) {
+        return Verify(SignManifest(plan));
     }
 
     fs::path folder_;
@@ -90,9 +90,9 @@ TEST_F(HostileInputs, BoundaryAtoms) {
         std::int64_t result;
     } cases[] = {{"8192 bytes", 8192, 0}, {"8193 bytes", 8193, 14}};
     for (const Case& c : cases) {
-        producer::ManifestSpec spec = ManifestSpecOf(folder_, false);
-        spec.comment = std::string(c.commentLength, 'c');
-        EXPECT_EQ(VerifySpec(spec), c.result) << c.what;
+        producer::ManifestSpec plan = ManifestSpecOf(folder_, false);
+        plan.comment = std::string(c.commentLength, 'c');
+        EXPECT_EQ(VerifySpec(plan), c.result) << c.what;
     }
     // A five-digit length on an atom that is read (the time of signing).
     const std::string valid = SignManifest(ManifestSpecOf(folder_, false));
@@ -145,12 +145,12 @@ TEST_F(HostileInputs, EntryNamesThatLeaveTheFolder) {
                                             std::string("top.txt\0x", 9),
                                             ""};
     for (const std::string& name : names) {
-        producer::ManifestSpec spec = ManifestSpecOf(folder_, false);
-        spec.body = producer::BodySexp(
+        producer::ManifestSpec plan = ManifestSpecOf(folder_, false);
+        plan.body = producer::BodySexp(
             "tokn", {producer::FileEntry(name, "7", digest),
                      producer::FileEntry("top.txt", "3",
                                          producer::Digest(producer::HashAlg::Sha256, "top"))});
-        EXPECT_NE(VerifySpec(spec), 0) << name;
+        EXPECT_NE(VerifySpec(plan), 0) << name;
     }
 }
 
@@ -193,34 +193,34 @@ TEST_F(HostileInputs, LinksAreCheckedAsWhatTheyName) {
     auto sha = [](const std::string& bytes) {
         return producer::Digest(producer::HashAlg::Sha256, bytes);
     };
-    producer::ManifestSpec spec = ManifestSpecOf(folder_, false);
-    std::vector<Sexp> entries = spec.body.items;
-    spec.body.items.push_back(producer::FileEntry("link.txt", "6", sha("target")));
-    spec.body.items.push_back(
+    producer::ManifestSpec plan = ManifestSpecOf(folder_, false);
+    std::vector<Sexp> entries = plan.body.items;
+    plan.body.items.push_back(producer::FileEntry("link.txt", "6", sha("target")));
+    plan.body.items.push_back(
         producer::DirEntry("linked", "0", {producer::FileEntry("x.txt", "1", sha("x"))}));
-    EXPECT_EQ(VerifySpec(spec), 0);
+    EXPECT_EQ(VerifySpec(plan), 0);
     // The same links with other contents behind them are invalid.
     vesk2test::WriteFile(Folder("target.txt"), "changed");
-    EXPECT_EQ(VerifySpec(spec), 22);
+    EXPECT_EQ(VerifySpec(plan), 22);
 }
 
 TEST_F(HostileInputs, UnreadableFile) {
     // A file whose reading fails after it opens: the process's own memory
     // file reads with an error at offset 0.
     fs::create_symlink("/proc/self/mem", folder_ / "mem.bin");
-    producer::ManifestSpec spec = ManifestSpecOf(folder_, false);
-    spec.body.items.push_back(
+    producer::ManifestSpec plan = ManifestSpecOf(folder_, false);
+    plan.body.items.push_back(
         producer::FileEntry("mem.bin", "0", producer::Digest(producer::HashAlg::Sha256, "")));
-    EXPECT_NE(VerifySpec(spec), 0);
+    EXPECT_NE(VerifySpec(plan), 0);
     // A file that is not what its size said while it is read: the
     // process's status file stats as empty yet reads as text that changes
     // from one read to the next.
     fs::remove(folder_ / "mem.bin");
     fs::create_symlink("/proc/self/status", folder_ / "status");
-    spec = ManifestSpecOf(folder_, false);
-    spec.body.items.push_back(
+    plan = ManifestSpecOf(folder_, false);
+    plan.body.items.push_back(
         producer::FileEntry("status", "0", producer::Digest(producer::HashAlg::Sha256, "")));
-    EXPECT_EQ(VerifySpec(spec), 22);
+    EXPECT_EQ(VerifySpec(plan), 22);
     fs::remove(folder_ / "status");
     if (geteuid() != 0) {
         chmod((folder_ / "top.txt").c_str(), 0);

@@ -36,11 +36,11 @@ class Tamper : public ManifestTest {
     std::uint32_t Verify() { return VerifyManifest(Context(), 0, 0); }
     // A revocation-list sequence for (revoke updates), valid at signing.
     static Sexp Crl(const Sexp& crl, const producer::PrivateKey& by) {
-        producer::CrlSequenceSpec spec;
-        spec.crl = crl;
-        spec.tag = kUpdates;
-        spec.validity = {"2025-06-01_00:00:00", "2069-01-01_00:00:00"};
-        return producer::MakeCrlSequence(spec, RsaSigner(by));
+        producer::CrlSequenceSpec plan;
+        plan.crl = crl;
+        plan.tag = kUpdates;
+        plan.validity = {"2025-06-01_00:00:00", "2069-01-01_00:00:00"};
+        return producer::MakeCrlSequence(plan, RsaSigner(by));
     }
     // Root's certificate for Signer that asks for the (revoke updates) lists.
     static producer::SignedCert Revocable() {
@@ -92,9 +92,9 @@ TEST_F(Tamper, ChainAndRevocationCases) {
          true},
     };
     for (const Case& c : cases) {
-        producer::ManifestSpec spec = Spec();
-        c.change(spec);
-        Write(Sign(spec));
+        producer::ManifestSpec plan = Plan();
+        c.change(plan);
+        Write(Sign(plan));
         std::uint32_t r = Verify();
         if (c.fails) {
             EXPECT_NE(r, 0u) << c.what;
@@ -107,7 +107,7 @@ TEST_F(Tamper, ChainAndRevocationCases) {
 }
 
 TEST_F(Tamper, LetterCaseTwinOnDiskIsReported) {
-    Write(Sign(Spec()));
+    Write(Sign(Plan()));
     WriteFile("a/ONE.txt", "evil");
     EXPECT_EQ(Verify(), 0u);
     std::vector<std::string> extra = Names(context_->extra);
@@ -141,16 +141,16 @@ class SharedStoreName : public ManifestTest {
     }
     static Sexp List(const Sexp& crl, const Sexp& tag, const producer::PrivateKey& by,
                      const char* notAfter) {
-        producer::CrlSequenceSpec spec;
-        spec.crl = crl;
-        spec.tag = tag;
-        spec.validity = {"2025-06-01_00:00:00", notAfter};
-        return producer::MakeCrlSequence(spec, RsaSigner(by));
+        producer::CrlSequenceSpec plan;
+        plan.crl = crl;
+        plan.tag = tag;
+        plan.validity = {"2025-06-01_00:00:00", notAfter};
+        return producer::MakeCrlSequence(plan, RsaSigner(by));
     }
     std::uint32_t VerifyWith(std::vector<Sexp> crls) {
-        producer::ManifestSpec spec = Spec();
-        spec.crls = std::move(crls);
-        Write(Sign(spec));
+        producer::ManifestSpec plan = Plan();
+        plan.crls = std::move(crls);
+        Write(Sign(plan));
         return VerifyManifest(Context(), 0, 0);
     }
 };

@@ -157,12 +157,12 @@ TEST_F(AclStoreTest, NothingImportedGivesFileNotFound) {
 }
 
 TEST_F(AclStoreTest, EntryFieldsAndCanonicalForm) {
-    producer::AclEntrySpec spec = EntryFor(RootKey(), "(revoke updates)");
-    spec.propagate = true;
-    spec.validity = producer::Validity{"2020-01-01_00:00:00", "2090-01-01_00:00:00"};
-    spec.generation = 7;
-    spec.comment = "the root";
-    const Sexp made = producer::MakeAclEntry(spec);
+    producer::AclEntrySpec plan = EntryFor(RootKey(), "(revoke updates)");
+    plan.propagate = true;
+    plan.validity = producer::Validity{"2020-01-01_00:00:00", "2090-01-01_00:00:00"};
+    plan.generation = 7;
+    plan.comment = "the root";
+    const Sexp made = producer::MakeAclEntry(plan);
 
     Ref<AclEntry> entry(new AclEntry(nullptr));
     ASSERT_EQ(ParseBytes(entry.Get(), producer::FileEncoding(made)), 0u);

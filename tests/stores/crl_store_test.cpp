@@ -32,11 +32,11 @@ std::u16string Wide(const fs::path& path) {
 }
 
 // An ACL root holding entries in exactly this order.
-Ref<SExpression> AclOf(const std::vector<producer::AclEntrySpec>& specs) {
+Ref<SExpression> AclOf(const std::vector<producer::AclEntrySpec>& plans) {
     Ref<SExpression> root;
     EXPECT_EQ(SExpression::CreateNamed(root.Out(), "acl", nullptr), 0u);
-    for (const producer::AclEntrySpec& spec : specs) {
-        vesk2test::ByteSource source(producer::FileEncoding(producer::MakeAclEntry(spec)));
+    for (const producer::AclEntrySpec& plan : plans) {
+        vesk2test::ByteSource source(producer::FileEncoding(producer::MakeAclEntry(plan)));
         auto* entry = new AclEntry(nullptr);
         EXPECT_EQ(entry->ParseEntry(source.In()), 0u);
         EXPECT_EQ(root->Append(entry), 0u);

@@ -50,12 +50,12 @@ Sexp Sequence(const Sexp& tag, const std::string& notBefore, const std::string& 
 
 Sexp CertOf(const producer::PrivateKey& issuer, const Sexp& subject, const Sexp& tag,
             bool propagate) {
-    producer::CertSpec spec;
-    spec.issuer = issuer.Public();
-    spec.subject = subject;
-    spec.tag = tag;
-    spec.propagate = propagate;
-    return producer::MakeCert(spec);
+    producer::CertSpec plan;
+    plan.issuer = issuer.Public();
+    plan.subject = subject;
+    plan.tag = tag;
+    plan.propagate = propagate;
+    return producer::MakeCert(plan);
 }
 
 Ref<KvVesk2::SExpression> ToList(const Sexp& expression) {
@@ -88,9 +88,9 @@ void StoreTest::TearDown() {
     vesk2test::ResetStoreDirectories();
 }
 
-void StoreTest::WriteAcl(const std::string& fileName, const producer::AclEntrySpec& spec,
+void StoreTest::WriteAcl(const std::string& fileName, const producer::AclEntrySpec& plan,
                          const fs::path& folder) {
-    vesk2test::WriteAclEntry((folder.empty() ? AclFolder() : folder) / fileName, spec);
+    vesk2test::WriteAclEntry((folder.empty() ? AclFolder() : folder) / fileName, plan);
 }
 
 void StoreTest::TrustKey(const std::string& fileName, const producer::PrivateKey& key,

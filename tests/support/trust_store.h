@@ -34,11 +34,11 @@ inline void ResetStoreDirectories() {
 // An ACL entry granting `key` the tag, with delegation when `propagate`.
 inline producer::AclEntrySpec TrustEntry(const producer::PrivateKey& key, const producer::Sexp& tag,
                                          bool propagate) {
-    producer::AclEntrySpec spec;
-    spec.subject = key.Public();
-    spec.tag = tag;
-    spec.propagate = propagate;
-    return spec;
+    producer::AclEntrySpec plan;
+    plan.subject = key.Public();
+    plan.tag = tag;
+    plan.propagate = propagate;
+    return plan;
 }
 
 // A revocation-list sequence of `crl` for the tag, valid from `notBefore`
@@ -46,12 +46,12 @@ inline producer::AclEntrySpec TrustEntry(const producer::PrivateKey& key, const 
 inline producer::Sexp SignedCrlSequence(const producer::Sexp& tag, const std::string& notBefore,
                                         const std::string& notAfter, const producer::Sexp& crl,
                                         const producer::PrivateKey& signer) {
-    producer::CrlSequenceSpec spec;
-    spec.crl = crl;
-    spec.tag = tag;
-    if (!notBefore.empty()) spec.validity.notBefore = notBefore;
-    if (!notAfter.empty()) spec.validity.notAfter = notAfter;
-    return producer::MakeCrlSequence(spec, producer::Signer(signer));
+    producer::CrlSequenceSpec plan;
+    plan.crl = crl;
+    plan.tag = tag;
+    if (!notBefore.empty()) plan.validity.notBefore = notBefore;
+    if (!notAfter.empty()) plan.validity.notAfter = notAfter;
+    return producer::MakeCrlSequence(plan, producer::Signer(signer));
 }
 
 // Where the store keeps a sequence in `certFolder`: the file named after the
@@ -62,8 +62,8 @@ inline std::filesystem::path StoredSequencePath(const std::filesystem::path& cer
 }
 
 // Writes the entry's file encoding to `file`, making its folder.
-inline void WriteAclEntry(const std::filesystem::path& file, const producer::AclEntrySpec& spec) {
-    WriteFile(file, producer::FileEncoding(producer::MakeAclEntry(spec)));
+inline void WriteAclEntry(const std::filesystem::path& file, const producer::AclEntrySpec& plan) {
+    WriteFile(file, producer::FileEncoding(producer::MakeAclEntry(plan)));
 }
 
 }  // namespace vesk2test
