@@ -74,23 +74,23 @@ void SignedSeeds() {
     Seed("cert_signature", File(middle.cert) + File(middle.signature));
     Seed("cert_signature", File(leaf.cert) + File(leaf.signature));
     for (SigAlg alg : {SigAlg::Rsa15, SigAlg::RsaPss}) {
-        CertSpec spec;
-        spec.issuer = Key("rsa2").Public();
-        spec.subject = HashSexp(HashAlg::Sha1, Digest(HashAlg::Sha1, File(Key("rsa3").Public())));
-        spec.tag = ParsePlain("(install (* set a b))");
-        spec.validity = Validity{Day(-1), Day(1)};
-        spec.comment = "seed";
-        Sexp cert = MakeCert(spec);
+        CertSpec plan;
+        plan.issuer = Key("rsa2").Public();
+        plan.subject = HashSexp(HashAlg::Sha1, Digest(HashAlg::Sha1, File(Key("rsa3").Public())));
+        plan.tag = ParsePlain("(install (* set a b))");
+        plan.validity = Validity{Day(-1), Day(1)};
+        plan.comment = "seed";
+        Sexp cert = MakeCert(plan);
         Signer signer(Key("rsa2"), alg, HashAlg::Sha256);
         Seed("cert_signature", File(cert) + File(signer.Sign(cert)));
     }
     {
-        CertSpec spec;
-        spec.issuer = Key("dsa1").Public();
-        spec.subject = KOfN(2, {Key("rsa1").Public(), Key("rsa2").Public(), Key("rsa3").Public()});
-        spec.tag = fuzzsupport::InstallTag();
-        spec.revocation = RevocationField(fuzzsupport::RevokeTag());
-        Sexp cert = MakeCert(spec);
+        CertSpec plan;
+        plan.issuer = Key("dsa1").Public();
+        plan.subject = KOfN(2, {Key("rsa1").Public(), Key("rsa2").Public(), Key("rsa3").Public()});
+        plan.tag = fuzzsupport::InstallTag();
+        plan.revocation = RevocationField(fuzzsupport::RevokeTag());
+        Sexp cert = MakeCert(plan);
         Seed("cert_signature", File(cert) + File(Signer(Key("dsa1")).Sign(cert)));
     }
     Seed("cert_file", File(MakeCertFile({{middle, "middle"}, {leaf, "leaf"}})));
@@ -123,9 +123,9 @@ void SignedSeeds() {
 void ManifestSeeds() {
     const fs::path folder = fuzzsupport::SampleFolder();
     for (bool withCrl : {false, true}) {
-        producer::ManifestSpec spec = fuzzsupport::ManifestSpecOf(folder, withCrl);
-        Seed("manifest_verify", fuzzsupport::SignManifest(spec));
-        Seed("manifest_body", File(spec.body));
+        producer::ManifestSpec plan = fuzzsupport::ManifestSpecOf(folder, withCrl);
+        Seed("manifest_verify", fuzzsupport::SignManifest(plan));
+        Seed("manifest_body", File(plan.body));
     }
     producer::ManifestSpec files = fuzzsupport::ManifestSpecOf(folder, false);
     BodyOptions options;

@@ -125,13 +125,13 @@ enum Vesk2ErrorCode {
 
 /* A list item of names handed across the interface (48 bytes). */
 typedef struct FileItem {
-    char16_t* name;          /* the name, UTF-16; owned by the item */
-    char16_t* reservedWide;  /* not set by the library; freed with the item */
-    char* nameUtf8;          /* the same name as UTF-8; owned by the item */
-    char* reservedNarrow;    /* not set by the library; freed with the item */
-    struct FileItem* next;   /* next item, NULL at the end */
-    uint32_t size;           /* 48 */
-    uint32_t isDirectory;    /* 1 for a folder entry, else 0 */
+    char16_t* name;         /* the name, UTF-16; owned by the item */
+    char16_t* reservedWide; /* not set by the library; freed with the item */
+    char* nameUtf8;         /* the same name as UTF-8; owned by the item */
+    char* reservedNarrow;   /* not set by the library; freed with the item */
+    struct FileItem* next;  /* next item, NULL at the end */
+    uint32_t size;          /* 48 */
+    uint32_t isDirectory;   /* 1 for a folder entry, else 0 */
 } FileItem;
 
 /* The library context made by Vesk2Init: the caller's crypto handle. */
@@ -146,27 +146,27 @@ typedef struct Vesk2ManifestContext Vesk2ManifestContext;
  * records share one parsed file. Released with Vesk2CertFree on the first
  * record. */
 typedef struct Vesk2CertRecord {
-    uint32_t size;              /* 96 */
-    void* sequence;             /* the parsed file, owned by the list */
-    int64_t notBefore;          /* seconds since 1970 UTC, 0 when absent */
-    int64_t notAfter;           /* likewise */
-    char* tag;                  /* tag contents without "tag", or NULL */
-    char* owner;                /* owner list contents without "owner", or NULL */
-    uint8_t* publicKey;         /* subject key (DER), or NULL */
+    uint32_t size;      /* 96 */
+    void* sequence;     /* the parsed file, owned by the list */
+    int64_t notBefore;  /* seconds since 1970 UTC, 0 when absent */
+    int64_t notAfter;   /* likewise */
+    char* tag;          /* tag contents without "tag", or NULL */
+    char* owner;        /* owner list contents without "owner", or NULL */
+    uint8_t* publicKey; /* subject key (DER), or NULL */
     uint32_t publicKeyLength;
-    char* signature;            /* printable (hash algorithm digest) of the signature */
-    uint32_t signatureLength;   /* without the terminating NUL */
+    char* signature;          /* printable (hash algorithm digest) of the signature */
+    uint32_t signatureLength; /* without the terminating NUL */
     struct Vesk2CertRecord* next;
     uint32_t propagate;
 } Vesk2CertRecord;
 
 /* A revocation-list sequence (40 bytes). Released with Vesk2CrlFree. */
 typedef struct Vesk2CrlRecord {
-    uint32_t size;      /* 40 */
-    void* sequence;     /* one reference held by the record */
-    int64_t notBefore;  /* validity of the sequence's certificate */
+    uint32_t size;     /* 40 */
+    void* sequence;    /* one reference held by the record */
+    int64_t notBefore; /* validity of the sequence's certificate */
     int64_t notAfter;
-    char* tag;          /* tag contents without "tag" */
+    char* tag; /* tag contents without "tag" */
 } Vesk2CrlRecord;
 
 /* ---- Library frame ---------------------------------------------------- */
@@ -270,8 +270,8 @@ VESK2_API uint32_t Vesk2CrlReadA(Vesk2CrlRecord** out, const char* path, Vesk2Co
 VESK2_API uint32_t Vesk2CrlFindA(Vesk2CrlRecord** out, const char* tag, Vesk2Context* context);
 /* NULL accepted; 0. */
 VESK2_API uint32_t Vesk2CrlFree(Vesk2CrlRecord* record);
-VESK2_API uint32_t Vesk2CrlVerify(const Vesk2CrlRecord* record, const char* tag,
-                                  int64_t notBefore, int64_t notAfter);
+VESK2_API uint32_t Vesk2CrlVerify(const Vesk2CrlRecord* record, const char* tag, int64_t notBefore,
+                                  int64_t notAfter);
 VESK2_API uint32_t Vesk2CrlVerifyFile(const char16_t* path, const char* tag, int64_t notBefore,
                                       int64_t notAfter, Vesk2Context* context);
 VESK2_API uint32_t Vesk2CrlVerifyFileA(const char* path, const char* tag, int64_t notBefore,

@@ -17,17 +17,27 @@ struct SandboxHolder {
     ~SandboxHolder() {
         std::error_code ec;
         fs::remove_all(root, ec);
+        // Named mutexes (the store's, the log's) are shared-memory objects
+        // named after paths inside the sandbox; they would outlive it.
+        const std::string key = root.filename().string();
+        fs::directory_iterator it("/dev/shm", ec), end;
+        for (; !ec && it != end; it.increment(ec)) {
+            if (it->path().filename().string().find(key) != std::string::npos) {
+                std::error_code ignored;
+                fs::remove(it->path(), ignored);
+            }
+        }
     }
 };
 
 producer::SignedCert Certify(const std::string& issuer, const std::string& subject) {
-    producer::CertSpec spec;
-    spec.issuer = Key(issuer).Public();
-    spec.subject = Key(subject).Public();
-    spec.propagate = true;
-    spec.tag = InstallTag();
-    spec.validity = producer::Validity{Day(-3650), Day(3650)};
-    producer::Sexp cert = producer::MakeCert(spec);
+    producer::CertSpec plan;
+    plan.issuer = Key(issuer).Public();
+    plan.subject = Key(subject).Public();
+    plan.propagate = true;
+    plan.tag = InstallTag();
+    plan.validity = producer::Validity{Day(-3650), Day(3650)};
+    producer::Sexp cert = producer::MakeCert(plan);
     return {cert, producer::Signer(Key(issuer)).Sign(cert)};
 }
 
@@ -83,11 +93,11 @@ producer::SignedCert LeafCert() {
 
 producer::Sexp RevocationSequence(int from, int to, const std::vector<producer::CrlItem>& certs,
                                   const std::vector<producer::CrlItem>& keys) {
-    producer::CrlSequenceSpec spec;
-    spec.crl = producer::MakeCrl(certs, keys);
-    spec.tag = RevokeTag();
-    spec.validity = producer::Validity{Day(from), Day(to)};
-    return producer::MakeCrlSequence(spec, producer::Signer(Key("rsa1")));
+    producer::CrlSequenceSpec plan;
+    plan.crl = producer::MakeCrl(certs, keys);
+    plan.tag = RevokeTag();
+    plan.validity = producer::Validity{Day(from), Day(to)};
+    return producer::MakeCrlSequence(plan, producer::Signer(Key("rsa1")));
 }
 
 fs::path StoredCrlPath() {
@@ -125,20 +135,20 @@ fs::path SampleFolder() {
 }
 
 producer::ManifestSpec ManifestSpecOf(const fs::path& folder, bool withCrl) {
-    producer::ManifestSpec spec;
+    producer::ManifestSpec plan;
     producer::BodyOptions options;
     options.token = "tokn";
-    spec.body = producer::MakeBody(folder, options);
-    spec.timeOfSigning = Day(-1);
-    spec.chain = {LeafCert(), MiddleCert()};
-    if (withCrl) spec.crls = {RevocationSequence(-2, 4000)};
-    spec.tag = InstallTag();
-    return spec;
+    plan.body = producer::MakeBody(folder, options);
+    plan.timeOfSigning = Day(-1);
+    plan.chain = {LeafCert(), MiddleCert()};
+    if (withCrl) plan.crls = {RevocationSequence(-2, 4000)};
+    plan.tag = InstallTag();
+    return plan;
 }
 
-std::string SignManifest(const producer::ManifestSpec& spec) {
+std::string SignManifest(const producer::ManifestSpec& plan) {
     producer::Signer signer(Key("rsa3"), producer::SigAlg::Rsa15, producer::HashAlg::Sha256);
-    return producer::FileEncoding(producer::MakeManifest(spec, signer));
+    return producer::FileEncoding(producer::MakeManifest(plan, signer));
 }
 
 void WriteBytes(const fs::path& path, std::string_view bytes) {

@@ -62,7 +62,7 @@ fs::path SampleFolder();
 // rsa2 -> rsa3, rsa1 -> rsa2, time of signing Day(-1) and, when `withCrl`,
 // a newer list of (revoke updates) (Day(-2) to Day(4000)).
 producer::ManifestSpec ManifestSpecOf(const fs::path& folder, bool withCrl);
-std::string SignManifest(const producer::ManifestSpec& spec);
+std::string SignManifest(const producer::ManifestSpec& plan);
 
 void WriteBytes(const fs::path& path, std::string_view bytes);
 std::string ReadBytes(const fs::path& path);

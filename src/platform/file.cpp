@@ -98,10 +98,22 @@ bool File::OpenRead(const char16_t* path) {
     Discard();
     std::string native;
     if (!ConvertPath(path, &native)) return false;
+    // Opened without blocking, so that a FIFO or a device put where a file
+    // is expected cannot stall the caller; only regular files and folders
+    // are kept, and reading then blocks as usual.
     do {
-        fd_ = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+        fd_ = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     } while (fd_ < 0 && errno == EINTR);
-    return fd_ >= 0;
+    if (fd_ < 0) return false;
+    struct stat st;
+    int flags = ::fcntl(fd_, F_GETFL);
+    if (::fstat(fd_, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) || flags < 0 ||
+        ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        Discard();
+        errno = EINVAL;
+        return false;
+    }
+    return true;
 }
 
 bool File::OpenWrite(const char16_t* path) {

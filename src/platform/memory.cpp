@@ -40,18 +40,30 @@ void* MemRealloc(void* block, std::size_t size) {
     return moved;
 }
 
-std::uint64_t MemFailuresOnThread() { return t_failures; }
+std::uint64_t MemFailuresOnThread() {
+    return t_failures;
+}
 
-void MemFree(void* block) { std::free(block); }
+void MemFree(void* block) {
+    std::free(block);
+}
 
 void MemFailAfter(std::int64_t n) {
     g_injected.store(false);
     g_budget.store(n < 0 ? 0 : n);
 }
-void MemFailNever() { g_budget.store(-1); }
-std::uint64_t MemAllocationCount() { return g_count.load(); }
-void MemResetCount() { g_count.store(0); }
-bool MemFailureInjected() { return g_injected.load(); }
+void MemFailNever() {
+    g_budget.store(-1);
+}
+std::uint64_t MemAllocationCount() {
+    return g_count.load();
+}
+void MemResetCount() {
+    g_count.store(0);
+}
+bool MemFailureInjected() {
+    return g_injected.load();
+}
 
 }  // namespace vesk2
 
@@ -68,13 +80,27 @@ void* operator new[](std::size_t size) {
     if (!p) throw std::bad_alloc();
     return p;
 }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return vesk2::MemAlloc(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return vesk2::MemAlloc(size);
+}
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
     return vesk2::MemAlloc(size);
 }
-void operator delete(void* p) noexcept { vesk2::MemFree(p); }
-void operator delete[](void* p) noexcept { vesk2::MemFree(p); }
-void operator delete(void* p, std::size_t) noexcept { vesk2::MemFree(p); }
-void operator delete[](void* p, std::size_t) noexcept { vesk2::MemFree(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { vesk2::MemFree(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { vesk2::MemFree(p); }
+void operator delete(void* p) noexcept {
+    vesk2::MemFree(p);
+}
+void operator delete[](void* p) noexcept {
+    vesk2::MemFree(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    vesk2::MemFree(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    vesk2::MemFree(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    vesk2::MemFree(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    vesk2::MemFree(p);
+}

@@ -47,7 +47,7 @@ class Output {
     std::size_t length_ = 0;
 };
 
-struct Spec {
+struct Directive {
     bool left = false, plus = false, space = false, alternate = false, zero = false;
     int width = 0;
     int precision = -1;
@@ -68,11 +68,11 @@ struct Spec {
 
 // Pads `body` (already including sign and prefix, of which the first
 // `prefix` units come before any zero padding) to the width.
-void Emit(Output& out, const Spec& spec, const char16_t* body, std::size_t n, std::size_t prefix,
-          bool zeroPad) {
-    std::size_t width = spec.width > 0 ? std::size_t(spec.width) : 0;
+void Emit(Output& out, const Directive& directive, const char16_t* body, std::size_t n,
+          std::size_t prefix, bool zeroPad) {
+    std::size_t width = directive.width > 0 ? std::size_t(directive.width) : 0;
     std::size_t pad = width > n ? width - n : 0;
-    if (spec.left) {
+    if (directive.left) {
         out.Put(body, n);
         out.Fill(u' ', pad);
     } else if (zeroPad) {
@@ -85,55 +85,56 @@ void Emit(Output& out, const Spec& spec, const char16_t* body, std::size_t n, st
     }
 }
 
-void EmitInteger(Output& out, const Spec& spec, std::uint64_t magnitude, bool negative,
+void EmitInteger(Output& out, const Directive& directive, std::uint64_t magnitude, bool negative,
                  bool isSigned, char16_t conv) {
     char16_t digits[32];
     std::size_t nd = 0;
     unsigned base = conv == u'o' ? 8 : (conv == u'x' || conv == u'X') ? 16 : 10;
     const char* set = conv == u'X' ? "0123456789ABCDEF" : "0123456789abcdef";
     for (std::uint64_t v = magnitude; v != 0; v /= base) digits[nd++] = char16_t(set[v % base]);
-    std::size_t precision = spec.precision >= 0 ? std::size_t(spec.precision) : 1;
+    std::size_t precision = directive.precision >= 0 ? std::size_t(directive.precision) : 1;
     char16_t body[160];
     std::size_t n = 0;
     if (isSigned && negative) {
         body[n++] = u'-';
-    } else if (isSigned && spec.plus) {
+    } else if (isSigned && directive.plus) {
         body[n++] = u'+';
-    } else if (isSigned && spec.space) {
+    } else if (isSigned && directive.space) {
         body[n++] = u' ';
     }
-    if (spec.alternate && base == 16 && magnitude != 0) {
+    if (directive.alternate && base == 16 && magnitude != 0) {
         body[n++] = u'0';
         body[n++] = conv;
     }
     std::size_t prefix = n;
     std::size_t zeros = precision > nd ? precision - nd : 0;
-    if (spec.alternate && base == 8 && zeros == 0 && (nd == 0 || digits[nd - 1] != u'0')) {
+    if (directive.alternate && base == 8 && zeros == 0 && (nd == 0 || digits[nd - 1] != u'0')) {
         zeros = 1;
     }
     if (zeros > 100) zeros = 100;  // precisions beyond any 64-bit number's digits
     for (std::size_t i = 0; i < zeros; ++i) body[n++] = u'0';
     while (nd > 0) body[n++] = digits[--nd];
-    Emit(out, spec, body, n, prefix, spec.zero && !spec.left && spec.precision < 0);
+    Emit(out, directive, body, n, prefix,
+         directive.zero && !directive.left && directive.precision < 0);
 }
 
-void EmitWideText(Output& out, const Spec& spec, const char16_t* s) {
+void EmitWideText(Output& out, const Directive& directive, const char16_t* s) {
     if (!s) s = u"(null)";
     std::size_t n = 0;
-    while (s[n] && (spec.precision < 0 || n < std::size_t(spec.precision))) ++n;
-    Emit(out, spec, s, n, 0, false);
+    while (s[n] && (directive.precision < 0 || n < std::size_t(directive.precision))) ++n;
+    Emit(out, directive, s, n, 0, false);
 }
 
-void EmitNarrowText(Output& out, const Spec& spec, const char* s) {
+void EmitNarrowText(Output& out, const Directive& directive, const char* s) {
     if (!s) s = "(null)";
     std::size_t n = 0;
-    while (s[n] && (spec.precision < 0 || n < std::size_t(spec.precision))) ++n;
+    while (s[n] && (directive.precision < 0 || n < std::size_t(directive.precision))) ++n;
     // Converted in pieces through a fixed buffer, so that the bounded form
     // never allocates.
     std::size_t units = Utf8ToUtf16(s, n, nullptr, 0);
-    std::size_t width = spec.width > 0 ? std::size_t(spec.width) : 0;
+    std::size_t width = directive.width > 0 ? std::size_t(directive.width) : 0;
     std::size_t pad = width > units ? width - units : 0;
-    if (!spec.left) out.Fill(u' ', pad);
+    if (!directive.left) out.Fill(u' ', pad);
     std::size_t pos = 0;
     while (pos < n) {
         // Split only before a lead byte, so no sequence is cut in two.
@@ -145,18 +146,18 @@ void EmitNarrowText(Output& out, const Spec& spec, const char* s) {
         out.Put(piece, m);
         pos = end;
     }
-    if (spec.left) out.Fill(u' ', pad);
+    if (directive.left) out.Fill(u' ', pad);
 }
 
-void EmitFloat(Output& out, const Spec& spec, char16_t conv, long double value) {
+void EmitFloat(Output& out, const Directive& directive, char16_t conv, long double value) {
     char format[32];
     std::size_t f = 0;
     format[f++] = '%';
-    if (spec.left) format[f++] = '-';
-    if (spec.plus) format[f++] = '+';
-    if (spec.space) format[f++] = ' ';
-    if (spec.alternate) format[f++] = '#';
-    if (spec.zero) format[f++] = '0';
+    if (directive.left) format[f++] = '-';
+    if (directive.plus) format[f++] = '+';
+    if (directive.space) format[f++] = ' ';
+    if (directive.alternate) format[f++] = '#';
+    if (directive.zero) format[f++] = '0';
     format[f++] = '*';
     format[f++] = '.';
     format[f++] = '*';
@@ -164,9 +165,9 @@ void EmitFloat(Output& out, const Spec& spec, char16_t conv, long double value) 
     format[f++] = char(conv);
     format[f] = '\0';
     char text[512];
-    int precision = spec.precision;
+    int precision = directive.precision;
     if (precision > 100) precision = 100;
-    int width = spec.width > 400 ? 400 : spec.width;
+    int width = directive.width > 400 ? 400 : directive.width;
     int n = std::snprintf(text, sizeof text, format, width, precision, value);
     if (n < 0) return;
     std::size_t len = std::size_t(n) < sizeof text ? std::size_t(n) : sizeof text - 1;
@@ -182,42 +183,43 @@ void Format(Output& out, const char16_t* format, std::va_list args) {
             continue;
         }
         const char16_t* start = p++;
-        Spec spec;
+        Directive directive;
         for (;; ++p) {
             if (*p == u'-')
-                spec.left = true;
+                directive.left = true;
             else if (*p == u'+')
-                spec.plus = true;
+                directive.plus = true;
             else if (*p == u' ')
-                spec.space = true;
+                directive.space = true;
             else if (*p == u'#')
-                spec.alternate = true;
+                directive.alternate = true;
             else if (*p == u'0')
-                spec.zero = true;
+                directive.zero = true;
             else
                 break;
         }
         if (*p == u'*') {
-            spec.width = va_arg(args, int);
-            if (spec.width < 0) spec.left = true, spec.width = -spec.width;
+            directive.width = va_arg(args, int);
+            if (directive.width < 0) directive.left = true, directive.width = -directive.width;
             ++p;
         } else {
             while (*p >= u'0' && *p <= u'9') {
-                if (spec.width < 100000000) spec.width = spec.width * 10 + (*p - u'0');
+                if (directive.width < 100000000)
+                    directive.width = directive.width * 10 + (*p - u'0');
                 ++p;
             }
         }
         if (*p == u'.') {
             ++p;
-            spec.precision = 0;
+            directive.precision = 0;
             if (*p == u'*') {
-                spec.precision = va_arg(args, int);
-                if (spec.precision < 0) spec.precision = -1;
+                directive.precision = va_arg(args, int);
+                if (directive.precision < 0) directive.precision = -1;
                 ++p;
             } else {
                 while (*p >= u'0' && *p <= u'9') {
-                    if (spec.precision < 100000000)
-                        spec.precision = spec.precision * 10 + (*p - u'0');
+                    if (directive.precision < 100000000)
+                        directive.precision = directive.precision * 10 + (*p - u'0');
                     ++p;
                 }
             }
@@ -225,36 +227,36 @@ void Format(Output& out, const char16_t* format, std::va_list args) {
         switch (*p) {
             case u'h':
                 ++p;
-                spec.length = Spec::kShort;
-                if (*p == u'h') ++p, spec.length = Spec::kChar;
+                directive.length = Directive::kShort;
+                if (*p == u'h') ++p, directive.length = Directive::kChar;
                 break;
             case u'l':
                 ++p;
-                spec.length = Spec::kLong;
-                if (*p == u'l') ++p, spec.length = Spec::kLongLong;
+                directive.length = Directive::kLong;
+                if (*p == u'l') ++p, directive.length = Directive::kLongLong;
                 break;
             case u'w':
-                ++p, spec.length = Spec::kWide;
+                ++p, directive.length = Directive::kWide;
                 break;
             case u'L':
-                ++p, spec.length = Spec::kLongDouble;
+                ++p, directive.length = Directive::kLongDouble;
                 break;
             case u'z':
-                ++p, spec.length = Spec::kSize;
+                ++p, directive.length = Directive::kSize;
                 break;
             case u'j':
-                ++p, spec.length = Spec::kMax;
+                ++p, directive.length = Directive::kMax;
                 break;
             case u't':
-                ++p, spec.length = Spec::kPtrdiff;
+                ++p, directive.length = Directive::kPtrdiff;
                 break;
             case u'I':
                 if (p[1] == u'6' && p[2] == u'4') {
-                    p += 3, spec.length = Spec::kLongLong;
+                    p += 3, directive.length = Directive::kLongLong;
                 } else if (p[1] == u'3' && p[2] == u'2') {
-                    p += 3, spec.length = Spec::kInt32;
+                    p += 3, directive.length = Directive::kInt32;
                 } else {
-                    p += 1, spec.length = Spec::kSize;
+                    p += 1, directive.length = Directive::kSize;
                 }
                 break;
             default:
@@ -273,26 +275,26 @@ void Format(Output& out, const char16_t* format, std::va_list args) {
             case u'd':
             case u'i': {
                 std::int64_t v;
-                switch (spec.length) {
-                    case Spec::kChar:
+                switch (directive.length) {
+                    case Directive::kChar:
                         v = static_cast<signed char>(va_arg(args, int));
                         break;
-                    case Spec::kShort:
+                    case Directive::kShort:
                         v = static_cast<short>(va_arg(args, int));
                         break;
-                    case Spec::kLong:
+                    case Directive::kLong:
                         v = va_arg(args, long);
                         break;
-                    case Spec::kLongLong:
+                    case Directive::kLongLong:
                         v = va_arg(args, long long);
                         break;
-                    case Spec::kSize:
+                    case Directive::kSize:
                         v = static_cast<std::int64_t>(va_arg(args, std::size_t));
                         break;
-                    case Spec::kMax:
+                    case Directive::kMax:
                         v = va_arg(args, std::intmax_t);
                         break;
-                    case Spec::kPtrdiff:
+                    case Directive::kPtrdiff:
                         v = va_arg(args, std::ptrdiff_t);
                         break;
                     default:
@@ -301,7 +303,7 @@ void Format(Output& out, const char16_t* format, std::va_list args) {
                 }
                 std::uint64_t magnitude =
                     v < 0 ? 0 - static_cast<std::uint64_t>(v) : std::uint64_t(v);
-                EmitInteger(out, spec, magnitude, v < 0, true, u'd');
+                EmitInteger(out, directive, magnitude, v < 0, true, u'd');
                 break;
             }
             case u'u':
@@ -309,37 +311,37 @@ void Format(Output& out, const char16_t* format, std::va_list args) {
             case u'x':
             case u'X': {
                 std::uint64_t v;
-                switch (spec.length) {
-                    case Spec::kChar:
+                switch (directive.length) {
+                    case Directive::kChar:
                         v = static_cast<unsigned char>(va_arg(args, unsigned));
                         break;
-                    case Spec::kShort:
+                    case Directive::kShort:
                         v = static_cast<unsigned short>(va_arg(args, unsigned));
                         break;
-                    case Spec::kLong:
+                    case Directive::kLong:
                         v = va_arg(args, unsigned long);
                         break;
-                    case Spec::kLongLong:
+                    case Directive::kLongLong:
                         v = va_arg(args, unsigned long long);
                         break;
-                    case Spec::kSize:
+                    case Directive::kSize:
                         v = va_arg(args, std::size_t);
                         break;
-                    case Spec::kMax:
+                    case Directive::kMax:
                         v = va_arg(args, std::uintmax_t);
                         break;
-                    case Spec::kPtrdiff:
+                    case Directive::kPtrdiff:
                         v = static_cast<std::uint64_t>(va_arg(args, std::ptrdiff_t));
                         break;
                     default:
                         v = va_arg(args, unsigned);
                         break;
                 }
-                EmitInteger(out, spec, v, false, false, conv);
+                EmitInteger(out, directive, v, false, false, conv);
                 break;
             }
             case u'p': {
-                Spec ptr = spec;
+                Directive ptr = directive;
                 ptr.precision = 16;
                 ptr.alternate = false;
                 EmitInteger(out, ptr, reinterpret_cast<std::uintptr_t>(va_arg(args, void*)), false,
@@ -348,24 +350,24 @@ void Format(Output& out, const char16_t* format, std::va_list args) {
             }
             case u'c':
             case u'C': {
-                bool narrow =
-                    spec.length == Spec::kShort ||
-                    (conv == u'C' && spec.length != Spec::kLong && spec.length != Spec::kWide);
+                bool narrow = directive.length == Directive::kShort ||
+                              (conv == u'C' && directive.length != Directive::kLong &&
+                               directive.length != Directive::kWide);
                 int value = va_arg(args, int);
                 char16_t unit =
                     narrow ? char16_t(static_cast<unsigned char>(value)) : char16_t(value);
-                Emit(out, spec, &unit, 1, 0, false);
+                Emit(out, directive, &unit, 1, 0, false);
                 break;
             }
             case u's':
             case u'S': {
-                bool narrow =
-                    spec.length == Spec::kShort ||
-                    (conv == u'S' && spec.length != Spec::kLong && spec.length != Spec::kWide);
+                bool narrow = directive.length == Directive::kShort ||
+                              (conv == u'S' && directive.length != Directive::kLong &&
+                               directive.length != Directive::kWide);
                 if (narrow) {
-                    EmitNarrowText(out, spec, va_arg(args, const char*));
+                    EmitNarrowText(out, directive, va_arg(args, const char*));
                 } else {
-                    EmitWideText(out, spec, va_arg(args, const char16_t*));
+                    EmitWideText(out, directive, va_arg(args, const char16_t*));
                 }
                 break;
             }
@@ -377,9 +379,9 @@ void Format(Output& out, const char16_t* format, std::va_list args) {
             case u'G':
             case u'a':
             case u'A':
-                EmitFloat(out, spec, conv,
-                          spec.length == Spec::kLongDouble ? va_arg(args, long double)
-                                                           : va_arg(args, double));
+                EmitFloat(out, directive, conv,
+                          directive.length == Directive::kLongDouble ? va_arg(args, long double)
+                                                                     : va_arg(args, double));
                 break;
             case u'n':
                 (void)va_arg(args, void*);

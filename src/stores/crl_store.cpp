@@ -188,7 +188,14 @@ std::uint32_t CrlSequence::UpdateStore(const SExpression* acl) {
             kv_orn_log_write(5, u"%s: Crl (%s) was not found in CRL store or it was corrupted.",
                              kUpdateStore, name.get());
         }
-        if (storedFound) {
+        // Tags of the same text share a file name; a list for another tag
+        // (another authority's) is never replaced, or its revocations would
+        // be lost.
+        if (storedFound && !cert_->Tag()->Equals(stored->Certificate()->Tag())) {
+            kv_orn_log_write(5, u"%s: Stored Crl (%s) is for another tag, it is kept.",
+                             kUpdateStore, name.get());
+            write = false;
+        } else if (storedFound) {
             const auto now = static_cast<std::int64_t>(std::time(nullptr));
             switch (DecideStoreUpdate(stored->Certificate(), cert_.Get(), now)) {
                 case StoreDecision::ReplaceStoredNotYetValid:

@@ -36,31 +36,27 @@ Sexp Tag(const std::string& plain) {
 }
 
 producer::CertFileEntry MakeEntry(const Link& link) {
-    producer::CertSpec spec;
-    spec.issuer = link.issuer->Public();
-    spec.subject = link.subject->Public();
-    spec.tag = Tag(link.tag);
-    spec.propagate = link.propagate;
+    producer::CertSpec plan;
+    plan.issuer = link.issuer->Public();
+    plan.subject = link.subject->Public();
+    plan.tag = Tag(link.tag);
+    plan.propagate = link.propagate;
     if (!link.notBefore.empty() || !link.notAfter.empty()) {
         producer::Validity validity;
         if (!link.notBefore.empty()) validity.notBefore = link.notBefore;
         if (!link.notAfter.empty()) validity.notAfter = link.notAfter;
-        spec.validity = validity;
+        plan.validity = validity;
     }
-    spec.revocation = link.revocation;
-    Sexp cert = producer::MakeCert(spec);
+    plan.revocation = link.revocation;
+    Sexp cert = producer::MakeCert(plan);
     Sexp signature = producer::Signer(*link.issuer).Sign(cert);
     return {{cert, signature}, link.owner};
 }
 
 Sexp CrlSequence(const std::string& tag, const std::string& notBefore, const std::string& notAfter,
                  const producer::PrivateKey& signer) {
-    producer::CrlSequenceSpec spec;
-    spec.crl = producer::MakeCrl({}, {});
-    spec.tag = Tag(tag);
-    spec.validity.notBefore = notBefore;
-    spec.validity.notAfter = notAfter;
-    return producer::MakeCrlSequence(spec, producer::Signer(signer));
+    return vesk2test::SignedCrlSequence(Tag(tag), notBefore, notAfter, producer::MakeCrl({}, {}),
+                                        signer);
 }
 
 fs::path CertApiTest::Folder(const std::string& name) const {
@@ -96,13 +92,8 @@ fs::path CertApiTest::WriteCertFile(const fs::path& path, const std::vector<Link
 }
 
 fs::path CertApiTest::WriteSequence(const Sexp& sequence, const fs::path& path) {
-    fs::path target = path;
-    if (target.empty()) {
-        // (sequence CRL CERT SIGNATURE): the certificate's tag names the file.
-        target =
-            CrlStore() / producer::CrlFileName(*producer::FindNamed(sequence.items.at(2), "tag"));
-    }
-    fs::create_directories(target.parent_path());
+    const fs::path target =
+        path.empty() ? vesk2test::StoredSequencePath(CrlStore(), sequence) : path;
     vesk2test::WriteFile(target, producer::FileEncoding(sequence));
     return target;
 }

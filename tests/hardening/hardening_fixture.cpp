@@ -38,14 +38,14 @@ Sexp RevokeTag() {
 
 std::vector<producer::SignedCert> Chain() {
     auto certify = [](const char* issuer, const char* subject, bool revocable) {
-        producer::CertSpec spec;
-        spec.issuer = Key(issuer).Public();
-        spec.subject = Key(subject).Public();
-        spec.propagate = true;
-        spec.tag = InstallTag();
-        spec.validity = producer::Validity{Day(-30), Day(3650)};
-        if (revocable) spec.revocation = producer::RevocationField(RevokeTag());
-        producer::Sexp cert = producer::MakeCert(spec);
+        producer::CertSpec plan;
+        plan.issuer = Key(issuer).Public();
+        plan.subject = Key(subject).Public();
+        plan.propagate = true;
+        plan.tag = InstallTag();
+        plan.validity = producer::Validity{Day(-30), Day(3650)};
+        if (revocable) plan.revocation = producer::RevocationField(RevokeTag());
+        producer::Sexp cert = producer::MakeCert(plan);
         return producer::SignedCert{cert, producer::Signer(Key(issuer)).Sign(cert)};
     };
     static const std::vector<producer::SignedCert> chain = {certify("rsa1", "rsa2", true),
@@ -55,11 +55,11 @@ std::vector<producer::SignedCert> Chain() {
 
 Sexp RevocationSequence(int from, int to, const std::vector<producer::CrlItem>& certs,
                         const std::vector<producer::CrlItem>& keys) {
-    producer::CrlSequenceSpec spec;
-    spec.crl = producer::MakeCrl(certs, keys);
-    spec.tag = RevokeTag();
-    spec.validity = producer::Validity{Day(from), Day(to)};
-    return producer::MakeCrlSequence(spec, producer::Signer(Key("rsa1")));
+    producer::CrlSequenceSpec plan;
+    plan.crl = producer::MakeCrl(certs, keys);
+    plan.tag = RevokeTag();
+    plan.validity = producer::Validity{Day(from), Day(to)};
+    return producer::MakeCrlSequence(plan, producer::Signer(Key("rsa1")));
 }
 
 Sexp NewerSequence() {
@@ -68,21 +68,21 @@ Sexp NewerSequence() {
 }
 
 producer::ManifestSpec ManifestSpecOf(const fs::path& folder, bool withCrl) {
-    producer::ManifestSpec spec;
+    producer::ManifestSpec plan;
     producer::BodyOptions options;
     options.token = "tokn";
-    spec.body = producer::MakeBody(folder, options);
-    spec.timeOfSigning = Day(-1);
+    plan.body = producer::MakeBody(folder, options);
+    plan.timeOfSigning = Day(-1);
     std::vector<producer::SignedCert> chain = Chain();
-    spec.chain = {chain[1], chain[0]};
-    if (withCrl) spec.crls = {NewerSequence()};
-    spec.tag = InstallTag();
-    return spec;
+    plan.chain = {chain[1], chain[0]};
+    if (withCrl) plan.crls = {NewerSequence()};
+    plan.tag = InstallTag();
+    return plan;
 }
 
-std::string SignManifest(const producer::ManifestSpec& spec) {
+std::string SignManifest(const producer::ManifestSpec& plan) {
     producer::Signer signer(Key("rsa3"), producer::SigAlg::Rsa15, producer::HashAlg::Sha256);
-    return producer::FileEncoding(producer::MakeManifest(spec, signer));
+    return producer::FileEncoding(producer::MakeManifest(plan, signer));
 }
 
 std::int64_t VerifyFolder(const std::string& folder, const std::string& manifest, const char* tag) {
@@ -158,38 +158,38 @@ fs::path HardeningTest::WriteSampleFolder() {
     return folder;
 }
 
-std::int64_t Sweep(const SweepSpec& spec) {
-    const std::set<std::int64_t> memory(spec.memoryCodes);
-    spec.prepare();
-    const std::int64_t expected = spec.operation();
-    spec.check(expected);
+std::int64_t Sweep(const SweepSpec& plan) {
+    const std::set<std::int64_t> memory(plan.memoryCodes);
+    plan.prepare();
+    const std::int64_t expected = plan.operation();
+    plan.check(expected);
     for (std::int64_t n = 0; n < 1000000; ++n) {
-        spec.prepare();
+        plan.prepare();
         vesk2::MemFailAfter(n);
         std::int64_t code = 0;
         bool escaped = false;
         try {
-            code = spec.operation();
+            code = plan.operation();
         } catch (...) {
             escaped = true;
         }
         const bool injected = vesk2::MemFailureInjected();
         vesk2::MemFailNever();
         if (escaped) {
-            ADD_FAILURE() << spec.name << ": allocation " << n << " failing: an exception escaped";
+            ADD_FAILURE() << plan.name << ": allocation " << n << " failing: an exception escaped";
             return n;
         }
         if (!injected) {
-            EXPECT_EQ(code, expected) << spec.name << ": the run without a failure";
+            EXPECT_EQ(code, expected) << plan.name << ": the run without a failure";
             return n;
         }
         EXPECT_TRUE(code == expected || memory.count(code))
-            << spec.name << ": allocation " << n << " failing gives " << code << ", expected "
+            << plan.name << ": allocation " << n << " failing gives " << code << ", expected "
             << expected << " or a memory code";
-        spec.check(code);
+        plan.check(code);
         if (testing::Test::HasFailure()) return n;
     }
-    ADD_FAILURE() << spec.name << " never ran without a failure";
+    ADD_FAILURE() << plan.name << " never ran without a failure";
     return -1;
 }
 

@@ -50,7 +50,7 @@ Sexp RevocationSequence(int from, int to, const std::vector<producer::CrlItem>& 
 // a newer list of (revoke updates) than the stored one (valid from
 // Day(-2) to Day(4000)). Time of signing Day(-1).
 producer::ManifestSpec ManifestSpecOf(const fs::path& folder, bool withCrl = true);
-std::string SignManifest(const producer::ManifestSpec& spec);
+std::string SignManifest(const producer::ManifestSpec& plan);
 Sexp NewerSequence();
 
 // CreateManifestContextA, VerifyManifest (no period) and
@@ -97,6 +97,6 @@ struct SweepSpec {
     std::function<void(std::int64_t code)> check = [](std::int64_t) {};
 };
 // The number of runs with a failure.
-std::int64_t Sweep(const SweepSpec& spec);
+std::int64_t Sweep(const SweepSpec& plan);
 
 }  // namespace hardeningtest

@@ -2,13 +2,20 @@
 // deeply nested files, boundary atoms, every truncation and every changed
 // byte of a signed manifest, unusual entry names, and folders whose entries
 // are not plain files.
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "hardening_fixture.h"
+#include "log_test_support.h"
+#include "logging/log_settings.h"
+#include "platform/registry.h"
 #include "platform/text.h"
 #include "sexp/kv_buffer.h"
 #include "sexp/readers.h"
@@ -34,8 +41,8 @@ class HostileInputs : public HardeningTest {
         vesk2test::WriteFile(manifest_, manifestBytes);
         return VerifyFolder(folder_.string(), manifest_.string());
     }
-    std::int64_t VerifySpec(const producer::ManifestSpec& spec) {
-        return Verify(SignManifest(spec));
+    std::int64_t VerifySpec(const producer::ManifestSpec& plan) {
+        return Verify(SignManifest(plan));
     }
 
     fs::path folder_;
@@ -83,9 +90,9 @@ TEST_F(HostileInputs, BoundaryAtoms) {
         std::int64_t result;
     } cases[] = {{"8192 bytes", 8192, 0}, {"8193 bytes", 8193, 14}};
     for (const Case& c : cases) {
-        producer::ManifestSpec spec = ManifestSpecOf(folder_, false);
-        spec.comment = std::string(c.commentLength, 'c');
-        EXPECT_EQ(VerifySpec(spec), c.result) << c.what;
+        producer::ManifestSpec plan = ManifestSpecOf(folder_, false);
+        plan.comment = std::string(c.commentLength, 'c');
+        EXPECT_EQ(VerifySpec(plan), c.result) << c.what;
     }
     // A five-digit length on an atom that is read (the time of signing).
     const std::string valid = SignManifest(ManifestSpecOf(folder_, false));
@@ -138,12 +145,12 @@ TEST_F(HostileInputs, EntryNamesThatLeaveTheFolder) {
                                             std::string("top.txt\0x", 9),
                                             ""};
     for (const std::string& name : names) {
-        producer::ManifestSpec spec = ManifestSpecOf(folder_, false);
-        spec.body = producer::BodySexp(
+        producer::ManifestSpec plan = ManifestSpecOf(folder_, false);
+        plan.body = producer::BodySexp(
             "tokn", {producer::FileEntry(name, "7", digest),
                      producer::FileEntry("top.txt", "3",
                                          producer::Digest(producer::HashAlg::Sha256, "top"))});
-        EXPECT_NE(VerifySpec(spec), 0) << name;
+        EXPECT_NE(VerifySpec(plan), 0) << name;
     }
 }
 
@@ -186,42 +193,91 @@ TEST_F(HostileInputs, LinksAreCheckedAsWhatTheyName) {
     auto sha = [](const std::string& bytes) {
         return producer::Digest(producer::HashAlg::Sha256, bytes);
     };
-    producer::ManifestSpec spec = ManifestSpecOf(folder_, false);
-    std::vector<Sexp> entries = spec.body.items;
-    spec.body.items.push_back(producer::FileEntry("link.txt", "6", sha("target")));
-    spec.body.items.push_back(
+    producer::ManifestSpec plan = ManifestSpecOf(folder_, false);
+    std::vector<Sexp> entries = plan.body.items;
+    plan.body.items.push_back(producer::FileEntry("link.txt", "6", sha("target")));
+    plan.body.items.push_back(
         producer::DirEntry("linked", "0", {producer::FileEntry("x.txt", "1", sha("x"))}));
-    EXPECT_EQ(VerifySpec(spec), 0);
+    EXPECT_EQ(VerifySpec(plan), 0);
     // The same links with other contents behind them are invalid.
     vesk2test::WriteFile(Folder("target.txt"), "changed");
-    EXPECT_EQ(VerifySpec(spec), 22);
+    EXPECT_EQ(VerifySpec(plan), 22);
 }
 
 TEST_F(HostileInputs, UnreadableFile) {
     // A file whose reading fails after it opens: the process's own memory
     // file reads with an error at offset 0.
     fs::create_symlink("/proc/self/mem", folder_ / "mem.bin");
-    producer::ManifestSpec spec = ManifestSpecOf(folder_, false);
-    spec.body.items.push_back(
+    producer::ManifestSpec plan = ManifestSpecOf(folder_, false);
+    plan.body.items.push_back(
         producer::FileEntry("mem.bin", "0", producer::Digest(producer::HashAlg::Sha256, "")));
-    EXPECT_NE(VerifySpec(spec), 0);
+    EXPECT_NE(VerifySpec(plan), 0);
+    // A file that is not what its size said while it is read: the
+    // process's status file stats as empty yet reads as text that changes
+    // from one read to the next.
+    fs::remove(folder_ / "mem.bin");
+    fs::create_symlink("/proc/self/status", folder_ / "status");
+    plan = ManifestSpecOf(folder_, false);
+    plan.body.items.push_back(
+        producer::FileEntry("status", "0", producer::Digest(producer::HashAlg::Sha256, "")));
+    EXPECT_EQ(VerifySpec(plan), 22);
+    fs::remove(folder_ / "status");
     if (geteuid() != 0) {
-        fs::remove(folder_ / "mem.bin");
         chmod((folder_ / "top.txt").c_str(), 0);
         EXPECT_NE(VerifySpec(ManifestSpecOf(folder_, false)), 0);
         chmod((folder_ / "top.txt").c_str(), 0644);
     }
 }
 
-TEST_F(HostileInputs, StoreFolderThatCannotBeWritten) {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes any folder";
+TEST_F(HostileInputs, StoreThatCannotBeWritten) {
+    // The manifest carries a newer list than the stored one; the store
+    // cannot take it. The verification still succeeds and the stored file
+    // stays as it was.
     const std::string old = vesk2test::ReadFile(StoredCrl());
     const std::string manifest = SignManifest(ManifestSpecOf(folder_));
-    chmod((Global() / "cert").c_str(), 0555);
-    const std::int64_t code = Verify(manifest);
-    chmod((Global() / "cert").c_str(), 0755);
-    EXPECT_EQ(code, 0);
+    vesk2test::WriteFile(manifest_, manifest);
+    const std::string folderText = folder_.string(), manifestText = manifest_.string();
+    // Files cannot grow past 64 bytes in a child process (root included).
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = {64, 64};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        _exit(static_cast<int>(VerifyFolder(folderText, manifestText)));
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_TRUE(vesk2test::ReadFile(StoredCrl()) == old);
+    EXPECT_EQ(std::distance(fs::directory_iterator(Global() / "cert"), fs::directory_iterator()),
+              1);
+    // A store folder without write permission (meaningless for root).
+    if (geteuid() != 0) {
+        chmod((Global() / "cert").c_str(), 0555);
+        const std::int64_t code = Verify(manifest);
+        chmod((Global() / "cert").c_str(), 0755);
+        EXPECT_EQ(code, 0);
+        EXPECT_TRUE(vesk2test::ReadFile(StoredCrl()) == old);
+    }
+}
+
+TEST(HostileRegistry, MachineHiveThatOthersCanWriteIsIgnored) {
+    // The logger's size setting from the machine hive: taken only from a
+    // file that no other user can write.
+    struct Case {
+        mode_t mode;
+        std::uint32_t expected;
+    } cases[] = {{0644, 7}, {0600, 7}, {0664, 100}, {0646, 100}, {0666, 100}};
+    for (const Case& c : cases) {
+        logtest::WriteLoggingHives("", {{"", "LogMaxSizeKB", 7}});
+        chmod(vesk2::RegistryHivePath(vesk2::RegistryHive::LocalMachine).c_str(), c.mode);
+        EXPECT_EQ(KvOrnLogging::ReadLogSetting(u"LogMaxSizeKB", u"vesk2", u"vesk2-64", 100),
+                  c.expected)
+            << std::oct << c.mode;
+    }
+    logtest::RemoveHives();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // in turn: each run ends with the memory code or with the result of the run
 // without a failure, and leaves the store whole. The sanitizer build checks
 // that nothing leaks.
+#include <algorithm>
 #include <string>
 
 #include "engine/engine_fixture.h"
@@ -12,6 +13,7 @@
 #include "stores/cert_sequence.h"
 #include "stores/crl_sequence.h"
 #include "stores/reduction.h"
+#include "stores/telemetry.h"
 #include "vesk2.h"
 
 namespace hardeningtest {
@@ -90,6 +92,9 @@ TEST_F(OutOfMemory, CertificateFileVerification) {
     vesk2test::WriteFile(Home() / "cert" / "chain.cert",
                          producer::FileEncoding(producer::MakeCertFile(entries)));
     Ref<SExpression> tag = ToList(InstallTag());
+    const std::string path = (Home() / "cert" / "chain.cert").string();
+    Sweep({"Vesk2CertVerifyFileA",
+           [&] { return std::int64_t{Vesk2CertVerifyFileA(path.c_str(), "(install)", 0, 0)}; }});
     Sweep({"CertSequence::Verify", [&] {
                KvVesk2::CertSequence* read = nullptr;
                std::uint32_t code =
@@ -119,6 +124,15 @@ TEST_F(OutOfMemory, RevocationListImport) {
            }});
     EXPECT_TRUE(replacedOnce);
     EXPECT_TRUE(vesk2test::ReadFile(StoredCrl()) == newer);
+    const std::string folderText = Folder("incoming").string();
+    Sweep({"Vesk2CrlImportA",
+           [&] { return std::int64_t{Vesk2CrlImportA(folderText.c_str(), nullptr)}; },
+           {3, 1007},
+           [&] { WriteTrustStore(); },
+           [&](std::int64_t) {
+               const std::string stored = vesk2test::ReadFile(StoredCrl());
+               EXPECT_TRUE(stored == old || stored == newer) << "the store file is torn";
+           }});
 }
 
 TEST_F(OutOfMemory, ManifestVerificationWithRevocationLists) {
@@ -136,9 +150,13 @@ TEST_F(OutOfMemory, ManifestVerificationWithRevocationLists) {
            [&](std::int64_t) {
                const std::string stored = vesk2test::ReadFile(StoredCrl());
                EXPECT_TRUE(stored == old || stored == newer) << "the store file is torn";
-               const char* telemetry = Vesk2GetTelemetry();
-               ASSERT_NE(telemetry, nullptr);
-               EXPECT_LT(std::string(telemetry).size(), 1u << 20);
+               // The record stays a text of whole pieces: each ends with its
+               // closing brace, and no quoted name or digest is cut. (A
+               // piece without a manifest digest has no opening brace.)
+               const std::string record = KvVesk2::TelemetryRecord();
+               EXPECT_TRUE(record.empty() || record.back() == '}') << record;
+               EXPECT_EQ(std::count(record.begin(), record.end(), '"') % 2, 0) << record;
+               KvVesk2::TelemetryClear();
            }});
     EXPECT_TRUE(vesk2test::ReadFile(StoredCrl()) == newer);
 }

@@ -67,11 +67,11 @@ TEST_F(Processes, VerifyingWithNewerRevocationListsAgainstOneStore) {
     // longest.
     std::vector<std::string> manifests, lists;
     for (int i = 0; i < kProcesses; ++i) {
-        producer::ManifestSpec spec = ManifestSpecOf(folder, false);
+        producer::ManifestSpec plan = ManifestSpecOf(folder, false);
         Sexp list = RevocationSequence(-2, 4000 + i);
-        spec.crls = {list};
+        plan.crls = {list};
         fs::path path = Folder("m" + std::to_string(i) + ".manifest");
-        vesk2test::WriteFile(path, SignManifest(spec));
+        vesk2test::WriteFile(path, SignManifest(plan));
         manifests.push_back(path.string());
         lists.push_back(producer::FileEncoding(list));
     }

@@ -35,10 +35,6 @@ std::string Sha256(const std::string& bytes) {
     return std::string(reinterpret_cast<char*>(digest), length);
 }
 
-Buffer::Buffer(const std::string& bytes) {
-    EXPECT_EQ(buffer.AttachCopy(bytes.data(), std::int32_t(bytes.size())), 0u);
-}
-
 std::vector<std::string> ListNames(const FileItem* list, const std::string& root) {
     std::vector<std::string> names;
     for (; list; list = list->next) {

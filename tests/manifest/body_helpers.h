@@ -11,6 +11,7 @@
 
 #include "manifest/manifest_context.h"
 #include "sexp/kv_buffer.h"
+#include "support/byte_source.h"
 #include "support/temp_dir.h"
 
 namespace bodytest {
@@ -27,10 +28,9 @@ std::string Body(const std::string& entries, std::string_view token = "tokn");
 std::string Sha256(const std::string& bytes);
 
 // A byte source holding a copy of the bytes.
-struct Buffer {
-    explicit Buffer(const std::string& bytes);
-    KVsysutil::KvBufferInt buffer;
-    KVsysutil::KvBufferInt* get() { return &buffer; }
+struct Buffer : vesk2test::ByteSource {
+    using ByteSource::ByteSource;
+    KVsysutil::KvBufferInt* get() { return In(); }
 };
 
 // The four lists of a context as names relative to `root` (a trailing "/"

@@ -1,6 +1,7 @@
 // Verifying a folder against a hand-built body: every outcome, folder and
 // files-only manifests, ignored entries, letter case, links.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <functional>
 
@@ -71,6 +72,13 @@ TEST_F(FolderVerify, FolderModeOutcomesTable) {
          [](FolderVerify& t) {
              fs::remove(t.Root() / "a/two.txt");
              fs::create_symlink(t.Root() / "nowhere", t.Root() / "a/two.txt");
+         },
+         22,
+         {{"a/one.txt", "b/", "b/c/", "b/c/deep.txt"}, {"a/"}, {"a/two.txt"}, {}}},
+        {"a FIFO where a file is listed is not waited on",
+         [](FolderVerify& t) {
+             fs::remove(t.Root() / "a/two.txt");
+             ASSERT_EQ(mkfifo((t.Root() / "a/two.txt").c_str(), 0600), 0);
          },
          22,
          {{"a/one.txt", "b/", "b/c/", "b/c/deep.txt"}, {"a/"}, {"a/two.txt"}, {}}},

@@ -52,29 +52,29 @@ void ManifestTest::WriteFile(const std::string& relative, const std::string& byt
 producer::SignedCert ManifestTest::SigningCert(const Sexp& tag, const Sexp* subject,
                                                const producer::PrivateKey* issuer) {
     const producer::PrivateKey& by = issuer ? *issuer : Root();
-    producer::CertSpec spec;
-    spec.issuer = by.Public();
-    spec.subject = subject ? *subject : Signer().Public();
-    spec.tag = tag;
-    spec.validity = producer::Validity{"2025-01-01_00:00:00", "2070-12-31_00:00:00"};
-    Sexp cert = producer::MakeCert(spec);
+    producer::CertSpec plan;
+    plan.issuer = by.Public();
+    plan.subject = subject ? *subject : Signer().Public();
+    plan.tag = tag;
+    plan.validity = producer::Validity{"2025-01-01_00:00:00", "2070-12-31_00:00:00"};
+    Sexp cert = producer::MakeCert(plan);
     return {cert, RsaSigner(by).Sign(cert)};
 }
 
-producer::ManifestSpec ManifestTest::Spec(producer::ManifestMode mode) {
-    producer::ManifestSpec spec;
+producer::ManifestSpec ManifestTest::Plan(producer::ManifestMode mode) {
+    producer::ManifestSpec plan;
     producer::BodyOptions options;
     options.mode = mode;
     options.token = "tokn";
-    spec.body = producer::MakeBody(Folder(), options);
-    spec.timeOfSigning = kTimeOfSigning;
-    spec.chain = {SigningCert(producer::ParsePlain("(install)"))};
-    spec.tag = producer::ParsePlain("(install)");
-    return spec;
+    plan.body = producer::MakeBody(Folder(), options);
+    plan.timeOfSigning = kTimeOfSigning;
+    plan.chain = {SigningCert(producer::ParsePlain("(install)"))};
+    plan.tag = producer::ParsePlain("(install)");
+    return plan;
 }
 
-Sexp ManifestTest::Sign(const producer::ManifestSpec& spec) {
-    return producer::MakeManifest(spec, RsaSigner(Signer()));
+Sexp ManifestTest::Sign(const producer::ManifestSpec& plan) {
+    return producer::MakeManifest(plan, RsaSigner(Signer()));
 }
 
 std::string ManifestTest::Write(const Sexp& manifest, const fs::path& path) {

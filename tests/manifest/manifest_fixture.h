@@ -47,10 +47,10 @@ class ManifestTest : public testing::Test {
     // 2025 to 2070, with its signature.
     producer::SignedCert SigningCert(const Sexp& tag, const Sexp* subject = nullptr,
                                      const producer::PrivateKey* issuer = nullptr);
-    // The spec of a manifest of the folder, signed for (install).
-    producer::ManifestSpec Spec(producer::ManifestMode mode = producer::ManifestMode::Folders);
-    // Signs a spec with Signer's key (rsa-1.5, sha256).
-    static Sexp Sign(const producer::ManifestSpec& spec);
+    // The plan of a manifest of the folder, signed for (install).
+    producer::ManifestSpec Plan(producer::ManifestMode mode = producer::ManifestMode::Folders);
+    // Signs a plan with Signer's key (rsa-1.5, sha256).
+    static Sexp Sign(const producer::ManifestSpec& plan);
     // Writes the manifest (file encoding, or the bytes given) and returns
     // the bytes.
     std::string Write(const Sexp& manifest, const fs::path& path = {});

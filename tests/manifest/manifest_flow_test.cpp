@@ -33,7 +33,7 @@ const std::set<std::string> kAllValid = {"a/", "a/one.txt", "a/two.txt",
                                          "b/", "b/c/",      "b/c/deep.txt"};
 
 TEST_F(ManifestFlow, IntactFolderVerifiesAndIsRecorded) {
-    Write(Sign(Spec()));
+    Write(Sign(Plan()));
     EXPECT_EQ(Verify(), 0u);
     EXPECT_EQ(Lists(), (Outcomes{kAllValid, {}, {}, {}}));
     EXPECT_EQ(GetValidEntries(context_), context_->valid);
@@ -42,7 +42,7 @@ TEST_F(ManifestFlow, IntactFolderVerifiesAndIsRecorded) {
 }
 
 TEST_F(ManifestFlow, ExtraEntriesFailOnlyWhenAsked) {
-    Write(Sign(Spec()));
+    Write(Sign(Plan()));
     WriteFile("a/new.txt", "n");
     WriteFile("unlisted.txt", "beside the signed folders");
     EXPECT_EQ(Verify(), 0u);
@@ -54,7 +54,7 @@ TEST_F(ManifestFlow, ExtraEntriesFailOnlyWhenAsked) {
 }
 
 TEST_F(ManifestFlow, FilesOnlyManifestUnderAllowOnlySignedFolders) {
-    Write(Sign(Spec(producer::ManifestMode::Files)));
+    Write(Sign(Plan(producer::ManifestMode::Files)));
     EXPECT_EQ(Verify(), 0u);
     EXPECT_EQ(Lists(), (Outcomes{{"top.txt"}, {}, {}, {"a/", "b/"}}));
     AllowOnlySignedFolders(context_);
@@ -63,12 +63,12 @@ TEST_F(ManifestFlow, FilesOnlyManifestUnderAllowOnlySignedFolders) {
     EXPECT_NE(testing::internal::GetCapturedStdout().find("Please use folder signing instead."),
               std::string::npos);
     EXPECT_EQ(Lists(), Outcomes{});
-    Write(Sign(Spec()));
+    Write(Sign(Plan()));
     EXPECT_EQ(Verify(), 0u);
 }
 
 TEST_F(ManifestFlow, MissingSubfolder) {
-    Write(Sign(Spec()));
+    Write(Sign(Plan()));
     fs::remove_all(Folder() / "b/c");
     EXPECT_EQ(Verify(), 22u);
     std::vector<std::string> invalid = bodytest::ListNames(context_->invalid, FolderText());
@@ -77,7 +77,7 @@ TEST_F(ManifestFlow, MissingSubfolder) {
 }
 
 TEST_F(ManifestFlow, IgnoredEntriesAndLetterCase) {
-    Write(Sign(Spec()));
+    Write(Sign(Plan()));
     WriteFile("a/two.txt", "changed");
     WriteFile("b/c/new.txt", "n");
     AddIgnoredEntryA(context_ ? context_ : Context(), "A/TWO.TXT");
@@ -89,7 +89,7 @@ TEST_F(ManifestFlow, IgnoredEntriesAndLetterCase) {
 }
 
 TEST_F(ManifestFlow, EachVerificationReplacesTheLists) {
-    Write(Sign(Spec()));
+    Write(Sign(Plan()));
     WriteFile("a/two.txt", "changed");
     EXPECT_EQ(Verify(), 22u);
     WriteFile("a/two.txt", "2");
@@ -98,7 +98,7 @@ TEST_F(ManifestFlow, EachVerificationReplacesTheLists) {
 }
 
 TEST_F(ManifestFlow, FailedReadKeepsTheListsAndIsStillRecorded) {
-    std::string bytes = Write(Sign(Spec()));
+    std::string bytes = Write(Sign(Plan()));
     ASSERT_EQ(Verify(), 0u);
     std::string first = context_->statusText;
     bytes.replace(bytes.find("4:tokn"), 6, "4:tokm");
@@ -120,7 +120,7 @@ TEST_F(ManifestFlow, FailedReadKeepsTheListsAndIsStillRecorded) {
 }
 
 TEST_F(ManifestFlow, ComparisonsAddUp) {
-    Write(Sign(Spec()));
+    Write(Sign(Plan()));
     Context();
     std::string self = ManifestPath().string();
     EXPECT_EQ(CompareManifestA(context_, self.c_str()), 0u);
@@ -130,7 +130,7 @@ TEST_F(ManifestFlow, ComparisonsAddUp) {
     WriteFile("a/two.txt", "changed");
     WriteFile("b/new.txt", "n");
     fs::path second = dir_ / "second.manifest";
-    Write(Sign(Spec()), second);
+    Write(Sign(Plan()), second);
     EXPECT_EQ(CompareManifest(context_, vesk2::ToUtf16(second.string()).c_str()), 22u);
     EXPECT_EQ(bodytest::ListNames(context_->valid, "").size(), 6u + 3u);
     EXPECT_EQ(RelativeLists().invalid, (std::set<std::string>{"a/", "a/two.txt", "b/"}));
@@ -155,11 +155,11 @@ TEST_F(ManifestFlow, TelemetryOfTheWorkedExampleAndTheStoreUpdate) {
 
     producer::Signer authority(Root(), producer::SigAlg::Rsa15, producer::HashAlg::Sha256);
     auto sequence = [&](const char* notBefore, const char* notAfter) {
-        producer::CrlSequenceSpec spec;
-        spec.crl = producer::MakeCrl({}, {});
-        spec.tag = tag;
-        spec.validity = producer::Validity{notBefore, notAfter};
-        return producer::FileEncoding(producer::MakeCrlSequence(spec, authority));
+        producer::CrlSequenceSpec plan;
+        plan.crl = producer::MakeCrl({}, {});
+        plan.tag = tag;
+        plan.validity = producer::Validity{notBefore, notAfter};
+        return producer::FileEncoding(producer::MakeCrlSequence(plan, authority));
     };
     std::string stored = sequence("2025-01-01_00:00:00", "2060-01-01_00:00:00");
     std::string carried = sequence("2025-06-01_00:00:00", "2070-01-01_00:00:00");
@@ -167,11 +167,11 @@ TEST_F(ManifestFlow, TelemetryOfTheWorkedExampleAndTheStoreUpdate) {
     fs::create_directories(storedPath.parent_path());
     vesk2test::WriteFile(storedPath, stored);
 
-    producer::ManifestSpec spec = Spec();
-    spec.chain = {SigningCert(tag)};
-    spec.tag = tag;
-    spec.crls = {producer::ReadOne(carried)};
-    std::string manifest = Write(Sign(spec));
+    producer::ManifestSpec plan = Plan();
+    plan.chain = {SigningCert(tag)};
+    plan.tag = tag;
+    plan.crls = {producer::ReadOne(carried)};
+    std::string manifest = Write(Sign(plan));
 
     Context("(revoke updates)");
     ASSERT_EQ(Verify(), 0u);
@@ -200,7 +200,7 @@ namespace {
 // it still succeeds with the whole outcome), never with a wrong success or
 // a leak.
 TEST_F(ManifestFlow, MemoryRunningOutAnywhere) {
-    Write(Sign(Spec()));
+    Write(Sign(Plan()));
     Context();
     vesk2::MemResetCount();
     ASSERT_EQ(VerifyManifest(context_, 0, 0), 0u);
@@ -223,7 +223,7 @@ TEST_F(ManifestFlow, MemoryRunningOutAnywhere) {
 namespace {
 
 TEST_F(ManifestFlow, MemoryRunningOutInAComparison) {
-    Write(Sign(Spec()));
+    Write(Sign(Plan()));
     Context();
     const std::string self = ManifestPath().string();
     vesk2::MemResetCount();

@@ -38,9 +38,9 @@ class ManifestRead : public ManifestTest {
 };
 
 TEST_F(ManifestRead, OutcomesTable) {
-    const std::string good = producer::FileEncoding(Sign(Spec()));
-    producer::ManifestSpec spec = Spec();
-    Sexp single = Sign(spec);
+    const std::string good = producer::FileEncoding(Sign(Plan()));
+    producer::ManifestSpec plan = Plan();
+    Sexp single = Sign(plan);
     Sexp& block = single.items.at(3);
     block.items.resize(block.items.size() - 2);  // object certificate only
     std::string crlEnd = good.substr(0, good.find("(4:body"));
@@ -89,10 +89,10 @@ TEST_F(ManifestRead, OutcomesTable) {
 }
 
 TEST_F(ManifestRead, BodyIsHandedOutAsTheFileHoldsIt) {
-    producer::ManifestSpec spec = Spec();
-    WriteBytes(producer::FileEncoding(Sign(spec)));
+    producer::ManifestSpec plan = Plan();
+    WriteBytes(producer::FileEncoding(Sign(plan)));
     ASSERT_EQ(Read(1), 0u);
-    EXPECT_EQ(BodyBytes(), producer::FileEncoding(spec.body));
+    EXPECT_EQ(BodyBytes(), producer::FileEncoding(plan.body));
     EXPECT_EQ(body_->Position(), 0);
     EXPECT_EQ(GetTimeOfSigning(context_), KvVesk2::UtcToSeconds(2026, 1, 1, 0, 0, 0));
 
@@ -101,7 +101,7 @@ TEST_F(ManifestRead, BodyIsHandedOutAsTheFileHoldsIt) {
 }
 
 TEST_F(ManifestRead, FormOnlyReadUsesNoStore) {
-    Sexp manifest = Sign(Spec());
+    Sexp manifest = Sign(Plan());
     Write(manifest);
     fs::remove_all(Global() / "acl");
     EXPECT_EQ(Read(1), 5u);  // no ACL entry
@@ -116,35 +116,35 @@ TEST_F(ManifestRead, FormOnlyReadUsesNoStore) {
 }
 
 TEST_F(ManifestRead, ChainAndAuthorization) {
-    producer::ManifestSpec spec = Spec();
+    producer::ManifestSpec plan = Plan();
     Sexp otherKey = Other().Public();
-    spec.chain = {SigningCert(producer::ParsePlain("(install)"), &otherKey)};
-    spec.checkChain = false;
-    Write(Sign(spec));
+    plan.chain = {SigningCert(producer::ParsePlain("(install)"), &otherKey)};
+    plan.checkChain = false;
+    Write(Sign(plan));
     EXPECT_EQ(Read(1), 36u);  // the second certificate certifies another key
     EXPECT_EQ(Read(0), 0u);   // which only authorization looks at
 
-    spec = Spec();
-    spec.chain = {SigningCert(producer::ParsePlain("(install)"), nullptr, &Other())};
-    Write(Sign(spec));
+    plan = Plan();
+    plan.chain = {SigningCert(producer::ParsePlain("(install)"), nullptr, &Other())};
+    Write(Sign(plan));
     EXPECT_EQ(Read(1), 31u);  // issued by a key the ACL does not trust
 
-    Write(Sign(Spec()));
+    Write(Sign(Plan()));
     Context("(uninstall)");
     EXPECT_EQ(Read(1), 31u);
     Context("(install)");
     EXPECT_EQ(Read(1), 0u);
 
     // The signing certificate need not delegate: the reader makes it.
-    spec = Spec();
+    plan = Plan();
     Sexp tag = producer::ParsePlain("(install)");
-    spec.chain = {SigningCert(tag)};
-    ASSERT_EQ(producer::FindNamed(spec.chain[0].cert, "propagate"), nullptr);
-    Write(Sign(spec));
+    plan.chain = {SigningCert(tag)};
+    ASSERT_EQ(producer::FindNamed(plan.chain[0].cert, "propagate"), nullptr);
+    Write(Sign(plan));
     EXPECT_EQ(Read(1), 0u);
 
     // A third certificate: Root certifies Other, which delegates to Signer.
-    spec = Spec();
+    plan = Plan();
     producer::CertSpec middle;
     middle.issuer = Other().Public();
     middle.subject = Signer().Public();
@@ -156,17 +156,17 @@ TEST_F(ManifestRead, ChainAndAuthorization) {
     upper.propagate = true;
     upper.tag = tag;
     Sexp upperCert = producer::MakeCert(upper);
-    spec.chain = {
+    plan.chain = {
         {middleCert, producer::Signer(Other(), producer::SigAlg::Rsa15, producer::HashAlg::Sha256)
                          .Sign(middleCert)},
         {upperCert, producer::Signer(Root(), producer::SigAlg::Rsa15, producer::HashAlg::Sha256)
                         .Sign(upperCert)}};
-    Write(Sign(spec));
+    Write(Sign(plan));
     EXPECT_EQ(Read(1), 0u);
 }
 
 TEST_F(ManifestRead, ObjectCertificateMustNameAHash) {
-    Sexp manifest = Sign(Spec());
+    Sexp manifest = Sign(Plan());
     Sexp& block = manifest.items.at(3);
     producer::CertSpec object;
     object.issuer = Signer().Public();
@@ -190,16 +190,16 @@ TEST_F(ManifestRead, ContentHashAlgorithms) {
                  {producer::HashAlg::Sha256, 0},
                  {producer::HashAlg::Rmd160, static_cast<std::uint32_t>(-146)}};
     for (const Case& c : cases) {
-        producer::ManifestSpec spec = Spec();
-        spec.contentHash = c.alg;
-        Write(Sign(spec));
+        producer::ManifestSpec plan = Plan();
+        plan.contentHash = c.alg;
+        Write(Sign(plan));
         EXPECT_EQ(Read(1), c.full) << producer::HashName(c.alg);
         EXPECT_EQ(Read(0), 0u) << producer::HashName(c.alg);
     }
 }
 
 TEST_F(ManifestRead, ValidityOfTheReduction) {
-    Write(Sign(Spec()));
+    Write(Sign(Plan()));
     auto at = [](int year) { return KvVesk2::UtcToSeconds(year, 6, 1, 0, 0, 0); };
     EXPECT_EQ(Read(1, at(2030), at(2031)), 0u);
     EXPECT_EQ(Read(1, 0, at(2031)), 0u);
@@ -211,7 +211,7 @@ TEST_F(ManifestRead, ValidityOfTheReduction) {
 }
 
 TEST_F(ManifestRead, TelemetryEntryOfEachRead) {
-    std::string bytes = Write(Sign(Spec()));
+    std::string bytes = Write(Sign(Plan()));
     std::string acl = vesk2test::ReadFile(Global() / "acl/root.acl");
     std::string head = "\"" + HexSha256(bytes) + "\":{";
     std::string aclPiece =
@@ -235,17 +235,17 @@ TEST_F(ManifestRead, TelemetryEntryOfEachRead) {
 }
 
 TEST_F(ManifestRead, LaterReadsReplaceVersionTypeAndTime) {
-    producer::ManifestSpec spec = Spec();
-    spec.versionMinor = "7";
-    Write(Sign(spec));
+    producer::ManifestSpec plan = Plan();
+    plan.versionMinor = "7";
+    Write(Sign(plan));
     ASSERT_EQ(Read(1), 0u);
     char* text = context_->versionList->GetTagText(nullptr);
     EXPECT_STREQ(text, "(version 1 7)");
     vesk2::MemFree(text);
 
-    spec = Spec();
-    spec.timeOfSigning = "2027-03-04_05:06:07";
-    Write(Sign(spec));
+    plan = Plan();
+    plan.timeOfSigning = "2027-03-04_05:06:07";
+    Write(Sign(plan));
     ASSERT_EQ(Read(1), 0u);
     text = context_->versionList->GetTagText(nullptr);
     EXPECT_STREQ(text, "(version 1 0)");
@@ -253,7 +253,7 @@ TEST_F(ManifestRead, LaterReadsReplaceVersionTypeAndTime) {
     EXPECT_EQ(GetTimeOfSigning(context_), KvVesk2::UtcToSeconds(2027, 3, 4, 5, 6, 7));
 
     // A read that fails after the time of signing keeps what it read.
-    std::string bytes = producer::FileEncoding(Sign(Spec()));
+    std::string bytes = producer::FileEncoding(Sign(Plan()));
     Replace(bytes, "4:tokn", "4:tokm");
     WriteBytes(bytes);
     ASSERT_EQ(Read(1), 32u);

@@ -18,11 +18,11 @@ void MakeFolder(const std::filesystem::path& root) {
 }
 
 SignedCert SigningCert(const Signer& root, const Signer& signer) {
-    CertSpec spec;
-    spec.issuer = root.Public();
-    spec.subject = signer.Public();
-    spec.tag = ParsePlain("(install)");
-    Sexp cert = MakeCert(spec);
+    CertSpec plan;
+    plan.issuer = root.Public();
+    plan.subject = signer.Public();
+    plan.tag = ParsePlain("(install)");
+    Sexp cert = MakeCert(plan);
     return {cert, root.Sign(cert)};
 }
 
@@ -66,25 +66,25 @@ TEST(ProducerManifest, LayoutAndContentHash) {
         crlAuthority);
     for (const Case& c : cases) {
         Signer signer(Key(c.key), c.alg, c.sigHash);
-        ManifestSpec spec;
+        ManifestSpec plan;
         BodyOptions options;
         options.token = "\x01\x02\x03\x04";
-        spec.body = MakeBody(dir / "f", options);
-        spec.timeOfSigning = "2025-06-01_12:00:00";
-        spec.versionMinor = "7";
-        spec.contentHash = c.content;
-        spec.chain = {SigningCert(root, signer)};
-        spec.crls = {crl};
-        spec.tag = ParsePlain("(install)");
-        Walk w{FileEncoding(MakeManifest(spec, signer))};
+        plan.body = MakeBody(dir / "f", options);
+        plan.timeOfSigning = "2025-06-01_12:00:00";
+        plan.versionMinor = "7";
+        plan.contentHash = c.content;
+        plan.chain = {SigningCert(root, signer)};
+        plan.crls = {crl};
+        plan.tag = ParsePlain("(install)");
+        Walk w{FileEncoding(MakeManifest(plan, signer))};
 
         const std::string version = "(7:version1:11:7)", type = "(4:type5:plain)",
                           time = "(15:time-of-signing19:2025-06-01_12:00:00)";
         w.Expect("(8:manifest" + version + type + "(15:signature-block" + time);
         Sexp objectCert = w.Next();
         Sexp objectSig = w.Next();
-        EXPECT_EQ(w.Next(), spec.chain[0].cert);
-        EXPECT_EQ(w.Next(), spec.chain[0].signature);
+        EXPECT_EQ(w.Next(), plan.chain[0].cert);
+        EXPECT_EQ(w.Next(), plan.chain[0].signature);
         w.Expect(")(3:crl");
         EXPECT_EQ(w.Next(), crl);
         w.Expect(")");
@@ -165,16 +165,16 @@ TEST(ProducerManifest, RefusesUnsignableInput) {
     }
 
     Signer root(Key("rsa1")), signer(Key("rsa2"));
-    ManifestSpec spec;
-    spec.body = BodySexp("abcd", {});
-    spec.timeOfSigning = "2025-06-01_12:00:00";
-    EXPECT_THROW(MakeManifest(spec, signer), Error);  // no chain
-    spec.chain = {SigningCert(root, root)};           // certifies another key
-    EXPECT_THROW(MakeManifest(spec, signer), Error);
-    spec.checkChain = false;
-    EXPECT_NO_THROW(MakeManifest(spec, signer));
-    spec.chain.clear();
-    EXPECT_EQ(MakeManifest(spec, signer).items[3].items.size(), 4u);  // name, time, object pair
+    ManifestSpec plan;
+    plan.body = BodySexp("abcd", {});
+    plan.timeOfSigning = "2025-06-01_12:00:00";
+    EXPECT_THROW(MakeManifest(plan, signer), Error);  // no chain
+    plan.chain = {SigningCert(root, root)};           // certifies another key
+    EXPECT_THROW(MakeManifest(plan, signer), Error);
+    plan.checkChain = false;
+    EXPECT_NO_THROW(MakeManifest(plan, signer));
+    plan.chain.clear();
+    EXPECT_EQ(MakeManifest(plan, signer).items[3].items.size(), 4u);  // name, time, object pair
 }
 
 // The shipped sample must stay in step with its folder: its body is the

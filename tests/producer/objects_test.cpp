@@ -13,10 +13,10 @@ const std::string kA = "(4:hash4:sha120:" + std::string(20, 'a') + ")";
 const std::string kB = "(4:hash4:sha120:" + std::string(20, 'b') + ")";
 
 CertSpec Basic() {
-    CertSpec spec;
-    spec.issuer = FakeHash('a');
-    spec.subject = FakeHash('b');
-    return spec;
+    CertSpec plan;
+    plan.issuer = FakeHash('a');
+    plan.subject = FakeHash('b');
+    return plan;
 }
 
 }  // namespace
@@ -24,7 +24,7 @@ CertSpec Basic() {
 TEST(ProducerCert, ElementsInTheirOrder) {
     struct Case {
         const char* what;
-        CertSpec spec;
+        CertSpec plan;
         std::string expected;
     };
     CertSpec all = Basic();
@@ -52,7 +52,7 @@ TEST(ProducerCert, ElementsInTheirOrder) {
         {"empty validity", empty,
          "(4:cert(7:version1:1)(6:issuer" + kA + ")(7:subject" + kB + ")(5:valid))"},
     };
-    for (const Case& c : cases) EXPECT_EQ(FileEncoding(MakeCert(c.spec)), c.expected) << c.what;
+    for (const Case& c : cases) EXPECT_EQ(FileEncoding(MakeCert(c.plan)), c.expected) << c.what;
 }
 
 TEST(ProducerCert, Subjects) {
@@ -81,47 +81,47 @@ TEST(ProducerCrl, ListsAndSequence) {
 
     for (const char* authority : {"rsa1", "dsa1"}) {
         Signer signer(Key(authority));
-        CrlSequenceSpec spec{crl, ParsePlain("(revoke updates)"),
+        CrlSequenceSpec plan{crl, ParsePlain("(revoke updates)"),
                              Validity{"2020-01-01_00:00:00", "2070-01-01_00:00:00"},
                              HashAlg::Rmd160, std::nullopt};
-        Sexp sequence = MakeCrlSequence(spec, signer);
+        Sexp sequence = MakeCrlSequence(plan, signer);
         ASSERT_EQ(sequence.items.size(), 4u);
         EXPECT_EQ(sequence.items[0].bytes, "sequence");
         EXPECT_EQ(sequence.items[1], crl);
         CertSpec covering;
         covering.issuer = signer.Public();
         covering.subject = HashOf(crl, HashAlg::Rmd160);
-        covering.tag = spec.tag;
-        covering.validity = spec.validity;
+        covering.tag = plan.tag;
+        covering.validity = plan.validity;
         EXPECT_EQ(sequence.items[2], MakeCert(covering));
         EXPECT_TRUE(CheckSignature(sequence.items[3], sequence.items[2])) << authority;
     }
 }
 
 TEST(ProducerAcl, EntryForms) {
-    AclEntrySpec spec;
-    spec.subject = FakeHash('a');
-    spec.tag = ParsePlain("(install)");
-    EXPECT_EQ(FileEncoding(MakeAclEntry(spec)),
+    AclEntrySpec plan;
+    plan.subject = FakeHash('a');
+    plan.tag = ParsePlain("(install)");
+    EXPECT_EQ(FileEncoding(MakeAclEntry(plan)),
               "(5:entry(7:version1:1)(7:subject" + kA + ")(3:tag(7:install)))");
-    spec.version = false;
-    spec.propagate = true;
-    spec.validity = Validity{"2020-01-01_00:00:00", std::nullopt};
-    spec.generation = 7;
-    spec.comment = "root";
-    EXPECT_EQ(FileEncoding(MakeAclEntry(spec)),
+    plan.version = false;
+    plan.propagate = true;
+    plan.validity = Validity{"2020-01-01_00:00:00", std::nullopt};
+    plan.generation = 7;
+    plan.comment = "root";
+    EXPECT_EQ(FileEncoding(MakeAclEntry(plan)),
               "(5:entry(7:subject" + kA +
                   ")(9:propagate)(3:tag(7:install))(5:valid(10:not-before19:2020-01-01_00:00:00))"
                   "(10:generation[num]1:\x07)(7:comment4:root))");
-    spec.generation = 256;
-    EXPECT_THROW(MakeAclEntry(spec), Error);
+    plan.generation = 256;
+    EXPECT_THROW(MakeAclEntry(plan), Error);
 }
 
 TEST(ProducerCertFile, OwnerListsAndChains) {
     Signer signer(Key("rsa1"));
-    CertSpec spec = Basic();
-    spec.issuer = signer.Public();
-    Sexp cert = MakeCert(spec);
+    CertSpec plan = Basic();
+    plan.issuer = signer.Public();
+    Sexp cert = MakeCert(plan);
     Sexp sig = signer.Sign(cert);
     Sexp file = MakeCertFile({{{cert, sig}, "Test Corp"}, {{cert, sig}, ""}});
     std::string bytes = FileEncoding(file);

@@ -11,13 +11,13 @@ using producertest::Key;
 namespace {
 
 Sexp SampleCert(const Sexp& issuer) {
-    CertSpec spec;
-    spec.issuer = issuer;
-    spec.subject = Key("rsa2").Public();
-    spec.propagate = true;
-    spec.tag = ParsePlain("(install)");
-    spec.comment = "hinted";
-    Sexp cert = MakeCert(spec);
+    CertSpec plan;
+    plan.issuer = issuer;
+    plan.subject = Key("rsa2").Public();
+    plan.propagate = true;
+    plan.tag = ParsePlain("(install)");
+    plan.comment = "hinted";
+    Sexp cert = MakeCert(plan);
     cert.items.back().items[1].hint = Hint::Utf8;  // the comment carries a hint
     return cert;
 }

@@ -32,7 +32,7 @@ Lists Names(const Vesk2ManifestContext& context) {
 class OutcomeLists : public ManifestTest {};
 
 TEST_F(OutcomeLists, FailedVerificationLeavesNoPartialOutcome) {
-    Write(Sign(Spec()));
+    Write(Sign(Plan()));
     WriteFile("b/c/deep.txt", "changed");
     Context();
     vesk2::MemResetCount();

@@ -36,11 +36,21 @@ class Tamper : public ManifestTest {
     std::uint32_t Verify() { return VerifyManifest(Context(), 0, 0); }
     // A revocation-list sequence for (revoke updates), valid at signing.
     static Sexp Crl(const Sexp& crl, const producer::PrivateKey& by) {
-        producer::CrlSequenceSpec spec;
-        spec.crl = crl;
-        spec.tag = kUpdates;
-        spec.validity = {"2025-06-01_00:00:00", "2069-01-01_00:00:00"};
-        return producer::MakeCrlSequence(spec, RsaSigner(by));
+        producer::CrlSequenceSpec plan;
+        plan.crl = crl;
+        plan.tag = kUpdates;
+        plan.validity = {"2025-06-01_00:00:00", "2069-01-01_00:00:00"};
+        return producer::MakeCrlSequence(plan, RsaSigner(by));
+    }
+    // Root's certificate for Signer that asks for the (revoke updates) lists.
+    static producer::SignedCert Revocable() {
+        producer::CertSpec cert;
+        cert.issuer = Root().Public();
+        cert.subject = Signer().Public();
+        cert.tag = kInstall;
+        cert.revocation = producer::RevocationField(kUpdates);
+        Sexp made = producer::MakeCert(cert);
+        return {made, RsaSigner(Root()).Sign(made)};
     }
     static std::vector<std::string> Names(const FileItem* list) {
         std::vector<std::string> names;
@@ -62,16 +72,19 @@ TEST_F(Tamper, ChainAndRevocationCases) {
         {"the same list signed by an untrusted key",
          [&](producer::ManifestSpec& s) { s.crls = {Crl(revokeSigner, Other())}; }, false},
         {"signing certificate asks for a list nobody has",
+         [&](producer::ManifestSpec& s) { s.chain = {Revocable()}; }, true},
+        {"the list it asks for comes signed by an untrusted key",
          [&](producer::ManifestSpec& s) {
-             producer::CertSpec cert;
-             cert.issuer = Root().Public();
-             cert.subject = Signer().Public();
-             cert.tag = kInstall;
-             cert.revocation = producer::RevocationField(kUpdates);
-             Sexp made = producer::MakeCert(cert);
-             s.chain = {{made, RsaSigner(Root()).Sign(made)}};
+             s.chain = {Revocable()};
+             s.crls = {Crl(producer::MakeCrl({}, {}), Other())};
          },
          true},
+        {"the list it asks for comes from Root",
+         [&](producer::ManifestSpec& s) {
+             s.chain = {Revocable()};
+             s.crls = {Crl(producer::MakeCrl({}, {}), Root())};
+         },
+         false},
         {"signing certificate for another purpose",
          [&](producer::ManifestSpec& s) {
              s.chain = {SigningCert(producer::ParsePlain("(uninstall)"))};
@@ -79,9 +92,9 @@ TEST_F(Tamper, ChainAndRevocationCases) {
          true},
     };
     for (const Case& c : cases) {
-        producer::ManifestSpec spec = Spec();
-        c.change(spec);
-        Write(Sign(spec));
+        producer::ManifestSpec plan = Plan();
+        c.change(plan);
+        Write(Sign(plan));
         std::uint32_t r = Verify();
         if (c.fails) {
             EXPECT_NE(r, 0u) << c.what;
@@ -94,11 +107,66 @@ TEST_F(Tamper, ChainAndRevocationCases) {
 }
 
 TEST_F(Tamper, LetterCaseTwinOnDiskIsReported) {
-    Write(Sign(Spec()));
+    Write(Sign(Plan()));
     WriteFile("a/ONE.txt", "evil");
     EXPECT_EQ(Verify(), 0u);
     std::vector<std::string> extra = Names(context_->extra);
     EXPECT_NE(std::find(extra.begin(), extra.end(), FolderText() + "/a/ONE.txt"), extra.end());
+}
+
+}  // namespace
+
+namespace {
+
+// Two revocation tags whose text is the same, "(revoke a b)": the store
+// keeps both under one file name.
+const Sexp kTwoAtoms = producer::Named(
+    "tag", {producer::List({producer::Atom("revoke"), producer::Atom("a"), producer::Atom("b")})});
+const Sexp kOneAtom =
+    producer::Named("tag", {producer::List({producer::Atom("revoke"), producer::Atom("a b")})});
+
+class SharedStoreName : public ManifestTest {
+  protected:
+    void SetUp() override {
+        ManifestTest::SetUp();
+        Trust("revoke.acl", Root(), kTwoAtoms);
+        Trust("other.acl", Other(), kOneAtom);
+    }
+    void Trust(const char* file, const producer::PrivateKey& key, const Sexp& tag) {
+        producer::AclEntrySpec entry;
+        entry.subject = key.Public();
+        entry.tag = tag;
+        vesk2test::WriteFile(Global() / "acl" / file,
+                             producer::FileEncoding(producer::MakeAclEntry(entry)));
+    }
+    static Sexp List(const Sexp& crl, const Sexp& tag, const producer::PrivateKey& by,
+                     const char* notAfter) {
+        producer::CrlSequenceSpec plan;
+        plan.crl = crl;
+        plan.tag = tag;
+        plan.validity = {"2025-06-01_00:00:00", notAfter};
+        return producer::MakeCrlSequence(plan, RsaSigner(by));
+    }
+    std::uint32_t VerifyWith(std::vector<Sexp> crls) {
+        producer::ManifestSpec plan = Plan();
+        plan.crls = std::move(crls);
+        Write(Sign(plan));
+        return VerifyManifest(Context(), 0, 0);
+    }
+};
+
+TEST_F(SharedStoreName, AnotherAuthorityCannotReplaceAStoredList) {
+    const Sexp revokesSigner =
+        producer::MakeCrl({}, {producer::RevokeKey(Signer().Public(), "2025-07-01_00:00:00")});
+    // Root's list revoking Signer's key reaches the store.
+    EXPECT_NE(VerifyWith({List(revokesSigner, kTwoAtoms, Root(), "2068-01-01_00:00:00")}), 0u);
+    ASSERT_TRUE(fs::exists(Global() / "cert" / producer::CrlFileName(kTwoAtoms)));
+    // Other, trusted only for its own lists, offers a longer-lived empty one.
+    EXPECT_NE(
+        VerifyWith({List(producer::MakeCrl({}, {}), kOneAtom, Other(), "2069-01-01_00:00:00")}),
+        0u);
+    // Signer's key stays revoked.
+    EXPECT_NE(VerifyWith({}), 0u);
 }
 
 }  // namespace

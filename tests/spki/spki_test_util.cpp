@@ -31,10 +31,6 @@ std::string Bytes(std::size_t n, char seed) {
     return out;
 }
 
-Source::Source(std::string_view bytes) {
-    EXPECT_EQ(buffer.AttachCopy(bytes.data(), static_cast<std::int32_t>(bytes.size())), 0u);
-}
-
 std::string Canonical(const KvVesk2::SExpression& list) {
     std::uint8_t* bytes = nullptr;
     std::uint32_t length = 0;

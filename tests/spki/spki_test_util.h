@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "sexp/kv_buffer.h"
 #include "sexp/ref.h"
 #include "sexp/s_expression.h"
+#include "support/byte_source.h"
 
 namespace spkitest {
 
@@ -22,11 +22,7 @@ std::string HashText(std::string_view algorithm, std::string_view value);
 std::string Bytes(std::size_t n, char seed = 'a');
 
 // A byte source holding a copy of the bytes.
-struct Source {
-    explicit Source(std::string_view bytes);
-    KVsysutil::KvBufferInt buffer;
-    KVsysutil::KvBufferInt* In() { return &buffer; }
-};
+using Source = vesk2test::ByteSource;
 
 // The hint-free canonical encoding and the file encoding (with hints).
 std::string Canonical(const KvVesk2::SExpression& list);

@@ -6,11 +6,12 @@
 #include "log_watch.h"
 #include "platform/memory.h"
 #include "platform/text.h"
-#include "sexp/kv_buffer.h"
 #include "sexp/time_stamp.h"
 #include "stores/acl_entry.h"
 #include "stores/dir_list.h"
 #include "stores/text_routines.h"
+#include "support/byte_source.h"
+#include "support/trust_store.h"
 #include "trust_fixture.h"
 
 namespace storetest {
@@ -50,16 +51,12 @@ std::string PresentPiece(const fs::path& folder) {
 }
 
 producer::AclEntrySpec EntryFor(const producer::PrivateKey& key, std::string_view tag) {
-    producer::AclEntrySpec spec;
-    spec.subject = key.Public();
-    spec.tag = Tag(tag);
-    return spec;
+    return vesk2test::TrustEntry(key, Tag(tag), false);
 }
 
 std::uint32_t ParseBytes(AclEntry* entry, const std::string& bytes) {
-    KVsysutil::KvBufferInt buffer;
-    EXPECT_EQ(buffer.AttachCopy(bytes.data(), static_cast<std::int32_t>(bytes.size())), 0u);
-    return entry->ParseEntry(&buffer);
+    vesk2test::ByteSource source(bytes);
+    return entry->ParseEntry(source.In());
 }
 
 class AclStoreTest : public StoreTest {
@@ -160,12 +157,12 @@ TEST_F(AclStoreTest, NothingImportedGivesFileNotFound) {
 }
 
 TEST_F(AclStoreTest, EntryFieldsAndCanonicalForm) {
-    producer::AclEntrySpec spec = EntryFor(RootKey(), "(revoke updates)");
-    spec.propagate = true;
-    spec.validity = producer::Validity{"2020-01-01_00:00:00", "2090-01-01_00:00:00"};
-    spec.generation = 7;
-    spec.comment = "the root";
-    const Sexp made = producer::MakeAclEntry(spec);
+    producer::AclEntrySpec plan = EntryFor(RootKey(), "(revoke updates)");
+    plan.propagate = true;
+    plan.validity = producer::Validity{"2020-01-01_00:00:00", "2090-01-01_00:00:00"};
+    plan.generation = 7;
+    plan.comment = "the root";
+    const Sexp made = producer::MakeAclEntry(plan);
 
     Ref<AclEntry> entry(new AclEntry(nullptr));
     ASSERT_EQ(ParseBytes(entry.Get(), producer::FileEncoding(made)), 0u);

@@ -9,12 +9,13 @@
 #include "log_watch.h"
 #include "platform/memory.h"
 #include "platform/text.h"
-#include "sexp/kv_buffer.h"
 #include "spki/cert.h"
 #include "spki/crl.h"
 #include "stores/acl_entry.h"
 #include "stores/crl_sequence.h"
 #include "stores/text_routines.h"
+#include "support/byte_source.h"
+#include "support/trust_store.h"
 #include "trust_fixture.h"
 
 namespace storetest {
@@ -31,25 +32,20 @@ std::u16string Wide(const fs::path& path) {
 }
 
 // An ACL root holding entries in exactly this order.
-Ref<SExpression> AclOf(const std::vector<producer::AclEntrySpec>& specs) {
+Ref<SExpression> AclOf(const std::vector<producer::AclEntrySpec>& plans) {
     Ref<SExpression> root;
     EXPECT_EQ(SExpression::CreateNamed(root.Out(), "acl", nullptr), 0u);
-    for (const producer::AclEntrySpec& spec : specs) {
-        std::string bytes = producer::FileEncoding(producer::MakeAclEntry(spec));
-        KVsysutil::KvBufferInt buffer;
-        EXPECT_EQ(buffer.AttachCopy(bytes.data(), static_cast<std::int32_t>(bytes.size())), 0u);
+    for (const producer::AclEntrySpec& plan : plans) {
+        vesk2test::ByteSource source(producer::FileEncoding(producer::MakeAclEntry(plan)));
         auto* entry = new AclEntry(nullptr);
-        EXPECT_EQ(entry->ParseEntry(&buffer), 0u);
+        EXPECT_EQ(entry->ParseEntry(source.In()), 0u);
         EXPECT_EQ(root->Append(entry), 0u);
     }
     return root;
 }
 
 producer::AclEntrySpec Trust(const producer::PrivateKey& key, const Sexp& tag) {
-    producer::AclEntrySpec spec;
-    spec.subject = key.Public();
-    spec.tag = tag;
-    return spec;
+    return vesk2test::TrustEntry(key, tag, false);
 }
 
 // Every file below a folder, to show that nothing was written.

@@ -29,12 +29,12 @@ Ref<TimeStamp> Stamp(const std::string& text) {
 
 // A leaf certificate; with a revocation field naming the lists of `crlTag`.
 Sexp LeafCert(bool revocable, const Sexp& crlTag = kUpdates) {
-    producer::CertSpec spec;
-    spec.issuer = MiddleKey().Public();
-    spec.subject = LeafKey().Public();
-    spec.tag = Tag("(install)");
-    if (revocable) spec.revocation = producer::RevocationField(crlTag);
-    return producer::MakeCert(spec);
+    producer::CertSpec plan;
+    plan.issuer = MiddleKey().Public();
+    plan.subject = LeafKey().Public();
+    plan.tag = Tag("(install)");
+    if (revocable) plan.revocation = producer::RevocationField(crlTag);
+    return producer::MakeCert(plan);
 }
 
 // The manifest's certificate list: a name atom, then the certificates.

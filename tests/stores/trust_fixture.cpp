@@ -2,11 +2,11 @@
 
 #include <ctime>
 
-#include "sexp/kv_buffer.h"
 #include "sexp/readers.h"
 #include "spki/cert.h"
 #include "stores/acl_entry.h"
 #include "stores/crl_sequence.h"
+#include "support/byte_source.h"
 #include "support/test_keys.h"
 #include "support/trust_store.h"
 
@@ -15,12 +15,8 @@ namespace storetest {
 namespace {
 
 // A byte source over a copy of the expression's file encoding.
-struct Source {
-    KVsysutil::KvBufferInt buffer;
-    explicit Source(const Sexp& expression) {
-        std::string bytes = producer::FileEncoding(expression);
-        EXPECT_EQ(buffer.AttachCopy(bytes.data(), static_cast<std::int32_t>(bytes.size())), 0u);
-    }
+struct Source : vesk2test::ByteSource {
+    explicit Source(const Sexp& expression) : ByteSource(producer::FileEncoding(expression)) {}
 };
 
 }  // namespace
@@ -49,22 +45,17 @@ Sexp Tag(std::string_view plain) {
 
 Sexp Sequence(const Sexp& tag, const std::string& notBefore, const std::string& notAfter,
               const Sexp& crl, const producer::PrivateKey& signer) {
-    producer::CrlSequenceSpec spec;
-    spec.crl = crl;
-    spec.tag = tag;
-    if (!notBefore.empty()) spec.validity.notBefore = notBefore;
-    if (!notAfter.empty()) spec.validity.notAfter = notAfter;
-    return producer::MakeCrlSequence(spec, producer::Signer(signer));
+    return vesk2test::SignedCrlSequence(tag, notBefore, notAfter, crl, signer);
 }
 
 Sexp CertOf(const producer::PrivateKey& issuer, const Sexp& subject, const Sexp& tag,
             bool propagate) {
-    producer::CertSpec spec;
-    spec.issuer = issuer.Public();
-    spec.subject = subject;
-    spec.tag = tag;
-    spec.propagate = propagate;
-    return producer::MakeCert(spec);
+    producer::CertSpec plan;
+    plan.issuer = issuer.Public();
+    plan.subject = subject;
+    plan.tag = tag;
+    plan.propagate = propagate;
+    return producer::MakeCert(plan);
 }
 
 Ref<KvVesk2::SExpression> ToList(const Sexp& expression) {
@@ -97,9 +88,9 @@ void StoreTest::TearDown() {
     vesk2test::ResetStoreDirectories();
 }
 
-void StoreTest::WriteAcl(const std::string& fileName, const producer::AclEntrySpec& spec,
+void StoreTest::WriteAcl(const std::string& fileName, const producer::AclEntrySpec& plan,
                          const fs::path& folder) {
-    vesk2test::WriteAclEntry((folder.empty() ? AclFolder() : folder) / fileName, spec);
+    vesk2test::WriteAclEntry((folder.empty() ? AclFolder() : folder) / fileName, plan);
 }
 
 void StoreTest::TrustKey(const std::string& fileName, const producer::PrivateKey& key,
@@ -112,9 +103,7 @@ fs::path StoreTest::StoredPath(const Sexp& tag) const {
 }
 
 fs::path StoreTest::StoreSequence(const Sexp& sequence) {
-    fs::create_directories(CertFolder());
-    // (sequence CRL CERT SIGNATURE): the certificate's tag names the file.
-    fs::path path = StoredPath(*producer::FindNamed(sequence.items.at(2), "tag"));
+    const fs::path path = vesk2test::StoredSequencePath(CertFolder(), sequence);
     vesk2test::WriteFile(path, producer::FileEncoding(sequence));
     return path;
 }

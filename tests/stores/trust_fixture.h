@@ -69,7 +69,7 @@ class StoreTest : public testing::Test {
     fs::path Folder(const std::string& name) const { return dir_ / name; }
 
     // Writes an entry file into the global ACL folder (or `folder`).
-    void WriteAcl(const std::string& fileName, const producer::AclEntrySpec& spec,
+    void WriteAcl(const std::string& fileName, const producer::AclEntrySpec& plan,
                   const fs::path& folder = {});
     // An entry trusting `key` with `tag`.
     void TrustKey(const std::string& fileName, const producer::PrivateKey& key, const Sexp& tag,

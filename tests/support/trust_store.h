@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 
 #include "platform/text.h"
 #include "producer/producer.h"
@@ -33,16 +34,36 @@ inline void ResetStoreDirectories() {
 // An ACL entry granting `key` the tag, with delegation when `propagate`.
 inline producer::AclEntrySpec TrustEntry(const producer::PrivateKey& key, const producer::Sexp& tag,
                                          bool propagate) {
-    producer::AclEntrySpec spec;
-    spec.subject = key.Public();
-    spec.tag = tag;
-    spec.propagate = propagate;
-    return spec;
+    producer::AclEntrySpec plan;
+    plan.subject = key.Public();
+    plan.tag = tag;
+    plan.propagate = propagate;
+    return plan;
+}
+
+// A revocation-list sequence of `crl` for the tag, valid from `notBefore`
+// to `notAfter` (an empty text leaves the bound out), signed by `signer`.
+inline producer::Sexp SignedCrlSequence(const producer::Sexp& tag, const std::string& notBefore,
+                                        const std::string& notAfter, const producer::Sexp& crl,
+                                        const producer::PrivateKey& signer) {
+    producer::CrlSequenceSpec plan;
+    plan.crl = crl;
+    plan.tag = tag;
+    if (!notBefore.empty()) plan.validity.notBefore = notBefore;
+    if (!notAfter.empty()) plan.validity.notAfter = notAfter;
+    return producer::MakeCrlSequence(plan, producer::Signer(signer));
+}
+
+// Where the store keeps a sequence in `certFolder`: the file named after the
+// tag of the sequence's certificate, (sequence CRL CERT SIGNATURE).
+inline std::filesystem::path StoredSequencePath(const std::filesystem::path& certFolder,
+                                                const producer::Sexp& sequence) {
+    return certFolder / producer::CrlFileName(*producer::FindNamed(sequence.items.at(2), "tag"));
 }
 
 // Writes the entry's file encoding to `file`, making its folder.
-inline void WriteAclEntry(const std::filesystem::path& file, const producer::AclEntrySpec& spec) {
-    WriteFile(file, producer::FileEncoding(producer::MakeAclEntry(spec)));
+inline void WriteAclEntry(const std::filesystem::path& file, const producer::AclEntrySpec& plan) {
+    WriteFile(file, producer::FileEncoding(producer::MakeAclEntry(plan)));
 }
 
 }  // namespace vesk2test

@@ -9,23 +9,23 @@ namespace {
 using namespace producer;
 
 int Run(const Args& args) {
-    AclEntrySpec spec;
+    AclEntrySpec plan;
     if (args.Has("subject-name"))
         throw UsageError("an ACL entry's subject is a key, hash or k-of-n");
-    spec.subject = SubjectFrom(args);
-    spec.version = !args.Has("no-version");
-    spec.propagate = args.Has("propagate");
-    spec.tag = TagFrom(args.Require("tag"));
-    spec.validity = ValidityFrom(args);
+    plan.subject = SubjectFrom(args);
+    plan.version = !args.Has("no-version");
+    plan.propagate = args.Has("propagate");
+    plan.tag = TagFrom(args.Require("tag"));
+    plan.validity = ValidityFrom(args);
     if (auto g = args.Get("generation")) {
         try {
-            spec.generation = static_cast<unsigned>(std::stoul(*g));
+            plan.generation = static_cast<unsigned>(std::stoul(*g));
         } catch (...) {
             throw UsageError("--generation needs a number from 0 to 255");
         }
     }
-    spec.comment = args.Get("comment");
-    WriteSexpFile(args.Require("out"), MakeAclEntry(spec));
+    plan.comment = args.Get("comment");
+    WriteSexpFile(args.Require("out"), MakeAclEntry(plan));
     return 0;
 }
 

@@ -11,27 +11,27 @@ int Run(const Args& args) {
     std::optional<Signer> signer;
     if (auto key = args.Get("sign-key")) signer.emplace(SignerFrom(args, *key));
 
-    CertSpec spec;
+    CertSpec plan;
     std::optional<Sexp> issuer = PrincipalFrom(args, "issuer");
     if (!issuer && signer) issuer = signer->Public();
     if (!issuer) throw UsageError("name the issuer (--issuer-key, ... or --sign-key)");
     if (auto name = args.Get("issuer-name")) {
         issuer = Named("name", {*issuer, Atom(*name)});
     }
-    spec.issuer = *issuer;
-    spec.subject = SubjectFrom(args);
-    spec.version = !args.Has("no-version");
-    spec.propagate = args.Has("propagate");
-    if (auto tag = args.Get("tag")) spec.tag = TagFrom(*tag);
-    spec.validity = ValidityFrom(args);
-    spec.comment = args.Get("comment");
+    plan.issuer = *issuer;
+    plan.subject = SubjectFrom(args);
+    plan.version = !args.Has("no-version");
+    plan.propagate = args.Has("propagate");
+    if (auto tag = args.Get("tag")) plan.tag = TagFrom(*tag);
+    plan.validity = ValidityFrom(args);
+    plan.comment = args.Get("comment");
     if (auto rtag = args.Get("revocation-tag")) {
-        spec.revocation =
+        plan.revocation =
             RevocationField(TagFrom(*rtag), args.Get("revocation-name").value_or("revocation"));
     } else if (args.Has("revocation-name")) {
         throw UsageError("--revocation-name belongs to --revocation-tag");
     }
-    Sexp cert = MakeCert(spec);
+    Sexp cert = MakeCert(plan);
     WriteSexpFile(out, cert);
     if (signer) {
         WriteSexpFile(args.Get("sig-out").value_or(out + ".sig"), signer->Sign(cert));

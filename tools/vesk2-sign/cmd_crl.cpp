@@ -31,28 +31,28 @@ Sexp SubjectIn(const std::string& file) {
 
 int Run(const Args& args) {
     Signer authority = SignerFrom(args, args.Require("key"));
-    CrlSequenceSpec spec;
-    spec.tag = TagFrom(args.Require("tag"));
-    spec.validity.notBefore = ParseTime(args.Require("not-before"));
-    spec.validity.notAfter = ParseTime(args.Require("not-after"));
-    spec.contentHash = ParseHashAlg(args.Get("content-hash").value_or("sha256"));
-    spec.comment = args.Get("comment");
+    CrlSequenceSpec plan;
+    plan.tag = TagFrom(args.Require("tag"));
+    plan.validity.notBefore = ParseTime(args.Require("not-before"));
+    plan.validity.notAfter = ParseTime(args.Require("not-after"));
+    plan.contentHash = ParseHashAlg(args.Get("content-hash").value_or("sha256"));
+    plan.comment = args.Get("comment");
     HashAlg itemHash = ParseHashAlg(args.Get("item-hash").value_or("sha256"));
 
     std::vector<CrlItem> certs, keys;
-    std::string at = *spec.validity.notBefore;
+    std::string at = *plan.validity.notBefore;
     for (auto& [name, value] : args.Ordered()) {
         if (name == "revoked-at") at = ParseTime(value);
         if (name == "revoke-cert") certs.push_back(RevokeCertificate(CertIn(value), at, itemHash));
         if (name == "revoke-key") keys.push_back(RevokeKey(SubjectIn(value), at, itemHash));
     }
-    spec.crl = MakeCrl(certs, keys);
-    Sexp sequence = MakeCrlSequence(spec, authority);
+    plan.crl = MakeCrl(certs, keys);
+    Sexp sequence = MakeCrlSequence(plan, authority);
 
     std::optional<std::string> out = args.Get("out");
     if (auto store = args.Get("store")) {
         if (out) throw UsageError("give --out or --store, not both");
-        out = (std::filesystem::path(*store) / CrlFileName(spec.tag)).string();
+        out = (std::filesystem::path(*store) / CrlFileName(plan.tag)).string();
     }
     if (!out) throw UsageError("--out or --store is required");
     WriteSexpFile(*out, sequence);

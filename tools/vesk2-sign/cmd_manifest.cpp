@@ -39,36 +39,36 @@ int Run(const Args& args) {
     body.topFiles = args.Has("with-top-files");
     if (auto token = args.Get("token")) body.token = TokenFrom(*token);
 
-    ManifestSpec spec;
+    ManifestSpec plan;
     std::vector<std::string> warnings;
-    spec.body = MakeBody(args.Require("folder"), body, &warnings);
+    plan.body = MakeBody(args.Require("folder"), body, &warnings);
     for (const std::string& w : warnings)
         std::fprintf(stderr, "vesk2-sign manifest: %s\n", w.c_str());
-    spec.timeOfSigning = ParseTime(args.Get("time").value_or("now"));
-    spec.versionMinor = args.Get("minor").value_or("0");
-    spec.contentHash = ParseHashAlg(args.Get("hash").value_or("sha256"));
+    plan.timeOfSigning = ParseTime(args.Get("time").value_or("now"));
+    plan.versionMinor = args.Get("minor").value_or("0");
+    plan.contentHash = ParseHashAlg(args.Get("hash").value_or("sha256"));
     for (auto& [name, value] : args.Ordered()) {
         if (name == "chain") {
-            for (SignedCert& link : ReadChain(ReadFile(value))) spec.chain.push_back(link);
+            for (SignedCert& link : ReadChain(ReadFile(value))) plan.chain.push_back(link);
         } else if (name == "cert") {
-            spec.chain.push_back({ReadSexpFile(value), ReadSexpFile(value + ".sig")});
+            plan.chain.push_back({ReadSexpFile(value), ReadSexpFile(value + ".sig")});
         } else if (name == "crl") {
             Sexp sequence = ReadSexpFile(value);
             if (NameOf(sequence) != "sequence" || sequence.items.size() != 4 ||
                 NameOf(sequence.items[1]) != "crl") {
                 throw Error(value + ": not a revocation-list sequence");
             }
-            spec.crls.push_back(std::move(sequence));
+            plan.crls.push_back(std::move(sequence));
         }
     }
-    if (spec.chain.empty() && !args.Has("no-check-chain")) {
+    if (plan.chain.empty() && !args.Has("no-check-chain")) {
         throw UsageError("give the signing certificate with --chain or --cert");
     }
-    if (auto tag = args.Get("tag")) spec.tag = TagFrom(*tag);
-    spec.validity = ValidityFrom(args);
-    spec.comment = args.Get("comment");
-    spec.checkChain = !args.Has("no-check-chain");
-    WriteFile(args.Require("out"), FileEncoding(MakeManifest(spec, signer)));
+    if (auto tag = args.Get("tag")) plan.tag = TagFrom(*tag);
+    plan.validity = ValidityFrom(args);
+    plan.comment = args.Get("comment");
+    plan.checkChain = !args.Has("no-check-chain");
+    WriteFile(args.Require("out"), FileEncoding(MakeManifest(plan, signer)));
     return 0;
 }
 

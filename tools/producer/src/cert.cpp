@@ -12,25 +12,25 @@ Sexp ValiditySexp(const Validity& validity) {
     return valid;
 }
 
-Sexp MakeCert(const CertSpec& spec) {
-    if (spec.tag && (!spec.tag->isList || spec.tag->items.empty())) {
+Sexp MakeCert(const CertSpec& plan) {
+    if (plan.tag && (!plan.tag->isList || plan.tag->items.empty())) {
         throw Error("a certificate tag must be a non-empty list");
     }
-    if (spec.revocation) {
-        std::string_view name = NameOf(*spec.revocation);
+    if (plan.revocation) {
+        std::string_view name = NameOf(*plan.revocation);
         if (name.size() < 10 || name.size() > 19) {
             throw Error("a revocation field's name must have 10 to 19 bytes");
         }
     }
     Sexp cert = Named("cert");
-    if (spec.version) cert.items.push_back(Named("version", {Atom("1")}));
-    cert.items.push_back(Named("issuer", {spec.issuer}));
-    cert.items.push_back(Named("subject", {spec.subject}));
-    if (spec.propagate) cert.items.push_back(Named("propagate"));
-    if (spec.tag) cert.items.push_back(*spec.tag);
-    if (spec.validity) cert.items.push_back(ValiditySexp(*spec.validity));
-    if (spec.comment) cert.items.push_back(Named("comment", {Atom(*spec.comment)}));
-    if (spec.revocation) cert.items.push_back(*spec.revocation);
+    if (plan.version) cert.items.push_back(Named("version", {Atom("1")}));
+    cert.items.push_back(Named("issuer", {plan.issuer}));
+    cert.items.push_back(Named("subject", {plan.subject}));
+    if (plan.propagate) cert.items.push_back(Named("propagate"));
+    if (plan.tag) cert.items.push_back(*plan.tag);
+    if (plan.validity) cert.items.push_back(ValiditySexp(*plan.validity));
+    if (plan.comment) cert.items.push_back(Named("comment", {Atom(*plan.comment)}));
+    if (plan.revocation) cert.items.push_back(*plan.revocation);
     return cert;
 }
 

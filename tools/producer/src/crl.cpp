@@ -29,17 +29,17 @@ CrlItem RevokeKey(const Sexp& subject, const std::string& time, HashAlg alg) {
     return {HashOf(subject, alg), time};
 }
 
-Sexp MakeCrlSequence(const CrlSequenceSpec& spec, const Signer& authority) {
-    if (NameOf(spec.crl) != "crl") throw Error("not a (crl ...) list");
+Sexp MakeCrlSequence(const CrlSequenceSpec& plan, const Signer& authority) {
+    if (NameOf(plan.crl) != "crl") throw Error("not a (crl ...) list");
     CertSpec cert;
     cert.issuer = authority.Public();
-    cert.subject = HashOf(spec.crl, spec.contentHash);
-    cert.tag = spec.tag;
-    cert.validity = spec.validity;
-    cert.comment = spec.comment;
+    cert.subject = HashOf(plan.crl, plan.contentHash);
+    cert.tag = plan.tag;
+    cert.validity = plan.validity;
+    cert.comment = plan.comment;
     Sexp made = MakeCert(cert);
     Sexp signature = authority.Sign(made);
-    return Named("sequence", {spec.crl, std::move(made), std::move(signature)});
+    return Named("sequence", {plan.crl, std::move(made), std::move(signature)});
 }
 
 std::string CrlFileName(const Sexp& tag) {

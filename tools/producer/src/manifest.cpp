@@ -171,44 +171,44 @@ Sexp ContentHash(const Sexp& version, const Sexp& type, const Sexp& timeOfSignin
     return HashSexp(alg, Digest(alg, covered));
 }
 
-Sexp MakeManifest(const ManifestSpec& spec, const Signer& signer) {
-    if (NameOf(spec.body) != "body") throw Error("not a (body ...) list");
-    if (spec.checkChain && spec.chain.empty()) {
+Sexp MakeManifest(const ManifestSpec& plan, const Signer& signer) {
+    if (NameOf(plan.body) != "body") throw Error("not a (body ...) list");
+    if (plan.checkChain && plan.chain.empty()) {
         throw Error("a manifest needs the signing certificate (a chain of at least one)");
     }
     Sexp signerKey = signer.principal ? *signer.principal : signer.Public();
-    if (spec.checkChain) {
-        const Sexp* subject = FindNamed(spec.chain[0].cert, "subject");
+    if (plan.checkChain) {
+        const Sexp* subject = FindNamed(plan.chain[0].cert, "subject");
         if (!subject || subject->items.size() != 2 ||
             Canonical(subject->items[1]) != Canonical(signerKey)) {
             throw Error("the first certificate of the chain does not certify the signing key");
         }
     }
-    Sexp version = Named("version", {Atom("1"), Atom(spec.versionMinor)});
+    Sexp version = Named("version", {Atom("1"), Atom(plan.versionMinor)});
     Sexp type = Named("type", {Atom("plain")});
-    Sexp time = Named("time-of-signing", {Atom(spec.timeOfSigning)});
+    Sexp time = Named("time-of-signing", {Atom(plan.timeOfSigning)});
 
     CertSpec object;
     object.issuer = signerKey;
-    object.subject = ContentHash(version, type, time, spec.body, spec.contentHash);
-    object.tag = spec.tag;
-    object.validity = spec.validity;
-    object.comment = spec.comment;
+    object.subject = ContentHash(version, type, time, plan.body, plan.contentHash);
+    object.tag = plan.tag;
+    object.validity = plan.validity;
+    object.comment = plan.comment;
     Sexp objectCert = MakeCert(object);
     Sexp objectSig = signer.Sign(objectCert);
 
     Sexp block = Named("signature-block", {time, std::move(objectCert), std::move(objectSig)});
-    for (const SignedCert& link : spec.chain) {
+    for (const SignedCert& link : plan.chain) {
         block.items.push_back(link.cert);
         block.items.push_back(link.signature);
     }
     Sexp crl = Named("crl");
-    for (const Sexp& sequence : spec.crls) {
+    for (const Sexp& sequence : plan.crls) {
         if (NameOf(sequence) != "sequence") throw Error("not a revocation-list sequence");
         crl.items.push_back(sequence);
     }
     return Named("manifest", {std::move(version), std::move(type), std::move(block), std::move(crl),
-                              spec.body});
+                              plan.body});
 }
 
 }  // namespace producer

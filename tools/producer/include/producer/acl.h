@@ -19,6 +19,6 @@ struct AclEntrySpec {
     std::optional<std::string> comment;
 };
 
-Sexp MakeAclEntry(const AclEntrySpec& spec);
+Sexp MakeAclEntry(const AclEntrySpec& plan);
 
 }  // namespace producer

@@ -27,7 +27,7 @@ struct CertSpec {
     std::optional<Sexp> revocation;  // see RevocationField
 };
 
-Sexp MakeCert(const CertSpec& spec);
+Sexp MakeCert(const CertSpec& plan);
 
 // (valid [(not-before T)] [(not-after T)]).
 Sexp ValiditySexp(const Validity& validity);

@@ -35,7 +35,7 @@ struct CrlSequenceSpec {
 };
 
 // Makes and signs the covering certificate.
-Sexp MakeCrlSequence(const CrlSequenceSpec& spec, const Signer& authority);
+Sexp MakeCrlSequence(const CrlSequenceSpec& plan, const Signer& authority);
 
 // The store file name of a sequence with this tag: the tag text and ".crl",
 // so (tag (revoke updates)) gives "(revoke updates).crl".

@@ -69,6 +69,6 @@ Sexp ContentHash(const Sexp& version, const Sexp& type, const Sexp& timeOfSignin
                  HashAlg alg);
 
 // The whole manifest; write it with FileEncoding.
-Sexp MakeManifest(const ManifestSpec& spec, const Signer& signer);
+Sexp MakeManifest(const ManifestSpec& plan, const Signer& signer);
 
 }  // namespace producer
