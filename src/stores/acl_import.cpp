@@ -48,7 +48,7 @@ std::int32_t ImportAclDirectory(SExpression* root, const char16_t* folder, std::
         std::string digest = FileDigestHex(path, root->Context());
         if (!digest.empty()) {
             NarrowText name(WideToUtf8(FileNamePart(path)));
-            if (name) items += "\"" + std::string(name.get()) + "\": \"" + digest + "\"";
+            if (name) AppendNamedDigest(items, name.get(), digest);
         }
         ++*count;
     }

@@ -146,7 +146,7 @@ std::uint32_t CrlSequence::ImportStore(SExpression** list, const SExpression* ac
             std::string digest = FileDigestHex(held->StoreFile(), context);
             NarrowText fileName(WideToUtf8(FileNamePart(held->StoreFile())));
             if (!digest.empty() && fileName) {
-                items += "\"" + std::string(fileName.get()) + "\": \"" + digest + "\"";
+                AppendNamedDigest(items, fileName.get(), digest);
             }
         }
         if (statistics) *statistics = items;

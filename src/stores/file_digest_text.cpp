@@ -16,4 +16,8 @@ std::string FileDigestHex(const char16_t* path, Vesk2Context* context) {
     return hex ? std::string(hex.get()) : std::string();
 }
 
+void AppendNamedDigest(std::string& items, const char* name, const std::string& digest) {
+    items.append("\"").append(name).append("\": \"").append(digest).append("\"");
+}
+
 }  // namespace KvVesk2

@@ -11,4 +11,7 @@ namespace KvVesk2 {
 // Empty when the file cannot be hashed.
 std::string FileDigestHex(const char16_t* path, Vesk2Context* context);
 
+// Appends one statistics item: "\"" + name + "\": \"" + digest + "\"".
+void AppendNamedDigest(std::string& items, const char* name, const std::string& digest);
+
 }  // namespace KvVesk2
