@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "logging/log.h"
 #include "manifest/body_checks.h"
@@ -15,14 +16,16 @@ namespace {
 constexpr const char16_t* kFunction = u"VerifyObjects";
 
 struct DiskEntry {
-    WideText name;
+    const char16_t* name;
     bool isDirectory;
 };
 
 // The entries of a folder on disk, in NameLess order; `listed` is false when
-// the folder could not be listed.
+// the folder could not be listed. The names are kept one after another in
+// one text, so that a listing costs a few blocks rather than one per entry.
 struct DiskListing {
     bool listed = false;
+    std::u16string names;
     std::vector<DiskEntry> entries;
 };
 
@@ -37,24 +40,26 @@ class ListingCloser {
     DirList* list_;
 };
 
-DiskListing ListFolder(const char16_t* path) {
-    DiskListing listing;
+void ListFolder(const char16_t* path, DiskListing* listing) {
     DirList list = nullptr;
     std::int32_t r = DirListOpen(&list, path, u"*");
     if (r == std::int32_t(VESK2_ERR_MEM_ALLOC)) throw std::bad_alloc();
-    if (r != 0) return listing;
+    if (r != 0) return;
     ListingCloser closer(&list);
+    // Offsets while the text grows; pointers once it is complete.
+    std::vector<std::size_t> offsets;
     while (const char16_t* name = DirListNext(list, false)) {
-        WideText copy(DuplicateText(name));
-        if (!copy) throw std::bad_alloc();
-        listing.entries.push_back({std::move(copy), DirListIsDirectory(list)});
+        offsets.push_back(listing->names.size());
+        listing->names.append(name);
+        listing->names.push_back(u'\0');
+        listing->entries.push_back({nullptr, DirListIsDirectory(list)});
     }
-    listing.listed = true;
-    std::stable_sort(listing.entries.begin(), listing.entries.end(),
-                     [](const DiskEntry& a, const DiskEntry& b) {
-                         return NameLess(a.name.get(), b.name.get());
-                     });
-    return listing;
+    for (std::size_t i = 0; i < offsets.size(); ++i)
+        listing->entries[i].name = listing->names.data() + offsets[i];
+    listing->listed = true;
+    std::stable_sort(
+        listing->entries.begin(), listing->entries.end(),
+        [](const DiskEntry& a, const DiskEntry& b) { return NameLess(a.name, b.name); });
 }
 
 WideText Joined(const char16_t* a, const char16_t* b) {
@@ -63,16 +68,28 @@ WideText Joined(const char16_t* a, const char16_t* b) {
     return path;
 }
 
+bool SameText(const char16_t* a, const char16_t* b) {
+    if (!a || !b) return a == b;
+    while (*a && *a == *b) ++a, ++b;
+    return *a == *b;
+}
+
 // The outcome of a listed file found on disk as `diskName` (null: not
-// found).
+// found). `recordPath` is the file's path as recorded; it is read from
+// when the disk spells the folder and the name the same way.
 std::uint32_t CheckFile(const BodyDirectory& directory, const BodyFile& file,
-                        const char16_t* diskName) {
+                        const char16_t* diskName, bool sameFolderPath, const char16_t* recordPath) {
     if (!diskName) return kStatusMissing;
-    WideText diskPath = Joined(directory.diskPath.get(), diskName);
+    WideText diskPath;
+    const char16_t* readPath = recordPath;
+    if (!sameFolderPath || !SameText(diskName, file.name.get())) {
+        diskPath = Joined(directory.diskPath.get(), diskName);
+        readPath = diskPath.get();
+    }
     std::uint8_t digest[kBodyDigestLength];
     std::uint32_t length = sizeof digest;
     const std::uint64_t* crypto = directory.context ? &directory.context->cryptoHandle : nullptr;
-    std::uint32_t r = FileDigest(diskPath.get(), digest, &length, crypto);
+    std::uint32_t r = FileDigest(readPath, digest, &length, crypto);
     if (r == VESK2_ERR_MEM_ALLOC) throw std::bad_alloc();
     if (r == 0 && length == file.digestLength && std::memcmp(digest, file.digest, length) == 0)
         return kStatusValid;
@@ -85,13 +102,15 @@ std::uint32_t VerifyObjects(BodyDirectory& directory, int depth, BodyResults& re
                             bool topFoldersOnly) {
     const std::size_t start = results.size();
     Vesk2Context* context = directory.context;
-    DiskListing disk = ListFolder(directory.diskPath.get());
+    DiskListing disk;
+    ListFolder(directory.diskPath.get(), &disk);
+    const bool sameFolderPath = SameText(directory.diskPath.get(), directory.name.get());
 
     std::vector<const char16_t*> diskFiles, diskFolders;
     std::vector<std::size_t> diskFileAt, diskFolderAt;
     for (std::size_t i = 0; i < disk.entries.size(); ++i) {
         const DiskEntry& entry = disk.entries[i];
-        (entry.isDirectory ? diskFolders : diskFiles).push_back(entry.name.get());
+        (entry.isDirectory ? diskFolders : diskFiles).push_back(entry.name);
         (entry.isDirectory ? diskFolderAt : diskFileAt).push_back(i);
     }
     std::vector<bool> taken(disk.entries.size(), false);
@@ -115,7 +134,8 @@ std::uint32_t VerifyObjects(BodyDirectory& directory, int depth, BodyResults& re
                                    : disk.listed       ? nullptr
                                                        : fileNames[i];
         WideText path = Joined(directory.name.get(), fileNames[i]);
-        std::uint32_t status = CheckFile(directory, *files[i], diskName);
+        std::uint32_t status =
+            CheckFile(directory, *files[i], diskName, sameFolderPath, path.get());
         kv_orn_log_write(5,
                          status == kStatusValid     ? u"%s: %s is valid"
                          : status == kStatusMissing ? u"%s: %s is missing"
@@ -161,8 +181,8 @@ std::uint32_t VerifyObjects(BodyDirectory& directory, int depth, BodyResults& re
     }
     for (std::size_t i = 0; i < disk.entries.size(); ++i) {
         const DiskEntry& entry = disk.entries[i];
-        if (taken[i] || directory.IsIgnored(entry.name.get(), true)) continue;
-        WideText path = Joined(directory.name.get(), entry.name.get());
+        if (taken[i] || directory.IsIgnored(entry.name, true)) continue;
+        WideText path = Joined(directory.name.get(), entry.name);
         kv_orn_log_write(5, u"%s: Extra entry: %s", kFunction, path.get());
         RecordEntry(results, kStatusExtra, entry.isDirectory ? 1 : 0, path.release(), context);
     }

@@ -27,6 +27,35 @@ bool ConvertPath(const char16_t* path, std::string* out) {
     return !out->empty();
 }
 
+// A path converted for the system calls: on the stack when it is short, as
+// nearly every path is, so that opening a file costs no heap block.
+class NativePathText {
+  public:
+    bool Set(const char16_t* path) {
+        if (!path) return false;
+        std::size_t units = WideLength(path);
+        std::size_t bytes = Utf16ToUtf8(path, units, local_, sizeof(local_) - 1);
+        if (bytes == 0) return false;
+        if (bytes < sizeof(local_)) {
+            local_[bytes] = '\0';
+            for (std::size_t i = 0; i < bytes; ++i) {
+                if (local_[i] == '\\') local_[i] = '/';
+            }
+            text_ = local_;
+            return true;
+        }
+        if (!ConvertPath(path, &heap_)) return false;
+        text_ = heap_.c_str();
+        return true;
+    }
+    const char* c_str() const { return text_; }
+
+  private:
+    char local_[1024];
+    std::string heap_;
+    const char* text_ = nullptr;
+};
+
 bool WriteAll(int fd, const unsigned char* data, std::size_t length) {
     while (length > 0) {
         ssize_t n = ::write(fd, data, length);
@@ -96,19 +125,19 @@ void File::Discard() {
 
 bool File::OpenRead(const char16_t* path) {
     Discard();
-    std::string native;
-    if (!ConvertPath(path, &native)) return false;
+    NativePathText native;
+    if (!native.Set(path)) return false;
     // Opened without blocking, so that a FIFO or a device put where a file
     // is expected cannot stall the caller; only regular files and folders
-    // are kept, and reading then blocks as usual.
+    // are kept. The flag stays set: it has no effect on reading a regular
+    // file or listing a folder, and clearing it would cost two more system
+    // calls per file.
     do {
         fd_ = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     } while (fd_ < 0 && errno == EINTR);
     if (fd_ < 0) return false;
     struct stat st;
-    int flags = ::fcntl(fd_, F_GETFL);
-    if (::fstat(fd_, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) || flags < 0 ||
-        ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    if (::fstat(fd_, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) {
         Discard();
         errno = EINVAL;
         return false;

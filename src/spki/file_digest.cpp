@@ -1,35 +1,28 @@
 #include "spki/file_digest.h"
 
-#include <memory>
-
 #include "crypto/tessl.h"
 #include "platform/file.h"
-#include "platform/memory.h"
 #include "sexp/expression.h"
 #include "spki/hash.h"
 
 namespace KvVesk2 {
 namespace {
 
-struct MemFreeDeleter {
-    void operator()(std::uint8_t* block) const { vesk2::MemFree(block); }
-};
-
 std::uint32_t HashFile(vesk2::File& file, std::uint8_t* output, std::uint64_t ctx) {
-    std::unique_ptr<std::uint8_t, MemFreeDeleter> chunk(
-        static_cast<std::uint8_t*>(vesk2::MemAlloc(kFileDigestChunk)));
-    if (!chunk) return VESK2_ERR_MEM_ALLOC;
+    // The piece lives on the stack: a heap block of this size per file made
+    // the allocator merge its small free blocks every time.
+    std::uint8_t piece[kFileDigestChunk];
     void* hash = nullptr;
     std::uint32_t result = tessl_HashAlloc(&hash, kHashSha256, ctx);
     if (result != 0) return result;
     for (;;) {
-        std::int64_t got = file.Read(chunk.get(), kFileDigestChunk);
+        std::int64_t got = file.Read(piece, kFileDigestChunk);
         if (got < 0) {
             result = VESK2_ERR_READ_FILE;
             break;
         }
         if (got == 0) break;
-        result = tessl_HashUpdate(hash, chunk.get(), static_cast<std::uint32_t>(got), ctx);
+        result = tessl_HashUpdate(hash, piece, static_cast<std::uint32_t>(got), ctx);
         if (result != 0) break;
         // Read retries short reads until the end of the file, so a short
         // piece is the last one: asking again would only read 0 bytes.

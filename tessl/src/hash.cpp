@@ -37,6 +37,18 @@ bool StartDigest(EVP_MD_CTX* state, std::uint32_t algorithm) {
     return ok;
 }
 
+// Restarts a finished hash with the implementation its state already holds
+// (no digest argument), which spares a second lookup.
+bool Resume(Hash* hash) {
+    if (!hash->finished) return true;
+    if (EVP_DigestInit_ex(hash->state, nullptr, nullptr) != 1) {
+        ERR_clear_error();
+        return false;
+    }
+    hash->finished = false;
+    return true;
+}
+
 }  // namespace
 }  // namespace tessl
 
@@ -74,6 +86,7 @@ TESSL_EXPORT uint32_t tessl_HashUpdate(void* handle, const void* bytes, uint32_t
     if (!handle || (!bytes && length > 0)) return TESSL_ERR_NULL_ARG;
     Hash* hash = AsHash(handle);
     if (!hash) return TESSL_ERR_BAD_RECORD;
+    if (!Resume(hash)) return TESSL_ERR_FAILED;
     if (length == 0) return TESSL_OK;
     if (EVP_DigestUpdate(hash->state, bytes, length) != 1) {
         ERR_clear_error();
@@ -86,14 +99,15 @@ TESSL_EXPORT uint32_t tessl_HashFinal(void* handle, uint8_t* output, uint64_t) {
     if (!handle || !output) return TESSL_ERR_NULL_ARG;
     Hash* hash = AsHash(handle);
     if (!hash) return TESSL_ERR_BAD_RECORD;
+    if (!Resume(hash)) return TESSL_ERR_FAILED;
     unsigned int written = 0;
-    // The restart reuses the implementation the state already holds (no
-    // digest argument), which spares a second lookup per hash.
-    if (EVP_DigestFinal_ex(hash->state, output, &written) != 1 ||
-        EVP_DigestInit_ex(hash->state, nullptr, nullptr) != 1) {
+    if (EVP_DigestFinal_ex(hash->state, output, &written) != 1) {
         ERR_clear_error();
         return TESSL_ERR_FAILED;
     }
+    // The state is restarted only if the hash is used again, so that the
+    // usual allocate, feed, final, free costs no restart.
+    hash->finished = true;
     return TESSL_OK;
 }
 

@@ -89,6 +89,11 @@ TEST(CryptoHash, FinalRestartsTheHash) {
     ASSERT_EQ(tessl_HashUpdate(hash, "abc", 3, 0), 0u);
     ASSERT_EQ(tessl_HashFinal(hash, second, 0), 0u);
     EXPECT_EQ(std::memcmp(first, second, 32), 0);
+    // A final right after a final is the digest of nothing.
+    std::uint8_t empty[32];
+    ASSERT_EQ(tessl_HashFinal(hash, empty, 0), 0u);
+    EXPECT_EQ(empty[0], 0xe3);
+    EXPECT_EQ(empty[31], 0x55);
     EXPECT_EQ(tessl_HashFree(hash, 0), 0u);
 }
 
