@@ -103,6 +103,20 @@ TEST_F(Tools, SignedFolderVerifiesAndAChangedFileIsInvalid) {
     EXPECT_NE(run.out.find("  " + notes + "\n"), std::string::npos) << run.out;
 }
 
+// Text lists are sorted as shown: a folder sorts with its "/" after it.
+TEST_F(Tools, TextListsSortAsShown) {
+    fs::create_directories(folder_ / "docs/n");
+    vesk2test::WriteFile(folder_ / "docs/n0", "x");
+    vesk2test::WriteFile(folder_ / "docs/n-b", "x");
+    vesk2test::CommandRun run = Vesk2(VerifyArguments());
+    std::string docs = (folder_ / "docs").string();
+    // docs/ is extra too, as a folder holding extra entries.
+    EXPECT_NE(run.out.find("extra (4):\n  " + docs + "/\n  " + docs + "/n-b\n  " + docs +
+                           "/n/\n  " + docs + "/n0\n"),
+              std::string::npos)
+        << run.out;
+}
+
 TEST_F(Tools, OptionsCompareTelemetryAndMessages) {
     vesk2test::WriteFile(folder_ / "app/extra.txt", "x");
     EXPECT_EQ(Vesk2(VerifyArguments()).status, 0);

@@ -16,6 +16,27 @@ long long Shown(std::uint32_t code) {
     return static_cast<long long>(static_cast<std::int32_t>(code));
 }
 
+// Orders entries as their shown names (a folder's name with a "/" after it)
+// sort bytewise, without building those names.
+bool ShownLess(const Entry* a, const Entry* b) {
+    const std::string& x = a->name;
+    const std::string& y = b->name;
+    const std::size_t common = std::min(x.size(), y.size());
+    if (int c = x.compare(0, common, y, 0, common)) return c < 0;
+    // One name is a prefix of the other: compare what follows, the shorter
+    // name's part being at most its "/".
+    auto at = [](const Entry* e, std::size_t i) -> int {
+        if (i < e->name.size()) return static_cast<unsigned char>(e->name[i]);
+        if (i == e->name.size() && e->isDirectory) return '/';
+        return -1;
+    };
+    for (std::size_t i = common;; ++i) {
+        int cx = at(a, i), cy = at(b, i);
+        if (cx != cy) return cx < cy;
+        if (cx < 0) return false;
+    }
+}
+
 }  // namespace
 
 std::string Message(std::uint32_t code) {
@@ -94,11 +115,16 @@ void PrintOutcome(const Outcome& outcome, bool json, bool withTime) {
     }
     // People read the lists sorted by name, folders marked with a "/".
     for (int l = 0; l < 4; ++l) {
-        std::vector<std::string> names;
-        for (const auto& e : outcome.lists[l]) names.push_back(e.name + (e.isDirectory ? "/" : ""));
-        std::sort(names.begin(), names.end());
-        std::printf("%s (%zu):\n", kListNames[l], names.size());
-        for (const auto& name : names) std::printf("  %s\n", name.c_str());
+        std::vector<const Entry*> sorted;
+        sorted.reserve(outcome.lists[l].size());
+        for (const auto& e : outcome.lists[l]) sorted.push_back(&e);
+        std::sort(sorted.begin(), sorted.end(), ShownLess);
+        std::printf("%s (%zu):\n", kListNames[l], sorted.size());
+        for (const Entry* e : sorted) {
+            std::fputs("  ", stdout);
+            std::fwrite(e->name.data(), 1, e->name.size(), stdout);
+            std::fputs(e->isDirectory ? "/\n" : "\n", stdout);
+        }
     }
 }
 
