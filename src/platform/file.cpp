@@ -117,6 +117,8 @@ File::~File() {
 void File::Discard() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+    openedSize_ = -1;
+    position_ = 0;
     MemFree(buffer_);
     buffer_ = nullptr;
     used_ = 0;
@@ -142,6 +144,7 @@ bool File::OpenRead(const char16_t* path) {
         errno = EINVAL;
         return false;
     }
+    if (S_ISREG(st.st_mode)) openedSize_ = static_cast<std::int64_t>(st.st_size);
     return true;
 }
 
@@ -160,11 +163,15 @@ std::int64_t File::Read(void* buffer, std::size_t length) {
     unsigned char* out = static_cast<unsigned char*>(buffer);
     std::size_t total = 0;
     while (total < length) {
-        ssize_t n = ::read(fd_, out + total, length - total);
+        const std::size_t asked = length - total;
+        ssize_t n = ::read(fd_, out + total, asked);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return -1;
         if (n == 0) break;
         total += static_cast<std::size_t>(n);
+        position_ += n;
+        if (static_cast<std::size_t>(n) < asked && openedSize_ >= 0 && position_ >= openedSize_)
+            break;
     }
     return static_cast<std::int64_t>(total);
 }

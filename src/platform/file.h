@@ -45,7 +45,9 @@ class File {
     bool IsOpen() const { return fd_ >= 0; }
 
     // Reads up to `length` bytes, retrying short reads until the end of the
-    // file. Returns the number read, -1 on an error.
+    // file. Returns the number read, -1 on an error. A short read that
+    // reaches the size a regular file had when it was opened is taken as its
+    // end, which spares asking again for the 0 bytes that would confirm it.
     std::int64_t Read(void* buffer, std::size_t length);
     // False when the bytes could not be written (now or, if buffered, by an
     // earlier flush); the file stays failed from then on.
@@ -63,6 +65,10 @@ class File {
 
     int fd_ = -1;
     bool failed_ = false;
+    // Regular files opened for reading: the size at opening (else -1) and
+    // the bytes read so far.
+    std::int64_t openedSize_ = -1;
+    std::int64_t position_ = 0;
     unsigned char* buffer_ = nullptr;
     std::size_t used_ = 0;
 };

@@ -60,6 +60,30 @@ TEST(File, ReadFileLimitedResults) {
     EXPECT_EQ(data, nullptr);
 }
 
+// Reading stops early only at the size the file had when opened: bytes
+// appended after opening are still read, and a file read in pieces ends
+// with its short last piece.
+TEST(File, ReadsToTheEndEvenPastTheOpenedSize) {
+    vesk2test::TempDir dir;
+    vesk2test::WriteFile(dir / "f", "abc");
+    vesk2::File file;
+    ASSERT_TRUE(file.OpenRead(Wide(dir / "f").c_str()));
+    vesk2test::WriteFile(dir / "f", "abcdefgh");  // same file, now longer
+    char buffer[16];
+    EXPECT_EQ(file.Read(buffer, 4), 4);
+    EXPECT_EQ(file.Read(buffer, sizeof buffer), 4);
+    EXPECT_EQ(std::string(buffer, 4), "efgh");
+    EXPECT_EQ(file.Read(buffer, sizeof buffer), 0);
+
+    std::string content(70000, 'x');
+    vesk2test::WriteFile(dir / "g", content);
+    ASSERT_TRUE(file.OpenRead(Wide(dir / "g").c_str()));
+    std::string piece(32768, '\0');
+    std::int64_t total = 0, got = 0;
+    while ((got = file.Read(piece.data(), piece.size())) > 0) total += got;
+    EXPECT_EQ(total, 70000);
+}
+
 TEST(File, WritesAreBufferedAndFailuresReported) {
     vesk2test::TempDir dir;
     vesk2::File file;
