@@ -4,6 +4,7 @@
 #include <new>
 
 #include "internal.h"
+#include "spare_hash.h"
 
 namespace tessl {
 
@@ -65,6 +66,10 @@ TESSL_EXPORT uint32_t tessl_HashAlloc(void** handle, uint32_t algorithm, uint64_
         algorithm != TESSL_HASH_RIPEMD160) {
         return TESSL_ERR_UNKNOWN_HASH;
     }
+    if (Hash* spare = TakeSpareHash(algorithm)) {
+        *handle = spare;
+        return TESSL_OK;
+    }
     auto* hash = new (std::nothrow) Hash;
     if (!hash) return TESSL_ERR_NO_MEMORY;
     hash->algorithm = algorithm;
@@ -115,9 +120,8 @@ TESSL_EXPORT uint32_t tessl_HashFree(void* handle, uint64_t) {
     if (!handle) return TESSL_OK;
     Hash* hash = AsHash(handle);
     if (!hash) return TESSL_ERR_BAD_RECORD;
-    EVP_MD_CTX_free(hash->state);
     hash->mark = 0;
-    delete hash;
+    if (!KeepSpareHash(hash)) DestroyHash(hash);
     return TESSL_OK;
 }
 

@@ -97,4 +97,19 @@ TEST(CryptoHash, FinalRestartsTheHash) {
     EXPECT_EQ(tessl_HashFree(hash, 0), 0u);
 }
 
+// Hashes are made and freed one after another, in any order of algorithms,
+// and one freed in the middle of its input leaves nothing of it behind.
+TEST(CryptoHash, HashAfterAFreedOneStartsFresh) {
+    const std::string abc256 = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+    const std::string abc1 = "a9993e364706816aba3e25717850c26c9cd0d89d";
+    for (int round = 0; round < 3; ++round) {
+        void* left = nullptr;
+        ASSERT_EQ(tessl_HashAlloc(&left, TESSL_HASH_SHA256, 0), 0u);
+        ASSERT_EQ(tessl_HashUpdate(left, "left over", 9, 0), 0u);
+        ASSERT_EQ(tessl_HashFree(left, 0), 0u);
+        EXPECT_EQ(Digest(TESSL_HASH_SHA256, "abc", 1), abc256);
+        EXPECT_EQ(Digest(TESSL_HASH_SHA1, "abc", 2), abc1);
+    }
+}
+
 }  // namespace

@@ -1,0 +1,67 @@
+#include "spare_hash.h"
+
+#include <openssl/crypto.h>
+
+#include <atomic>
+
+namespace tessl {
+namespace {
+
+int SlotOf(std::uint32_t algorithm) {
+    switch (algorithm) {
+        case TESSL_HASH_SHA1:
+            return 0;
+        case TESSL_HASH_SHA256:
+            return 1;
+        case TESSL_HASH_RIPEMD160:
+            return 2;
+        default:
+            return -1;
+    }
+}
+
+std::atomic<Hash*> g_spare[3];
+
+// Frees the kept hashes when the module is unloaded or the process exits.
+// It is made at the first keep, after libcrypto has started and registered
+// its own clean-up, so it runs before that clean-up.
+struct SpareRelease {
+    SpareRelease() { OPENSSL_init_crypto(0, nullptr); }
+    ~SpareRelease() {
+        for (auto& slot : g_spare) DestroyHash(slot.exchange(nullptr));
+    }
+};
+
+}  // namespace
+
+void DestroyHash(Hash* hash) {
+    if (!hash) return;
+    EVP_MD_CTX_free(hash->state);
+    delete hash;
+}
+
+Hash* TakeSpareHash(std::uint32_t algorithm) {
+    int slot = SlotOf(algorithm);
+    if (slot < 0) return nullptr;
+    Hash* hash = g_spare[slot].exchange(nullptr);
+    if (!hash) return nullptr;
+    // Restarted with the implementation the state holds.
+    if (EVP_DigestInit_ex(hash->state, nullptr, nullptr) != 1) {
+        ERR_clear_error();
+        DestroyHash(hash);
+        return nullptr;
+    }
+    hash->finished = false;
+    hash->mark = kHashMark;
+    return hash;
+}
+
+bool KeepSpareHash(Hash* hash) {
+    int slot = SlotOf(hash->algorithm);
+    if (slot < 0) return false;
+    static SpareRelease release;
+    Hash* none = nullptr;
+    return g_spare[slot].compare_exchange_strong(none, hash);
+}
+
+}  // namespace tessl
