@@ -2,8 +2,10 @@
 // verified with vesk2, in JSON and as text, before and after a change.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/run_command.h"
 #include "support/temp_dir.h"
@@ -115,6 +117,31 @@ TEST_F(Tools, TextListsSortAsShown) {
                            "/n/\n  " + docs + "/n0\n"),
               std::string::npos)
         << run.out;
+}
+
+// A deep chain of folders puts each folder's own entry far from its place;
+// the text list is still sorted.
+TEST_F(Tools, TextListOfDeepFoldersIsSorted) {
+    fs::path deep = folder_ / "docs";
+    for (int level = 0; level < 40; ++level) {
+        deep /= "d" + std::to_string(level % 10);
+        vesk2test::WriteFile(deep / "f", "x");
+    }
+    ASSERT_EQ(Sign("manifest --folder " + ShellQuote(folder_.string()) + " --key " +
+                   vesk2test::KeyPath("rsa2.pem") + " --sig-alg rsa-1.5 --cert " +
+                   ShellQuote((dir_ / "signing.cert").string()) +
+                   " --tag '(install)' --time 2026-01-01 --out " + ShellQuote(Manifest())),
+              0);
+    vesk2test::CommandRun run = Vesk2(VerifyArguments());
+    ASSERT_EQ(run.status, 0) << run.out;
+    std::size_t at = run.out.find("valid (84):\n");
+    ASSERT_NE(at, std::string::npos) << run.out;
+    std::vector<std::string> lines;
+    std::size_t end = run.out.find("invalid (", at);
+    for (std::size_t p = run.out.find('\n', at) + 1; p < end; p = run.out.find('\n', p) + 1)
+        lines.push_back(run.out.substr(p, run.out.find('\n', p) - p));
+    EXPECT_EQ(lines.size(), 84u);
+    EXPECT_TRUE(std::is_sorted(lines.begin(), lines.end())) << run.out;
 }
 
 TEST_F(Tools, OptionsCompareTelemetryAndMessages) {

@@ -37,6 +37,32 @@ bool ShownLess(const Entry* a, const Entry* b) {
     }
 }
 
+// Sorts entries as shown. The library gives each list in the reverse order
+// of checking, which is nearly sorted once turned round: each folder's
+// entries come in name order, and only a folder's own entry stands after
+// them. So each entry is put in place from the end of what is already sorted,
+// which costs one comparison for most; a list that needs more moves than a
+// few per entry is sorted in full instead.
+void SortShown(std::vector<const Entry*>& sorted) {
+    std::reverse(sorted.begin(), sorted.end());
+    std::size_t budget = 8 * sorted.size() + 64;
+    for (std::size_t i = 1; i < sorted.size(); ++i) {
+        if (!ShownLess(sorted[i], sorted[i - 1])) continue;
+        const Entry* entry = sorted[i];
+        auto at =
+            std::upper_bound(sorted.begin(), sorted.begin() + std::ptrdiff_t(i), entry, ShownLess);
+        std::size_t moves = std::size_t(sorted.begin() + std::ptrdiff_t(i) - at);
+        if (moves > budget) {
+            std::stable_sort(sorted.begin(), sorted.end(), ShownLess);
+            return;
+        }
+        budget -= moves;
+        std::move_backward(at, sorted.begin() + std::ptrdiff_t(i),
+                           sorted.begin() + std::ptrdiff_t(i) + 1);
+        *at = entry;
+    }
+}
+
 }  // namespace
 
 std::string Message(std::uint32_t code) {
@@ -118,7 +144,7 @@ void PrintOutcome(const Outcome& outcome, bool json, bool withTime) {
         std::vector<const Entry*> sorted;
         sorted.reserve(outcome.lists[l].size());
         for (const auto& e : outcome.lists[l]) sorted.push_back(&e);
-        std::sort(sorted.begin(), sorted.end(), ShownLess);
+        SortShown(sorted);
         std::printf("%s (%zu):\n", kListNames[l], sorted.size());
         for (const Entry* e : sorted) {
             std::fputs("  ", stdout);
