@@ -46,6 +46,9 @@ class BodyObject {
     virtual ~BodyObject() = default;
     BodyObject(const BodyObject&) = delete;
     BodyObject& operator=(const BodyObject&) = delete;
+    // Result records move within their array.
+    BodyObject(BodyObject&&) noexcept = default;
+    BodyObject& operator=(BodyObject&&) noexcept = default;
 
     // Not owned; its crypto handle is used for file digests.
     Vesk2Context* context;

@@ -11,11 +11,10 @@ std::uint32_t RecordEntry(BodyResults& results, std::uint32_t status, std::uint3
                           char16_t* path, Vesk2Context* context) {
     WideText owned(path);
     if (!owned) throw std::bad_alloc();
-    // The record takes the path only once it exists, and the list takes the
-    // record: whichever allocation fails, the path is freed exactly once.
-    auto record = std::make_unique<BodyObject>(context, nullptr, isDirectory, status);
-    record->name = std::move(owned);
-    results.push_back(std::move(record));
+    // The record takes the path only once it is in the array: if the array
+    // cannot grow, the path is freed exactly once.
+    results.emplace_back(context, nullptr, isDirectory, status);
+    results.back().name = std::move(owned);
     return status;
 }
 
@@ -34,7 +33,7 @@ std::uint32_t RecordTree(BodyResults& results, std::uint32_t status, const BodyD
 
 std::uint32_t AggregateCode(const BodyResults& results, std::size_t from) {
     std::uint32_t seen = 0;
-    for (std::size_t i = from; i < results.size(); ++i) seen |= results[i]->status;
+    for (std::size_t i = from; i < results.size(); ++i) seen |= results[i].status;
     if (seen & kStatusInvalid) return VESK2_ERR_HASH_MISMATCH;
     if (seen & kStatusMissing) return VESK2_ERR_FILE_NOT_FOUND;
     if (seen & kStatusExtra) return VESK2_ERR_EXTRA_FILES;
@@ -45,7 +44,7 @@ std::uint32_t CollectResults(BodyResults& results, FileItem** valid, FileItem** 
                              FileItem** missing, FileItem** extra) {
     for (auto& record : results) {
         FileItem** list = nullptr;
-        switch (record->status) {
+        switch (record.status) {
             case kStatusValid:
                 list = valid;
                 break;
@@ -61,9 +60,9 @@ std::uint32_t CollectResults(BodyResults& results, FileItem** valid, FileItem** 
             default:
                 continue;
         }
-        FileItem* item = CreateFileItemTakingName(record->name.get(), record->isDirectory);
+        FileItem* item = CreateFileItemTakingName(record.name.get(), record.isDirectory);
         if (!item) throw std::bad_alloc();
-        record->name.release();
+        record.name.release();
         item->next = *list;
         *list = item;
     }

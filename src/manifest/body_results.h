@@ -12,8 +12,9 @@
 
 namespace KvVesk2 {
 
-// Result records: BodyObjects with a status, isDirectory and a path.
-using BodyResults = std::vector<std::unique_ptr<BodyObject>>;
+// Result records: BodyObjects with a status, isDirectory and a path, held
+// in the array itself so that a record costs no block of its own.
+using BodyResults = std::vector<BodyObject>;
 
 // Appends a record taking over `path` (a block of the library's allocator).
 // Returns the status. A null path (memory ran out making it) throws

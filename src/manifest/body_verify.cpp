@@ -48,6 +48,9 @@ void ListFolder(const char16_t* path, DiskListing* listing) {
     ListingCloser closer(&list);
     // Offsets while the text grows; pointers once it is complete.
     std::vector<std::size_t> offsets;
+    offsets.reserve(64);
+    listing->entries.reserve(64);
+    listing->names.reserve(64 * 16);
     while (const char16_t* name = DirListNext(list, false)) {
         offsets.push_back(listing->names.size());
         listing->names.append(name);
@@ -106,8 +109,12 @@ std::uint32_t VerifyObjects(BodyDirectory& directory, int depth, BodyResults& re
     ListFolder(directory.diskPath.get(), &disk);
     const bool sameFolderPath = SameText(directory.diskPath.get(), directory.name.get());
 
+    // Every array is sized before it is filled: a folder of many files
+    // would otherwise regrow each of them many times.
     std::vector<const char16_t*> diskFiles, diskFolders;
     std::vector<std::size_t> diskFileAt, diskFolderAt;
+    diskFiles.reserve(disk.entries.size());
+    diskFileAt.reserve(disk.entries.size());
     for (std::size_t i = 0; i < disk.entries.size(); ++i) {
         const DiskEntry& entry = disk.entries[i];
         (entry.isDirectory ? diskFolders : diskFiles).push_back(entry.name);
@@ -118,6 +125,8 @@ std::uint32_t VerifyObjects(BodyDirectory& directory, int depth, BodyResults& re
     // Files, in sorted order.
     std::vector<const BodyFile*> files;
     std::vector<const char16_t*> fileNames;
+    files.reserve(directory.files.items.size());
+    fileNames.reserve(directory.files.items.size());
     for (const auto& file : directory.files.items) {
         if (directory.IsIgnored(file->name.get(), false)) continue;
         files.push_back(file.get());
@@ -147,6 +156,8 @@ std::uint32_t VerifyObjects(BodyDirectory& directory, int depth, BodyResults& re
     // Subfolders, in sorted order.
     std::vector<BodyDirectory*> folders;
     std::vector<const char16_t*> folderNames;
+    folders.reserve(directory.subfolders.items.size());
+    folderNames.reserve(directory.subfolders.items.size());
     for (const auto& folder : directory.subfolders.items) {
         if (directory.IsIgnored(folder->name.get(), true)) continue;
         folders.push_back(folder.get());
