@@ -35,9 +35,10 @@ std::vector<Step> Merge(const std::vector<const char16_t*>& first,
 }
 
 template <class T>
-std::vector<const char16_t*> Names(const SortedArray<std::unique_ptr<T>>& array) {
+std::vector<const char16_t*> Names(const SortedArray<T>& array) {
     std::vector<const char16_t*> names;
-    for (const auto& item : array.items) names.push_back(item->name.get());
+    names.reserve(array.items.size());
+    for (const auto& item : array.items) names.push_back(EntryOf(item).name.get());
     return names;
 }
 
@@ -57,8 +58,8 @@ std::uint32_t CompareDirs(const BodyDirectory& first, const BodyDirectory& secon
         if (owner.IsIgnored(step.name, false)) continue;
         std::uint32_t status = kStatusExtra;
         if (step.first >= 0 && step.second >= 0) {
-            status = SameDigest(*first.files.items[std::size_t(step.first)],
-                                *second.files.items[std::size_t(step.second)])
+            status = SameDigest(first.files.items[std::size_t(step.first)],
+                                second.files.items[std::size_t(step.second)])
                          ? kStatusValid
                          : kStatusInvalid;
         } else if (step.first >= 0) {

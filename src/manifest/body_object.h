@@ -90,7 +90,9 @@ class BodyDirectory final : public BodyObject {
     // folder's ignored names.
     bool IsIgnored(const char16_t* name, bool fileNamePart) const;
 
-    SortedArray<std::unique_ptr<BodyFile>> files;
+    // Files are held in the array itself (one block per folder rather than
+    // one per file); folders, which own trees of their own, by pointer.
+    SortedArray<BodyFile> files;
     SortedArray<std::unique_ptr<BodyDirectory>> subfolders;
     SortedArray<WideText> ignored;
     // Set when at least one folder entry stands directly inside this one.
@@ -102,6 +104,15 @@ class BodyDirectory final : public BodyObject {
   private:
     void TakeIgnored(const IgnoreArray& ignore);
 };
+
+// The entry an array element stands for, held in place or by pointer.
+inline const BodyObject& EntryOf(const BodyObject& entry) {
+    return entry;
+}
+template <class T>
+const BodyObject& EntryOf(const std::unique_ptr<T>& entry) {
+    return *entry;
+}
 
 // A file or folder name of the body: UTF-8 bytes decoded to a new UTF-16
 // text. 9 for a name that is empty, "." or "..", or holds '/', '\' or a NUL

@@ -37,8 +37,10 @@ std::uint32_t ReadNameAndSecond(KvBufferInt* body, EntryAtoms& atoms, WideText* 
 }
 
 template <class T>
-void SortByName(std::vector<std::unique_ptr<T>>& items) {
-    auto less = [](const auto& a, const auto& b) { return NameLess(a->name.get(), b->name.get()); };
+void SortByName(std::vector<T>& items) {
+    auto less = [](const auto& a, const auto& b) {
+        return NameLess(EntryOf(a).name.get(), EntryOf(b).name.get());
+    };
     // Producers write entries sorted; checking that costs one comparison per
     // entry instead of a merge sort's many.
     if (std::is_sorted(items.begin(), items.end(), less)) return;
@@ -107,11 +109,11 @@ std::uint32_t BodyDirectory::Parse(KvBufferInt* body, const IgnoreArray* ignore,
             if (atoms.digest.Length() != kBodyDigestLength) return VESK2_ERR_UNKNOWN_HASH_ID;
             r = MatchText(body, ")", KvBufferInt::kMoveAlways);
             if (r != 0) return r;
-            auto file = std::make_unique<BodyFile>(context, nullptr);
-            file->name = std::move(entryName);
-            file->digestLength = kBodyDigestLength;
-            std::memcpy(file->digest, atoms.digest.Data(), kBodyDigestLength);
-            files.items.push_back(std::move(file));
+            files.items.emplace_back(context, nullptr);
+            BodyFile& file = files.items.back();
+            file.name = std::move(entryName);
+            file.digestLength = kBodyDigestLength;
+            std::memcpy(file.digest, atoms.digest.Data(), kBodyDigestLength);
         } else {
             return VESK2_ERR_PARSE_FILE;
         }

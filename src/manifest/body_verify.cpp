@@ -128,9 +128,9 @@ std::uint32_t VerifyObjects(BodyDirectory& directory, int depth, BodyResults& re
     files.reserve(directory.files.items.size());
     fileNames.reserve(directory.files.items.size());
     for (const auto& file : directory.files.items) {
-        if (directory.IsIgnored(file->name.get(), false)) continue;
-        files.push_back(file.get());
-        fileNames.push_back(file->name.get());
+        if (directory.IsIgnored(file.name.get(), false)) continue;
+        files.push_back(&file);
+        fileNames.push_back(file.name.get());
     }
     std::vector<bool> fileTaken;
     std::vector<std::ptrdiff_t> filePartner = PairNames(fileNames, diskFiles, &fileTaken);

@@ -73,19 +73,19 @@ TEST(BodyParse, TreeIsSortedWithoutRegardToCaseAndKnowsItsFolders) {
                     root),
               0u);
     ASSERT_EQ(root.files.items.size(), 2u);
-    EXPECT_EQ(std::u16string(root.files.items[0]->name.get()), u"A");
-    EXPECT_EQ(std::u16string(root.files.items[1]->name.get()), u"b");
+    EXPECT_EQ(std::u16string(root.files.items[0].name.get()), u"A");
+    EXPECT_EQ(std::u16string(root.files.items[1].name.get()), u"b");
     ASSERT_EQ(root.subfolders.items.size(), 2u);
     EXPECT_EQ(std::u16string(root.subfolders.items[0]->name.get()), u"top/m");
     EXPECT_EQ(std::u16string(root.subfolders.items[1]->name.get()), u"top/Z");
     EXPECT_TRUE(root.hasSubfolders);
     EXPECT_FALSE(root.subfolders.items[1]->hasSubfolders);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(root.files.items[0]->digest), 32), kDigest);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(root.files.items[0].digest), 32), kDigest);
 
     BodyDirectory filesOnly(nullptr, nullptr);
     ASSERT_EQ(Parse(Body(FileEntry("a", kDigest)), filesOnly), 0u);
     EXPECT_FALSE(filesOnly.hasSubfolders);
-    EXPECT_EQ(std::u16string(filesOnly.files.items[0]->name.get()), u"a");
+    EXPECT_EQ(std::u16string(filesOnly.files.items[0].name.get()), u"a");
 }
 
 TEST(BodyParse, EachFolderTakesItsOwnIgnoredNames) {
