@@ -42,10 +42,6 @@ void Log(const char16_t* format) {
     kv_orn_log_write(5, format, kFunction);
 }
 
-struct MemBlockDeleter {
-    void operator()(std::uint8_t* block) const { vesk2::MemFree(block); }
-};
-
 // One read of a manifest: what it holds while it runs, released whatever
 // the outcome.
 class ManifestRead {
@@ -302,24 +298,23 @@ std::uint32_t ManifestRead::Run(bool fullCheck, std::int64_t notBefore, std::int
     const std::int32_t length = file_->Remaining() - 1;
     // Nothing left for a body (the file ends with the revocation section).
     if (length <= 0) return VESK2_ERR_FILE_OPEN;
-    std::unique_ptr<std::uint8_t, MemBlockDeleter> bytes(
-        static_cast<std::uint8_t*>(vesk2::MemAlloc(std::size_t(length))));
-    if (!bytes) return VESK2_ERR_MEM_ALLOC;
-    std::memcpy(bytes.get(), file_->Data() + file_->Position(), std::size_t(length));
+    // The body bytes are hashed where they lie in the loaded file, and the
+    // body buffer takes them over from it instead of a copy: the file's
+    // buffer is done with once its last byte is matched.
+    const std::int32_t start = file_->Position();
     Log(u"%s: compute manifest hash");
-    if ((r = CheckContentHash(bytes.get(), length)) != 0) return r;
+    if ((r = CheckContentHash(file_->Data() + start, length)) != 0) return r;
 
+    file_->Seek(length, KvBufferInt::kFromCurrent);
+    if ((r = MatchText(file_, ")")) != 0) return r;
     if (body) {
         body_ = std::make_unique<KvBufferInt>();
-        if (body_->Attach(bytes.get(), length) != 0) {
+        if (body_->TakeSpan(*file_, start, length) != 0) {
             Log(u"%s: Cannot parse body of manifest file.");
             return VESK2_ERR_FILE_OPEN;
         }
-        bytes.release();
+        *body = body_.release();
     }
-    file_->Seek(length, KvBufferInt::kFromCurrent);
-    if ((r = MatchText(file_, ")")) != 0) return r;
-    if (body) *body = body_.release();
     return 0;
 }
 
@@ -348,7 +343,9 @@ std::uint32_t Manifest::ReadManifest(Vesk2ManifestContext* context, int fullChec
         std::uint8_t digest[32];
         std::uint32_t length = sizeof digest;
         const std::uint64_t* crypto = context->library ? &context->library->cryptoHandle : nullptr;
-        if (FileDigest(path, digest, &length, crypto) == 0)
+        // The file as loaded: one read of it, and the digest always names
+        // the bytes that are verified.
+        if (LoadedFileDigest(file->Data(), std::size_t(file->Size()), digest, crypto) == 0)
             AppendDigestHead(read.Entry(), digest, length);
         r = read.Run(fullCheck != 0, notBefore, notAfter, body);
     } catch (const std::bad_alloc&) {

@@ -10,7 +10,7 @@
 namespace KVsysutil {
 
 KvBufferInt::~KvBufferInt() {
-    vesk2::MemFree(data_);
+    vesk2::MemFree(block_ ? block_ : data_);
 }
 
 KvBufferInt* KvBufferInt::CreateFromFile(const char16_t* path, std::uint32_t* code) {
@@ -46,6 +46,22 @@ std::uint32_t KvBufferInt::AttachCopy(const void* data, std::int32_t size) {
     if (!copy) return VESK2_ERR_MEM_ALLOC;
     if (size > 0) std::memcpy(copy, data, static_cast<std::size_t>(size));
     return Attach(copy, size);
+}
+
+std::uint32_t KvBufferInt::TakeSpan(KvBufferInt& from, std::int32_t offset, std::int32_t length) {
+    if (data_) return VESK2_ERR_INVALID_DATA;
+    if (&from == this || !from.data_ || offset < 0 || length < 0 || offset > from.size_ ||
+        length > from.size_ - offset)
+        return VESK2_ERR_INVALID_PARAM;
+    block_ = from.block_ ? from.block_ : from.data_;
+    data_ = from.data_ + offset;
+    size_ = length;
+    position_ = 0;
+    from.block_ = nullptr;
+    from.data_ = nullptr;
+    from.size_ = 0;
+    from.position_ = 0;
+    return 0;
 }
 
 std::uint32_t KvBufferInt::Load(const char16_t* path) {

@@ -48,6 +48,11 @@ class KvBufferInt : public KvBuffer {
     std::uint32_t Attach(std::uint8_t* data, std::int32_t size) override;
     // Copies the bytes into a new block and attaches it; 3 for memory.
     std::uint32_t AttachCopy(const void* data, std::int32_t size);
+    // Takes over the block of `from` and holds its `length` bytes from
+    // `offset` on, at position 0, so that part of a loaded file becomes a
+    // buffer of its own without a copy; `from` is left without data. 6 when
+    // this buffer already holds data, 2 when the span is not within `from`.
+    std::uint32_t TakeSpan(KvBufferInt& from, std::int32_t offset, std::int32_t length);
     std::uint32_t Load(const char16_t* path) override;
     std::uint32_t LoadLimited(const char16_t* path, std::int32_t maximum) override;
     // 0 equal, 6 different, 7 the literal runs past the end, 2 no data or no
@@ -71,6 +76,8 @@ class KvBufferInt : public KvBuffer {
     std::int32_t size_ = 0;
     std::int32_t position_ = 0;
     std::uint8_t* data_ = nullptr;
+    // The allocated block when data_ points into it (TakeSpan); else null.
+    std::uint8_t* block_ = nullptr;
 };
 
 }  // namespace KVsysutil

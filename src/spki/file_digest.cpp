@@ -51,4 +51,20 @@ std::uint32_t FileDigest(const char16_t* path, std::uint8_t* output, std::uint32
     return result;
 }
 
+std::uint32_t LoadedFileDigest(const std::uint8_t* bytes, std::size_t size, std::uint8_t* output,
+                               const std::uint64_t* crypto) {
+    if ((!bytes && size) || !output) return VESK2_ERR_INVALID_PARAM;
+    const std::uint64_t ctx = crypto ? *crypto : 0;
+    void* hash = nullptr;
+    std::uint32_t result = tessl_HashAlloc(&hash, kHashSha256, ctx);
+    if (result != 0) return result;
+    for (std::size_t at = 0; at < size && result == 0; at += kFileDigestChunk) {
+        const std::size_t piece = size - at < kFileDigestChunk ? size - at : kFileDigestChunk;
+        result = tessl_HashUpdate(hash, bytes + at, static_cast<std::uint32_t>(piece), ctx);
+    }
+    if (result == 0) result = tessl_HashFinal(hash, output, ctx);
+    tessl_HashFree(hash, ctx);
+    return result;
+}
+
 }  // namespace KvVesk2

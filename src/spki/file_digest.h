@@ -1,6 +1,7 @@
 // The SHA-256 digest of a whole file, read in pieces.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace KvVesk2 {
@@ -16,5 +17,10 @@ constexpr std::uint32_t kFileDigestChunk = 32768;
 // is null.
 std::uint32_t FileDigest(const char16_t* path, std::uint8_t* output, std::uint32_t* length,
                          const std::uint64_t* crypto);
+
+// The same digest of a file already in memory (its `size` bytes), fed in
+// the same pieces: writes 32 bytes to `output`; 0 or the crypto code.
+std::uint32_t LoadedFileDigest(const std::uint8_t* bytes, std::size_t size, std::uint8_t* output,
+                               const std::uint64_t* crypto);
 
 }  // namespace KvVesk2

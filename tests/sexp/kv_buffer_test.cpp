@@ -30,6 +30,29 @@ TEST(KvBuffer, AttachTakesOwnershipOnce) {
     EXPECT_EQ(buffer.Data(), bytes);
 }
 
+// A span taken over from a buffer, and a span of that span: each reads
+// its own bytes from position 0, the source is left empty, and the block
+// is freed once, by the last holder (the sanitizer run checks that).
+TEST(KvBuffer, TakeSpanHandsOverPartOfTheBlock) {
+    KvBufferInt file, body, inner;
+    Filled(file, "(head(body)x)");
+    EXPECT_EQ(body.TakeSpan(file, 20, 1), 2u);
+    EXPECT_EQ(body.TakeSpan(file, 5, 9), 2u);
+    EXPECT_EQ(body.TakeSpan(file, -1, 2), 2u);
+    EXPECT_EQ(body.TakeSpan(body, 0, 0), 2u);
+    ASSERT_EQ(body.TakeSpan(file, 5, 6), 0u);
+    EXPECT_FALSE(file.HasData());
+    EXPECT_EQ(body.TakeSpan(file, 0, 0), 6u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(body.Data()), std::size_t(body.Size())),
+              "(body)");
+    EXPECT_EQ(body.Match("(body)", 6, KvBufferInt::kMoveAlways), 0u);
+    EXPECT_EQ(body.GetByte(false), -1);
+
+    ASSERT_EQ(inner.TakeSpan(body, 1, 4), 0u);
+    EXPECT_EQ(inner.Match("body", 4, KvBufferInt::kMoveNever), 0u);
+    EXPECT_FALSE(body.HasData());
+}
+
 TEST(KvBuffer, WithoutDataEveryAccessFails) {
     KvBufferInt buffer;
     char byte;
