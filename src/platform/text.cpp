@@ -167,10 +167,11 @@ char* NewUtf8Copy(const char16_t* in, std::size_t length) {
 }
 
 char16_t* NewUtf16Copy(const char* in, std::size_t length) {
-    std::size_t units = Utf8ToUtf16(in, length, nullptr, 0);
-    auto* out = static_cast<char16_t*>(MemAlloc((units + 1) * sizeof(char16_t)));
+    // No UTF-8 byte yields more than one UTF-16 unit, so one pass into a
+    // block of `length` units converts without measuring first.
+    auto* out = static_cast<char16_t*>(MemAlloc((length + 1) * sizeof(char16_t)));
     if (!out) return nullptr;
-    Utf8ToUtf16(in, length, out, units);
+    std::size_t units = Utf8ToUtf16(in, length, out, length);
     out[units] = u'\0';
     return out;
 }

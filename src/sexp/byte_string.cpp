@@ -159,13 +159,7 @@ std::uint32_t ByteString::WriteToFile(vesk2::File& file) const {
 }
 
 char16_t* ByteString::ToWide() const {
-    const char* bytes = reinterpret_cast<const char*>(data_);
-    std::size_t units = vesk2::Utf8ToUtf16(bytes, length_, nullptr, 0);
-    auto* wide = static_cast<char16_t*>(vesk2::MemAlloc((units + 1) * sizeof(char16_t)));
-    if (!wide) return nullptr;
-    vesk2::Utf8ToUtf16(bytes, length_, wide, units);
-    wide[units] = u'\0';
-    return wide;
+    return vesk2::NewUtf16Copy(reinterpret_cast<const char*>(data_), length_);
 }
 
 std::uint32_t ByteString::SetData(const void* bytes, std::uint32_t length, std::uint32_t hint) {

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "platform/memory.h"
+
 namespace {
 
 using vesk2::ToUtf16;
@@ -28,8 +30,16 @@ TEST(TextConversion, MalformedInputBecomesReplacement) {
         {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},  // encoded surrogate
         {"\xF5\x80\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
         {std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
+        {"\xF0\x9F\x98\x80!", u"\U0001F600!"},  // four bytes, two units
     };
-    for (const auto& c : cases) EXPECT_EQ(ToUtf16(c.in), c.out) << c.in;
+    for (const auto& c : cases) {
+        EXPECT_EQ(ToUtf16(c.in), c.out) << c.in;
+        // The one-pass copy gives the same units and its terminator.
+        char16_t* copy = vesk2::NewUtf16Copy(c.in.data(), c.in.size());
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(std::u16string(copy, c.out.size() + 1), c.out + u'\0') << c.in;
+        vesk2::MemFree(copy);
+    }
     EXPECT_EQ(ToUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
     EXPECT_EQ(ToUtf8(std::u16string(1, char16_t(0xDC00)) + u"x"), "\xEF\xBF\xBDx");
 }
