@@ -211,6 +211,34 @@ bool ByteString::EqualsText(const char* text) const {
     return length == length_ && (length == 0 || std::memcmp(data_, text, length) == 0);
 }
 
+std::uint32_t ByteString::ReadAtom(KVsysutil::KvBufferInt* source) {
+    if (!source || !source->HasData()) return ReadAtom(static_cast<KVsysutil::KvBuffer*>(source));
+    const std::uint8_t* at = source->Data() + source->Position();
+    const std::int32_t left = source->Remaining();
+    std::int32_t digits = 0;
+    std::uint32_t length = 0;
+    while (digits < left && digits < kMaxLengthDigits && at[digits] >= '0' && at[digits] <= '9') {
+        length = length * 10 + static_cast<std::uint32_t>(at[digits] - '0');
+        ++digits;
+    }
+    // Only a complete atom: digits, a colon and all its bytes, where "0:"
+    // must not be the very last bytes (a read of 0 bytes at the end fails).
+    const std::int64_t need = std::int64_t(digits) + 1 + length;
+    if (digits == 0 || digits == left || at[digits] != ':' || length > kMaxLength ||
+        (length > 0 ? need > left : need >= left))
+        return ReadAtom(static_cast<KVsysutil::KvBuffer*>(source));
+    source->Seek(digits + 1, KVsysutil::KvBufferInt::kFromCurrent);
+    std::uint32_t code = Reserve(length);
+    if (code != 0) {
+        FreeData();
+        return code;
+    }
+    if (length > 0) std::memcpy(data_, at + digits + 1, length);
+    source->Seek(static_cast<std::int32_t>(length), KVsysutil::KvBufferInt::kFromCurrent);
+    hint_ = kHintNone;
+    return 0;
+}
+
 std::uint32_t ByteString::ReadAtom(KVsysutil::KvBuffer* source) {
     if (!source) return VESK2_ERR_PARAM_NULL;
     std::uint32_t hint = kHintNone;

@@ -8,7 +8,8 @@
 
 namespace KVsysutil {
 class KvBuffer;
-}
+class KvBufferInt;
+}  // namespace KVsysutil
 
 namespace KvVesk2 {
 
@@ -49,6 +50,10 @@ class ByteString : public DExpression {
     bool EqualsText(const char* text) const;
     // Reads one atom of the stream encoding (hint, length, colon, bytes).
     std::uint32_t ReadAtom(KVsysutil::KvBuffer* source);
+    // The same read from a buffer in memory: a whole atom without a hint is
+    // taken straight from the bytes, anything else the general way, with
+    // the same results and positions.
+    std::uint32_t ReadAtom(KVsysutil::KvBufferInt* source);
 
     std::uint32_t Hint() const { return hint_; }
     void SetHint(std::uint32_t hint) { hint_ = hint; }

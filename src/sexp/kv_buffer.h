@@ -19,7 +19,7 @@ class KvBuffer {
     virtual std::int32_t Read(void* destination, std::int32_t length, bool advance) = 0;
 };
 
-class KvBufferInt : public KvBuffer {
+class KvBufferInt final : public KvBuffer {
   public:
     // Default size cap of stored objects; manifests use kManifestLimit.
     static constexpr std::int32_t kDefaultLimit = 0x100000;

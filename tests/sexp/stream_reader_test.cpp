@@ -132,4 +132,45 @@ TEST(StreamReader, FailingAllocationsLeaveNothingBehind) {
     }
 }
 
+// The in-memory atom read takes a shortcut for whole atoms: it gives the
+// same code, position, bytes and hint as the general read for every form.
+TEST(StreamReader, AtomShortcutMatchesTheGeneralRead) {
+    const std::string cases[] = {
+        "3:abc",
+        "3:abcd",
+        "3:ab",
+        "0:",
+        "0:x",
+        "1:",
+        ":abc",
+        "",
+        "abc",
+        "3abc",
+        "0003:abc",
+        "12345:abc",
+        "9999:x",
+        "8193:x",
+        "[text/plain]3:abc",
+        "[x]3:abc",
+        std::string("4:\0\0\0\0", 6),
+        "(3:abc)",
+    };
+    for (const std::string& bytes : cases) {
+        KVsysutil::KvBufferInt general, direct;
+        general.AttachCopy(bytes.data(), std::int32_t(bytes.size()));
+        direct.AttachCopy(bytes.data(), std::int32_t(bytes.size()));
+        ByteString a(nullptr), b(nullptr);
+        std::uint32_t codeA = a.ReadAtom(static_cast<KVsysutil::KvBuffer*>(&general));
+        std::uint32_t codeB = b.ReadAtom(&direct);
+        EXPECT_EQ(codeA, codeB) << bytes;
+        EXPECT_EQ(general.Position(), direct.Position()) << bytes;
+        EXPECT_EQ(a.Hint(), b.Hint()) << bytes;
+        ASSERT_EQ(a.Length(), b.Length()) << bytes;
+        if (a.Length()) {
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(a.Data()), a.Length()),
+                      std::string(reinterpret_cast<const char*>(b.Data()), b.Length()));
+        }
+    }
+}
+
 }  // namespace
