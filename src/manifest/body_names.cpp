@@ -14,19 +14,42 @@ char16_t FoldName(char16_t c) {
 int CompareNames(const char16_t* a, const char16_t* b) {
     if (!a || !b) return a == b ? 0 : (a ? -1 : 1);
     for (;; ++a, ++b) {
+        // Equal units need no folding.
+        if (*a == *b) {
+            if (*a == 0) return 0;
+            continue;
+        }
         char16_t x = FoldName(*a), y = FoldName(*b);
         if (x != y) return x < y ? -1 : 1;
-        if (x == 0) return 0;
     }
 }
 
 bool NameLess(const char16_t* a, const char16_t* b) {
-    int order = CompareNames(a, b);
-    if (order != 0 || !a || !b) return order < 0;
+    if (!a || !b) return CompareNames(a, b) < 0;
+    // One pass: the folded order decides, and between names equal under it
+    // the first unit that differs.
+    int tie = 0;
+    for (;; ++a, ++b) {
+        if (*a == *b) {
+            if (*a == 0) return tie < 0;
+            continue;
+        }
+        char16_t x = FoldName(*a), y = FoldName(*b);
+        if (x != y) return x < y;
+        if (tie == 0) tie = *a < *b ? -1 : 1;
+    }
+}
+
+namespace {
+
+bool SameUnits(const char16_t* a, const char16_t* b) {
+    if (!a || !b) return a == b;
     for (; *a && *a == *b; ++a, ++b) {
     }
-    return *a < *b;
+    return *a == *b;
 }
+
+}  // namespace
 
 bool HasPrefixNoCase(const char16_t* text, const char16_t* prefix, std::size_t length) {
     for (std::size_t i = 0; i < length; ++i) {
@@ -58,7 +81,7 @@ void PairRun(const std::vector<const char16_t*>& left, std::size_t i, std::size_
     // First the names that are equal unit for unit.
     for (std::size_t a = i; a < iEnd; ++a) {
         for (std::size_t b = j; b < jEnd; ++b) {
-            if (!rightTaken[b] && !NameLess(right[b], left[a]) && !NameLess(left[a], right[b])) {
+            if (!rightTaken[b] && SameUnits(left[a], right[b])) {
                 partner[a] = std::ptrdiff_t(b);
                 rightTaken[b] = true;
                 break;
