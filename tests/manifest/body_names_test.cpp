@@ -16,6 +16,23 @@ std::vector<const char16_t*> Names(const std::vector<std::u16string>& texts) {
     return names;
 }
 
+// Names order without regard to ASCII case, separators alike; names equal
+// that way order by their first differing unit; a null name sorts last.
+TEST(NameLess, OrderTable) {
+    struct Case {
+        const char16_t* a;
+        const char16_t* b;
+        bool less;
+    } cases[] = {
+        {u"a", u"B", true},       {u"B", u"a", false},    {u"A", u"a", true},
+        {u"a", u"A", false},      {u"a", u"a", false},    {u"ab", u"a", false},
+        {u"a", u"ab", true},      {u"Ab", u"aa", false},  {u"a/b", u"a\\b", true},
+        {u"a\\b", u"a/b", false}, {nullptr, u"a", false}, {u"a", nullptr, true},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(KvVesk2::NameLess(cases[i].a, cases[i].b), cases[i].less) << "case " << i;
+}
+
 TEST(PairNames, PairsTable) {
     struct Case {
         const char* what;
