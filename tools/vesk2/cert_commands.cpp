@@ -132,14 +132,14 @@ int Find(Args& args, bool json) {
     if (pos.size() > 1) throw UsageError{"cert find takes at most one FOLDER"};
     FileItem* list = CertFindA(pos.empty() ? nullptr : pos[0].c_str());
     const std::vector<Entry> names = ReadList(list);
-    FreeFileItemList(list);
     if (json) {
         std::string items;
         for (const Entry& e : names) items += (items.empty() ? "" : ", ") + JsonString(e.name);
         std::printf("{\"certificates\": [%s]}\n", items.c_str());
     } else {
-        for (const Entry& e : names) std::printf("%s\n", e.name.c_str());
+        for (const Entry& e : names) std::printf("%.*s\n", int(e.name.size()), e.name.data());
     }
+    FreeFileItemList(list);
     return 0;
 }
 

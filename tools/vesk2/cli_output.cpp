@@ -19,8 +19,8 @@ long long Shown(std::uint32_t code) {
 // Orders entries as their shown names (a folder's name with a "/" after it)
 // sort bytewise, without building those names.
 bool ShownLess(const Entry* a, const Entry* b) {
-    const std::string& x = a->name;
-    const std::string& y = b->name;
+    const std::string_view x = a->name;
+    const std::string_view y = b->name;
     const std::size_t common = std::min(x.size(), y.size());
     if (int c = x.compare(0, common, y, 0, common)) return c < 0;
     // One name is a prefix of the other: compare what follows, the shorter
@@ -79,7 +79,7 @@ std::vector<Entry> ReadList(const FileItem* first) {
     return out;
 }
 
-std::string JsonString(const std::string& text) {
+std::string JsonString(std::string_view text) {
     std::string out = "\"";
     for (unsigned char c : text) {
         switch (c) {

@@ -3,14 +3,17 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "vesk2.h"
 
 namespace vesk2cli {
 
+// An item of one of the library's lists; the name lies in the list, which
+// must outlive the entry.
 struct Entry {
-    std::string name;
+    std::string_view name;
     bool isDirectory;
 };
 
@@ -22,7 +25,7 @@ struct Outcome {
 
 std::string Message(std::uint32_t code);
 std::vector<Entry> ReadList(const FileItem* first);
-std::string JsonString(const std::string& text);
+std::string JsonString(std::string_view text);
 
 void PrintOutcome(const Outcome& outcome, bool json, bool withTime);
 
