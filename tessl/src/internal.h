@@ -72,7 +72,8 @@ inline Key* AsKey(void* p) {
     return k && k->mark == kKeyMark ? k : nullptr;
 }
 
-// The digest of a hash id (fetched once), or null for an unknown id.
+// libcrypto's built-in description of a hash id's digest, or null for an
+// unknown id.
 const EVP_MD* DigestOf(std::uint32_t algorithm);
 
 // The BIGNUM in a record's slot, or null when the slot holds none of ours.
