@@ -227,14 +227,14 @@ std::uint32_t ByteString::ReadAtom(KVsysutil::KvBufferInt* source) {
     if (digits == 0 || digits == left || at[digits] != ':' || length > kMaxLength ||
         (length > 0 ? need > left : need >= left))
         return ReadAtom(static_cast<KVsysutil::KvBuffer*>(source));
-    source->Seek(digits + 1, KVsysutil::KvBufferInt::kFromCurrent);
+    source->Skip(digits + 1);
     std::uint32_t code = Reserve(length);
     if (code != 0) {
         FreeData();
         return code;
     }
     if (length > 0) std::memcpy(data_, at + digits + 1, length);
-    source->Seek(static_cast<std::int32_t>(length), KVsysutil::KvBufferInt::kFromCurrent);
+    source->Skip(static_cast<std::int32_t>(length));
     hint_ = kHintNone;
     return 0;
 }

@@ -71,6 +71,9 @@ class KvBufferInt final : public KvBuffer {
     const std::uint8_t* Data() const { return data_; }
     bool HasData() const { return data_ != nullptr; }
     std::int32_t Remaining() const { return size_ - position_; }
+    // Moves the position `count` bytes on; the caller has made sure that
+    // they lie before the end.
+    void Skip(std::int32_t count) { position_ += count; }
 
   protected:
     std::int32_t size_ = 0;
