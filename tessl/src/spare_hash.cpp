@@ -22,14 +22,21 @@ int SlotOf(std::uint32_t algorithm) {
 
 std::atomic<Hash*> g_spare[3];
 
-// Frees the kept hashes when the module is unloaded or the process exits.
-// It is made at the first keep, after libcrypto has started and registered
-// its own clean-up, so it runs before that clean-up.
+void ReleaseSpares() {
+    for (auto& slot : g_spare) DestroyHash(slot.exchange(nullptr));
+}
+
+// Frees the kept hashes before libcrypto's clean-up, whether that runs at
+// exit or when the program calls it itself: libcrypto runs its own exit
+// handlers first. Made at the first keep; the destructor frees them as
+// well when the process exits without that clean-up. The module is never
+// unloaded (it is linked with -z nodelete), so the handler stays valid.
 struct SpareRelease {
-    SpareRelease() { OPENSSL_init_crypto(0, nullptr); }
-    ~SpareRelease() {
-        for (auto& slot : g_spare) DestroyHash(slot.exchange(nullptr));
+    SpareRelease() {
+        OPENSSL_init_crypto(0, nullptr);
+        OPENSSL_atexit(&ReleaseSpares);
     }
+    ~SpareRelease() { ReleaseSpares(); }
 };
 
 }  // namespace
