@@ -119,6 +119,7 @@ void File::Discard() {
     fd_ = -1;
     openedSize_ = -1;
     position_ = 0;
+    blocking_ = false;
     MemFree(buffer_);
     buffer_ = nullptr;
     used_ = 0;
@@ -132,8 +133,9 @@ bool File::OpenRead(const char16_t* path) {
     // Opened without blocking, so that a FIFO or a device put where a file
     // is expected cannot stall the caller; only regular files and folders
     // are kept. The flag stays set: it has no effect on reading a regular
-    // file or listing a folder, and clearing it would cost two more system
-    // calls per file.
+    // file or listing a folder on local file systems, and clearing it
+    // would cost two more system calls per file (Read clears it if a read
+    // ever asks to wait).
     do {
         fd_ = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     } while (fd_ < 0 && errno == EINTR);
@@ -166,11 +168,21 @@ std::int64_t File::Read(void* buffer, std::size_t length) {
         const std::size_t asked = length - total;
         ssize_t n = ::read(fd_, out + total, asked);
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN && !blocking_) {
+            // A file system that honours the flag for its files: read
+            // blocking from here on, as everywhere else.
+            int flags = ::fcntl(fd_, F_GETFL);
+            if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0) return -1;
+            blocking_ = true;
+            continue;
+        }
         if (n < 0) return -1;
         if (n == 0) break;
         total += static_cast<std::size_t>(n);
         position_ += n;
-        if (static_cast<std::size_t>(n) < asked && openedSize_ >= 0 && position_ >= openedSize_)
+        // Files that report no size (as some system files do) are read
+        // until a read gives 0 bytes.
+        if (static_cast<std::size_t>(n) < asked && openedSize_ > 0 && position_ >= openedSize_)
             break;
     }
     return static_cast<std::int64_t>(total);

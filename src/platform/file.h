@@ -69,6 +69,9 @@ class File {
     // the bytes read so far.
     std::int64_t openedSize_ = -1;
     std::int64_t position_ = 0;
+    // Set once O_NONBLOCK has been cleared for a file system that made a
+    // read of a regular file wait.
+    bool blocking_ = false;
     unsigned char* buffer_ = nullptr;
     std::size_t used_ = 0;
 };
