@@ -51,7 +51,18 @@ IgnoreArray BuildIgnoreArray(const FileItem* list, const char16_t* folder) {
     return ignore;
 }
 
-std::uint32_t VerifyTree(Vesk2ManifestContext* context, KvBufferInt* body, const char16_t* folder) {
+// The records a check of the tree makes at least: one per file and folder.
+std::size_t EntryCount(const BodyDirectory& directory) {
+    std::size_t count = 1 + directory.files.items.size();
+    for (const auto& folder : directory.subfolders.items) count += EntryCount(*folder);
+    return count;
+}
+
+// Parses the body and checks it against the folder, recording the outcomes;
+// the tree is gone when this returns, so that the caller's lists reuse its
+// memory. 0, or the code that ends the verification without outcomes.
+std::uint32_t CheckTree(Vesk2ManifestContext* context, KvBufferInt* body, const char16_t* folder,
+                        BodyResults& results) {
     WideText rootPath = RootPath(folder);
     IgnoreArray ignore = BuildIgnoreArray(context->ignored, rootPath.get());
     WideText diskPath(DuplicateText(rootPath.get()));
@@ -68,13 +79,20 @@ std::uint32_t VerifyTree(Vesk2ManifestContext* context, KvBufferInt* body, const
         return VESK2_ERR_NOT_SUPPORTED;
     }
     if (r != 0) return r;
-    BodyResults results;
+    results.reserve(EntryCount(root));
     if (root.hasSubfolders) {
         kv_orn_log_write(5, u"%s: VerifyDirs is used.", u"VerifyDirs");
         VerifyObjects(root, 0, results, true);
     } else {
         VerifyObjects(root, 0, results, false);
     }
+    return 0;
+}
+
+std::uint32_t VerifyTree(Vesk2ManifestContext* context, KvBufferInt* body, const char16_t* folder) {
+    BodyResults results;
+    std::uint32_t r = CheckTree(context, body, folder, results);
+    if (r != 0) return r;
     return CollectResults(results, &context->valid, &context->invalid, &context->missing,
                           &context->extra);
 }
