@@ -130,6 +130,12 @@ TEST(FileDigest, RoomAndContent) {
         EXPECT_EQ(length, 32u);
         EXPECT_EQ(std::string(reinterpret_cast<char*>(out), 32), expected);
     }
+    // The same digest of the bytes already in memory.
+    std::uint8_t loaded[32] = {};
+    ASSERT_EQ(KvVesk2::LoadedFileDigest(reinterpret_cast<const std::uint8_t*>(content.data()),
+                                        content.size(), loaded, nullptr),
+              0u);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(loaded), 32), expected);
 
     std::uint8_t out[32];
     std::uint32_t length = 20;
