@@ -40,16 +40,12 @@ bool NameLess(const char16_t* a, const char16_t* b) {
     }
 }
 
-namespace {
-
 bool SameUnits(const char16_t* a, const char16_t* b) {
     if (!a || !b) return a == b;
     for (; *a && *a == *b; ++a, ++b) {
     }
     return *a == *b;
 }
-
-}  // namespace
 
 bool HasPrefixNoCase(const char16_t* text, const char16_t* prefix, std::size_t length) {
     for (std::size_t i = 0; i < length; ++i) {

@@ -20,6 +20,9 @@ int CompareNames(const char16_t* a, const char16_t* b);
 // names equal under CompareNames stay next to each other.
 bool NameLess(const char16_t* a, const char16_t* b);
 
+// Whether two names are equal unit for unit (two null names are).
+bool SameUnits(const char16_t* a, const char16_t* b);
+
 // Whether the first `length` units of `text` equal `prefix` under
 // CompareNames (the text must be at least that long).
 bool HasPrefixNoCase(const char16_t* text, const char16_t* prefix, std::size_t length);

@@ -71,12 +71,6 @@ WideText Joined(const char16_t* a, const char16_t* b) {
     return path;
 }
 
-bool SameText(const char16_t* a, const char16_t* b) {
-    if (!a || !b) return a == b;
-    while (*a && *a == *b) ++a, ++b;
-    return *a == *b;
-}
-
 // The outcome of a listed file found on disk as `diskName` (null: not
 // found). `recordPath` is the file's path as recorded; it is read from
 // when the disk spells the folder and the name the same way.
@@ -85,7 +79,7 @@ std::uint32_t CheckFile(const BodyDirectory& directory, const BodyFile& file,
     if (!diskName) return kStatusMissing;
     WideText diskPath;
     const char16_t* readPath = recordPath;
-    if (!sameFolderPath || !SameText(diskName, file.name.get())) {
+    if (!sameFolderPath || !SameUnits(diskName, file.name.get())) {
         diskPath = Joined(directory.diskPath.get(), diskName);
         readPath = diskPath.get();
     }
@@ -107,7 +101,7 @@ std::uint32_t VerifyObjects(BodyDirectory& directory, int depth, BodyResults& re
     Vesk2Context* context = directory.context;
     DiskListing disk;
     ListFolder(directory.diskPath.get(), &disk);
-    const bool sameFolderPath = SameText(directory.diskPath.get(), directory.name.get());
+    const bool sameFolderPath = SameUnits(directory.diskPath.get(), directory.name.get());
 
     // Every array is sized before it is filled: a folder of many files
     // would otherwise regrow each of them many times.
