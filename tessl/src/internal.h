@@ -31,8 +31,9 @@ struct Hash {
     std::uint32_t mark = kHashMark;
     std::uint32_t algorithm = 0;
     EVP_MD_CTX* state = nullptr;
-    // Set by a final: the state is restarted when the hash is used again,
-    // so a hash that is freed after its final is never restarted.
+    // Set by a final, and on a kept hash handed out again: the state is
+    // restarted when the hash is used, so a hash that is freed after its
+    // final is never restarted.
     bool finished = false;
 };
 

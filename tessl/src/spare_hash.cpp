@@ -52,13 +52,8 @@ Hash* TakeSpareHash(std::uint32_t algorithm) {
     if (slot < 0) return nullptr;
     Hash* hash = g_spare[slot].exchange(nullptr);
     if (!hash) return nullptr;
-    // Restarted with the implementation the state holds.
-    if (EVP_DigestInit_ex(hash->state, nullptr, nullptr) != 1) {
-        ERR_clear_error();
-        DestroyHash(hash);
-        return nullptr;
-    }
-    hash->finished = false;
+    // Restarted at its first use, as after a final.
+    hash->finished = true;
     hash->mark = kHashMark;
     return hash;
 }

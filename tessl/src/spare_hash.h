@@ -7,7 +7,8 @@
 
 namespace tessl {
 
-// A kept hash of `algorithm`, already restarted and marked live, or null.
+// A kept hash of `algorithm`, marked live and due for a restart at its first
+// use (as after a final), or null.
 Hash* TakeSpareHash(std::uint32_t algorithm);
 // Keeps `hash` (its mark already cleared, so a stale handle is refused);
 // false when one of its algorithm is kept already and the caller frees it.
