@@ -17,6 +17,13 @@ namespace {
 
 constexpr std::size_t kWriteBufferSize = 64 * 1024;
 
+// Both separators are read as '/'.
+void SlashSeparators(char* text, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i) {
+        if (text[i] == '\\') text[i] = '/';
+    }
+}
+
 bool ConvertPath(const char16_t* path, std::string* out) {
     if (!path) return false;
     try {
@@ -38,9 +45,7 @@ class NativePathText {
         if (bytes == 0) return false;
         if (bytes < sizeof(local_)) {
             local_[bytes] = '\0';
-            for (std::size_t i = 0; i < bytes; ++i) {
-                if (local_[i] == '\\') local_[i] = '/';
-            }
+            SlashSeparators(local_, bytes);
             text_ = local_;
             return true;
         }
@@ -71,9 +76,7 @@ bool WriteAll(int fd, const unsigned char* data, std::size_t length) {
 
 std::string NativePath(const char16_t* path) {
     std::string out = path ? ToUtf8(std::u16string_view(path, WideLength(path))) : std::string();
-    for (char& c : out) {
-        if (c == '\\') c = '/';
-    }
+    SlashSeparators(out.data(), out.size());
     return out;
 }
 
