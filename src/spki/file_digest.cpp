@@ -8,29 +8,34 @@
 namespace KvVesk2 {
 namespace {
 
-std::uint32_t HashFile(vesk2::File& file, std::uint8_t* output, std::uint64_t ctx) {
-    // The piece lives on the stack: a heap block of this size per file made
-    // the allocator merge its small free blocks every time.
-    std::uint8_t piece[kFileDigestChunk];
+// SHA-256 of what `feed` puts into the open hash (it returns 0 or a code).
+template <class Feed>
+std::uint32_t Sha256(std::uint8_t* output, std::uint64_t ctx, Feed feed) {
     void* hash = nullptr;
     std::uint32_t result = tessl_HashAlloc(&hash, kHashSha256, ctx);
     if (result != 0) return result;
-    for (;;) {
-        std::int64_t got = file.Read(piece, kFileDigestChunk);
-        if (got < 0) {
-            result = VESK2_ERR_READ_FILE;
-            break;
-        }
-        if (got == 0) break;
-        result = tessl_HashUpdate(hash, piece, static_cast<std::uint32_t>(got), ctx);
-        if (result != 0) break;
-        // Read retries short reads until the end of the file, so a short
-        // piece is the last one: asking again would only read 0 bytes.
-        if (got < static_cast<std::int64_t>(kFileDigestChunk)) break;
-    }
+    result = feed(hash);
     if (result == 0) result = tessl_HashFinal(hash, output, ctx);
     tessl_HashFree(hash, ctx);
     return result;
+}
+
+std::uint32_t HashFile(vesk2::File& file, std::uint8_t* output, std::uint64_t ctx) {
+    return Sha256(output, ctx, [&](void* hash) -> std::uint32_t {
+        // The piece lives on the stack: a heap block of this size per file
+        // made the allocator merge its small free blocks every time.
+        std::uint8_t piece[kFileDigestChunk];
+        for (;;) {
+            std::int64_t got = file.Read(piece, kFileDigestChunk);
+            if (got < 0) return VESK2_ERR_READ_FILE;
+            if (got == 0) return 0;
+            std::uint32_t r = tessl_HashUpdate(hash, piece, static_cast<std::uint32_t>(got), ctx);
+            if (r != 0) return r;
+            // Read retries short reads until the end of the file, so a short
+            // piece is the last one: asking again would only read 0 bytes.
+            if (got < static_cast<std::int64_t>(kFileDigestChunk)) return 0;
+        }
+    });
 }
 
 }  // namespace
@@ -55,16 +60,14 @@ std::uint32_t LoadedFileDigest(const std::uint8_t* bytes, std::size_t size, std:
                                const std::uint64_t* crypto) {
     if ((!bytes && size) || !output) return VESK2_ERR_INVALID_PARAM;
     const std::uint64_t ctx = crypto ? *crypto : 0;
-    void* hash = nullptr;
-    std::uint32_t result = tessl_HashAlloc(&hash, kHashSha256, ctx);
-    if (result != 0) return result;
-    for (std::size_t at = 0; at < size && result == 0; at += kFileDigestChunk) {
-        const std::size_t piece = size - at < kFileDigestChunk ? size - at : kFileDigestChunk;
-        result = tessl_HashUpdate(hash, bytes + at, static_cast<std::uint32_t>(piece), ctx);
-    }
-    if (result == 0) result = tessl_HashFinal(hash, output, ctx);
-    tessl_HashFree(hash, ctx);
-    return result;
+    return Sha256(output, ctx, [&](void* hash) -> std::uint32_t {
+        std::uint32_t r = 0;
+        for (std::size_t at = 0; at < size && r == 0; at += kFileDigestChunk) {
+            const std::size_t piece = size - at < kFileDigestChunk ? size - at : kFileDigestChunk;
+            r = tessl_HashUpdate(hash, bytes + at, static_cast<std::uint32_t>(piece), ctx);
+        }
+        return r;
+    });
 }
 
 }  // namespace KvVesk2
