@@ -24,7 +24,7 @@ struct Sample {
 };
 
 Sample FirstValid(const char* file) {
-    const auto path = std::filesystem::path(VESK2_SHARED_DIR) / "vectors/wycheproof" / file;
+    const auto path = std::filesystem::path(VESK2_TEST_DATA) / "wycheproof" / file;
     if (!std::filesystem::is_regular_file(path)) {
         ADD_FAILURE() << "vector file missing: " << path;
         return {};

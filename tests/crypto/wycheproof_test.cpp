@@ -15,7 +15,7 @@ namespace vesk2test {
 namespace {
 
 const std::filesystem::path kVectorDir =
-    std::filesystem::path(VESK2_SHARED_DIR) / "vectors" / "wycheproof";
+    std::filesystem::path(VESK2_TEST_DATA) / "wycheproof";
 
 struct VectorFile {
     const char* name;
