@@ -1,7 +1,11 @@
 // vesk2 init: makes a library context, binds the crypto module and reports
 // which file was bound.
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <dlfcn.h>
 #include <link.h>
+#endif
 
 #include <cstdio>
 #include <string>
@@ -22,6 +26,19 @@ const char kInitUsage[] =
     "through the registry, in the installation's library folder).\n"
     "Exit status: 0 when the result code is 0, 1 otherwise, 2 for a usage error.\n";
 
+#if defined(_WIN32)
+// The file of the loaded crypto module; empty when none is loaded.
+std::string BoundModule() {
+    HMODULE module = GetModuleHandleW(L"tessl64.dll");
+    wchar_t path[MAX_PATH * 4];
+    DWORD n = module ? GetModuleFileNameW(module, path, MAX_PATH * 4) : 0;
+    if (n == 0 || n >= MAX_PATH * 4) return {};
+    int bytes = WideCharToMultiByte(CP_UTF8, 0, path, int(n), nullptr, 0, nullptr, nullptr);
+    std::string out(std::size_t(bytes), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, path, int(n), out.data(), bytes, nullptr, nullptr);
+    return out;
+}
+#else
 int CollectPath(dl_phdr_info* info, std::size_t, void* data) {
     if (info->dlpi_name && *info->dlpi_name) {
         static_cast<std::vector<std::string>*>(data)->push_back(info->dlpi_name);
@@ -43,6 +60,7 @@ std::string BoundModule() {
     }
     return {};
 }
+#endif
 
 }  // namespace
 
