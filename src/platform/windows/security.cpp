@@ -2,8 +2,9 @@
 // level of the process token.
 #include "platform/security.h"
 
-#include <sddl.h>
 #include <windows.h>
+// after windows.h, which it needs
+#include <sddl.h>
 
 #include "platform/windows/security_attributes.h"
 #include "platform/windows/wide.h"
