@@ -1,8 +1,10 @@
 #include "logging/file_access.h"
 
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -18,6 +20,7 @@
 #include "platform/named_mutex.h"
 #include "platform/registry.h"
 #include "platform/text.h"
+#include "support/registry_hive.h"
 
 namespace {
 
@@ -55,7 +58,7 @@ fs::path Generation(const LogRoot& root, int k) {
 std::vector<std::string> FolderEntries(const fs::path& folder) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename());
+        names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -206,7 +209,7 @@ TEST(FileAccess, ReadLogSettingWalksThreeKeyLevels) {
         EXPECT_EQ(KvOrnLogging::ReadLogSetting(u"LogLevel", u"vesk2", u"vesk2-64", 42), c.expected);
     }
     // Only the 32-bit view counts.
-    vesk2test::WriteFile(vesk2::RegistryHivePath(vesk2::RegistryHive::LocalMachine),
+    vesk2test::WriteHive(vesk2::RegistryHive::LocalMachine,
                          "Windows Registry Editor Version 5.00\r\n"
                          "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kavrin\\ORN\\Logging]\r\n"
                          "\"LogLevel\"=dword:00000005\r\n");
@@ -262,6 +265,8 @@ TEST(FileAccess, MutexHeldElsewhereDropsTheLineAfterTheWait) {
                   u"kv_orn_log!FileAccess::Write(): Failed to acquire file mutex, error=258\n"}));
 }
 
+#if !defined(_WIN32)
+// Windows form: logging_win_test.cpp, with a process started by CreateProcessW.
 TEST(FileAccess, MutexAbandonedByADeadProcessCountsAsAcquired) {
     LogRoot root;
     auto access = MakeAccess();
@@ -281,5 +286,6 @@ TEST(FileAccess, MutexAbandonedByADeadProcessCountsAsAcquired) {
     Put(*access, "again");
     EXPECT_EQ(Content(root.LogPath()), "afteragain");
 }
+#endif
 
 }  // namespace
