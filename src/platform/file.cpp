@@ -122,7 +122,6 @@ void File::Discard() {
     fd_ = -1;
     openedSize_ = -1;
     position_ = 0;
-    blocking_ = false;
     MemFree(buffer_);
     buffer_ = nullptr;
     used_ = 0;
@@ -136,9 +135,9 @@ bool File::OpenRead(const char16_t* path) {
     // Opened without blocking, so that a FIFO or a device put where a file
     // is expected cannot stall the caller; only regular files and folders
     // are kept. The flag stays set: it has no effect on reading a regular
-    // file or listing a folder on local file systems, and clearing it
-    // would cost two more system calls per file (Read clears it if a read
-    // ever asks to wait).
+    // file or listing a folder on local file systems, and where a file
+    // system does honour it (a file with no data yet, as a FUSE file or
+    // /proc/kmsg may be) Read fails instead of waiting.
     do {
         fd_ = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     } while (fd_ < 0 && errno == EINTR);
@@ -171,14 +170,9 @@ std::int64_t File::Read(void* buffer, std::size_t length) {
         const std::size_t asked = length - total;
         ssize_t n = ::read(fd_, out + total, asked);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno == EAGAIN && !blocking_) {
-            // A file system that honours the flag for its files: read
-            // blocking from here on, as everywhere else.
-            int flags = ::fcntl(fd_, F_GETFL);
-            if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0) return -1;
-            blocking_ = true;
-            continue;
-        }
+        // EAGAIN among the rest: a file that has no data now is not waited
+        // for (waiting could last for ever, and reading such a file, as
+        // /proc/kmsg, takes its data from others).
         if (n < 0) return -1;
         if (n == 0) break;
         total += static_cast<std::size_t>(n);

@@ -48,6 +48,8 @@ class File {
     // file. Returns the number read, -1 on an error. A short read that
     // reaches the size a regular file had when it was opened is taken as its
     // end, which spares asking again for the 0 bytes that would confirm it.
+    // A file opened by OpenRead is never waited on: a read that would wait
+    // for data (EAGAIN) is an error.
     std::int64_t Read(void* buffer, std::size_t length);
     // False when the bytes could not be written (now or, if buffered, by an
     // earlier flush); the file stays failed from then on.
@@ -69,9 +71,6 @@ class File {
     // the bytes read so far.
     std::int64_t openedSize_ = -1;
     std::int64_t position_ = 0;
-    // Set once O_NONBLOCK has been cleared for a file system that made a
-    // read of a regular file wait.
-    bool blocking_ = false;
     unsigned char* buffer_ = nullptr;
     std::size_t used_ = 0;
 };
