@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -34,31 +35,25 @@ bool ConvertPath(const char16_t* path, std::string* out) {
     return !out->empty();
 }
 
-// A path converted for the system calls: on the stack when it is short, as
-// nearly every path is, so that opening a file costs no heap block.
+// A path converted for the system calls, on the stack: the system takes no
+// path longer than PATH_MAX bytes, so opening a file costs no heap block.
 class NativePathText {
   public:
     bool Set(const char16_t* path) {
         if (!path) return false;
-        std::size_t units = WideLength(path);
-        std::size_t bytes = Utf16ToUtf8(path, units, local_, sizeof(local_) - 1);
-        if (bytes == 0) return false;
-        if (bytes < sizeof(local_)) {
-            local_[bytes] = '\0';
-            SlashSeparators(local_, bytes);
-            text_ = local_;
-            return true;
+        std::size_t bytes = Utf16ToNative(path, WideLength(path), text_, sizeof(text_) - 1);
+        if (bytes == kNoNativeForm || bytes == 0 || bytes >= sizeof(text_)) {
+            errno = bytes == kNoNativeForm ? EILSEQ : ENAMETOOLONG;
+            return false;
         }
-        if (!ConvertPath(path, &heap_)) return false;
-        text_ = heap_.c_str();
+        text_[bytes] = '\0';
+        SlashSeparators(text_, bytes);
         return true;
     }
     const char* c_str() const { return text_; }
 
   private:
-    char local_[1024];
-    std::string heap_;
-    const char* text_ = nullptr;
+    char text_[PATH_MAX];
 };
 
 bool WriteAll(int fd, const unsigned char* data, std::size_t length) {
@@ -75,7 +70,8 @@ bool WriteAll(int fd, const unsigned char* data, std::size_t length) {
 }  // namespace
 
 std::string NativePath(const char16_t* path) {
-    std::string out = path ? ToUtf8(std::u16string_view(path, WideLength(path))) : std::string();
+    std::string out;
+    if (!path || !Utf16ToNative(std::u16string_view(path, WideLength(path)), &out)) return out;
     SlashSeparators(out.data(), out.size());
     return out;
 }

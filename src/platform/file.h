@@ -1,6 +1,6 @@
 // File access for the library: status, whole-file reads, plain and atomic
 // writes, folders. Paths are UTF-16 and accept '/' and '\' alike as the
-// separator; they reach the operating system as UTF-8 with '/'.
+// separator; they reach the operating system in its own form (NativePath).
 #pragma once
 
 #include <cstddef>
@@ -9,7 +9,10 @@
 
 namespace vesk2 {
 
-// The operating system's form of a path: UTF-8, every '\' turned into '/'.
+// The operating system's form of a path: its bytes by the conversion of
+// names (Utf16ToNative, platform/text.h: UTF-8, with U+DC80..U+DCFF standing
+// for bytes that are not), every '\' turned into '/'. Empty for null and for
+// a path that has no such form, which names no file.
 std::string NativePath(const char16_t* path);
 
 struct FileStatus {
