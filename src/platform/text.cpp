@@ -109,9 +109,10 @@ std::size_t AsciiRunEnd(const Unit* in, std::size_t i, std::size_t length) {
     return i;
 }
 
-}  // namespace
-
-std::size_t Utf8ToUtf16(const char* in, std::size_t length, char16_t* out, std::size_t capacity) {
+// UTF-8 to UTF-16; with kNames the conversion of names, in which each byte
+// that starts no well-formed sequence becomes its own escape unit.
+template <bool kNames>
+std::size_t BytesToUnits(const char* in, std::size_t length, char16_t* out, std::size_t capacity) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(in);
     std::size_t i = 0, n = 0;
     auto put = [&](char16_t u) {
@@ -131,6 +132,10 @@ std::size_t Utf8ToUtf16(const char* in, std::size_t length, char16_t* out, std::
             i = run;
             continue;
         }
+        if (kNames && !WellFormedAt(bytes, length, i)) {
+            put(char16_t(0xDC00 + bytes[i++]));
+            continue;
+        }
         char32_t cp = DecodeUtf8(bytes, length, i);
         if (cp >= 0x10000) {
             cp -= 0x10000;
@@ -143,7 +148,11 @@ std::size_t Utf8ToUtf16(const char* in, std::size_t length, char16_t* out, std::
     return n;
 }
 
-std::size_t Utf16ToUtf8(const char16_t* in, std::size_t length, char* out, std::size_t capacity) {
+// UTF-16 to UTF-8; with kNames the way back of the conversion of names:
+// escape units become their bytes, and a text that no name converts to
+// gives kNoNativeForm.
+template <bool kNames>
+std::size_t UnitsToBytes(const char16_t* in, std::size_t length, char* out, std::size_t capacity) {
     std::size_t i = 0, n = 0;
     auto put = [&](unsigned v) {
         if (out && n < capacity) out[n] = char(v);
@@ -161,7 +170,15 @@ std::size_t Utf16ToUtf8(const char16_t* in, std::size_t length, char* out, std::
             i = run;
             continue;
         }
+        if (kNames && IsEscape(in[i])) {
+            if (EscapesFormSequence(in, length, i)) return kNoNativeForm;
+            put(EscapedByte(in[i++]));
+            continue;
+        }
+        const char16_t first = in[i];
         char32_t cp = DecodeUtf16(in, length, i);
+        // Any other unpaired surrogate: no name of the system reads so.
+        if (kNames && cp == kReplacement && first != kReplacement) return kNoNativeForm;
         if (cp < 0x80) {
             put(cp);
         } else if (cp < 0x800) {
@@ -181,81 +198,22 @@ std::size_t Utf16ToUtf8(const char16_t* in, std::size_t length, char* out, std::
     return n;
 }
 
+}  // namespace
+
+std::size_t Utf8ToUtf16(const char* in, std::size_t length, char16_t* out, std::size_t capacity) {
+    return BytesToUnits<false>(in, length, out, capacity);
+}
+
+std::size_t Utf16ToUtf8(const char16_t* in, std::size_t length, char* out, std::size_t capacity) {
+    return UnitsToBytes<false>(in, length, out, capacity);
+}
+
 std::size_t NativeToUtf16(const char* in, std::size_t length, char16_t* out, std::size_t capacity) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(in);
-    std::size_t i = 0, n = 0;
-    auto put = [&](char16_t u) {
-        if (out && n < capacity) out[n] = u;
-        ++n;
-    };
-    while (i < length) {
-        std::size_t run = AsciiRunEnd(bytes, i, length);
-        if (run > i) {
-            if (out && n < capacity) {
-                std::size_t room = std::min(capacity - n, run - i);
-                for (std::size_t k = 0; k < room; ++k) out[n + k] = char16_t(bytes[i + k]);
-            }
-            n += run - i;
-            i = run;
-            continue;
-        }
-        if (!WellFormedAt(bytes, length, i)) {
-            put(char16_t(0xDC00 + bytes[i++]));
-            continue;
-        }
-        char32_t cp = DecodeUtf8(bytes, length, i);
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            put(char16_t(0xD800 + (cp >> 10)));
-            put(char16_t(0xDC00 + (cp & 0x3FF)));
-        } else {
-            put(char16_t(cp));
-        }
-    }
-    return n;
+    return BytesToUnits<true>(in, length, out, capacity);
 }
 
 std::size_t Utf16ToNative(const char16_t* in, std::size_t length, char* out, std::size_t capacity) {
-    std::size_t i = 0, n = 0;
-    auto put = [&](unsigned v) {
-        if (out && n < capacity) out[n] = char(v);
-        ++n;
-    };
-    while (i < length) {
-        std::size_t run = AsciiRunEnd(in, i, length);
-        if (run > i) {
-            if (out && n < capacity) {
-                std::size_t room = std::min(capacity - n, run - i);
-                for (std::size_t k = 0; k < room; ++k) out[n + k] = char(in[i + k]);
-            }
-            n += run - i;
-            i = run;
-            continue;
-        }
-        if (IsEscape(in[i])) {
-            if (EscapesFormSequence(in, length, i)) return kNoNativeForm;
-            put(EscapedByte(in[i++]));
-            continue;
-        }
-        const std::size_t at = i;
-        char32_t cp = DecodeUtf16(in, length, i);
-        // Any other unpaired surrogate: no name of the system reads so.
-        if (cp == kReplacement && in[at] != kReplacement) return kNoNativeForm;
-        if (cp < 0x800) {
-            put(0xC0 | (cp >> 6));
-            put(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            put(0xE0 | (cp >> 12));
-            put(0x80 | ((cp >> 6) & 0x3F));
-            put(0x80 | (cp & 0x3F));
-        } else {
-            put(0xF0 | (cp >> 18));
-            put(0x80 | ((cp >> 12) & 0x3F));
-            put(0x80 | ((cp >> 6) & 0x3F));
-            put(0x80 | (cp & 0x3F));
-        }
-    }
-    return n;
+    return UnitsToBytes<true>(in, length, out, capacity);
 }
 
 std::u16string NativeToUtf16(std::string_view name) {
