@@ -18,6 +18,7 @@
 #include "logging/log.h"
 #include "logging/log_settings.h"
 #include "logging/logger_win.h"
+#include "platform/ansi_text.h"
 #include "platform/debug_output.h"
 #include "platform/memory.h"
 #include "platform/text.h"
@@ -242,7 +243,8 @@ TEST(Logger, OversizedMessagesBecomeOneFailureLine) {
     EXPECT_EQ(texts[4], "*E: KV_ORN_LOG failure: too large message. Format: <%s>");
     EXPECT_EQ(texts[5], " I: " + narrowFits);
     EXPECT_EQ(texts[6], "*E: KV_ORN_LOG failure: bad ANSI message. Format: [%s]");
-    EXPECT_EQ(texts[7], " I: narrow 5 \xC3\xA9");
+    // The narrow text is read in the ANSI code page (UTF-8 on Linux).
+    EXPECT_EQ(texts[7], " I: narrow 5 " + vesk2::ToUtf8(vesk2::AnsiToUtf16("\xC3\xA9")));
 }
 
 TEST(Logger, KeepsErrnoAcrossEveryCall) {

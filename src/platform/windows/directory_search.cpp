@@ -91,7 +91,7 @@ DirectorySearch* FindFirst(const char16_t* path, FindData* data) {
     WIN32_FIND_DATAW found;
     try {
         search->handle =
-            FindFirstFileExW(win::SystemPath(std::u16string_view(path, length)).c_str(),
+            FindFirstFileExW(win::FilePath(std::u16string_view(path, length)).c_str(),
                              FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
     } catch (...) {
         search->handle = INVALID_HANDLE_VALUE;

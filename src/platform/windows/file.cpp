@@ -25,22 +25,23 @@ HANDLE Handle(int fd) {
     return LongToHandle(fd);
 }
 
-// A path converted for the system's calls: on the stack when it is short,
-// as nearly every path is, with every '/' made '\'.
+// A path converted for the system's calls (win::FilePath): on the stack
+// when it is short, as nearly every path is.
 class SystemPathText {
   public:
     bool Set(const char16_t* path) {
         if (!path || !*path) return false;
         std::size_t units = WideLength(path);
-        wchar_t* to = local_;
-        if (units >= sizeof local_ / sizeof local_[0]) {
+        if (units >= 248) {
             try {
-                heap_.resize(units + 1);
+                heap_ = win::FilePath(std::u16string_view(path, units));
             } catch (...) {
                 return false;
             }
-            to = heap_.data();
+            text_ = heap_.c_str();
+            return true;
         }
+        wchar_t* to = local_;
         for (std::size_t i = 0; i < units; ++i) to[i] = path[i] == u'/' ? L'\\' : path[i];
         to[units] = L'\0';
         text_ = to;
@@ -49,7 +50,7 @@ class SystemPathText {
     const wchar_t* c_str() const { return text_; }
 
   private:
-    wchar_t local_[512];
+    wchar_t local_[248];
     std::wstring heap_;
     const wchar_t* text_ = nullptr;
 };
@@ -123,7 +124,6 @@ void File::Discard() {
     fd_ = -1;
     openedSize_ = -1;
     position_ = 0;
-    blocking_ = false;
     MemFree(buffer_);
     buffer_ = nullptr;
     used_ = 0;
@@ -264,7 +264,7 @@ bool AtomicFileWriter::Begin(const char16_t* target) {
     if (!target || !*target) return false;
     target_ = NativePath(target);
     if (target_.empty() || target_.back() == '\\') return false;
-    std::wstring wideTarget = win::SystemPath(ToUtf16(target_));
+    std::wstring wideTarget = win::FilePath(ToUtf16(target_));
     DWORD attributes = GetFileAttributesW(wideTarget.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
         return false;
@@ -277,7 +277,7 @@ bool AtomicFileWriter::Begin(const char16_t* target) {
         std::snprintf(name, sizeof name, ".vesk2-%lu-%u.tmp", GetCurrentProcessId(),
                       counter.fetch_add(1));
         temp_ = folder + name;
-        HANDLE file = CreateFileW(win::SystemPath(ToUtf16(temp_)).c_str(), GENERIC_WRITE, kShareAll,
+        HANDLE file = CreateFileW(win::FilePath(ToUtf16(temp_)).c_str(), GENERIC_WRITE, kShareAll,
                                   nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
             file_.fd_ = HandleToLong(file);
@@ -293,8 +293,8 @@ bool AtomicFileWriter::Commit() {
     if (temp_.empty() || !file_.IsOpen()) return false;
     bool ok = file_.Sync();
     if (!file_.Close()) ok = false;
-    std::wstring temp = win::SystemPath(ToUtf16(temp_));
-    if (ok && !MoveFileExW(temp.c_str(), win::SystemPath(ToUtf16(target_)).c_str(),
+    std::wstring temp = win::FilePath(ToUtf16(temp_));
+    if (ok && !MoveFileExW(temp.c_str(), win::FilePath(ToUtf16(target_)).c_str(),
                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         ok = false;
     }
@@ -305,7 +305,7 @@ bool AtomicFileWriter::Commit() {
 
 void AtomicFileWriter::Abort() {
     file_.Discard();
-    if (!temp_.empty()) DeleteFileW(win::SystemPath(ToUtf16(temp_)).c_str());
+    if (!temp_.empty()) DeleteFileW(win::FilePath(ToUtf16(temp_)).c_str());
     temp_.clear();
 }
 

@@ -24,7 +24,7 @@ HANDLE Handle(int fd) {
 }
 
 DWORD Attributes(std::u16string_view path) {
-    return GetFileAttributesW(win::SystemPath(path).c_str());
+    return GetFileAttributesW(win::FilePath(path).c_str());
 }
 
 }  // namespace
@@ -40,7 +40,7 @@ bool FileHandle::OpenForWriting(std::u16string_view path, const SecurityModes* s
     const char16_t* sddl = win::DescriptorOfModes(security);
     win::SecurityAttributes attributes(sddl ? sddl : u"");
     HANDLE file =
-        CreateFileW(win::SystemPath(path).c_str(), GENERIC_WRITE,
+        CreateFileW(win::FilePath(path).c_str(), GENERIC_WRITE,
                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     sddl ? attributes.Get() : nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
@@ -104,7 +104,7 @@ bool IsDirectory(std::u16string_view path) {
 // administrators' rights and is otherwise refused too.
 bool DeleteFile(std::u16string_view path, int* error) {
     win::KeepLastError keep;
-    std::wstring native = win::SystemPath(path);
+    std::wstring native = win::FilePath(path);
     if (DeleteFileW(native.c_str())) return true;
     SetError(error, GetLastError());
     MoveFileExW(native.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
@@ -113,7 +113,7 @@ bool DeleteFile(std::u16string_view path, int* error) {
 
 bool RenameFile(std::u16string_view from, std::u16string_view to, int* error) {
     win::KeepLastError keep;
-    if (MoveFileExW(win::SystemPath(from).c_str(), win::SystemPath(to).c_str(),
+    if (MoveFileExW(win::FilePath(from).c_str(), win::FilePath(to).c_str(),
                     MOVEFILE_REPLACE_EXISTING)) {
         return true;
     }
@@ -125,7 +125,7 @@ bool CreateFolder(std::u16string_view path, const SecurityModes* security, int* 
     win::KeepLastError keep;
     const char16_t* sddl = win::DescriptorOfModes(security);
     win::SecurityAttributes attributes(sddl ? sddl : u"");
-    if (CreateDirectoryW(win::SystemPath(path).c_str(), sddl ? attributes.Get() : nullptr)) {
+    if (CreateDirectoryW(win::FilePath(path).c_str(), sddl ? attributes.Get() : nullptr)) {
         return true;
     }
     SetError(error, GetLastError());

@@ -27,6 +27,18 @@ inline std::wstring SystemPath(std::u16string_view path) {
     return out;
 }
 
+// A path for the file calls: SystemPath, and an absolute path of 248 units
+// or more (the longest folder the classic calls create is 247) gets the
+// "\\?\" prefix, which lifts their limit of 260 units, as the Linux half
+// takes any path the system does.
+inline std::wstring FilePath(std::u16string_view path) {
+    std::wstring out = SystemPath(path);
+    if (out.size() < 248 || out.rfind(L"\\\\?\\", 0) == 0) return out;
+    if (out.size() >= 3 && out[1] == L':' && out[2] == L'\\') return L"\\\\?\\" + out;
+    if (out.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + out.substr(2);
+    return out;
+}
+
 // Keeps the thread's last-error code as it found it.
 class KeepLastError {
   public:
