@@ -1,10 +1,12 @@
-// Critical sections and the caller's last-error value on Windows.
+// Critical sections, one-time initialization and the caller's last-error
+// value on Windows.
 #include <windows.h>
 
 #include <new>
 
 #include "platform/critical_section.h"
 #include "platform/last_error.h"
+#include "platform/once_guard.h"
 
 namespace vesk2 {
 
@@ -24,6 +26,27 @@ void CriticalSection::Enter() {
 
 void CriticalSection::Leave() {
     LeaveCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(storage_));
+}
+
+static_assert(sizeof(INIT_ONCE) == sizeof(void*));
+
+bool OnceBegin(void** once) {
+    BOOL pending = FALSE;
+    if (!InitOnceBeginInitialize(reinterpret_cast<INIT_ONCE*>(once), 0, &pending, nullptr)) {
+        return false;
+    }
+    return pending != FALSE;
+}
+
+void OnceComplete(void** once, bool made) {
+    InitOnceComplete(reinterpret_cast<INIT_ONCE*>(once), made ? 0 : INIT_ONCE_INIT_FAILED, nullptr);
+}
+
+bool OnceDone(void** once) {
+    BOOL pending = TRUE;
+    return InitOnceBeginInitialize(reinterpret_cast<INIT_ONCE*>(once), INIT_ONCE_CHECK_ONLY,
+                                   &pending, nullptr) &&
+           !pending;
 }
 
 std::uint32_t GetThreadLastError() {
