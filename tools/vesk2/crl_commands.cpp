@@ -253,6 +253,16 @@ Command CrlCommand() {
         CrlRecord record;
         const std::size_t mark = Log().Mark();
         const std::uint32_t code = Vesk2CrlFindA(record.Out(), o->tag.c_str(), nullptr);
+        if (code == VESK2_ERR_ACL_ENTRY_NOT_FOUND) {
+            // The store's search reports a tag it holds no list for so.
+            const std::vector<Reason> reasons{
+                {"The global store holds no revocation list with the tag " + ShownText(o->tag) +
+                     ".",
+                 kExitNotFound}};
+            Report(reasons, Log().Lines(mark));
+            PrintResult("crl find", code, Texts(reasons));
+            return int(kExitNotFound);
+        }
         return PrintRecord("crl find", code, record.get(), Log().Lines(mark), o->tag);
     };
 

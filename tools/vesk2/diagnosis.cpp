@@ -406,6 +406,12 @@ std::vector<Reason> ExplainRead(const std::string& what, std::uint32_t code,
                                 const std::vector<std::string>& log) {
     std::vector<Reason> out;
     if (code == 0) return out;
+    std::error_code error;
+    if ((code == VESK2_ERR_FILE_NOT_FOUND || code == VESK2_ERR_FILE_OPEN) &&
+        !fs::exists(what, error)) {
+        out.push_back({ShownText(what) + " does not exist.", kExitNotFound});
+        return out;
+    }
     ExplainManifestLog(what, code, log, out);
     if (out.empty()) out.push_back({Explain(code), StatusOfCode(code)});
     return out;
