@@ -144,6 +144,33 @@ TEST_F(Tools, TextListOfDeepFoldersIsSorted) {
     EXPECT_TRUE(std::is_sorted(lines.begin(), lines.end())) << run.out;
 }
 
+// Text output cannot be forged by a name: control characters are escaped;
+// an entry the library lists twice is shown once; JSON keeps the lists and
+// the names exactly.
+TEST_F(Tools, TextEscapesNamesAndShowsEachEntryOnce) {
+    vesk2test::WriteFile(folder_ / "app/x\nresult: 0 Success", "x");
+    vesk2test::WriteFile(folder_ / "app/\x1b[2Jclear", "x");
+    fs::remove_all(folder_ / "docs");
+    const std::string app = (folder_ / "app").string();
+    const std::string docs = (folder_ / "docs").string();
+    vesk2test::CommandRun run = Vesk2(VerifyArguments());
+    EXPECT_NE(run.out.find("  " + app + "/\\x1b[2Jclear\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("  " + app + "/x\\nresult: 0 Success\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("\x1b"), std::string::npos);
+    std::size_t shown = 0;
+    for (std::size_t at = run.out.find("  " + docs + "/\n"); at != std::string::npos;
+         at = run.out.find("  " + docs + "/\n", at + 1))
+        ++shown;
+    EXPECT_EQ(shown, 1u) << run.out;
+
+    const Json out = Json::parse(Vesk2(VerifyArguments() + " --json").out);
+    EXPECT_TRUE(Lists(out, "extra", app + "/x\nresult: 0 Success", false)) << out.dump();
+    std::size_t listed = 0;
+    for (const Json& list : {out["invalid"], out["missing"]})
+        for (const Json& item : list) listed += item["name"] == docs;
+    EXPECT_GE(listed, 1u) << out.dump();
+}
+
 TEST_F(Tools, OptionsCompareTelemetryAndMessages) {
     vesk2test::WriteFile(folder_ / "app/extra.txt", "x");
     EXPECT_EQ(Vesk2(VerifyArguments()).status, 0);
