@@ -11,10 +11,10 @@
 namespace {
 
 std::vector<sign::Command> AllCommands() {
-    return {sign::KeyCommand(),  sign::HashCommand(),     sign::CertCommand(),
-            sign::SignCommand(), sign::CheckCommand(),    sign::CrlCommand(),
-            sign::AclCommand(),  sign::CertFileCommand(), sign::ManifestCommand(),
-            sign::ShowCommand()};
+    return {sign::InitCommand(),     sign::KeyCommand(),  sign::HashCommand(),
+            sign::CertCommand(),     sign::SignCommand(), sign::CheckCommand(),
+            sign::CrlCommand(),      sign::AclCommand(),  sign::CertFileCommand(),
+            sign::ManifestCommand(), sign::ShowCommand()};
 }
 
 const char kFooter[] =
