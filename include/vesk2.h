@@ -245,6 +245,17 @@ VESK2_API FileItem* GetInvalidEntries(Vesk2ManifestContext* context);
 VESK2_API FileItem* GetMissingEntries(Vesk2ManifestContext* context);
 VESK2_API FileItem* GetExtraEntries(Vesk2ManifestContext* context);
 
+/* The progress of a verification: called by VerifyManifest on the thread
+ * that verifies, after each file it has checked (between files, never
+ * during one), with the number of files and of their bytes checked so far
+ * in this verification. The callback must not call into the context. */
+typedef void (*Vesk2ProgressCallback)(void* user, uint64_t filesDone, uint64_t bytesDone);
+/* Sets the context's progress callback and the pointer handed to it (a
+ * null callback clears it); kept for every later VerifyManifest on the
+ * context. 0, or 2 (VESK2_ERR_INVALID_PARAM) for a null context. */
+VESK2_API uint32_t SetProgressCallback(Vesk2ManifestContext* context,
+                                       Vesk2ProgressCallback callback, void* user);
+
 /* ---- Certificates and revocation lists -------------------------------- */
 
 VESK2_API uint32_t Vesk2CertRead(Vesk2CertRecord** out, const char16_t* path);
