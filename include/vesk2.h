@@ -173,7 +173,9 @@ typedef struct Vesk2CrlRecord {
 
 /* The static message of a code; "VESK_UNKNOWN_ERROR" outside 0..76. */
 VESK2_API const char16_t* Vesk2ErrorMessage(int32_t code);
-/* 10100. */
+/* The library's version as MAJOR * 10000 + MINOR * 100 + PATCH: 10100 for
+ * 1.1.0, the version of the pkg-config file, the CMake package and the
+ * SONAME's major (libvesk2.so.1). */
 VESK2_API uint32_t Vesk2VersionNumber(void);
 /* Static "735"; never freed. */
 VESK2_API const char16_t* Vesk2VersionExtra(void);
