@@ -1,5 +1,6 @@
 #include "diagnosis.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -282,6 +283,27 @@ void ExplainManifestLog(const std::string& manifest, std::uint32_t code,
     }
 }
 
+// "2 files" of the list's files (or entries), each counted once.
+std::string Counted(const std::vector<Entry>& list, const std::string& what) {
+    std::vector<std::string> names;
+    for (const Entry& e : list)
+        if (!e.isDirectory || what == "entry") names.push_back(e.name);
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    const std::size_t n = names.size();
+    const std::string word =
+        what == "entry" ? (n == 1 ? "entry" : "entries") : (n == 1 ? "file" : "files");
+    return std::to_string(n) + " " + word;
+}
+
+// ", first NAME": the first file of a list in shown order.
+std::string FirstFile(const std::vector<Entry>& list) {
+    std::string first;
+    for (const Entry& e : list)
+        if (!e.isDirectory && (first.empty() || e.name < first)) first = e.name;
+    return first.empty() ? std::string() : ", first " + first;
+}
+
 }  // namespace
 
 StoreFolders& Stores() {
@@ -324,13 +346,18 @@ std::vector<Reason> ExplainVerify(const VerifyFacts& f) {
                                ShownText(f.folder) + ": the manifest may be of another folder.",
                            kExitTampered});
         } else if (f.code == VESK2_ERR_HASH_MISMATCH) {
-            out.push_back({"Entries of " + ShownText(f.folder) +
-                               " differ from what was signed (listed as invalid).",
+            const std::string files = Counted(o.lists[1], "file");
+            out.push_back({files + " of " + ShownText(f.folder) +
+                               (files.rfind("1 ", 0) == 0 ? " differs" : " differ") +
+                               " from what was signed (listed as invalid)" + FirstFile(o.lists[1]) +
+                               ".",
                            kExitTampered});
         } else if (f.code == VESK2_ERR_FILE_NOT_FOUND) {
-            out.push_back(
-                {"Entries the manifest lists are missing from " + ShownText(f.folder) + ".",
-                 kExitTampered});
+            const std::string entries = Counted(o.lists[2], "entry");
+            out.push_back({entries + " the manifest lists " +
+                               (entries.rfind("1 ", 0) == 0 ? "is" : "are") + " missing from " +
+                               ShownText(f.folder) + FirstFile(o.lists[2]) + ".",
+                           kExitTampered});
         } else if (f.code == VESK2_ERR_EXTRA_FILES) {
             out.push_back({ShownText(f.folder) +
                                " holds entries the manifest does not list, and --fail-on-extra "
