@@ -192,14 +192,11 @@ Command CertCommand() {
             code = Vesk2CertVerifyFileA(file->c_str(), asked.c_str(), notBefore, notAfter);
         }
         const auto log = Log().Lines(mark);
-        // The chain's facts at the time checked: one time when both bounds
-        // are that time.
-        const std::int64_t at = notBefore == notAfter ? notBefore : 0;
         std::string path = *file;
         if (path.size() < 5 || path.compare(path.size() - 5, 5, ".cert") != 0) path += ".cert";
         if (path.find('/') == std::string::npos && path.find('\\') == std::string::npos)
             path = (Stores().home.empty() ? std::string(".") : Stores().home) + "/cert/" + path;
-        const auto reasons = ExplainCertVerify(path, asked, at, code, log);
+        const auto reasons = ExplainCertVerify(path, asked, notBefore, notAfter, code, log);
         Report(reasons, log);
         PrintResult("cert verify", code, Texts(reasons));
         return StatusOf(code, reasons);

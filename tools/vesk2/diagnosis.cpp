@@ -134,11 +134,13 @@ std::string AclFolders(const std::string& extraAcl) {
     return text;
 }
 
-// The facts about a chain read by the library; `at` the time it must be
-// valid at (0: none), `what` names the time in the sentences.
-void ExplainChain(const std::vector<ChainCert>& chain, const std::string& tag, std::int64_t at,
-                  const char* what, std::uint32_t code, const std::vector<std::string>& log,
-                  const std::string& extraAcl, std::vector<Reason>& out) {
+// The facts about a chain read by the library. The chain must be valid from
+// `from` to `to` (one instant when they are equal; 0 leaves a side open;
+// both 0: no time), `what` names that time in the sentences.
+void ExplainChain(const std::vector<ChainCert>& chain, const std::string& tag, std::int64_t from,
+                  std::int64_t to, const char* what, std::uint32_t code,
+                  const std::vector<std::string>& log, const std::string& extraAcl,
+                  std::vector<Reason>& out) {
     if (chain.empty()) return;
     TempFolder temp;
     if (temp.path().empty()) return;
@@ -148,21 +150,26 @@ void ExplainChain(const std::vector<ChainCert>& chain, const std::string& tag, s
         !records.get())
         return;
 
-    // Validity at the time, as the library's records give it.
+    // Validity over the time, as the library's records give it.
+    const std::string when = from == to ? std::string(" at ") + what + " " + FormatDate(from)
+                                        : std::string(" for the whole period from ") +
+                                              DateText(from) + " to " + DateText(to);
     std::size_t position = 0;
     bool outside = false;
     for (const Vesk2CertRecord* r = records.get(); r && position < chain.size();
          r = r->next, ++position) {
-        if (at == 0) break;
-        const bool early = r->notBefore && at < r->notBefore;
-        const bool late = r->notAfter && at > r->notAfter;
+        if (from == 0 && to == 0) break;
+        const bool early = r->notBefore && from && from < r->notBefore;
+        const bool late = r->notAfter && to && to > r->notAfter;
         if (!early && !late) continue;
         outside = true;
         out.push_back({"Certificate " + std::to_string(position + 1) +
                            " of the chain (subject key " + chain[position].subjectHash + ") is " +
-                           (early ? "not yet valid" : "no longer valid") + " at " + what + " " +
-                           FormatDate(at) + ": it is valid from " + DateText(r->notBefore) +
-                           " to " + DateText(r->notAfter) + ".",
+                           (from != to ? "not valid"
+                            : early    ? "not yet valid"
+                                       : "no longer valid") +
+                           when + ": it is valid from " + DateText(r->notBefore) + " to " +
+                           DateText(r->notAfter) + ".",
                        kExitUntrusted});
     }
     if (outside) return;
@@ -182,7 +189,7 @@ void ExplainChain(const std::vector<ChainCert>& chain, const std::string& tag, s
                 !one.get())
                 continue;
             const std::uint32_t r =
-                Vesk2CertVerify(one.get(), one.get()->tag ? one.get()->tag : "", at, at);
+                Vesk2CertVerify(one.get(), one.get()->tag ? one.get()->tag : "", from, to);
             const std::string list = chain[i].revocationTag.empty()
                                          ? std::string("a revocation list")
                                          : "the revocation list " + chain[i].revocationTag;
@@ -207,8 +214,8 @@ void ExplainChain(const std::vector<ChainCert>& chain, const std::string& tag, s
     // then for the one asked for.
     const Vesk2CertRecord* first = records.get();
     const std::string granted = first->tag ? first->tag : "";
-    const std::uint32_t own = Vesk2CertVerify(first, granted.c_str(), at, at);
-    const std::uint32_t asked = Vesk2CertVerify(first, tag.c_str(), at, at);
+    const std::uint32_t own = Vesk2CertVerify(first, granted.c_str(), from, to);
+    const std::uint32_t asked = Vesk2CertVerify(first, tag.c_str(), from, to);
     if (own == 0 && asked != 0) {
         out.push_back({"The chain does not grant the requested tag " + tag +
                            ": the signing certificate (subject key " + chain[0].subjectHash +
@@ -331,7 +338,11 @@ std::vector<Reason> ExplainVerify(const VerifyFacts& f) {
         if (!out.empty()) return out;
     }
     if (kind == kExitUntrusted || kind == kExitRevoked) {
-        ExplainChain(Describe(ManifestChain(f.manifest)), f.tag, f.timeOfSigning,
+        // Without a period the chain must be valid at the time of signing;
+        // with one, over the period instead.
+        const bool period = f.notBefore || f.notAfter;
+        ExplainChain(Describe(ManifestChain(f.manifest)), f.tag,
+                     period ? f.notBefore : f.timeOfSigning, period ? f.notAfter : f.timeOfSigning,
                      "the time of signing", f.code, f.log, f.extraAcl, out);
         if (f.timeOfSigning > Now() + 300)
             out.push_back(
@@ -370,8 +381,8 @@ std::vector<Reason> ExplainVerify(const VerifyFacts& f) {
 }
 
 std::vector<Reason> ExplainCertVerify(const std::string& file, const std::string& tag,
-                                      std::int64_t at, std::uint32_t code,
-                                      const std::vector<std::string>& log) {
+                                      std::int64_t notBefore, std::int64_t notAfter,
+                                      std::uint32_t code, const std::vector<std::string>& log) {
     std::vector<Reason> out;
     if (code == 0) return out;
     std::vector<producer::SignedCert> chain;
@@ -382,7 +393,8 @@ std::vector<Reason> ExplainCertVerify(const std::string& file, const std::string
     if (StatusOfCode(code) == kExitUntrusted || StatusOfCode(code) == kExitRevoked) {
         ExplainStores(out);
         if (out.empty())
-            ExplainChain(Describe(chain), tag, at, "the time checked", code, log, "", out);
+            ExplainChain(Describe(chain), tag, notBefore, notAfter, "the time checked", code, log,
+                         "", out);
     }
     if (out.empty()) out.push_back({Explain(code), StatusOfCode(code)});
     return out;

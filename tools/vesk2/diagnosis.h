@@ -31,6 +31,8 @@ struct VerifyFacts {
     std::string manifest;
     std::string tag;
     std::string extraAcl;
+    std::int64_t notBefore = 0;  // the period given, 0 when not
+    std::int64_t notAfter = 0;
     std::uint32_t code = 0;
     std::int64_t timeOfSigning = 0;
     const Outcome* outcome = nullptr;
@@ -38,10 +40,11 @@ struct VerifyFacts {
 };
 std::vector<Reason> ExplainVerify(const VerifyFacts& facts);
 
-// A certificate file verified for `tag` at `at` (0: no time) with `code`.
+// A certificate file verified for `tag` over the period (the library's
+// bounds: 0 leaves a side open) with `code`.
 std::vector<Reason> ExplainCertVerify(const std::string& file, const std::string& tag,
-                                      std::int64_t at, std::uint32_t code,
-                                      const std::vector<std::string>& log);
+                                      std::int64_t notBefore, std::int64_t notAfter,
+                                      std::uint32_t code, const std::vector<std::string>& log);
 
 // A revocation list verified with `code`.
 std::vector<Reason> ExplainCrlVerify(const std::string& file, const char* tag,

@@ -82,6 +82,8 @@ int RunVerify(const VerifyOptions& o) {
     facts.manifest = o.manifest;
     facts.tag = o.tag;
     facts.extraAcl = o.aclDir;
+    facts.notBefore = notBefore;
+    facts.notAfter = notAfter;
     facts.code = code;
     facts.timeOfSigning = outcome.timeOfSigning;
     facts.outcome = &outcome;
