@@ -115,7 +115,7 @@ TEST_F(Reasons, EachFailureNamesItsCauseWithItsStatus) {
          "verify " + folder + " " + Path("good.manifest") +
              " --tag '(install)' --not-before 2071-01-01",
          4,
-         "is not valid for the whole period from 2071-01-01 00:00:00 UTC to -: it is valid "
+         "is not valid at any time from 2071-01-01 00:00:00 UTC to -: it is valid "
          "from 2025-01-01 00:00:00 UTC to 2070-12-31 00:00:00 UTC."},
         {"manifest of another folder", global,
          "verify " + ShellQuote((folder_ / "app").string()) + " " + Path("good.manifest") +

@@ -151,16 +151,18 @@ void ExplainChain(const std::vector<ChainCert>& chain, const std::string& tag, s
         return;
 
     // Validity over the time, as the library's records give it.
-    const std::string when = from == to ? std::string(" at ") + what + " " + FormatDate(from)
-                                        : std::string(" for the whole period from ") +
-                                              DateText(from) + " to " + DateText(to);
+    const std::string when =
+        from == to ? std::string(" at ") + what + " " + FormatDate(from)
+                   : std::string(" at any time from ") + DateText(from) + " to " + DateText(to);
     std::size_t position = 0;
     bool outside = false;
     for (const Vesk2CertRecord* r = records.get(); r && position < chain.size();
          r = r->next, ++position) {
         if (from == 0 && to == 0) break;
-        const bool early = r->notBefore && from && from < r->notBefore;
-        const bool late = r->notAfter && to && to > r->notAfter;
+        // Outside the period altogether: it ends before the period starts, or
+        // starts after the period ends (at an instant, either).
+        const bool early = r->notBefore && to && to < r->notBefore;
+        const bool late = r->notAfter && from && from > r->notAfter;
         if (!early && !late) continue;
         outside = true;
         out.push_back({"Certificate " + std::to_string(position + 1) +
