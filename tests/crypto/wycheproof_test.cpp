@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 
-#include "crypto/json.h"
 #include "crypto/module_keys.h"
 #include "crypto/tessl.h"
 #include "support/temp_dir.h"
@@ -14,8 +14,9 @@
 namespace vesk2test {
 namespace {
 
-const std::filesystem::path kVectorDir =
-    std::filesystem::path(VESK2_TEST_DATA) / "wycheproof";
+using Json = nlohmann::json;
+
+const std::filesystem::path kVectorDir = std::filesystem::path(VESK2_TEST_DATA) / "wycheproof";
 
 struct VectorFile {
     const char* name;
@@ -50,32 +51,32 @@ TEST_P(Wycheproof, ValidVerifyInvalidRejected) {
     ASSERT_TRUE(std::filesystem::is_regular_file(path))
         << "vector file missing: " << path
         << " (the test vectors are read from the shared folder beside the repository)";
-    const Json doc = ParseJson(ReadFile(path));
-    ASSERT_EQ(doc["testGroups"].kind, Json::Array);
+    const Json doc = Json::parse(ReadFile(path));
+    ASSERT_TRUE(doc.at("testGroups").is_array());
 
     int valid = 0, invalid = 0, acceptable = 0, acceptableVerified = 0, saltChanged = 0;
-    for (const Json& group : doc["testGroups"].items) {
-        ModuleKey key = KeyFromDer(FromHex(group["publicKeyDer"].str()));
+    for (const Json& group : doc.at("testGroups")) {
+        ModuleKey key = KeyFromDer(FromHex(group.at("publicKeyDer").get<std::string>()));
         ASSERT_NE(key.get(), nullptr);
-        const std::uint32_t hash = HashId(group["sha"].str());
+        const std::uint32_t hash = HashId(group.at("sha").get<std::string>());
         const auto rsa = MakeRsaParams(
-            hash, group["mgfSha"].kind == Json::String ? HashId(group["mgfSha"].str()) : hash);
+            hash, group.contains("mgfSha") ? HashId(group.at("mgfSha").get<std::string>()) : hash);
         const auto dsa = MakeDsaParams();
         const void* params = file.scheme == TESSL_SCHEME_DSA ? static_cast<const void*>(dsa.bytes)
                                                              : static_cast<const void*>(rsa.bytes);
-        for (const Json& test : group["tests"].items) {
-            const std::string& result = test["result"].str();
-            const std::string& comment = test["comment"].str();
-            const Bytes digest = ModuleDigest(hash, FromHex(test["msg"].str()));
-            const Bytes sig = FromHex(test["sig"].str());
+        for (const Json& test : group.at("tests")) {
+            const std::string result = test.at("result").get<std::string>();
+            const std::string comment = test.at("comment").get<std::string>();
+            const Bytes digest = ModuleDigest(hash, FromHex(test.at("msg").get<std::string>()));
+            const Bytes sig = FromHex(test.at("sig").get<std::string>());
             std::uint32_t verdict = 7;
             const std::uint32_t rc = tessl_PublicKeyVerifySignature(
                 key.get(), file.scheme, params, digest.data(),
                 static_cast<std::uint32_t>(digest.size()), sig.data(),
                 static_cast<std::uint32_t>(sig.size()), &verdict, 0);
             const bool verified = rc == 0 && verdict != 0;
-            SCOPED_TRACE("tcId " + std::to_string(static_cast<int>(test["tcId"].number)) + " " +
-                         comment + " rc " + std::to_string(rc));
+            SCOPED_TRACE("tcId " + std::to_string(test.at("tcId").get<int>()) + " " + comment +
+                         " rc " + std::to_string(rc));
             if (rc != 0) {
                 EXPECT_EQ(verdict, 0u) << "a failed check must leave no verdict";
             }
