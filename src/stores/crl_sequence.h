@@ -51,8 +51,9 @@ class CrlSequence final : public SExpression {
                                      Vesk2Context* context, std::string* statistics);
 
     // Offers this sequence to the store: it replaces the stored one of its
-    // tag when that is missing, not yet valid or expires no later, and this
-    // one verifies. 0 also when the stored one is kept.
+    // tag when that is missing or not yet valid, or when this one is no
+    // older and expires no later, and this one verifies. 0 also when the
+    // stored one is kept.
     std::uint32_t UpdateStore(const SExpression* acl);
 
     Crl* List() const { return crl_.Get(); }
@@ -78,13 +79,21 @@ char16_t* CrlStoreName(const SExpression* tag);
 bool GrantsRevocation(const SExpression* tag);
 
 // What UpdateStore does with a candidate when a stored sequence exists.
-enum class StoreDecision { KeepStored, ReplaceStoredNotYetValid, ReplaceStoredOutlasted };
+enum class StoreDecision {
+    KeepStored,
+    // The candidate was issued before the stored one: it could lack
+    // revocations the stored one makes.
+    KeepStoredNewer,
+    ReplaceStoredNotYetValid,
+    ReplaceStoredOutlasted,
+};
 
 // The decision between a stored sequence and a candidate at `now` (seconds
 // since 1970), from their certificates' validity bounds. A candidate that
 // lacks a not-before or a not-after (or whose date cannot be read) keeps the
 // stored sequence, as does a stored one without a not-after; a stored one
-// without a not-before counts as valid already.
+// without a not-before counts as valid already and as no newer than any
+// candidate.
 StoreDecision DecideStoreUpdate(const Cert* stored, const Cert* candidate, std::int64_t now);
 
 // Loads every "*.crl" file of a folder into a new plain list (*list must be

@@ -94,6 +94,9 @@ StoreDecision DecideStoreUpdate(const Cert* stored, const Cert* candidate, std::
     if (BoundTime(stored->NotAfter()) < 0 || BoundTime(candidate->NotAfter()) < 0) {
         return StoreDecision::KeepStored;
     }
+    // An authentic but older list must not undo what a newer one revoked,
+    // however long it stays valid.
+    if (storedStart >= 0 && candidateStart < storedStart) return StoreDecision::KeepStoredNewer;
     // "At or after" on the date texts, whose byte order is time order.
     if (CompareDates(DateText(candidate->NotAfter()).text, stored->NotAfter(), true, true)) {
         return StoreDecision::ReplaceStoredOutlasted;
@@ -206,6 +209,13 @@ std::uint32_t CrlSequence::UpdateStore(const SExpression* acl) {
                     kv_orn_log_write(
                         5, u"%s: New CRL is valid at least as long as old CRL -> overwrite it.",
                         kUpdateStore);
+                    break;
+                case StoreDecision::KeepStoredNewer:
+                    kv_orn_log_write(5,
+                                     u"%s: Crl %s in the CRL store is newer than the offered one "
+                                     u"-> keep it.",
+                                     kUpdateStore, name.get());
+                    write = false;
                     break;
                 case StoreDecision::KeepStored:
                     write = false;

@@ -224,6 +224,17 @@ TEST_F(CrlStoreTest, UpdateStoreDecisionTable) {
         {"candidate without not-before", {{past, later}}, "", latest, true, 0, false},
         {"candidate without not-after", {{past, later}}, yesterday, "", true, 0, false},
         {"stored without not-before", {{"", later}}, yesterday, latest, true, 0, true},
+        // An authentic older list never replaces a newer one: it could
+        // drop revocations the newer one made.
+        {"equal not-after, older not-before", {{yesterday, later}}, past, later, true, 0, false},
+        {"later not-after, older not-before", {{yesterday, later}}, past, latest, true, 0, false},
+        {"equal not-after, equal not-before",
+         {{yesterday, later}},
+         yesterday,
+         later,
+         true,
+         0,
+         true},
     };
     for (const Case& c : cases) {
         fs::remove_all(CertFolder());
@@ -245,6 +256,19 @@ TEST_F(CrlStoreTest, UpdateStoreDecisionTable) {
             EXPECT_FALSE(fs::exists(StoredPath(kUpdates))) << c.what;
         }
     }
+}
+
+TEST_F(CrlStoreTest, UpdateStoreLogsTheRefusalOfAnOlderList) {
+    const std::string past = Day(-10), yesterday = Day(-1), later = Day(10);
+    StoreSequence(Sequence(kUpdates, yesterday, later));
+    const std::string before = Stored();
+    Ref<SExpression> acl = ImportAcl();
+    LogWatch log;
+    EXPECT_EQ(ToSequence(Sequence(kUpdates, past, later))->UpdateStore(acl.Get()), 0u);
+    EXPECT_TRUE(
+        log.Saw("KvVesk2::CrlSequence::UpdateStore: Crl (revoke updates) in the CRL store is newer "
+                "than the offered one -> keep it."));
+    EXPECT_EQ(Stored(), before);
 }
 
 TEST_F(CrlStoreTest, UpdateStoreReplacesAnUnreadableStoredFile) {
