@@ -23,6 +23,7 @@ using KVsysutil::KvBufferInt;
 namespace {
 
 constexpr const char16_t* kVerifySelf = u"KvVesk2::CrlSequence::VerifySelf";
+constexpr const char16_t* kLoadCrlFile = u"KvVesk2::CrlSequence::LoadCrlFile";
 
 bool IsUnsafeStoreName(const char16_t* name) {
     if (!*name) return true;
@@ -58,9 +59,18 @@ std::uint32_t CrlSequence::LoadCrlFile(const char16_t* name) {
         path = StoreFile();
     }
     std::uint32_t result = 0;
-    KvBufferInt* reader = KvBufferInt::CreateFromFile(path, &result);
-    // Running out of memory is not the absence of a file.
+    const std::uint64_t failures = vesk2::MemFailuresOnThread();
+    KvBufferInt* reader = KvBufferInt::CreateFromFile(path, kMaxFileSize, &result);
     if (!reader) {
+        // The reader gives 3 for a file over its limit as well: without a
+        // failed allocation the file was too large, and it counts as
+        // unreadable, so that it can be replaced and fails nothing else.
+        if (result == VESK2_ERR_MEM_ALLOC && vesk2::MemFailuresOnThread() == failures) {
+            kv_orn_log_write(5, u"%s: Crl file %s has more than %d bytes, it is not read.",
+                             kLoadCrlFile, path, static_cast<int>(kMaxFileSize));
+            return VESK2_ERR_FILE_NOT_FOUND;
+        }
+        // Running out of memory is not the absence of a file.
         return result == VESK2_ERR_MEM_ALLOC ? result : std::uint32_t{VESK2_ERR_FILE_NOT_FOUND};
     }
     result = ParseSequence(reader);

@@ -28,6 +28,10 @@ class CrlSequence final : public SExpression {
     // Releases the list, the certificate and the signature.
     ~CrlSequence() override;
 
+    // The largest sequence file the store reads, and so the largest it
+    // writes: a file it could not read back would stand for no list at all.
+    static constexpr std::int32_t kMaxFileSize = 0x100000;
+
     const char16_t* StoreFolder() const override { return u"cert"; }
     const char16_t* StoreExtension() const override { return u".crl"; }
 
@@ -53,7 +57,7 @@ class CrlSequence final : public SExpression {
     // Offers this sequence to the store: it replaces the stored one of its
     // tag when that is missing or not yet valid, or when this one is no
     // older and expires no later, and this one verifies. 0 also when the
-    // stored one is kept.
+    // stored one is kept; 76 when this one is too large to be read back.
     std::uint32_t UpdateStore(const SExpression* acl);
 
     Crl* List() const { return crl_.Get(); }

@@ -8,7 +8,9 @@
 #include "logging/log.h"
 #include "platform/memory.h"
 #include "platform/named_mutex.h"
+#include "sexp/byte_string.h"
 #include "sexp/time_stamp.h"
+#include "sexp/tree_walk.h"
 #include "spki/cert.h"
 #include "spki/read_util.h"
 #include "stores/acl_entry.h"
@@ -38,6 +40,29 @@ struct DateText {
         std::uint32_t n =
             stamp->Length() < TimeStamp::kTextLength ? stamp->Length() : TimeStamp::kTextLength;
         for (std::uint32_t i = 0; i < n; ++i) text[i] = static_cast<char>(stamp->Data()[i]);
+    }
+};
+
+// The size of a list's file encoding (display hints included), as Save
+// writes it.
+struct FileLengthVisitor {
+    std::uint64_t total = 0;
+
+    std::uint32_t Open(const SExpression&, int) {
+        total += 2;
+        return 0;
+    }
+    std::uint32_t Element(const SExpression&, bool, int) { return 0; }
+    std::uint32_t Close(const SExpression&, int) { return 0; }
+    std::uint32_t Atom(const DExpression& element, int) {
+        const auto* atom = dynamic_cast<const ByteString*>(&element);
+        if (!atom) {
+            total += element.CanonicalLength();
+            return 0;
+        }
+        char header[kAtomHeaderSize];
+        total += AtomHeader(atom->Hint(), atom->Length(), true, header) + atom->Length();
+        return 0;
     }
 };
 
@@ -225,6 +250,17 @@ std::uint32_t CrlSequence::UpdateStore(const SExpression* acl) {
     }
     kv_orn_log_write(5, u"%s: Check the signature.", kUpdateStore);
     if (!write) return 0;
+
+    FileLengthVisitor length;
+    if (std::uint32_t walked = WalkTree(*this, 0, length)) return walked;
+    if (length.total > static_cast<std::uint64_t>(kMaxFileSize)) {
+        kv_orn_log_write(5,
+                         u"%s: Crl %s has %llu bytes, more than the store reads (%d): it is not "
+                         u"stored.",
+                         kUpdateStore, name.get(), static_cast<unsigned long long>(length.total),
+                         static_cast<int>(kMaxFileSize));
+        return VESK2_ERR_WRITE_FILE;
+    }
 
     if (!IsVerified()) {
         std::uint32_t result = VerifySelf(acl);

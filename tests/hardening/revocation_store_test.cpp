@@ -1,11 +1,12 @@
 // The revocation-list store under lists that are authentic but harmful: an
-// older list offered after a newer one. Each is carried by a manifest that
-// is verified twice, as the second verification shows what the first left
-// in the store.
+// older list offered after a newer one, and a list larger than the store
+// reads back. Each is carried by a manifest that is verified twice, as the
+// second verification shows what the first left in the store.
 #include <string>
 #include <vector>
 
 #include "hardening_fixture.h"
+#include "sexp/kv_buffer.h"
 
 namespace hardeningtest {
 namespace {
@@ -19,6 +20,17 @@ Sexp ListFrom(const std::string& notBefore, const std::vector<producer::CrlItem>
     plan.tag = RevokeTag();
     plan.validity = producer::Validity{notBefore, kNotAfter};
     return producer::MakeCrlSequence(plan, producer::Signer(Key("rsa1")));
+}
+
+// A list revoking `count` keys that no certificate here has.
+Sexp LargeList(std::size_t count) {
+    std::vector<producer::CrlItem> keys;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::string digest(32, 'k');
+        for (std::size_t b = 0; b < sizeof i; ++b) digest[b] = static_cast<char>(i >> (8 * b));
+        keys.push_back({producer::HashSexp(producer::HashAlg::Sha256, digest), Day(-20)});
+    }
+    return ListFrom(Day(-5), keys);
 }
 
 class RevocationStore : public HardeningTest {
@@ -52,6 +64,30 @@ TEST_F(RevocationStore, AnOlderListNeverUnrevokesAKey) {
     EXPECT_EQ(Verify(), VESK2_ERR_SIGNING_CERT_ORDER);
     EXPECT_TRUE(Stored() == producer::FileEncoding(newer));
     EXPECT_EQ(Verify(), VESK2_ERR_SIGNING_CERT_ORDER);
+}
+
+TEST_F(RevocationStore, AListLargerThanTheStoreReadsIsNeverStored) {
+    const Sexp large = LargeList(13000);
+    ASSERT_GT(producer::FileEncoding(large).size(),
+              static_cast<std::size_t>(KVsysutil::KvBufferInt::kDefaultLimit));
+    const std::string before = Stored();
+    SignWith({large});
+    EXPECT_EQ(Verify(), 0);
+    EXPECT_TRUE(Stored() == before);
+    EXPECT_EQ(Verify(), 0);
+}
+
+TEST_F(RevocationStore, AStoredFileTooLargeToReadIsHealedByAGoodList) {
+    vesk2test::WriteFile(StoredCrl(), producer::FileEncoding(LargeList(13000)));
+    // Without a list in the manifest the certificate asking for one has
+    // none at hand, yet the verification runs: it does not fail with 3.
+    SignWith({});
+    EXPECT_EQ(Verify(), VESK2_ERR_NOT_AUTHORIZED);
+    SignWith({NewerSequence()});
+    EXPECT_EQ(Verify(), 0);
+    EXPECT_TRUE(Stored() == producer::FileEncoding(NewerSequence()));
+    SignWith({});
+    EXPECT_EQ(Verify(), 0);
 }
 
 }  // namespace
