@@ -143,6 +143,17 @@ std::uint32_t CrlSequence::VerifySelf(const SExpression* acl) {
     return 0;
 }
 
+std::uint32_t CrlSequence::VerifyOnce(const SExpression* acl) {
+    if (IsVerified()) return 0;
+    if (refusal_ != 0 && refusedBy_ == acl) return refusal_;
+    const std::uint32_t result = VerifySelf(acl);
+    if (result != 0 && result != VESK2_ERR_MEM_ALLOC) {
+        refusal_ = result;
+        refusedBy_ = acl;
+    }
+    return result;
+}
+
 char16_t* CrlStoreName(const SExpression* tag) {
     if (!tag) return nullptr;
     NarrowText text(tag->GetTagText("tag"));

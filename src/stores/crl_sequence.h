@@ -60,6 +60,14 @@ class CrlSequence final : public SExpression {
     // stored one is kept; 76 when this one is too large to be read back.
     std::uint32_t UpdateStore(const SExpression* acl);
 
+    // VerifySelf once for this object: the outcome is kept and given again
+    // without a second verification, a refusal together with the ACL root
+    // it was refused against. Sequences are read per operation and checked
+    // against that operation's ACL, so one verification hashes each list
+    // once however many certificates ask for it. A lack of memory is not
+    // kept: the next call tries again.
+    std::uint32_t VerifyOnce(const SExpression* acl);
+
     Crl* List() const { return crl_.Get(); }
     Cert* Certificate() const { return cert_.Get(); }
     Signature* CertSignature() const { return signature_.Get(); }
@@ -70,6 +78,8 @@ class CrlSequence final : public SExpression {
     Ref<Crl> crl_;
     Ref<Cert> cert_;
     Ref<Signature> signature_;
+    std::uint32_t refusal_ = 0;
+    const SExpression* refusedBy_ = nullptr;
 };
 
 // The store name of a sequence or revocation entry: the text of its tag

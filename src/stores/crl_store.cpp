@@ -263,7 +263,7 @@ std::uint32_t CrlSequence::UpdateStore(const SExpression* acl) {
     }
 
     if (!IsVerified()) {
-        std::uint32_t result = VerifySelf(acl);
+        std::uint32_t result = VerifyOnce(acl);
         if (result != 0) {
             kv_orn_log_write(5, u"%s: Verification did not pass through, do not overwrite it.",
                              kUpdateStore);

@@ -98,11 +98,6 @@ bool RevokedByStart(const DExpression* revokedAt, const TimeStamp* start) {
     return CompareDates(DateText(atom).text, start, false, true);
 }
 
-// 0 when the sequence is verified (now or before), else VerifySelf's code.
-std::uint32_t EnsureVerified(CrlSequence* sequence, SExpression* acl) {
-    return sequence->IsVerified() ? 0 : sequence->VerifySelf(acl);
-}
-
 std::uint32_t Finder(RevocationMode mode, SExpression* acl, SExpression* crls, SExpression* tag,
                      DExpression* subject, TimeStamp* start, TimeStamp* end) {
     return FindRevocation(mode, acl, crls, tag, subject, start, end);
@@ -126,18 +121,21 @@ std::uint32_t FindRevocation(RevocationMode mode, SExpression* acl, SExpression*
         const Cert* cert = sequence->Certificate();
         if (tag && !tag->Equals(cert->Tag())) continue;
 
+        // An unverified list neither revokes nor vouches for anything, so it
+        // is proven before its items are read; the outcome is kept on the
+        // sequence, so a list that fails costs one verification per run
+        // however many certificates ask for it, and its items are never
+        // scanned. One that could not be verified for want of memory leaves
+        // the subject unchecked rather than clear.
+        std::uint32_t result = sequence->VerifyOnce(acl);
+        if (result == VESK2_ERR_MEM_ALLOC) return result;
+        if (result != 0) continue;
+
         const Crl* crl = sequence->List();
         const DExpression* revokedAt = nullptr;
-        std::uint32_t result =
-            ScanItems(keyMode ? crl->List2() : crl->List1(), &digests, &revokedAt);
+        result = ScanItems(keyMode ? crl->List2() : crl->List1(), &digests, &revokedAt);
         if (result != 0) return result;
         if (revokedAt) {
-            // An unverified list neither revokes nor satisfies anything; one
-            // that could not be verified for want of memory leaves the
-            // subject unchecked rather than clear.
-            result = EnsureVerified(sequence, acl);
-            if (result == VESK2_ERR_MEM_ALLOC) return result;
-            if (result != 0) continue;
             if (keyMode || !start || !end) return revokedCode;
             if (RevokedByStart(revokedAt, start)) return revokedCode;
         }
@@ -145,15 +143,12 @@ std::uint32_t FindRevocation(RevocationMode mode, SExpression* acl, SExpression*
 
         const TimeStamp* notBefore = cert->NotBefore();
         const TimeStamp* notAfter = cert->NotAfter();
-        // Only a verified list may vouch for the period.
         if (start && end && notBefore && notAfter &&
             CompareDates(DateText(notBefore).text, end, false, false) &&
-            CompareDates(DateText(notAfter).text, start, true, false) &&
-            EnsureVerified(sequence, acl) == 0) {
+            CompareDates(DateText(notAfter).text, start, true, false)) {
             covered = true;
         }
-        if (notAfter && (!best || CompareDates(DateText(notAfter).text, best, true, false)) &&
-            EnsureVerified(sequence, acl) == 0) {
+        if (notAfter && (!best || CompareDates(DateText(notAfter).text, best, true, false))) {
             best = notAfter;
         }
     }

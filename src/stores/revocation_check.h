@@ -39,7 +39,8 @@ std::uint32_t CheckRevocations(SExpression* certificates, SExpression* crls, Tim
 // list (68 when revoked), in certificate mode list1 of the lists whose tag is
 // `tag` (66 when revoked before the period start; 73 when no verified list
 // has a not-after; 52 when the newest ends before the period start and none
-// overlaps the period). Lists are verified against `acl` before they count.
+// overlaps the period). Each list is verified against `acl` before its items
+// are read, once per sequence object (CrlSequence::VerifyOnce).
 std::uint32_t FindRevocation(RevocationMode mode, SExpression* acl, SExpression* crls,
                              SExpression* tag, DExpression* subject, TimeStamp* start,
                              TimeStamp* end);

@@ -294,6 +294,61 @@ TEST_F(RevocationTest, WithoutRevocationEntriesOnlyTheUpdateKeyRemains) {
     EXPECT_EQ(chain->Count(), 2u);
 }
 
+TEST_F(RevocationTest, EachListIsVerifiedOncePerRun) {
+    // Many self-signed certificates that each ask for a list, and one list
+    // that names the trusted key and the tag but proves nothing: another
+    // list than the one signed for, and a broken signature.
+    producer::CertSpec plan;
+    plan.issuer = OtherKey().Public();
+    plan.subject = OtherKey().Public();
+    plan.revocation = producer::RevocationField(kUpdates);
+    const std::vector<Sexp> certs(40, producer::MakeCert(plan));
+    Sexp forged = Sequence(kUpdates, Day(-10), Day(30));
+    forged.items[1] = producer::MakeCrl({}, {producer::RevokeKey(LeafKey().Public(), Day(-30))});
+    std::string& value = forged.items[3].items[3].items[1].bytes;
+    value[value.size() / 2] ^= 1;
+    const Sexp good = Sequence(kUpdates, Day(-10), Day(30));
+
+    struct Case {
+        const char* what;
+        Sexp sequence;
+        std::string verifyLine;  // written once
+        std::uint32_t status;
+    } cases[] = {
+        {"a forged list", forged,
+         "KvVesk2::CrlSequence::VerifySelf: VerifySelf failed with VESK2_ERR_SIGNATURE",
+         KvVesk2::REVOCATION_UNCHECKED},
+        {"a good list", good,
+         "KvVesk2::CrlSequence::VerifySelf: that's it, CRL is ready to be used",
+         KvVesk2::NOT_REVOKED},
+    };
+    for (const Case& c : cases) {
+        Ref<SExpression> chain = Chain(certs);
+        Ref<SExpression> lists(new SExpression(nullptr));
+        ASSERT_EQ(lists->Append(ToSequence(c.sequence).Detach()), 0u);
+        Ref<SExpression> acl = ImportAcl();
+        std::string statistics;
+        testing::internal::CaptureStderr();
+        LogWatch log;
+        ASSERT_EQ(KvVesk2::CheckRevocations(chain.Get(), lists.Get(), start_.Get(), end_.Get(),
+                                            acl.Get(), &statistics),
+                  0u)
+            << c.what;
+        testing::internal::GetCapturedStderr();
+        std::size_t verifications = 0;
+        for (const std::string& line : log.Texts()) {
+            if (line.rfind("KvVesk2::CrlSequence::VerifySelf: ", 0) == 0) {
+                ++verifications;
+                EXPECT_EQ(line, c.verifyLine) << c.what;
+            }
+        }
+        EXPECT_EQ(verifications, 1u) << c.what;
+        for (std::size_t i = 0; i < certs.size(); ++i) {
+            EXPECT_EQ(CertAt(chain.Get(), static_cast<int>(i))->Status(), c.status) << c.what;
+        }
+    }
+}
+
 TEST_F(RevocationTest, MalformedManifestListEndsTheCheckWithItsCode) {
     Ref<SExpression> chain = Chain({LeafCert(false)});
     Ref<SExpression> acl = ImportAcl();
