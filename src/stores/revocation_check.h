@@ -30,8 +30,10 @@ std::uint32_t VerifyRevocations(SExpression* certificates, KVsysutil::KvBufferIn
 
 // Sets the revocation status of every certificate of `certificates` from the
 // stored lists and the manifest's lists `crls`, then offers the manifest's
-// lists to the store. 0, or the code of the store import (with an empty
-// statistics text).
+// lists to the store. A list that is there twice (the same bytes, stored or
+// in the manifest) is searched once and offered once; each copy in the
+// manifest still has its digit in the statistics. 0, or the code of the
+// store import (with an empty statistics text).
 std::uint32_t CheckRevocations(SExpression* certificates, SExpression* crls, TimeStamp* start,
                                TimeStamp* end, SExpression* acl, std::string* statistics);
 

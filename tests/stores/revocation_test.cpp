@@ -314,18 +314,22 @@ TEST_F(RevocationTest, EachListIsVerifiedOncePerRun) {
         Sexp sequence;
         std::string verifyLine;  // written once
         std::uint32_t status;
+        const char* updated;  // the digits of the statistics for the three copies
     } cases[] = {
         {"a forged list", forged,
          "KvVesk2::CrlSequence::VerifySelf: VerifySelf failed with VESK2_ERR_SIGNATURE",
-         KvVesk2::REVOCATION_UNCHECKED},
+         KvVesk2::REVOCATION_UNCHECKED, "000"},
         {"a good list", good,
          "KvVesk2::CrlSequence::VerifySelf: that's it, CRL is ready to be used",
-         KvVesk2::NOT_REVOKED},
+         KvVesk2::NOT_REVOKED, "111"},
     };
     for (const Case& c : cases) {
         Ref<SExpression> chain = Chain(certs);
+        // The manifest carries the list three times: the copies are one list.
         Ref<SExpression> lists(new SExpression(nullptr));
-        ASSERT_EQ(lists->Append(ToSequence(c.sequence).Detach()), 0u);
+        for (int copy = 0; copy < 3; ++copy) {
+            ASSERT_EQ(lists->Append(ToSequence(c.sequence).Detach()), 0u);
+        }
         Ref<SExpression> acl = ImportAcl();
         std::string statistics;
         testing::internal::CaptureStderr();
@@ -343,6 +347,7 @@ TEST_F(RevocationTest, EachListIsVerifiedOncePerRun) {
             }
         }
         EXPECT_EQ(verifications, 1u) << c.what;
+        EXPECT_EQ(statistics, std::string("\"CRL_updated\": ") + c.updated) << c.what;
         for (std::size_t i = 0; i < certs.size(); ++i) {
             EXPECT_EQ(CertAt(chain.Get(), static_cast<int>(i))->Status(), c.status) << c.what;
         }
