@@ -83,6 +83,8 @@ std::uint32_t CrlSequence::ParseSequence(KvBufferInt* reader) {
     // The head and the closing parenthesis are passed over unchecked: the
     // parts in between are read strictly.
     MatchText(reader, "(8:sequence");
+    keyIndex_ = CrlItemIndex();
+    certIndex_ = CrlItemIndex();
     crl_.Reset(new (std::nothrow) Crl(Context()));
     if (!crl_) return VESK2_ERR_MEM_ALLOC;
     std::uint32_t result = crl_->Parse(reader);
@@ -141,6 +143,13 @@ std::uint32_t CrlSequence::VerifySelf(const SExpression* acl) {
     crl_->SetTag(cert_->Tag());
     kv_orn_log_write(5, u"%s: that's it, CRL is ready to be used", kVerifySelf);
     return 0;
+}
+
+const CrlItemIndex* CrlSequence::ItemIndex(bool keys) {
+    if (!crl_) return nullptr;
+    CrlItemIndex& index = keys ? keyIndex_ : certIndex_;
+    if (!index.Built() && index.Build(keys ? crl_->List2() : crl_->List1()) != 0) return nullptr;
+    return &index;
 }
 
 std::uint32_t CrlSequence::VerifyOnce(const SExpression* acl) {

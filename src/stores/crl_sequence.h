@@ -11,6 +11,7 @@
 
 #include "sexp/ref.h"
 #include "sexp/s_expression.h"
+#include "stores/crl_item_index.h"
 
 namespace KVsysutil {
 class KvBufferInt;
@@ -68,6 +69,10 @@ class CrlSequence final : public SExpression {
     // kept: the next call tries again.
     std::uint32_t VerifyOnce(const SExpression* acl);
 
+    // The index of list2 (revoked keys) or list1 (revoked certificates),
+    // made on first use and kept with the list; null when memory runs out.
+    const CrlItemIndex* ItemIndex(bool keys);
+
     Crl* List() const { return crl_.Get(); }
     Cert* Certificate() const { return cert_.Get(); }
     Signature* CertSignature() const { return signature_.Get(); }
@@ -78,6 +83,8 @@ class CrlSequence final : public SExpression {
     Ref<Crl> crl_;
     Ref<Cert> cert_;
     Ref<Signature> signature_;
+    CrlItemIndex keyIndex_;
+    CrlItemIndex certIndex_;
     std::uint32_t refusal_ = 0;
     const SExpression* refusedBy_ = nullptr;
 };

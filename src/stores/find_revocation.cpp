@@ -1,4 +1,5 @@
 // The search of revocation lists for one certificate or one subject key.
+#include <cstdint>
 #include <cstring>
 
 #include "platform/memory.h"
@@ -55,35 +56,27 @@ struct DateText {
     }
 };
 
-const SExpression* AsList(const DExpression* element) {
-    return element && element->IsList() ? static_cast<const SExpression*>(element) : nullptr;
-}
-
-// Scans the items of one revocation list. 0 with *revokedAt set to the
-// revocation time of the first item naming the subject (or null), or the
-// failure of a digest.
-std::uint32_t ScanItems(const SExpression* items, DigestCache* digests,
-                        const DExpression** revokedAt) {
+// Looks the subject up in one list's items. 0 with *revokedAt set to the
+// revocation time of the first item (in list order) naming the subject, or
+// null; 3 without the index; or the failure of a digest.
+std::uint32_t FindItem(CrlSequence* sequence, bool keys, DigestCache* digests,
+                       const DExpression** revokedAt) {
     *revokedAt = nullptr;
-    if (!items || !items->FirstNode()) return 0;
-    for (ChildNode* node = items->FirstNode()->next; node; node = node->next) {
-        const SExpression* item = AsList(node->element);
-        if (!item || item->Count() < 3) continue;
-        ChildNode* hashNode = item->FirstNode()->next;
-        const auto* hash = dynamic_cast<const Hash*>(hashNode->element);
-        if (!hash || !hash->Value()) continue;
-        const std::int32_t algorithm = hash->AlgorithmId();
-        if (algorithm != kHashSha1 && algorithm != kHashSha256 && algorithm != kHashRmd160)
-            continue;
+    const CrlItemIndex* index = sequence->ItemIndex(keys);
+    if (!index) return VESK2_ERR_MEM_ALLOC;
+    std::size_t first = SIZE_MAX;
+    for (std::int32_t algorithm : {kHashSha1, kHashSha256, kHashRmd160}) {
+        if (!index->Uses(algorithm)) continue;
         const std::uint8_t* digest = nullptr;
         std::uint32_t length = 0;
         std::uint32_t result =
             digests->Get(static_cast<std::uint32_t>(algorithm), &digest, &length);
         if (result != 0) return result;
-        if (length == hash->Value()->Length() &&
-            std::memcmp(digest, hash->Value()->Data(), length) == 0) {
-            *revokedAt = hashNode->next->element;
-            return 0;
+        std::size_t place = 0;
+        const DExpression* time = index->Find(algorithm, digest, length, &place);
+        if (time && place < first) {
+            first = place;
+            *revokedAt = time;
         }
     }
     return 0;
@@ -131,9 +124,8 @@ std::uint32_t FindRevocation(RevocationMode mode, SExpression* acl, SExpression*
         if (result == VESK2_ERR_MEM_ALLOC) return result;
         if (result != 0) continue;
 
-        const Crl* crl = sequence->List();
         const DExpression* revokedAt = nullptr;
-        result = ScanItems(keyMode ? crl->List2() : crl->List1(), &digests, &revokedAt);
+        result = FindItem(sequence, keyMode, &digests, &revokedAt);
         if (result != 0) return result;
         if (revokedAt) {
             if (keyMode || !start || !end) return revokedCode;

@@ -184,6 +184,55 @@ TEST_F(RevocationTest, FindRevocationResults) {
               0u);
 }
 
+TEST_F(RevocationTest, TheFirstItemNamingTheCertificateGivesTheTime) {
+    // Items may name one certificate by hashes of several algorithms and
+    // more than once: the first in list order decides, whatever its hash.
+    const Sexp cert = LeafCert(true);
+    using producer::HashAlg;
+    auto revoke = [&](const std::string& time, HashAlg alg) {
+        return producer::RevokeCertificate(cert, time, alg);
+    };
+    const producer::CrlItem other = producer::RevokeCertificate(LeafCert(false), Day(-30));
+    const std::string early = Day(-4), late = Day(-2);  // around the period start
+    struct Case {
+        const char* what;
+        std::vector<producer::CrlItem> items;
+        std::uint32_t result;
+    } cases[] = {
+        {"SHA-1 before the start, then SHA-256 after it",
+         {other, revoke(early, HashAlg::Sha1), revoke(late, HashAlg::Sha256)},
+         66},
+        {"SHA-256 after the start, then SHA-1 before it",
+         {other, revoke(late, HashAlg::Sha256), revoke(early, HashAlg::Sha1)},
+         0},
+        {"RIPEMD-160 after the start, then SHA-256 before it",
+         {revoke(late, HashAlg::Rmd160), revoke(early, HashAlg::Sha256)},
+         0},
+        {"one hash twice, after the start first",
+         {revoke(late, HashAlg::Sha256), other, revoke(early, HashAlg::Sha256)},
+         0},
+        {"one hash twice, before the start first",
+         {revoke(early, HashAlg::Sha256), revoke(late, HashAlg::Sha256)},
+         66},
+        {"only other certificates", {other}, 0},
+    };
+    Ref<Cert> read = ToCert(cert);
+    Ref<SExpression> search = ToList(kUpdates);
+    Ref<SExpression> acl = ImportAcl();
+    for (const Case& c : cases) {
+        Ref<SExpression> lists(new SExpression(nullptr));
+        ASSERT_EQ(lists->Append(ToSequence(Sequence(kUpdates, Day(-10), Day(30),
+                                                    producer::MakeCrl(c.items, {})))
+                                    .Detach()),
+                  0u);
+        EXPECT_EQ(
+            KvVesk2::FindRevocation(KvVesk2::RevocationMode::Certificate, acl.Get(), lists.Get(),
+                                    search.Get(), read.Get(), start_.Get(), end_.Get()),
+            c.result)
+            << c.what;
+    }
+}
+
 TEST_F(RevocationTest, VerifyRevocationsRemovesRevokedAndUncheckedCertificates) {
     const Sexp kept = LeafCert(false);
     producer::CertSpec middle;
