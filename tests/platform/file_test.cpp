@@ -23,12 +23,12 @@ std::u16string Backslashed(std::u16string path) {
 TEST(File, FoldersStatusAndRemoval) {
     vesk2test::TempDir dir;
     std::u16string folder = Backslashed(Wide(dir / "sub"));
-    EXPECT_EQ(vesk2::CreateFolder(folder.c_str()), vesk2::FolderResult::Created);
-    EXPECT_EQ(vesk2::CreateFolder(folder.c_str()), vesk2::FolderResult::AlreadyExists);
-    EXPECT_EQ(vesk2::CreateFolder(Wide(dir / "no/such/parent").c_str()),
+    EXPECT_EQ(vesk2::CreateFolder(folder.c_str(), 0755), vesk2::FolderResult::Created);
+    EXPECT_EQ(vesk2::CreateFolder(folder.c_str(), 0755), vesk2::FolderResult::AlreadyExists);
+    EXPECT_EQ(vesk2::CreateFolder(Wide(dir / "no/such/parent").c_str(), 0755),
               vesk2::FolderResult::Failed);
     vesk2test::WriteFile(dir / "file", "12345");
-    EXPECT_EQ(vesk2::CreateFolder(Wide(dir / "file").c_str()), vesk2::FolderResult::Failed);
+    EXPECT_EQ(vesk2::CreateFolder(Wide(dir / "file").c_str(), 0755), vesk2::FolderResult::Failed);
     vesk2::FileStatus status;
     ASSERT_TRUE(vesk2::GetFileStatus(Backslashed(Wide(dir / "file")).c_str(), &status));
     EXPECT_FALSE(status.isDirectory);
@@ -110,14 +110,14 @@ TEST(File, AtomicReplaceTouchesTheTargetOnlyOnCommit) {
     vesk2test::WriteFile(dir / "store.crl", "old");
     {
         vesk2::AtomicFileWriter writer;
-        ASSERT_TRUE(writer.Begin(target.c_str()));
+        ASSERT_TRUE(writer.Begin(target.c_str(), 0644));
         writer.Output().Write("half", 4);
         EXPECT_EQ(vesk2test::ReadFile(dir / "store.crl"), "old");
     }  // abandoned: removed
     EXPECT_EQ(vesk2test::ReadFile(dir / "store.crl"), "old");
-    EXPECT_TRUE(vesk2::ReplaceFile(Backslashed(target).c_str(), "new bytes", 9));
+    EXPECT_TRUE(vesk2::ReplaceFile(Backslashed(target).c_str(), "new bytes", 9, 0644));
     EXPECT_EQ(vesk2test::ReadFile(dir / "store.crl"), "new bytes");
-    EXPECT_TRUE(vesk2::ReplaceFile(Wide(dir / "fresh").c_str(), "", 0));
+    EXPECT_TRUE(vesk2::ReplaceFile(Wide(dir / "fresh").c_str(), "", 0, 0644));
     EXPECT_EQ(vesk2test::ReadFile(dir / "fresh"), "");
     int entries = 0;
     for (auto& entry : std::filesystem::directory_iterator(dir.path())) {
@@ -125,7 +125,7 @@ TEST(File, AtomicReplaceTouchesTheTargetOnlyOnCommit) {
         ++entries;
     }
     EXPECT_EQ(entries, 2);  // no temporary file left behind
-    EXPECT_FALSE(vesk2::ReplaceFile(Wide(dir / "no/such/dir/file").c_str(), "x", 1));
+    EXPECT_FALSE(vesk2::ReplaceFile(Wide(dir / "no/such/dir/file").c_str(), "x", 1, 0644));
 }
 
 }  // namespace
