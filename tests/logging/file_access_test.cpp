@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "log_test_support.h"
+#include "logging/log_config.h"
 #include "logging/log_settings.h"
 #include "platform/debug_output.h"
 #include "platform/named_mutex.h"
@@ -339,6 +340,38 @@ TEST(FileAccess, AnotherUsersMutexObjectNeitherSilencesNorBlocksTheLog) {
                       0)
                 << path;
         }
+    }
+}
+
+// A careless umask changes nothing: the log's folders and files get the
+// modes of their location (or of the restricted descriptor).
+TEST(FileAccess, FoldersAndFilesKeepTheirModesUnderAPermissiveUmask) {
+    struct Case {
+        const char* what;
+        std::uint32_t options;
+        unsigned kavrin, folders, file;
+    } cases[] = {
+        {"machine-wide", 0, 0755, 0755, 0644},
+        {"machine-wide, restricted", KvOrnLogging::kOptionRestricted, 0755, 0755, 0600},
+        {"per user", KvOrnLogging::kOptionPerUser, 0700, 0700, 0600},
+        {"per user, restricted", KvOrnLogging::kOptionPerUser | KvOrnLogging::kOptionRestricted,
+         0700, 0700, 0600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!(c.options & KvOrnLogging::kOptionPerUser) && geteuid() != 0) continue;
+        LogRoot root;
+        const mode_t saved = umask(0);
+        Put(*MakeAccess(c.options), "x");
+        umask(saved);
+        auto mode = [](const fs::path& p) {
+            struct stat st {};
+            return stat(p.c_str(), &st) == 0 ? unsigned(st.st_mode & 07777) : 0xFFFFu;
+        };
+        EXPECT_EQ(mode(root.Root() / "Kavrin"), c.kavrin);
+        EXPECT_EQ(mode(root.Root() / "Kavrin" / "Log"), c.folders);
+        EXPECT_EQ(mode(root.LogPath().parent_path()), c.folders);
+        EXPECT_EQ(mode(root.LogPath()), c.file);
     }
 }
 

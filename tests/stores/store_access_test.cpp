@@ -1,16 +1,22 @@
 // Who can change the trust material: the folders and files the library
 // makes keep their modes whatever the umask, and store folders or files that
 // another user could change are not read.
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "log_watch.h"
+#include "platform/lock_file.h"
 #include "platform/memory.h"
+#include "platform/named_mutex.h"
 #include "platform/text.h"
 #include "spki/subject.h"
 #include "stores/acl_entry.h"
@@ -273,6 +279,58 @@ TEST_F(ExposedStoreTest, StoredListsAndCertificatesAreReadOnlyFromProtectedFolde
         EXPECT_TRUE(SawLineWith(log, c.path.string() + " is not used: "));
         ASSERT_EQ(chmod(c.path.c_str(), before), 0);
     }
+}
+
+// Store updates take turns through a lock file only the store's owner can
+// open: another user's object under the name of a named mutex changes
+// nothing, and an update waits while another process of the owner holds
+// the turn.
+TEST_F(ExposedStoreTest, StoreUpdatesTakeTurnsThatNoOtherUserCanSpoil) {
+    TrustKey("root.acl", RootKey(), kUpdates);
+    Ref<SExpression> acl = ImportAcl();
+    vesk2test::OtherUser other;
+    std::string why;
+    const std::u16string oldName = u"Vesk2CrlStore:" + Wide(CertFolder());
+    if (vesk2test::FindOtherUser(&other, &why)) {
+        const std::string object = vesk2::NamedMutex::ObjectName(oldName);
+        ASSERT_EQ(vesk2test::RunAsOtherUser(other,
+                                            [&] {
+                                                int fd = shm_open(object.c_str(),
+                                                                  O_RDWR | O_CREAT | O_EXCL, 0600);
+                                                if (fd >= 0) close(fd);
+                                                return fd >= 0 ? 0 : 1;
+                                            }),
+                  0);
+    }
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t holder = fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        vesk2::LockFile turn;
+        int error = 0;
+        if (!turn.Open(Wide(Global() / ".vesk2-crl-store.lock"), &error) ||
+            turn.Wait(1000) != vesk2::MutexWait::Acquired) {
+            _exit(1);
+        }
+        if (write(ready[1], "r", 1) != 1) _exit(2);
+        usleep(300000);
+        _exit(0);  // the turn ends with the process
+    }
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    const auto start = std::chrono::steady_clock::now();
+    const Sexp list = Sequence(kUpdates, Day(-1), Day(3));
+    EXPECT_EQ(ToSequence(list)->UpdateStore(acl.Get()), 0u);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(250)) << "the update did not wait for its turn";
+    EXPECT_EQ(vesk2test::ReadFile(StoredPath(kUpdates)), producer::FileEncoding(list));
+    int status = 0;
+    ASSERT_EQ(waitpid(holder, &status, 0), holder);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    close(ready[0]);
+    close(ready[1]);
+    vesk2::NamedMutex::Remove(oldName);
 }
 
 }  // namespace
