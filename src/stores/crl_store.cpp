@@ -1,5 +1,6 @@
 // The revocation-list store: loading the stored sequences that the ACL calls
 // for, and replacing a stored sequence by a better one.
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <new>
@@ -57,7 +58,7 @@ class StoreTurn {
             std::u16string path = GetGlobalDirectory();
             path += u"/.vesk2-crl-store.lock";
             int error = 0;
-            if (!lock_.Open(path, &error)) return 0;
+            if (!lock_.Open(path, &error)) return error == ENOMEM ? VESK2_ERR_MEM_ALLOC : 0;
         } catch (const std::bad_alloc&) {
             return VESK2_ERR_MEM_ALLOC;
         }
