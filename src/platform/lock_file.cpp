@@ -32,34 +32,35 @@ bool LockFile::Open(std::u16string_view path, int* error) {
     int saved = errno;
     *error = 0;
     if (fd_ >= 0) return true;
-    std::string native;
     std::u16string folder;
     try {
-        native = ToUtf8(path);
-        for (char& c : native) {
+        native_ = ToUtf8(path);
+        for (char& c : native_) {
             if (c == '\\') c = '/';
         }
-        std::size_t slash = native.rfind('/');
+        std::size_t slash = native_.rfind('/');
         folder = ToUtf16(slash == std::string::npos ? std::string(".")
                          : slash == 0               ? std::string("/")
-                                                    : native.substr(0, slash));
+                                                    : native_.substr(0, slash));
     } catch (const std::bad_alloc&) {
         *error = ENOMEM;
         return false;
     }
     // Another user who may change the folder could replace the file.
-    if (GetWriteProtection(folder.c_str()) != WriteProtection::Protected) {
-        *error = EACCES;
-        errno = saved;
-        return false;
-    }
+    bool ok = GetWriteProtection(folder.c_str()) == WriteProtection::Protected;
+    if (!ok) *error = EACCES;
+    if (ok) ok = OpenNative(error);
+    errno = saved;
+    return ok;
+}
+
+bool LockFile::OpenNative(int* error) {
     int fd = -1;
     do {
-        fd = open(native.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+        fd = open(native_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         *error = errno;
-        errno = saved;
         return false;
     }
     struct stat st;
@@ -68,17 +69,27 @@ bool LockFile::Open(std::u16string_view path, int* error) {
         // Someone else's file, or one others may open: they could hold it.
         *error = EACCES;
         close(fd);
-        errno = saved;
         return false;
     }
     fd_ = fd;
-    errno = saved;
+    pid_ = long(getpid());
+    held_ = false;
     return true;
 }
 
 MutexWait LockFile::Wait(std::uint32_t milliseconds) {
     if (fd_ < 0) return MutexWait::Failed;
     int saved = errno;
+    if (pid_ != long(getpid())) {
+        // Made by fork: the inherited open file is the parent's lock.
+        close(fd_);
+        fd_ = -1;
+        int error = 0;
+        if (!OpenNative(&error)) {
+            errno = saved;
+            return MutexWait::Failed;
+        }
+    }
     // No timed form of the lock call exists: the lock is tried, with pauses
     // growing from 50 microseconds to 1 millisecond, until the deadline.
     const std::int64_t deadline = MonotonicMicroseconds() + std::int64_t(milliseconds) * 1000;
@@ -104,7 +115,7 @@ MutexWait LockFile::Wait(std::uint32_t milliseconds) {
 }
 
 void LockFile::Release() {
-    if (fd_ < 0 || !held_) return;
+    if (fd_ < 0 || !held_ || pid_ != long(getpid())) return;
     int saved = errno;
     flock(fd_, LOCK_UN);
     held_ = false;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/named_mutex.h"
@@ -32,7 +33,13 @@ class LockFile {
     void Release();
 
   private:
+    bool OpenNative(int* error);
+
+    std::string native_;  // the path as the system takes it
     int fd_ = -1;
+    // The process that opened the file: a child made by fork shares the
+    // open file, and with it the lock, so it opens the file afresh.
+    long pid_ = 0;
     bool held_ = false;
 };
 

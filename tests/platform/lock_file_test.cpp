@@ -35,6 +35,18 @@ TEST(LockFile, ExcludesOtherHoldersUntilReleasedOrTheHolderEnds) {
     EXPECT_EQ(st.st_mode & 07777, 0600u);
     ASSERT_EQ(a.Wait(100), MutexWait::Acquired);
     EXPECT_EQ(b.Wait(30), MutexWait::Timeout);
+    // A child made by fork does not share the parent's turn through the
+    // lock it inherited, nor ends it.
+    pid_t forked = fork();
+    ASSERT_GE(forked, 0);
+    if (forked == 0) {
+        a.Release();
+        _exit(a.Wait(10) == MutexWait::Timeout ? 0 : 1);
+    }
+    int forkedStatus = 0;
+    ASSERT_EQ(waitpid(forked, &forkedStatus, 0), forked);
+    EXPECT_TRUE(WIFEXITED(forkedStatus) && WEXITSTATUS(forkedStatus) == 0);
+    EXPECT_EQ(b.Wait(10), MutexWait::Timeout);
     a.Release();
     EXPECT_EQ(b.Wait(100), MutexWait::Acquired);
 
