@@ -1,6 +1,7 @@
-// The Wycheproof signature vectors, each key loaded through the record
-// interface, each message hashed and checked through the library's binding
-// of the module.
+// The Wycheproof signature vectors, each key loaded from its integers
+// through the record interface (and exported back as the file's DER), each
+// message hashed and checked through the library's binding of the module.
+// Built for Windows as well (tests/crypto/windows), on a binding of its own.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,13 +10,11 @@
 #include "crypto/json.h"
 #include "crypto/module_keys.h"
 #include "crypto/tessl.h"
-#include "support/temp_dir.h"
 
 namespace vesk2test {
 namespace {
 
-const std::filesystem::path kVectorDir =
-    std::filesystem::path(VESK2_TEST_DATA) / "wycheproof";
+const std::filesystem::path kVectorDir = std::filesystem::path(VESK2_TEST_DATA) / "wycheproof";
 
 struct VectorFile {
     const char* name;
@@ -27,6 +26,23 @@ std::uint32_t HashId(const std::string& name) {
     if (name == "SHA-256") return TESSL_HASH_SHA256;
     ADD_FAILURE() << "unexpected hash " << name;
     return TESSL_HASH_SHA256;
+}
+
+// The group's key from its integers; the module's export of it is the
+// file's DER.
+ModuleKey GroupKey(const Json& group, std::uint32_t scheme) {
+    const Json& k = group["publicKey"];
+    std::uint32_t rc = 0;
+    ModuleKey key =
+        scheme == TESSL_SCHEME_DSA
+            ? DefineDsaKey(FromHex(k["p"].str()), FromHex(k["q"].str()), FromHex(k["g"].str()),
+                           FromHex(k["y"].str()), &rc)
+            : DefineRsaKey(FromHex(k["modulus"].str()), FromHex(k["publicExponent"].str()), &rc);
+    EXPECT_EQ(rc, 0u) << "key definition failed";
+    if (key.get()) {
+        EXPECT_EQ(ToHex(ExportKey(key.get())), group["publicKeyDer"].str());
+    }
+    return key;
 }
 
 constexpr VectorFile kFiles[] = {
@@ -50,12 +66,12 @@ TEST_P(Wycheproof, ValidVerifyInvalidRejected) {
     ASSERT_TRUE(std::filesystem::is_regular_file(path))
         << "vector file missing: " << path
         << " (the test vectors are read from the shared folder beside the repository)";
-    const Json doc = ParseJson(ReadFile(path));
+    const Json doc = ReadJsonFile(path);
     ASSERT_EQ(doc["testGroups"].kind, Json::Array);
 
     int valid = 0, invalid = 0, acceptable = 0, acceptableVerified = 0, saltChanged = 0;
     for (const Json& group : doc["testGroups"].items) {
-        ModuleKey key = KeyFromDer(FromHex(group["publicKeyDer"].str()));
+        ModuleKey key = GroupKey(group, file.scheme);
         ASSERT_NE(key.get(), nullptr);
         const std::uint32_t hash = HashId(group["sha"].str());
         const auto rsa = MakeRsaParams(
