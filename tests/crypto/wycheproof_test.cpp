@@ -1,7 +1,7 @@
 // The Wycheproof signature vectors, and the module's own of the same form
-// (tests/data/crypto, made by make_rsa_vectors.py there: PSS under moduli
-// of 2047 and 2049 bits, PKCS#1 v1.5 under each hash), each key loaded from
-// its integers
+// (tests/data/crypto, made by make_vectors.py there: PSS under moduli of
+// 2047 and 2049 bits, PKCS#1 v1.5 under each hash, keys at libcrypto's
+// limits, which both back-ends keep), each key loaded from its integers
 // through the record interface (and exported back as the file's DER), each
 // message hashed and checked through the library's binding of the module.
 // Built for Windows as well (tests/crypto/windows), on a binding of its own.
@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <initializer_list>
+#include <ostream>
 #include <string>
 
 #include "crypto/json.h"
@@ -25,6 +26,11 @@ struct VectorFile {
     const char* name;
     std::uint32_t scheme;
 };
+
+// Names the file in gtest's messages.
+void PrintTo(const VectorFile& file, std::ostream* out) {
+    *out << file.folder << "/" << file.name;
+}
 
 std::uint32_t HashId(const std::string& name) {
     if (name == "SHA-1") return TESSL_HASH_SHA1;
@@ -64,6 +70,8 @@ constexpr VectorFile kFiles[] = {
     {"wycheproof", "dsa_3072_256_sha256_p1363_test.json", TESSL_SCHEME_DSA},
     {"crypto", "rsa_pss_odd_sizes_test.json", TESSL_SCHEME_RSA_PSS},
     {"crypto", "rsa_pkcs1_hashes_test.json", TESSL_SCHEME_RSA_PKCS1},
+    {"crypto", "rsa_limits_test.json", TESSL_SCHEME_RSA_PKCS1},
+    {"crypto", "dsa_limits_test.json", TESSL_SCHEME_DSA},
 };
 
 class Wycheproof : public ::testing::TestWithParam<VectorFile> {};

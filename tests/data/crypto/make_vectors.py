@@ -1,11 +1,16 @@
 #!/usr/bin/env python3
-"""Writes the module's own RSA vector files, in the Wycheproof files' form:
+"""Writes the module's own vector files, in the Wycheproof files' form:
 
   rsa_pss_odd_sizes_test.json   PSS (SHA-256, MGF1 SHA-256) under moduli of
                                 2047 and 2049 bits, where the encoding is
                                 one bit and one byte shorter than the modulus
   rsa_pkcs1_hashes_test.json    PKCS#1 v1.5 under SHA-1, SHA-256 and
                                 RIPEMD-160, with faulty encodings
+  rsa_limits_test.json          PKCS#1 v1.5 under keys at libcrypto's limits:
+                                above 3072 bits, an exponent above 64 bits
+                                is never verified
+  dsa_limits_test.json          DSA with q of 160 bits, and of 192 bits,
+                                a size libcrypto never verifies with
 
 Keys and signatures are made here (seeded, so a rerun gives the same files),
 the private operation on encodings of our own, so that faulty ones can be
@@ -55,24 +60,27 @@ def prime(bits, e):
             return p
 
 
-def make_key(bits):
-    e = 65537
+def make_key(bits, e=65537):
     p, q = prime((bits + 1) // 2, e), prime(bits // 2, e)
     n = p * q
     assert n.bit_length() == bits
     d = pow(e, -1, (p - 1) * (q - 1))
-    # The SubjectPublicKeyInfo, encoded by openssl from the integers.
-    conf = f"""asn1=SEQUENCE:spki
-[spki]
-algorithm=SEQUENCE:algorithm
-key=BITWRAP,SEQUENCE:key
-[algorithm]
+    return {"n": n, "e": e, "d": d, "der": spki(f"""[algorithm]
 oid=OID:rsaEncryption
 parameters=NULL
 [key]
 n=INTEGER:0x{n:x}
 e=INTEGER:0x{e:x}
-"""
+""", "SEQUENCE:key")}
+
+
+def spki(sections, key):
+    """The SubjectPublicKeyInfo, encoded by openssl from the integers."""
+    conf = f"""asn1=SEQUENCE:spki
+[spki]
+algorithm=SEQUENCE:algorithm
+key=BITWRAP,{key}
+""" + sections
     with tempfile.TemporaryDirectory() as tmp:
         path = os.path.join(tmp, "spki.conf")
         with open(path, "w") as f:
@@ -81,7 +89,7 @@ e=INTEGER:0x{e:x}
         subprocess.run(["openssl", "asn1parse", "-genconf", path, "-out", der, "-noout"],
                        check=True, capture_output=True)
         with open(der, "rb") as f:
-            return {"n": n, "e": e, "d": d, "der": f.read().hex()}
+            return f.read().hex()
 
 
 def digest(name, data):
@@ -230,9 +238,93 @@ def pkcs1_file():
             "testGroups": groups}
 
 
+def limits_file():
+    groups = []
+    msg = b"the module's own vectors"
+    e65 = next(e for e in range(2**64 + 1, 2**64 + 1000, 2) if is_probable_prime(e))
+    for bits, e, result, comment in (
+            (3072, e65, "valid", "exponent of 65 bits under 3072 bits"),
+            (4096, 2**64 - 59, "valid", "exponent of 64 bits under 4096 bits"),
+            (4096, e65, "invalid", "exponent of 65 bits under 4096 bits: never verified")):
+        key = make_key(bits, e)
+        k = bits // 8
+        tests = [{"comment": comment, "msg": msg.hex(), "sig": sign(key, pkcs1_encode(
+            msg, k, "SHA-256")), "result": result, "flags": []}]
+        g = group(key, "SHA-256", tests)
+        g["publicKey"]["publicExponent"] = format(e, "x").zfill(18 if e > 2**64 else 16)
+        groups.append(g)
+    count = numbered(groups)
+    return {"algorithm": "RSASSA-PKCS1-v1_5", "numberOfTests": count,
+            "header": ["PKCS#1 v1.5 signatures under keys with large exponents."],
+            "testGroups": groups}
+
+
+def dsa_key(p_bits, q_bits):
+    q = prime(q_bits, 1 << 62)
+    while True:
+        p = (rng.getrandbits(p_bits - q_bits) | (1 << (p_bits - q_bits - 1))) * q + 1
+        if p.bit_length() == p_bits and is_probable_prime(p):
+            break
+    while True:
+        g = pow(rng.randrange(2, p - 1), (p - 1) // q, p)
+        if g > 1:
+            break
+    x = rng.randrange(1, q)
+    y = pow(g, x, p)
+    der = spki(f"""[algorithm]
+oid=OID:1.2.840.10040.4.1
+parameters=SEQUENCE:params
+[params]
+p=INTEGER:0x{p:x}
+q=INTEGER:0x{q:x}
+g=INTEGER:0x{g:x}
+""", f"INTEGER:0x{y:x}")
+    return {"p": p, "q": q, "g": g, "x": x, "y": y, "der": der}
+
+
+def dsa_sign(key, msg, name="SHA-256"):
+    q, half = key["q"], (key["q"].bit_length() + 7) // 8
+    h = digest(name, msg)[:half]  # the leftmost bits, as many as q has
+    z = int.from_bytes(h, "big")
+    while True:
+        k = rng.randrange(1, q)
+        r = pow(key["g"], k, key["p"]) % q
+        s = pow(k, -1, q) * (z + key["x"] * r) % q
+        if r and s:
+            return r.to_bytes(half, "big").hex() + s.to_bytes(half, "big").hex()
+
+
+def dsa_limits_file():
+    groups = []
+    msg = b"the module's own vectors"
+    for p_bits, q_bits, result in ((1024, 160, "valid"), (2048, 192, "invalid")):
+        key = dsa_key(p_bits, q_bits)
+        sig = dsa_sign(key, msg)
+        tests = [{"comment": f"q of {q_bits} bits" + (": never verified" if result == "invalid"
+                                                       else ""),
+                  "msg": msg.hex(), "sig": sig, "result": result, "flags": []}]
+        if result == "valid":
+            tests.append({"comment": "another message", "msg": b"another".hex(), "sig": sig,
+                          "result": "invalid", "flags": []})
+
+        def hexed(v):
+            return v.to_bytes(v.bit_length() // 8 + 1, "big").hex()
+
+        groups.append({"type": "DsaP1363Verify", "sha": "SHA-256",
+                       "publicKey": {"type": "DsaPublicKey", "keySize": p_bits,
+                                     "p": hexed(key["p"]), "q": hexed(key["q"]),
+                                     "g": hexed(key["g"]), "y": hexed(key["y"])},
+                       "publicKeyDer": key["der"], "tests": tests})
+    count = numbered(groups)
+    return {"algorithm": "DSA", "numberOfTests": count,
+            "header": ["DSA signatures with q of 160 and 192 bits."], "testGroups": groups}
+
+
 here = os.path.dirname(os.path.abspath(__file__))
 for name, doc in (("rsa_pss_odd_sizes_test.json", pss_file()),
-                  ("rsa_pkcs1_hashes_test.json", pkcs1_file())):
+                  ("rsa_pkcs1_hashes_test.json", pkcs1_file()),
+                  ("rsa_limits_test.json", limits_file()),
+                  ("dsa_limits_test.json", dsa_limits_file())):
     with open(os.path.join(here, name), "w") as f:
         json.dump(doc, f, indent=1)
         f.write("\n")
