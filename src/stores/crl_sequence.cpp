@@ -14,6 +14,7 @@
 #include "spki/signature.h"
 #include "stores/acl_entry.h"
 #include "stores/path_routines.h"
+#include "stores/store_access.h"
 #include "stores/text_routines.h"
 
 namespace KvVesk2 {
@@ -58,7 +59,11 @@ std::uint32_t CrlSequence::LoadCrlFile(const char16_t* name) {
         if (result != 0) return result;
         path = StoreFile();
     }
-    std::uint32_t result = 0;
+    // A stored list that another user could have put back is not read.
+    std::uint32_t result = CheckStoreFile(path, kLoadCrlFile);
+    if (result != 0) {
+        return result == VESK2_ERR_MEM_ALLOC ? result : std::uint32_t{VESK2_ERR_FILE_NOT_FOUND};
+    }
     const std::uint64_t failures = vesk2::MemFailuresOnThread();
     KvBufferInt* reader = KvBufferInt::CreateFromFile(path, kMaxFileSize, &result);
     if (!reader) {
