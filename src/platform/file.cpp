@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -34,31 +35,25 @@ bool ConvertPath(const char16_t* path, std::string* out) {
     return !out->empty();
 }
 
-// A path converted for the system calls: on the stack when it is short, as
-// nearly every path is, so that opening a file costs no heap block.
+// A path converted for the system calls, on the stack: the system takes no
+// path longer than PATH_MAX bytes, so opening a file costs no heap block.
 class NativePathText {
   public:
     bool Set(const char16_t* path) {
         if (!path) return false;
-        std::size_t units = WideLength(path);
-        std::size_t bytes = Utf16ToUtf8(path, units, local_, sizeof(local_) - 1);
-        if (bytes == 0) return false;
-        if (bytes < sizeof(local_)) {
-            local_[bytes] = '\0';
-            SlashSeparators(local_, bytes);
-            text_ = local_;
-            return true;
+        std::size_t bytes = Utf16ToNative(path, WideLength(path), text_, sizeof(text_) - 1);
+        if (bytes == kNoNativeForm || bytes == 0 || bytes >= sizeof(text_)) {
+            errno = bytes == kNoNativeForm ? EILSEQ : ENAMETOOLONG;
+            return false;
         }
-        if (!ConvertPath(path, &heap_)) return false;
-        text_ = heap_.c_str();
+        text_[bytes] = '\0';
+        SlashSeparators(text_, bytes);
         return true;
     }
     const char* c_str() const { return text_; }
 
   private:
-    char local_[1024];
-    std::string heap_;
-    const char* text_ = nullptr;
+    char text_[PATH_MAX];
 };
 
 bool WriteAll(int fd, const unsigned char* data, std::size_t length) {
@@ -75,7 +70,8 @@ bool WriteAll(int fd, const unsigned char* data, std::size_t length) {
 }  // namespace
 
 std::string NativePath(const char16_t* path) {
-    std::string out = path ? ToUtf8(std::u16string_view(path, WideLength(path))) : std::string();
+    std::string out;
+    if (!path || !Utf16ToNative(std::u16string_view(path, WideLength(path)), &out)) return out;
     SlashSeparators(out.data(), out.size());
     return out;
 }
@@ -95,14 +91,47 @@ bool PathExists(const char16_t* path) {
     return GetFileStatus(path, &status);
 }
 
-FolderResult CreateFolder(const char16_t* path) {
+FolderResult CreateFolder(const char16_t* path, std::uint32_t mode) {
     std::string native;
     if (!ConvertPath(path, &native)) return FolderResult::Failed;
-    if (::mkdir(native.c_str(), 0777) == 0) return FolderResult::Created;
+    const mode_t exact = static_cast<mode_t>(mode & 07777);
+    if (::mkdir(native.c_str(), exact) == 0) {
+        // The umask may have taken bits away; it never adds any, so the
+        // folder is at no moment more open than asked.
+        ::chmod(native.c_str(), exact);
+        return FolderResult::Created;
+    }
     if (errno != EEXIST) return FolderResult::Failed;
     struct stat st;
     if (::stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return FolderResult::AlreadyExists;
     return FolderResult::Failed;
+}
+
+WriteProtection GetWriteProtection(const char16_t* path) {
+    NativePathText native;
+    if (!native.Set(path)) return WriteProtection::NoStatus;
+    int saved = errno;
+    struct stat st;
+    bool known = ::stat(native.c_str(), &st) == 0;
+    errno = saved;
+    if (!known) return WriteProtection::NoStatus;
+    if (st.st_uid != 0 && st.st_uid != ::geteuid()) return WriteProtection::OwnedByOther;
+    if (st.st_mode & (S_IWGRP | S_IWOTH)) return WriteProtection::WritableByOthers;
+    return WriteProtection::Protected;
+}
+
+const char* WriteProtectionText(WriteProtection protection) {
+    switch (protection) {
+        case WriteProtection::Protected:
+            return "protected";
+        case WriteProtection::OwnedByOther:
+            return "owned by another user";
+        case WriteProtection::WritableByOthers:
+            return "writable by group or others";
+        case WriteProtection::NoStatus:
+            break;
+    }
+    return "status unreadable";
 }
 
 bool RemoveFile(const char16_t* path) {
@@ -122,7 +151,6 @@ void File::Discard() {
     fd_ = -1;
     openedSize_ = -1;
     position_ = 0;
-    blocking_ = false;
     MemFree(buffer_);
     buffer_ = nullptr;
     used_ = 0;
@@ -136,9 +164,9 @@ bool File::OpenRead(const char16_t* path) {
     // Opened without blocking, so that a FIFO or a device put where a file
     // is expected cannot stall the caller; only regular files and folders
     // are kept. The flag stays set: it has no effect on reading a regular
-    // file or listing a folder on local file systems, and clearing it
-    // would cost two more system calls per file (Read clears it if a read
-    // ever asks to wait).
+    // file or listing a folder on local file systems, and where a file
+    // system does honour it (a file with no data yet, as a FUSE file or
+    // /proc/kmsg may be) Read fails instead of waiting.
     do {
         fd_ = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     } while (fd_ < 0 && errno == EINTR);
@@ -171,14 +199,9 @@ std::int64_t File::Read(void* buffer, std::size_t length) {
         const std::size_t asked = length - total;
         ssize_t n = ::read(fd_, out + total, asked);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno == EAGAIN && !blocking_) {
-            // A file system that honours the flag for its files: read
-            // blocking from here on, as everywhere else.
-            int flags = ::fcntl(fd_, F_GETFL);
-            if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0) return -1;
-            blocking_ = true;
-            continue;
-        }
+        // EAGAIN among the rest: a file that has no data now is not waited
+        // for (waiting could last for ever, and reading such a file, as
+        // /proc/kmsg, takes its data from others).
         if (n < 0) return -1;
         if (n == 0) break;
         total += static_cast<std::size_t>(n);
@@ -267,7 +290,7 @@ AtomicFileWriter::~AtomicFileWriter() {
     Abort();
 }
 
-bool AtomicFileWriter::Begin(const char16_t* target) {
+bool AtomicFileWriter::Begin(const char16_t* target, std::uint32_t mode) {
     Abort();
     if (!ConvertPath(target, &target_)) return false;
     if (target_.back() == '/') return false;
@@ -284,8 +307,10 @@ bool AtomicFileWriter::Begin(const char16_t* target) {
         std::snprintf(name, sizeof name, ".vesk2-%ld-%u.tmp", static_cast<long>(::getpid()),
                       counter.fetch_add(1));
         temp_ = folder + name;
-        int fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const mode_t exact = static_cast<mode_t>(mode & 07777);
+        int fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exact);
         if (fd >= 0) {
+            ::fchmod(fd, exact);  // whatever the umask took away
             file_.fd_ = fd;
             return true;
         }
@@ -313,9 +338,9 @@ void AtomicFileWriter::Abort() {
     temp_.clear();
 }
 
-bool ReplaceFile(const char16_t* path, const void* data, std::size_t length) {
+bool ReplaceFile(const char16_t* path, const void* data, std::size_t length, std::uint32_t mode) {
     AtomicFileWriter writer;
-    if (!writer.Begin(path)) return false;
+    if (!writer.Begin(path, mode)) return false;
     if (!writer.Output().Write(data, length)) return false;
     return writer.Commit();
 }

@@ -1,6 +1,6 @@
 // File access for the library: status, whole-file reads, plain and atomic
 // writes, folders. Paths are UTF-16 and accept '/' and '\' alike as the
-// separator; they reach the operating system as UTF-8 with '/'.
+// separator; they reach the operating system in its own form (NativePath).
 #pragma once
 
 #include <cstddef>
@@ -9,7 +9,10 @@
 
 namespace vesk2 {
 
-// The operating system's form of a path: UTF-8, every '\' turned into '/'.
+// The operating system's form of a path: its bytes by the conversion of
+// names (Utf16ToNative, platform/text.h: UTF-8, with U+DC80..U+DCFF standing
+// for bytes that are not), every '\' turned into '/'. Empty for null and for
+// a path that has no such form, which names no file.
 std::string NativePath(const char16_t* path);
 
 struct FileStatus {
@@ -22,9 +25,20 @@ bool GetFileStatus(const char16_t* path, FileStatus* status);
 bool PathExists(const char16_t* path);
 
 enum class FolderResult { Created, AlreadyExists, Failed };
-// Creates one folder (its parent must exist). An existing folder, or a link
-// to one, is AlreadyExists; an existing file of that name is Failed.
-FolderResult CreateFolder(const char16_t* path);
+// Creates one folder (its parent must exist) with exactly `mode`, whatever
+// the umask. An existing folder, or a link to one, is AlreadyExists (its
+// mode is left as it is); an existing file of that name is Failed.
+FolderResult CreateFolder(const char16_t* path, std::uint32_t mode);
+
+// Whether only its owner and root can change a file or folder (links
+// followed): it belongs to root or to the effective user, and neither its
+// group nor others may write it. A sticky folder that others may write
+// counts as writable by them. Trust material is read only from places
+// that pass this test.
+enum class WriteProtection { Protected, OwnedByOther, WritableByOthers, NoStatus };
+WriteProtection GetWriteProtection(const char16_t* path);
+// A short English reason for a result other than Protected.
+const char* WriteProtectionText(WriteProtection protection);
 
 // Removes a file (not a folder). False when nothing was removed.
 bool RemoveFile(const char16_t* path);
@@ -48,6 +62,8 @@ class File {
     // file. Returns the number read, -1 on an error. A short read that
     // reaches the size a regular file had when it was opened is taken as its
     // end, which spares asking again for the 0 bytes that would confirm it.
+    // A file opened by OpenRead is never waited on: a read that would wait
+    // for data (EAGAIN) is an error.
     std::int64_t Read(void* buffer, std::size_t length);
     // False when the bytes could not be written (now or, if buffered, by an
     // earlier flush); the file stays failed from then on.
@@ -69,9 +85,6 @@ class File {
     // the bytes read so far.
     std::int64_t openedSize_ = -1;
     std::int64_t position_ = 0;
-    // Set once O_NONBLOCK has been cleared for a file system that made a
-    // read of a regular file wait.
-    bool blocking_ = false;
     unsigned char* buffer_ = nullptr;
     std::size_t used_ = 0;
 };
@@ -96,9 +109,10 @@ class AtomicFileWriter {
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
-    // Creates the temporary file beside `target`. False when it cannot, or
-    // when the target is a folder.
-    bool Begin(const char16_t* target);
+    // Creates the temporary file beside `target` with exactly `mode`
+    // (which the target then has). False when it cannot, or when the target
+    // is a folder.
+    bool Begin(const char16_t* target, std::uint32_t mode);
     File& Output() { return file_; }
     // Closes the temporary file and renames it over the target. False when
     // a write failed or the rename did; the target is then untouched.
@@ -111,7 +125,8 @@ class AtomicFileWriter {
     std::string temp_;
 };
 
-// Convenience: replaces `path` atomically with `length` bytes.
-bool ReplaceFile(const char16_t* path, const void* data, std::size_t length);
+// Convenience: replaces `path` atomically with `length` bytes, the new file
+// having exactly `mode`.
+bool ReplaceFile(const char16_t* path, const void* data, std::size_t length, std::uint32_t mode);
 
 }  // namespace vesk2
