@@ -1,5 +1,6 @@
 #include "library_log.h"
 
+#include <algorithm>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -126,7 +127,9 @@ void LibraryLog::Start() {
     const std::string rootValue = "\"RootPath\"=" + RegistryString(root.string()) + "\n";
     const std::string machineAdded =
         "[HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Kavrin\\ORN\\Logging\\vesk2\\vesk2-64]\n"
-        "\"LogLevel\"=dword:00000005\n\n"
+        "\"LogLevel\"=dword:00000005\n"
+        // Never rotated during the run, so that a mark stays valid.
+        "\"LogMaxSizeKB\"=dword:7fffffff\n\n"
         "[HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Kavrin\\ORN\\Logging]\n" +
         rootValue;
     const std::string userAdded =
@@ -145,12 +148,26 @@ LibraryLog::~LibraryLog() {
     if (folder_.empty()) return;
     std::error_code error;
     fs::remove_all(folder_, error);
+#ifdef __linux__
+    // The logger serializes writers with a named mutex, a shared-memory
+    // object named after the log's path; a private path makes a new one per
+    // run, which would outlive the run. (The logger keeps its mapping until
+    // it ends; removing the name does not disturb it.)
+    const std::string key = folder_.filename().string();
+    for (const auto& entry : fs::directory_iterator("/dev/shm", error)) {
+        if (entry.path().filename().string().find(key) != std::string::npos)
+            fs::remove(entry.path(), error);
+    }
+#endif
 }
 
-std::vector<std::string> LibraryLog::ReadAll() const {
+std::vector<std::string> LibraryLog::Lines(std::size_t mark) const {
     std::vector<std::string> lines;
     if (file_.empty()) return lines;
-    const std::string text = FromUtf16(ReadFile(file_));
+    std::string bytes = ReadFile(file_);
+    // The mark is an offset in the UTF-16 file, at the start of a line.
+    bytes.erase(0, std::min(mark, bytes.size()));
+    const std::string text = FromUtf16(bytes);
     std::size_t at = 0;
     while (at < text.size()) {
         std::size_t end = text.find('\n', at);
@@ -159,25 +176,19 @@ std::vector<std::string> LibraryLog::ReadAll() const {
         at = end + 1;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         // "DATE TIME [PID.TID] MARK: TEXT"; the blank line before a banner
-        // has no stamp.
+        // and what follows a line break inside a message have no stamp.
         const std::size_t stamp = line.find("] ");
         if (stamp == std::string::npos || line.size() < stamp + 6) continue;
-        std::string message = line.substr(stamp + 6);
-        // A message that ended in a line break leaves an empty line behind.
-        if (!message.empty() && message.back() == '\n') message.pop_back();
-        lines.push_back(message);
+        lines.push_back(line.substr(stamp + 6));
     }
     return lines;
 }
 
 std::size_t LibraryLog::Mark() const {
-    return ReadAll().size();
-}
-
-std::vector<std::string> LibraryLog::Lines(std::size_t mark) const {
-    std::vector<std::string> all = ReadAll();
-    if (mark >= all.size()) return {};
-    return std::vector<std::string>(all.begin() + std::ptrdiff_t(mark), all.end());
+    std::error_code error;
+    if (file_.empty()) return 0;
+    const auto size = fs::file_size(file_, error);
+    return error ? 0 : std::size_t(size);
 }
 
 bool LibraryLog::Has(std::size_t mark, const std::string& text) const {

@@ -24,7 +24,7 @@ class LibraryLog {
     void Start();
     ~LibraryLog();
 
-    // The number of lines written so far: a mark for Lines.
+    // Where the log ends now: a mark for Lines.
     std::size_t Mark() const;
     // The lines written since a mark, as "FUNCTION: TEXT" (level 5 and all
     // others), without time stamps.
@@ -33,8 +33,6 @@ class LibraryLog {
     bool Has(std::size_t mark, const std::string& text) const;
 
   private:
-    std::vector<std::string> ReadAll() const;
-
     std::filesystem::path folder_;
     std::filesystem::path file_;
 };
