@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "producer/producer.h"
 #include "support/run_command.h"
 #include "support/temp_dir.h"
 #include "support/test_paths.h"
@@ -181,6 +182,32 @@ TEST_F(Reasons, RevokedSignerNamesTheList) {
     EXPECT_NE(run.err.find("Certificate 1 of the chain (subject key sha256:"), std::string::npos)
         << run.err;
     EXPECT_NE(run.err.find("is revoked by the revocation list (revoke updates)."),
+              std::string::npos)
+        << run.err;
+}
+
+// A body entry whose name is a path is named, with the folder it stands in.
+TEST_F(Reasons, BodyEntryThatIsAPathIsNamed) {
+    using namespace producer;
+    ManifestSpec plan;
+    plan.body = MakeBody(folder_, BodyOptions{});
+    // (body (random-token T) (dir app 0 (file run.sh SIZE DIGEST)) (dir docs ...))
+    Sexp* app = &plan.body.items[2];
+    ASSERT_EQ(app->items.at(1).bytes, "app");
+    app->items.at(3).items.at(1).bytes = "../run.sh";
+    plan.timeOfSigning = "2026-01-01_00:00:00";
+    plan.chain = {
+        {ReadOne(ReadFile(dir_ / "signing.cert")), ReadOne(ReadFile(dir_ / "signing.cert.sig"))}};
+    plan.tag = ParsePlain("(install)");
+    vesk2test::WriteFile(dir_ / "path.manifest",
+                         FileEncoding(MakeManifest(plan, Signer(PrivateKey::Load(Key("rsa2.pem")),
+                                                                SigAlg::Rsa15, HashAlg::Sha256))));
+    StoreList("");
+    const Run run =
+        Vesk2((dir_ / "global").string(), "verify " + ShellQuote(folder_.string()) + " " +
+                                              Path("path.manifest") + " --tag '(install)'");
+    EXPECT_EQ(run.status, 6) << run.out << run.err;
+    EXPECT_NE(run.err.find("the file entry '../run.sh' of folder app has a name that is a path"),
               std::string::npos)
         << run.err;
 }

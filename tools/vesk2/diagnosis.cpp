@@ -261,6 +261,48 @@ void ExplainStores(std::vector<Reason>& out) {
     }
 }
 
+// The first entry of a body (file NAME SIZE DIGEST) or (dir NAME 0 ...)
+// whose form or name the verifier refuses, described; empty when none is.
+std::string BadEntry(const producer::Sexp& list, const std::string& folder, int depth) {
+    if (depth > 1024) return "folders nested deeper than 1024 at " + ShownText(folder);
+    const std::size_t first = producer::NameOf(list) == "body" ? 2 : 3;
+    for (std::size_t i = first; i < list.items.size(); ++i) {
+        const producer::Sexp& e = list.items[i];
+        const std::string kind(producer::NameOf(e));
+        const std::string where = folder.empty() ? "the top folder" : "folder " + ShownText(folder);
+        if (kind != "file" && kind != "dir")
+            return "entry " + std::to_string(i - first + 1) + " of " + where +
+                   " is neither a file nor a folder";
+        if (e.items.size() < 2 || e.items[1].isList)
+            return "a " + kind + " entry of " + where + " has no name";
+        const std::string& name = e.items[1].bytes;
+        if (name.empty() || name == "." || name == ".." ||
+            name.find_first_of(std::string("/\\\0", 3)) != std::string::npos)
+            return "the " + kind + " entry '" + ShownText(name) + "' of " + where +
+                   " has a name that is a path (empty, '.', '..', or with '/', '\\' or NUL)";
+        if (kind == "file" && (e.items.size() != 4 || e.items[3].isList))
+            return "the file entry '" + ShownText(name) + "' of " + where +
+                   " is not (file NAME SIZE DIGEST)";
+        if (kind == "dir") {
+            const std::string inner =
+                BadEntry(e, folder.empty() ? name : folder + "/" + name, depth + 1);
+            if (!inner.empty()) return inner;
+        }
+    }
+    return {};
+}
+
+// What BadEntry finds in the manifest's body, or empty.
+std::string BodyProblem(const std::string& manifest) {
+    try {
+        const producer::Sexp whole = producer::ReadOne(ReadBytes(manifest));
+        if (const producer::Sexp* body = producer::FindNamed(whole, "body"))
+            return BadEntry(*body, "", 0);
+    } catch (const std::exception&) {
+    }
+    return {};
+}
+
 void ExplainManifestLog(const std::string& manifest, std::uint32_t code,
                         const std::vector<std::string>& log, std::vector<Reason>& out) {
     if (LogHas(log, "Hash for cert subject does not match")) {
@@ -273,11 +315,12 @@ void ExplainManifestLog(const std::string& manifest, std::uint32_t code,
                            " does not verify: the manifest or a certificate in it was changed "
                            "after signing, or signed with another key.",
                        kExitTampered});
-    } else if (LogHas(log, "Cannot parse body of manifest file")) {
+    } else if (const std::string entry =
+                   StatusOfCode(code) == kExitMalformed ? BodyProblem(manifest) : std::string();
+               !entry.empty() || LogHas(log, "Cannot parse body of manifest file")) {
         out.push_back({"The body of the manifest " + ShownText(manifest) + " does not parse (" +
-                           CodeText(code) +
-                           "): an entry is malformed or names a path (empty, '.', '..', or with "
-                           "'/', '\\' or a NUL byte).",
+                           CodeText(code) + ")" +
+                           (entry.empty() ? std::string(".") : ": " + entry + "."),
                        kExitMalformed});
     } else if (code == VESK2_ERR_OPEN_MANIFEST_FILE ||
                LogHas(log, "Manifest file reading failure")) {
