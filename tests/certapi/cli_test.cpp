@@ -81,6 +81,22 @@ TEST_F(CertCli, CommandsReportTheLibrarysResults) {
               std::string::npos);
 }
 
+// An import reports what became of each list; one that stores nothing says
+// so with a failing status.
+TEST_F(CertCli, ImportReportsEachList) {
+    WriteSequence(CrlSequence("(revoke other)", Day(-1), Day(9), OtherKey()),
+                  Folder("untrusted") / "forged.crl");
+    const std::string untrusted = (dir_ / "untrusted").string();
+    const vesk2test::CommandRun run = Vesk2("crl import '" + untrusted + "'");
+    EXPECT_EQ(run.status, 4) << run.out;
+    EXPECT_NE(run.out.find("refused forged.crl (revoke other): it is not signed by an authority "
+                           "the ACL trusts for its tag"),
+              std::string::npos)
+        << run.out;
+    const vesk2test::CommandRun empty = Vesk2("crl import '" + (dir_ / "home").string() + "'");
+    EXPECT_EQ(empty.status, 7) << empty.out;
+}
+
 TEST_F(CertCli, EveryCommandHasHelp) {
     for (const char* args : {"cert --help", "cert show --help", "crl --help", "crl import --help",
                              "init --help", "--help"}) {

@@ -131,3 +131,27 @@ TEST(ProducerCli, EncryptedKeysNeedTheirPassphrase) {
         EXPECT_NE(r.err.find(c.says), std::string::npos) << c.args << "\n" << r.err;
     }
 }
+
+// Signing with a certificate the verifier would refuse for this manifest
+// succeeds with warnings that say why; top-level files left out are said.
+TEST(ProducerCli, WarnsAboutWhatTheVerifierWouldRefuse) {
+    vesk2test::TempDir dir;
+    vesk2test::WriteFile(dir / "f/a/one.txt", "one");
+    vesk2test::WriteFile(dir / "f/top.txt", "top");
+    ASSERT_EQ(Sign(dir, "cert --sign-key " + kKeys + "rsa1.pem --subject-key " + kKeys +
+                            "rsa2.pem --tag '(install)' --not-before 2025-01-01 "
+                            "--not-after 2025-06-30 --out old.cert")
+                  .status,
+              0);
+    const Result r = Sign(dir, "manifest --folder f --key " + kKeys +
+                                   "rsa2.pem --cert old.cert --tag '(update)' --time 2026-01-01 "
+                                   "--out m");
+    EXPECT_EQ(r.status, 0) << r.err;
+    for (const char* says :
+         {"the signing certificate is not valid at the time of signing 2026-01-01_00:00:00 "
+          "(valid from 2025-01-01_00:00:00 to 2025-06-30_00:00:00)",
+          "the signing certificate grants (install), not the tag given (update)",
+          "1 top-level file(s) of f left out"}) {
+        EXPECT_NE(r.err.find(says), std::string::npos) << says << "\n" << r.err;
+    }
+}
