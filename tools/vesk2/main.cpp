@@ -74,8 +74,9 @@ int main(int argc, char** argv) {
                      "also show the library's log lines of the call on standard error");
     };
     tool.prepare = [] {
-        // Before the first call into the library: the log of this run.
-        if (!Output().quiet) Log().Start();
+        // Before the first call into the library: the log of this run (with
+        // -q too, so that the exit status names the same cause).
+        Log().Start();
         Stores().home = home.empty() ? GetEnvironment("VESK2_HOME") : home;
         Stores().global = global.empty() ? GetEnvironment("VESK2_GLOBAL") : global;
         if (!home.empty() && Vesk2HomeDirectoryA(home.c_str()) != 0)
