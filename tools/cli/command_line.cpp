@@ -75,8 +75,16 @@ int RunTool(const Tool& tool, int argc, char** argv) {
             if (at == &app) {
                 // No command was recognized: name the word that was meant as one.
                 std::string word;
-                for (int i = 1; i < argc && word.empty(); ++i)
-                    if (argv[i][0] != '-') word = argv[i];
+                for (int i = 1; i < argc && word.empty(); ++i) {
+                    const std::string arg = argv[i];
+                    if (arg.empty() || arg[0] != '-') {
+                        word = arg;
+                    } else if (arg.find('=') == std::string::npos) {
+                        // The value of a global option is not the command.
+                        const CLI::Option* option = app.get_option_no_throw(arg);
+                        if (option && option->get_items_expected_min() > 0) ++i;
+                    }
+                }
                 if (word.empty()) {
                     std::fprintf(stderr, "%s: no COMMAND given\n\n%s", tool.name.c_str(),
                                  app.help().c_str());
