@@ -1,6 +1,7 @@
 // vesk2 verify, compare, telemetry and message.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -164,7 +165,10 @@ Command CompareCommand() {
         outcome.code = code;
         if (context.get()) outcome = Collect(context.get(), code, false);
         const std::vector<std::string> log = Log().Lines(mark);
-        const std::vector<Reason> reasons = ExplainRead(o->first + " or " + o->second, code, log);
+        // The manifest that is not there, else the first one's facts.
+        std::error_code error;
+        const std::string& named = std::filesystem::exists(o->first, error) ? o->second : o->first;
+        const std::vector<Reason> reasons = ExplainRead(named, code, log);
         std::fflush(stdout);
         Report(reasons, log);
         PrintOutcome("compare", outcome, Texts(reasons));
