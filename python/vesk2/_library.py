@@ -192,17 +192,15 @@ def _prefix_folders() -> List[str]:
         libdir = getattr(_install, "LIBDIR", None)
         if libdir:
             folders.append(str(libdir))
-    # PREFIX/lib/python3.X/site-packages/vesk2 or PREFIX/lib/python3/dist-packages/vesk2:
-    # the prefix is three levels above the folder holding the package.
-    package = Path(__file__).resolve().parent
-    parents = package.parents
-    if len(parents) >= 4 and parents[1].name in ("site-packages", "dist-packages"):
-        prefix = parents[3]
-        for sub in ("lib", "lib64", "bin"):
-            folders.append(str(prefix / sub))
+    # PREFIX/lib/python3.X/site-packages/vesk2, PREFIX/lib/python3/dist-packages/vesk2,
+    # PREFIX/Lib/site-packages/vesk2 (Windows): the library lies in PREFIX's
+    # library folder (bin on Windows).
+    site = Path(__file__).resolve().parent.parent
+    if site.name in ("site-packages", "dist-packages"):
         multiarch = getattr(sys.implementation, "_multiarch", None)
-        if multiarch:
-            folders.append(str(prefix / "lib" / multiarch))
+        for prefix in (site.parent.parent, site.parent.parent.parent):
+            for sub in ("lib", "lib64", "bin") + ((f"lib/{multiarch}",) if multiarch else ()):
+                folders.append(str(prefix / sub))
     return folders
 
 
