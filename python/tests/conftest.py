@@ -17,7 +17,7 @@ import subprocess
 import sys
 import tempfile
 from pathlib import Path
-from typing import Iterator, List
+from typing import Dict, Iterator, List, Optional
 
 import pytest
 
@@ -59,6 +59,28 @@ ISOLATED_ROOT = _isolate()
 sys.path.insert(0, str(REPO / "python"))
 
 import vesk2  # noqa: E402  (after the environment is set)
+
+
+vesk2.load_library()
+LIBRARY = Path(vesk2.library_path() or "").absolute()
+
+
+def run_python(code: str, env: Optional[Dict[str, Optional[str]]] = None,
+               pythonpath: Path = REPO / "python") -> str:
+    """Runs code in a fresh interpreter with this run's library (unless env
+    says otherwise: None removes a variable); returns its output and fails
+    the test when it fails."""
+    full = {k: v for k, v in os.environ.items() if k != "LD_LIBRARY_PATH"}
+    full.update(VESK2_LIBRARY=str(LIBRARY), PYTHONPATH=str(pythonpath), PYTHONDONTWRITEBYTECODE="1")
+    for key, value in (env or {}).items():
+        if value is None:
+            full.pop(key, None)
+        else:
+            full[key] = value
+    # Run elsewhere: `python -c` puts the working folder first on the path.
+    done = subprocess.run([sys.executable, "-c", code], env=full, capture_output=True, text=True, cwd="/")
+    assert done.returncode == 0, done.stderr
+    return done.stdout.strip()
 
 
 def bin_dir() -> Path:
