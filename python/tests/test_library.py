@@ -102,6 +102,15 @@ def test_missing_crypto_module_raises(tmp_path: Path, sample: Sample) -> None:
     assert out.splitlines() == ["126 VESK2_ERR_MODULE_NOT_FOUND"] * 2
 
 
+def test_every_export_is_declared() -> None:
+    exported = set((REPO / "cmake" / "exports.txt").read_text().split())
+    declared = [name for name, _, _ in vesk2._library.EXPORTS]
+    assert len(set(declared)) == len(declared) == 56
+    assert set(declared) <= exported
+    lib = vesk2._library.lib()
+    assert all(getattr(lib, name).argtypes is not None for name in declared)
+
+
 def test_code_names_match_the_message_table() -> None:
     for code in range(77):
         if code not in (0, 1, 67):

@@ -30,8 +30,13 @@ def without_preload() -> Dict[str, str]:
     return {k: v for k, v in os.environ.items() if k not in ("LD_PRELOAD", "ASAN_OPTIONS", "VESK2_LIBRARY")}
 
 
-@pytest.mark.parametrize("recorded", ["build-tree", "VESK2_LIBDIR"])
-def test_pip_installs_offline_and_records_the_library(tmp_path: Path, recorded: str) -> None:
+@pytest.mark.parametrize("recorded, venv_kind", [
+    # Debian's setuptools and wheel: setuptools makes the wheel.
+    ("build-tree", "system-site-packages"),
+    # The venv's own pip and setuptools, no wheel package: build_backend's writer.
+    ("VESK2_LIBDIR", "own-pip"),
+])
+def test_pip_installs_offline_and_records_the_library(tmp_path: Path, recorded: str, venv_kind: str) -> None:
     # A source tree of the package alone, with a build beside it or not.
     tree = tmp_path / "tree"
     shutil.copytree(REPO / "python", tree / "python",
@@ -46,9 +51,11 @@ def test_pip_installs_offline_and_records_the_library(tmp_path: Path, recorded: 
     if recorded == "VESK2_LIBDIR":
         env["VESK2_LIBDIR"] = str(libdir)
     venv = tmp_path / "venv"
-    subprocess.run([sys.executable, "-m", "venv", "--system-site-packages", "--without-pip", str(venv)],
-                   check=True, env=env)
+    options = ["--system-site-packages", "--without-pip"] if venv_kind == "system-site-packages" else []
+    subprocess.run([sys.executable, "-m", "venv", *options, str(venv)], check=True, env=env)
     python = venv / "bin" / "python"
+    has_wheel = subprocess.run([str(python), "-c", "import wheel"], env=env, capture_output=True).returncode == 0
+    assert has_wheel == (venv_kind == "system-site-packages")
     done = subprocess.run([str(python), "-m", "pip", "install", "--no-build-isolation", "--no-index", "-q",
                            str(tree / "python")], env=env, capture_output=True, text=True, cwd=tmp_path)
     assert done.returncode == 0, done.stdout + done.stderr

@@ -4,7 +4,7 @@ from __future__ import annotations
 
 import dataclasses
 import datetime as _dt
-from typing import Optional, TypeVar, Union
+from typing import Any, ClassVar, Dict, Optional, TypeVar, Union
 
 from . import _library, errors
 
@@ -31,6 +31,7 @@ class Status:
     code: int
     name: str
     message: str
+    _failed: ClassVar[str] = "the check failed"
 
     @property
     def ok(self) -> bool:
@@ -38,11 +39,11 @@ class Status:
 
     def check(self: _S) -> _S:
         if self.code != 0:
-            raise errors.error_for(self.code, f"{type(self).__name__} failed", self.message)
+            raise errors.error_for(self.code, self._failed, self.message)
         return self
 
 
-def status_fields(code: int) -> dict:
+def status_fields(code: int) -> Dict[str, Any]:
     return {"code": code, "name": errors.code_name(code), "message": message(code)}
 
 

@@ -17,6 +17,7 @@ works without it.
 from __future__ import annotations
 
 import ctypes
+import importlib
 import os
 import sys
 import threading
@@ -25,7 +26,7 @@ from typing import Any, List, Optional, Sequence, Tuple, Union
 
 from . import errors
 
-PathArg = Union[str, "os.PathLike[str]"]
+PathArg = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
 
 if sys.platform == "win32":
     _FILE_NAMES: Tuple[str, ...] = ("vesk2.dll",)
@@ -185,11 +186,12 @@ def _prefix_folders() -> List[str]:
     """Library folders of the installed prefix."""
     folders: List[str] = []
     try:
-        from . import _install  # written by `cmake --install`
+        # Written by `cmake --install` or the pip build; absent in the source tree.
+        recorded = importlib.import_module(f"{__package__}._install")
     except ImportError:
         pass
     else:
-        libdir = getattr(_install, "LIBDIR", None)
+        libdir = getattr(recorded, "LIBDIR", None)
         if libdir:
             folders.append(str(libdir))
     # PREFIX/lib/python3.X/site-packages/vesk2, PREFIX/lib/python3/dist-packages/vesk2,

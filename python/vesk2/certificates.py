@@ -144,7 +144,7 @@ class RevocationList:
     ``with``); a dropped one is freed by its finalizer, once."""
 
     def __init__(self, record: Any) -> None:
-        address = ctypes.cast(record, ctypes.c_void_p).value
+        address = ctypes.cast(record, ctypes.c_void_p).value or 0
         self._record: Optional[Any] = record
         self._finalizer = weakref.finalize(self, _free_crl, address)
         r = record.contents

@@ -7,7 +7,7 @@ import ctypes
 import dataclasses
 import datetime as _dt
 import weakref
-from typing import Any, Iterable, List, Optional, Union
+from typing import Any, ClassVar, Iterable, List, Optional, Union
 
 from . import _library, errors, store
 from ._common import Status, TimeArg, message, from_seconds, raise_if_failed, raise_if_failed_to_run, status_fields, to_seconds
@@ -31,6 +31,7 @@ class VerifyResult(Status):
     comes first); they stay valid after the context is closed.
     """
 
+    _failed: ClassVar[str] = "the folder did not verify"
     time_of_signing: Optional[_dt.datetime] = None
     valid: List[Entry] = dataclasses.field(default_factory=list)
     invalid: List[Entry] = dataclasses.field(default_factory=list)
@@ -75,8 +76,9 @@ class ManifestContext:
                     raise errors.InvalidArgumentError(f"tag text does not parse: {tag!r}", code=code,
                                                       message=message(code))
                 raise_if_failed(code, "the manifest context could not be made")
-            self._handle: Optional[int] = handle.value
-            self._finalizer = weakref.finalize(self, _delete, handle.value)
+            address = handle.value or 0
+            self._handle: Optional[int] = address
+            self._finalizer = weakref.finalize(self, _delete, address)
         self.folder = folder
         self.manifest = manifest
         if fail_on_extra:
