@@ -226,7 +226,7 @@ def load_library(path: Optional[PathArg] = None) -> ctypes.CDLL:
         if path is None and _loaded is not None:
             return _loaded
         tried: List[str] = []
-        names = [os.fspath(path)] if path is not None else _candidates()
+        names = [os.fsdecode(path)] if path is not None else _candidates()
         for name in names:
             is_file = os.sep in name or (os.altsep is not None and os.altsep in name)
             if is_file and not os.path.exists(name):
