@@ -17,7 +17,7 @@ import pytest
 import vesk2
 from conftest import Sample, run_python
 
-HANDS_OUT = {"CreateManifestContextA": "context", "Vesk2CertReadA": "certs", "Vesk2CrlReadA": "crl",
+HANDS_OUT = {"CreateManifestContext": "context", "Vesk2CertRead": "certs", "Vesk2CrlRead": "crl",
              "Vesk2CrlFindA": "crl"}
 RELEASES = {"DeleteManifestContext": "context", "Vesk2CertFree": "certs", "Vesk2CrlFree": "crl",
             "FreeFileItemList": "list"}
@@ -67,7 +67,7 @@ def ledger(monkeypatch: pytest.MonkeyPatch) -> Iterator[Ledger]:
             return original(what)
         return call
 
-    find = lib.CertFindA
+    find = lib.CertFind
 
     def cert_find(folder: Any) -> Any:
         first = find(folder)
@@ -78,7 +78,7 @@ def ledger(monkeypatch: pytest.MonkeyPatch) -> Iterator[Ledger]:
         monkeypatch.setattr(lib, name, out_wrapper(name, kind))
     for name, kind in RELEASES.items():
         monkeypatch.setattr(lib, name, release_wrapper(name, kind))
-    monkeypatch.setattr(lib, "CertFindA", cert_find)
+    monkeypatch.setattr(lib, "CertFind", cert_find)
     yield book
     gc.collect()
     assert book.held == set(), "handed out and never released"

@@ -3,6 +3,7 @@
 from __future__ import annotations
 
 import datetime as dt
+import os
 import shutil
 from pathlib import Path
 from typing import Callable, Dict, List
@@ -190,3 +191,23 @@ def test_non_ascii_paths(tmp_path: Path) -> None:
     (folder / NON_ASCII[1] / "é.txt").write_text("changed\n")
     changed = vesk2.verify(folder, manifest, "(install)", home=s.home, global_=s.global_)
     assert paths(changed.invalid, folder) == [f"{NON_ASCII[1]}/", f"{NON_ASCII[1]}/é.txt"]
+
+
+def test_names_that_are_not_utf8(sample: Sample, tmp_path: Path) -> None:
+    """Such names come back as os.fsdecode makes them, and go in the same way."""
+    odd = os.path.join(os.fsencode(sample.folder / "docs"), b"odd\xff.txt")
+    with open(odd, "w") as f:
+        f.write("not signed\n")
+    result = sample.verify()
+    assert result.ok
+    [entry] = [e for e in result.extra if not e.is_dir]
+    assert os.fsencode(entry.path) == odd and "\udcff" in entry.path
+
+    parent = os.path.join(os.fsencode(tmp_path), b"parent\xfe")
+    os.mkdir(parent)
+    folder = os.path.join(parent, b"sample")
+    shutil.copytree(os.fsdecode(sample.folder), os.fsdecode(folder))
+    for path in (folder, os.fsdecode(folder)):
+        moved = vesk2.verify(path, sample.manifest, "(install)", home=sample.home, global_=sample.global_)
+        assert moved.ok and len(moved.valid) == 5, moved  # docs/ holds the extra file
+        assert all(os.path.exists(os.fsencode(e.path)) for e in moved.valid + moved.extra)

@@ -272,19 +272,24 @@ def narrow(text: Union[str, bytes]) -> bytes:
     return data
 
 
-def path_bytes(path: PathArg) -> bytes:
-    """A path as the library's UTF-8 forms take it."""
-    data = os.fsencode(path)
-    if b"\0" in data:
+def wide_path(path: PathArg) -> "ctypes.Array[ctypes.c_uint16]":
+    """A path as the library's UTF-16 forms take it.
+
+    Bytes of a name that are not UTF-8 travel as the units 0xDC80..0xDCFF,
+    which is both how the library hands such names out and how Python
+    decodes them (os.fsdecode), so every path Python can open reaches the
+    library unchanged.
+    """
+    text = os.fsdecode(path)
+    if "\0" in text:
         raise errors.InvalidArgumentError(f"path holds a NUL character: {path!r}", code=errors.ErrorCode.INVALID_PARAM)
-    return data
+    return wide(text)
 
 
 def wide(text: str) -> "ctypes.Array[ctypes.c_uint16]":
-    """A NUL-terminated UTF-16 copy of a text."""
+    """A NUL-terminated UTF-16 copy of a text (lone surrogates kept as units)."""
     data = text.encode("utf-16-le", "surrogatepass")
-    units = (ctypes.c_uint16 * (len(data) // 2 + 1)).from_buffer_copy(data + b"\0\0")
-    return units
+    return (ctypes.c_uint16 * (len(data) // 2 + 1)).from_buffer_copy(data + b"\0\0")
 
 
 def wide_units(text: str) -> int:
@@ -292,7 +297,7 @@ def wide_units(text: str) -> int:
     return len(text.encode("utf-16-le", "surrogatepass")) // 2
 
 
-def read_wide(pointer: Any) -> str:
+def read_wide(pointer: Any, errors: str = "replace") -> str:
     """The UTF-16 text at a pointer (up to its NUL); '' for NULL."""
     if not pointer:
         return ""
@@ -300,7 +305,7 @@ def read_wide(pointer: Any) -> str:
     n = 0
     while units[n]:
         n += 1
-    return ctypes.string_at(units, 2 * n).decode("utf-16-le", "replace")
+    return ctypes.string_at(units, 2 * n).decode("utf-16-le", errors)
 
 
 def read_narrow(address: Optional[int]) -> Optional[str]:
@@ -311,15 +316,20 @@ def read_narrow(address: Optional[int]) -> Optional[str]:
 
 
 def read_file_items(first: Any) -> List[Tuple[str, bool]]:
-    """(name, is folder) of each item of a FileItem list, in list order."""
+    """(name, is folder) of each item of a FileItem list, in list order.
+
+    The UTF-16 name is read: it keeps a name's bytes that are not UTF-8 as
+    lone surrogates (the UTF-8 copy has U+FFFD there), which os.fsencode
+    turns back into the bytes on disk.
+    """
     items: List[Tuple[str, bool]] = []
     node = first
     while node:
         item = node.contents
-        if item.nameUtf8:
-            name = ctypes.string_at(item.nameUtf8).decode("utf-8", "surrogateescape")
+        if item.name:
+            name = read_wide(item.name, "surrogatepass")
         else:
-            name = read_wide(item.name)
+            name = read_narrow(item.nameUtf8) or ""
         items.append((name, bool(item.isDirectory)))
         node = item.next
     return items

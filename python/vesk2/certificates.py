@@ -68,10 +68,10 @@ class CertificateFile:
 
     def __init__(self, path: PathArg) -> None:
         lib = _library.lib()
-        data = _library.path_bytes(path)
+        data = _library.wide_path(path)
         first = _library.CertRecordP()
         with LOCK:
-            code = lib.Vesk2CertReadA(ctypes.byref(first), data)
+            code = lib.Vesk2CertRead(ctypes.byref(first), data)
             raise_if_failed(code, f"certificate file {path!r} could not be read")
             address = ctypes.cast(first, ctypes.c_void_p).value
             self._first = first if address else None
@@ -208,10 +208,10 @@ def verify_certificate_file(path: PathArg, tag: TagArg, not_before: TimeArg = No
     """Reads and verifies a certificate file in one call (see
     :meth:`CertificateFile.verify`); a file that cannot be read is an outcome
     too (5, 64, ...)."""
-    data, tag_b = _library.path_bytes(path), _library.narrow(tag)
+    data, tag_b = _library.wide_path(path), _library.narrow(tag)
     nb, na = to_seconds(not_before, "not_before"), to_seconds(not_after, "not_after")
     with LOCK:
-        code = _library.lib().Vesk2CertVerifyFileA(data, tag_b, nb, na)
+        code = _library.lib().Vesk2CertVerifyFile(data, tag_b, nb, na)
         raise_if_failed_to_run(code, "the certificate check could not run")
         return Status(**status_fields(code))
 
@@ -219,10 +219,10 @@ def verify_certificate_file(path: PathArg, tag: TagArg, not_before: TimeArg = No
 def find_certificates(folder: Optional[PathArg] = None) -> List[str]:
     """The bare names of the ``*.cert`` files of a folder (None: the home
     store), in listing order; [] when there are none."""
-    data = None if folder is None else _library.path_bytes(folder)
+    data = None if folder is None else _library.wide_path(folder)
     lib = _library.lib()
     with LOCK:
-        first = lib.CertFindA(data)
+        first = lib.CertFind(data)
         try:
             return [name for name, _ in _library.read_file_items(first)]
         finally:
@@ -234,10 +234,10 @@ def read_crl(path: PathArg) -> RevocationList:
     ``GLOBAL/cert/NAME.crl`` (a path where no file lies is tried in the
     global store under its file name). Raises for a list that cannot be read
     or parsed."""
-    data = _library.path_bytes(path)
+    data = _library.wide_path(path)
     record = _library.CrlRecordP()
     with LOCK:
-        code = _library.lib().Vesk2CrlReadA(ctypes.byref(record), data, None)
+        code = _library.lib().Vesk2CrlRead(ctypes.byref(record), data, None)
         raise_if_failed(code, f"revocation list {path!r} could not be read")
         return RevocationList(record)
 
@@ -261,11 +261,11 @@ def verify_crl_file(path: PathArg, tag: Optional[TagArg] = None, not_before: Tim
                     not_after: TimeArg = None) -> Status:
     """Reads and verifies a revocation list in one call (see
     :meth:`RevocationList.verify`); a list that cannot be read is an outcome."""
-    data = _library.path_bytes(path)
+    data = _library.wide_path(path)
     tag_b = None if tag is None else _library.narrow(tag)
     nb, na = to_seconds(not_before, "not_before"), to_seconds(not_after, "not_after")
     with LOCK:
-        code = _library.lib().Vesk2CrlVerifyFileA(data, tag_b, nb, na, None)
+        code = _library.lib().Vesk2CrlVerifyFile(data, tag_b, nb, na, None)
         raise_if_failed_to_run(code, "the revocation-list check could not run")
         return Status(**status_fields(code))
 
@@ -276,9 +276,9 @@ def import_crls(folder: PathArg) -> None:
     not yet valid or ends no later. Succeeds also when nothing was replaced;
     raises :class:`vesk2.FileAccessError` (5) for a folder without ``*.crl``
     and :class:`vesk2.RevokedError` (73) when none of them parses."""
-    data = _library.path_bytes(folder)
+    data = _library.wide_path(folder)
     with LOCK:
-        code = _library.lib().Vesk2ImportCrlsA(data)
+        code = _library.lib().Vesk2ImportCrls(data)
         raise_if_failed(code, f"revocation lists of {folder!r} could not be imported")
 
 

@@ -16,8 +16,12 @@ from ._library import LOCK, PathArg
 
 @dataclasses.dataclass(frozen=True)
 class Entry:
-    """One entry of a result list: its path (the folder's path joined with
-    the entry's name, no trailing separator) and whether it is a folder."""
+    """One entry of a result list: its path as the library gives it (the
+    folder's path joined with the entry's name) and whether it is a folder.
+
+    A name whose bytes on disk are not UTF-8 keeps them as lone surrogates,
+    as os.fsdecode makes them: ``os.fsencode(entry.path)`` opens the entry.
+    """
 
     path: str
     is_dir: bool
@@ -62,13 +66,13 @@ class ManifestContext:
 
     def __init__(self, folder: PathArg, manifest: PathArg, tag: Union[str, bytes], *,
                  fail_on_extra: bool = False, only_signed_folders: bool = False,
-                 extra_acl_dir: Optional[PathArg] = None, ignore: Iterable[str] = ()) -> None:
+                 extra_acl_dir: Optional[PathArg] = None, ignore: Iterable[PathArg] = ()) -> None:
         lib = _library.lib()
-        folder_b, manifest_b = _library.path_bytes(folder), _library.path_bytes(manifest)
+        folder_w, manifest_w = _library.wide_path(folder), _library.wide_path(manifest)
         tag_b = _library.narrow(tag)
         handle = ctypes.c_void_p()
         with LOCK:
-            code = lib.CreateManifestContextA(ctypes.byref(handle), folder_b, manifest_b, tag_b)
+            code = lib.CreateManifestContext(ctypes.byref(handle), folder_w, manifest_w, tag_b)
             if code != 0:
                 if code in (errors.ErrorCode.INVALID_S_EXPRESSION, errors.ErrorCode.UNEXPECTED_CHAR):
                     # The tag is the caller's argument: a text that does not
@@ -128,22 +132,20 @@ class ManifestContext:
 
     def set_extra_acl_directory(self, folder: Optional[PathArg]) -> None:
         """A further folder of ACL entries; None clears it."""
-        data = None if folder is None else _library.path_bytes(folder)
+        data = None if folder is None else _library.wide_path(folder)
         with LOCK:
-            _library.lib().SetExtraAclDirectoryA(self._live(), data)
+            _library.lib().SetExtraAclDirectory(self._live(), data)
 
-    def set_ignored(self, names: Iterable[str]) -> None:
+    def set_ignored(self, names: Iterable[PathArg]) -> None:
         """Replaces the ignored entries: names relative to the folder (``logs``,
         ``sub/name``), compared without regard to ASCII case."""
         keep = []  # the texts the items point at, alive until the call returns
         items = []
         for name in names:
-            units = _library.wide(str(name))
-            utf8 = ctypes.create_string_buffer(_library.path_bytes(name))
-            keep += [units, utf8]
+            units = _library.wide_path(name)  # the library makes the UTF-8 copy
+            keep.append(units)
             item = _library.FileItem()
             item.name = ctypes.cast(units, _library.c_u16_p)
-            item.nameUtf8 = ctypes.cast(utf8, ctypes.c_void_p)
             item.size = ctypes.sizeof(_library.FileItem)
             items.append(item)
         for item, following in zip(items, items[1:]):
@@ -153,11 +155,11 @@ class ManifestContext:
             _library.lib().SetIgnoredEntries(self._live(), first)
         del keep
 
-    def ignore(self, name: str) -> None:
+    def ignore(self, name: PathArg) -> None:
         """Adds one ignored entry."""
-        data = _library.path_bytes(name)
+        data = _library.wide_path(name)
         with LOCK:
-            _library.lib().AddIgnoredEntryA(self._live(), data)
+            _library.lib().AddIgnoredEntry(self._live(), data)
 
     # ---- work ----
 
@@ -185,9 +187,9 @@ class ManifestContext:
         checked, authorization is not) and adds the differences to the lists:
         missing from the second (missing), only in the second (extra),
         differing (invalid). Raises as :meth:`verify` does."""
-        data = _library.path_bytes(manifest)
+        data = _library.wide_path(manifest)
         with LOCK:
-            code = _library.lib().CompareManifestA(self._live(), data)
+            code = _library.lib().CompareManifest(self._live(), data)
             raise_if_failed_to_run(code, "the comparison could not run")
             return self._result(code)
 
@@ -205,7 +207,7 @@ class ManifestContext:
 
 def verify(folder: PathArg, manifest: PathArg, tag: Union[str, bytes], *,
            fail_on_extra: bool = False, only_signed_folders: bool = False,
-           extra_acl_dir: Optional[PathArg] = None, ignore: Iterable[str] = (),
+           extra_acl_dir: Optional[PathArg] = None, ignore: Iterable[PathArg] = (),
            not_before: TimeArg = None, not_after: TimeArg = None,
            home: Optional[PathArg] = None, global_: Optional[PathArg] = None) -> VerifyResult:
     """Verifies a folder against its signed manifest for a tag, in one call.

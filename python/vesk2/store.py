@@ -26,14 +26,14 @@ _current: Dict[str, str] = {"home": "", "global": ""}
 
 
 def _set(which: str, folder: Optional[PathArg]) -> None:
-    text = "" if folder is None else os.fsdecode(os.fspath(folder))
+    text = "" if folder is None else os.fsdecode(folder)
     if _library.wide_units(text) > MAX_UNITS:
         raise errors.InvalidArgumentError(
             f"{which} directory longer than {MAX_UNITS} UTF-16 units: {text!r}",
             code=errors.ErrorCode.INVALID_PARAM)
-    data = _library.path_bytes(text)
+    data = _library.wide_path(text)
     lib = _library.lib()
-    setter = lib.Vesk2HomeDirectoryA if which == "home" else lib.Vesk2GlobalDirectoryA
+    setter = lib.Vesk2HomeDirectory if which == "home" else lib.Vesk2GlobalDirectory
     with LOCK:
         code = setter(data)
         if code != 0:
