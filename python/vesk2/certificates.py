@@ -9,7 +9,8 @@ import weakref
 from typing import Any, List, Optional, Tuple, Union
 
 from . import _library, errors
-from ._common import Status, TimeArg, from_seconds, message, raise_if_failed, raise_if_failed_to_run, status_fields, to_seconds
+from ._common import (Status, TimeArg, from_seconds, message, raise_if_failed, raise_if_failed_to_run, status_fields,
+                      to_seconds)
 from ._library import LOCK, PathArg
 
 TagArg = Union[str, bytes]
@@ -121,9 +122,10 @@ class CertificateFile:
 
     def close(self) -> None:
         """Frees the records (once, through the first); later calls are no-ops."""
-        self._first = None
-        if self._finalizer is not None:
-            self._finalizer()
+        with LOCK:
+            self._first = None
+            if self._finalizer is not None:
+                self._finalizer()
 
     def __enter__(self) -> "CertificateFile":
         return self
@@ -185,8 +187,9 @@ class RevocationList:
 
     def close(self) -> None:
         """Frees the record; later calls are no-ops."""
-        self._record = None
-        self._finalizer()
+        with LOCK:
+            self._record = None
+            self._finalizer()
 
     def __enter__(self) -> "RevocationList":
         return self

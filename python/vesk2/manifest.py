@@ -10,7 +10,8 @@ import weakref
 from typing import Any, ClassVar, Iterable, List, Optional, Union
 
 from . import _library, errors, store
-from ._common import Status, TimeArg, message, from_seconds, raise_if_failed, raise_if_failed_to_run, status_fields, to_seconds
+from ._common import (Status, TimeArg, from_seconds, message, raise_if_failed, raise_if_failed_to_run, status_fields,
+                      to_seconds)
 from ._library import LOCK, PathArg
 
 
@@ -99,8 +100,9 @@ class ManifestContext:
 
     def close(self) -> None:
         """Deletes the context (and the lists it holds); later calls are no-ops."""
-        self._handle = None
-        self._finalizer()
+        with LOCK:  # not while another thread is still verifying with it
+            self._handle = None
+            self._finalizer()
 
     @property
     def closed(self) -> bool:
