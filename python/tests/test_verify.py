@@ -100,7 +100,8 @@ def test_not_authorized_tag_is_a_result_with_empty_lists(sample: Sample) -> None
      vesk2.ErrorCode.INVALID_PARAM),
     (lambda s: vesk2.verify(str(s.folder) + "\0x", s.manifest, "(install)"), vesk2.InvalidArgumentError,
      vesk2.ErrorCode.INVALID_PARAM),
-    (lambda s: vesk2.verify(s.folder, s.manifest, "(install)", home="h" * 260), vesk2.InvalidArgumentError, vesk2.ErrorCode.INVALID_PARAM),
+    (lambda s: vesk2.verify(s.folder, s.manifest, "(install)", home="h" * 260), vesk2.InvalidArgumentError,
+     vesk2.ErrorCode.INVALID_PARAM),
 ], ids=["unclosed-tag", "naive-time", "nul-in-path", "home-too-long"])
 def test_misuse_raises(sample: Sample, call: Callable[[Sample], object], error: type, code: int) -> None:
     with pytest.raises(error) as caught:
