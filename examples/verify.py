@@ -45,9 +45,10 @@ def load(library: str | None) -> None:
         vesk2.load_library(built)
 
 
-def forget_log_mutex(folder_name: str) -> None:
-    """The library guards its log with a named mutex, a shared-memory object
-    named after the log's path, which would outlive the temporary folder."""
+def forget_named_objects(folder_name: str) -> None:
+    """The library guards its log and the revocation-list store with named
+    mutexes, shared-memory objects named after their paths, which would
+    outlive the temporary folder."""
     shm = Path("/dev/shm")
     if shm.is_dir():
         for entry in shm.iterdir():
@@ -71,14 +72,12 @@ def main() -> int:
         shutil.copytree(args.store, store)
         # The library's log lands in the temporary folder unless a log folder
         # is given (set before the library is loaded).
-        own_log = "VESK2_COMMON_APPDATA" not in os.environ
         os.environ.setdefault("VESK2_COMMON_APPDATA", str(Path(tmp) / "common"))
         os.environ.setdefault("XDG_DATA_HOME", str(Path(tmp) / "data"))
         load(args.library)
         result = vesk2.verify(args.folder, args.manifest, args.tag, fail_on_extra=args.fail_on_extra,
                               ignore=args.ignore, home=store / "home", global_=store / "global")
-        if own_log:
-            forget_log_mutex(Path(tmp).name)
+        forget_named_objects(Path(tmp).name)
 
     print(f"result: {result.code} {result.message}")
     signed = result.time_of_signing

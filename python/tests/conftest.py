@@ -43,8 +43,8 @@ def _isolate() -> Path:
         if os.environ.get("VESK2_KEEP_TEST_ROOT"):
             return
         shutil.rmtree(root, ignore_errors=True)
-        # The named mutexes of the logs written under the root are
-        # shared-memory objects named after the log's path.
+        # The named mutexes of the logs and stores under the root are
+        # shared-memory objects named after their paths.
         shm = Path("/dev/shm")
         if shm.is_dir():
             for entry in shm.iterdir():
@@ -56,6 +56,14 @@ def _isolate() -> Path:
 
 
 ISOLATED_ROOT = _isolate()
+
+
+def pytest_configure(config: pytest.Config) -> None:
+    # Test folders under the root too: the library names shared-memory
+    # objects after the stores it locks and the logs it writes, and those
+    # named after paths under the root go with it.
+    if not config.option.basetemp:
+        config.option.basetemp = str(ISOLATED_ROOT / "pytest")
 sys.path.insert(0, str(REPO / "python"))
 
 import vesk2  # noqa: E402  (after the environment is set)
