@@ -8,6 +8,8 @@
 #include "platform/path_separator.h"
 #include "platform/text.h"
 #include "stores/path_routines.h"
+#include "stores/store_location.h"
+#include "stores/store_paths.h"
 
 namespace KvVesk2 {
 namespace {
@@ -21,12 +23,15 @@ struct Resolution {
     const char16_t* functionName;
     vesk2::KnownFolder folder;
     const char16_t* fallback;
+    std::uint32_t location;  // of the store beneath, for the folders' mode
 };
 
 constexpr Resolution kHome = {"VESK2_HOME", u"KvVesk2::GetHomeDirectory",
-                              vesk2::KnownFolder::RoamingAppData, kHomeFallback};
+                              vesk2::KnownFolder::RoamingAppData, kHomeFallback,
+                              static_cast<std::uint32_t>(StoreLocation::Home)};
 constexpr Resolution kGlobal = {"VESK2_GLOBAL", u"KvVesk2::GetGlobalDirectory",
-                                vesk2::KnownFolder::CommonAppData, kGlobalFallback};
+                                vesk2::KnownFolder::CommonAppData, kGlobalFallback,
+                                static_cast<std::uint32_t>(StoreLocation::Global)};
 
 // The variable's value in the buffer; false when it is unset, empty or does
 // not fit (an overlong value is never cut: it is passed over).
@@ -65,9 +70,10 @@ bool FromKnownFolder(char16_t* buffer, const Resolution& r) {
     const char16_t kavrin[] = {vesk2::kPathSeparator, u'K', u'a', u'v', u'r', u'i', u'n', 0};
     const char16_t vesk2Part[] = {vesk2::kPathSeparator, u'V', u'e', u's', u'k', u'2', 0};
     if (AppendWide(path, kMaxPath, kavrin) != 0) return false;
-    vesk2::CreateFolder(path);  // an existing folder is fine; others show up later
+    // An existing folder is fine; other failures show up later.
+    vesk2::CreateFolder(path, StoreFolderMode(r.location));
     if (AppendWide(path, kMaxPath, vesk2Part) != 0) return false;
-    vesk2::CreateFolder(path);
+    vesk2::CreateFolder(path, StoreFolderMode(r.location));
     return CopyWide(buffer, kMaxPath, path) == 0;
 }
 

@@ -5,6 +5,7 @@
 
 #include <random>
 #else
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -40,6 +41,10 @@ std::filesystem::path MakeUniqueFolder(const std::string& prefix) {
     }
     std::abort();
 #else
+    // Files and folders made by the tests are writable by their owner
+    // only, as an administrator's are: the library does not read trust
+    // material that others may change.
+    umask(022);
     const char* base = std::getenv("TMPDIR");
     std::string pattern = std::string(base && *base ? base : "/tmp") + "/" + prefix + "-XXXXXX";
     if (!mkdtemp(pattern.data())) std::abort();

@@ -1,6 +1,7 @@
 #include "cli_dates.h"
 
 #include <cstdio>
+#include <ctime>
 
 namespace vesk2cli {
 namespace {
@@ -13,29 +14,6 @@ bool Digits(const std::string& s, std::size_t at, std::size_t n, int& out) {
         out = out * 10 + (s[i] - '0');
     }
     return true;
-}
-
-// Days since 1970-01-01 of a date of the proleptic Gregorian calendar, and
-// back (the C library's timegm and gmtime_r are not on every system).
-std::int64_t DaysFromCivil(int y, int m, int d) {
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const int yoe = int(y - era * 400);
-    const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
-void CivilFromDays(std::int64_t z, int* y, int* m, int* d) {
-    z += 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const int doe = int(z - era * 146097);
-    const int yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int mp = (5 * doy + 2) / 153;
-    *d = doy - (153 * mp + 2) / 5 + 1;
-    *m = mp < 10 ? mp + 3 : mp - 9;
-    *y = int(yoe + era * 400) + (*m <= 2);
 }
 
 }  // namespace
@@ -57,18 +35,48 @@ std::optional<std::int64_t> ParseDate(const std::string& text) {
     }
     if (end != text.size() || mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 60)
         return std::nullopt;
-    return DaysFromCivil(y, mo, d) * 86400 + h * 3600 + mi * 60 + s;
+    std::tm tm{};
+    tm.tm_year = y - 1900;
+    tm.tm_mon = mo - 1;
+    tm.tm_mday = d;
+    tm.tm_hour = h;
+    tm.tm_min = mi;
+    tm.tm_sec = s;
+#ifdef _WIN32
+    return std::int64_t(_mkgmtime(&tm));
+#else
+    return std::int64_t(timegm(&tm));
+#endif
 }
 
-std::string FormatDate(std::int64_t seconds) {
-    std::int64_t days = seconds / 86400, rest = seconds % 86400;
-    if (rest < 0) rest += 86400, --days;
-    int y, mo, d;
-    CivilFromDays(days, &y, &mo, &d);
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d UTC", y, mo, d, int(rest / 3600),
-                  int(rest / 60 % 60), int(rest % 60));
+namespace {
+
+std::string Format(std::int64_t seconds, const char* form) {
+    std::time_t t = std::time_t(seconds);
+    std::tm tm{};
+#ifdef _WIN32
+    gmtime_s(&tm, &t);
+#else
+    gmtime_r(&t, &tm);
+#endif
+    char buf[48];
+    std::snprintf(buf, sizeof buf, form, tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
+                  tm.tm_min, tm.tm_sec);
     return buf;
+}
+
+}  // namespace
+
+std::string FormatDate(std::int64_t seconds) {
+    return Format(seconds, "%04d-%02d-%02d %02d:%02d:%02d UTC");
+}
+
+std::string FormatIsoDate(std::int64_t seconds) {
+    return Format(seconds, "%04d-%02d-%02dT%02d:%02d:%02dZ");
+}
+
+std::int64_t Now() {
+    return std::int64_t(std::time(nullptr));
 }
 
 }  // namespace vesk2cli

@@ -4,6 +4,9 @@
 // the int of File (the system guarantees that handle values fit in 32 bits,
 // HandleToLong / LongToHandle; valid file handles are positive).
 #include <windows.h>
+// after windows.h, which they need
+#include <aclapi.h>
+#include <sddl.h>
 #undef ReplaceFile
 
 #include <atomic>
@@ -96,7 +99,9 @@ bool PathExists(const char16_t* path) {
     return GetFileStatus(path, &status);
 }
 
-FolderResult CreateFolder(const char16_t* path) {
+// The mode is Linux's: a new folder on Windows takes the access rules its
+// parent passes on.
+FolderResult CreateFolder(const char16_t* path, std::uint32_t /*mode*/) {
     SystemPathText native;
     if (!native.Set(path)) return FolderResult::Failed;
     if (CreateDirectoryW(native.c_str(), nullptr)) return FolderResult::Created;
@@ -105,6 +110,73 @@ FolderResult CreateFolder(const char16_t* path) {
     FileStatus status;
     if (Status(native.c_str(), &status) && status.isDirectory) return FolderResult::AlreadyExists;
     return FolderResult::Failed;
+}
+
+// Windows: the owner must be the user, the administrators or the system,
+// and the access list must not let everyone, the users or the
+// authenticated users write (or change the rules).
+WriteProtection GetWriteProtection(const char16_t* path) {
+    win::KeepLastError keep;
+    SystemPathText native;
+    if (!native.Set(path)) return WriteProtection::NoStatus;
+    PSID owner = nullptr;
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetNamedSecurityInfoW(native.c_str(), SE_FILE_OBJECT,
+                              OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner,
+                              nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS) {
+        return WriteProtection::NoStatus;
+    }
+    auto wellKnown = [](WELL_KNOWN_SID_TYPE type, BYTE* sid) {
+        DWORD size = SECURITY_MAX_SID_SIZE;
+        return CreateWellKnownSid(type, nullptr, sid, &size) != 0;
+    };
+    WriteProtection result = WriteProtection::Protected;
+    // The owner: this user, the administrators or the system.
+    bool trustedOwner = false;
+    HANDLE token = nullptr;
+    if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+        BYTE buffer[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+        DWORD size = 0;
+        if (GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size)) {
+            trustedOwner = EqualSid(owner, reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid);
+        }
+        CloseHandle(token);
+    }
+    for (WELL_KNOWN_SID_TYPE type : {WinBuiltinAdministratorsSid, WinLocalSystemSid}) {
+        BYTE sid[SECURITY_MAX_SID_SIZE];
+        if (!trustedOwner && wellKnown(type, sid)) trustedOwner = EqualSid(owner, sid);
+    }
+    if (!trustedOwner) result = WriteProtection::OwnedByOther;
+    // A null access list grants everything to everyone.
+    if (result == WriteProtection::Protected && !dacl) result = WriteProtection::WritableByOthers;
+    for (WELL_KNOWN_SID_TYPE type : {WinWorldSid, WinBuiltinUsersSid, WinAuthenticatedUserSid}) {
+        BYTE sid[SECURITY_MAX_SID_SIZE];
+        if (result != WriteProtection::Protected || !wellKnown(type, sid)) continue;
+        TRUSTEE_W trustee = {};
+        BuildTrusteeWithSidW(&trustee, sid);
+        ACCESS_MASK rights = 0;
+        if (GetEffectiveRightsFromAclW(dacl, &trustee, &rights) == ERROR_SUCCESS &&
+            (rights & (FILE_WRITE_DATA | FILE_APPEND_DATA | WRITE_DAC | WRITE_OWNER | DELETE))) {
+            result = WriteProtection::WritableByOthers;
+        }
+    }
+    LocalFree(descriptor);
+    return result;
+}
+
+const char* WriteProtectionText(WriteProtection protection) {
+    switch (protection) {
+        case WriteProtection::Protected:
+            return "protected";
+        case WriteProtection::OwnedByOther:
+            return "owned by another user";
+        case WriteProtection::WritableByOthers:
+            return "writable by group or others";
+        case WriteProtection::NoStatus:
+            break;
+    }
+    return "status unreadable";
 }
 
 bool RemoveFile(const char16_t* path) {
@@ -259,7 +331,7 @@ AtomicFileWriter::~AtomicFileWriter() {
     Abort();
 }
 
-bool AtomicFileWriter::Begin(const char16_t* target) {
+bool AtomicFileWriter::Begin(const char16_t* target, std::uint32_t /*mode*/) {
     Abort();
     if (!target || !*target) return false;
     target_ = NativePath(target);
@@ -309,9 +381,9 @@ void AtomicFileWriter::Abort() {
     temp_.clear();
 }
 
-bool ReplaceFile(const char16_t* path, const void* data, std::size_t length) {
+bool ReplaceFile(const char16_t* path, const void* data, std::size_t length, std::uint32_t mode) {
     AtomicFileWriter writer;
-    if (!writer.Begin(path)) return false;
+    if (!writer.Begin(path, mode)) return false;
     if (!writer.Output().Write(data, length)) return false;
     return writer.Commit();
 }

@@ -172,8 +172,15 @@ PrivateKey PrivateKey::GenerateDsa(int bits) {
                                std::to_string(bits) + ")(qbits 3:160)))"));
 }
 
-PrivateKey PrivateKey::FromPem(const std::string& pem) {
+bool IsEncryptedPem(const std::string& pem) {
+    return pem.find("ENCRYPTED") != std::string::npos;
+}
+
+PrivateKey PrivateKey::FromPem(const std::string& pem, const std::string& passphrase) {
     gc::Ready();
+    if (IsEncryptedPem(pem) || !passphrase.empty()) {
+        throw Error("encrypted private keys are not read by this build (libgcrypt)");
+    }
     std::string der;
     gcry_sexp_t key = nullptr;
     if (gc::PemBody(pem, "PRIVATE KEY", &der)) {
@@ -198,8 +205,32 @@ PrivateKey PrivateKey::FromPem(const std::string& pem) {
     return result;
 }
 
-std::string PrivateKey::ToPem() const {
+PrivateKey PrivateKey::Load(const std::filesystem::path& path, const std::string& passphrase) {
+    try {
+        return FromPem(ReadFile(path), passphrase);
+    } catch (const Error& e) {
+        throw Error(path.string() + ": " + e.what());
+    }
+}
+
+std::string PrivateKey::ToPem(const std::string& passphrase) const {
+    if (!passphrase.empty()) {
+        throw Error("encrypted private keys are not written by this build (libgcrypt)");
+    }
     return gc::Pem("PRIVATE KEY", ToPkcs8(key_.get()));
+}
+
+void PrivateKey::Save(const std::filesystem::path& path, bool replace,
+                      const std::string& passphrase) const {
+    WritePrivateFile(path, ToPem(passphrase), replace);
+}
+
+Sexp PrivateKey::Public() const {
+    return PublicKeySexp(key_.get());
+}
+
+bool IsPublicKey(const Sexp& e) {
+    return e.isList && NameOf(e) == "public-key" && e.items.size() == 2 && e.items[1].isList;
 }
 
 KeyType PrivateKey::Type() const {
