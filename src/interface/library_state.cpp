@@ -2,10 +2,10 @@
 // the binding of the crypto module and the telemetry record.
 #include <new>
 
+#include "base/telemetry.h"
 #include "crypto/guarded_load.h"
 #include "crypto/tessl.h"
 #include "platform/memory.h"
-#include "stores/telemetry.h"
 #include "vesk2.h"
 
 uint32_t Vesk2Init(Vesk2Context** out, uint64_t cryptoHandle) {

@@ -2,12 +2,13 @@
 #include <memory>
 #include <new>
 
+#include "base/telemetry.h"
 #include "interface/export_guard.h"
 #include "interface/narrow_argument.h"
+#include "interface/outcome_lists.h"
 #include "logging/log.h"
 #include "manifest/manifest.h"
 #include "sexp/kv_buffer.h"
-#include "stores/telemetry.h"
 
 using namespace KvVesk2;
 using KVsysutil::KvBufferInt;
@@ -31,7 +32,7 @@ std::uint32_t Compare(Vesk2ManifestContext* context, const char16_t* manifest) {
     std::unique_ptr<KvBufferInt> otherHolder(other);
     second.reset();
     if (r != 0) return r;
-    return CompareBodies(context, first, other);
+    return CompareFolders(context, first, other);
 }
 
 }  // namespace
@@ -42,8 +43,7 @@ uint32_t VerifyManifest(Vesk2ManifestContext* context, int64_t notBefore, int64_
     kv_orn_log_write(5, u"%s: VerifyManifest from vesk2 is called.", kFunction);
     kv_orn_log_write(5, u"%s: Statistic before this verification: %hs", kFunction,
                      TelemetryRecord());
-    std::uint32_t r =
-        GuardCode([&] { return Manifest::VerifyManifest(context, notBefore, notAfter); });
+    std::uint32_t r = GuardCode([&] { return VerifyManifestFolder(context, notBefore, notAfter); });
     kv_orn_log_write(5, u"%s: Verification status: %hs", kFunction, context->statusText.c_str());
     TelemetryAppend(context->statusText);
     kv_orn_log_write(5, u"%s: Vesk telemetry entries after last verification: %hs", kFunction,

@@ -13,6 +13,7 @@
 #include <new>
 #include <string>
 
+#include "base/statistics_text.h"
 #include "crypto/tessl.h"
 #include "logging/log.h"
 #include "manifest/manifest.h"
@@ -29,7 +30,6 @@
 #include "stores/crl_sequence.h"
 #include "stores/reduction.h"
 #include "stores/revocation_check.h"
-#include "stores/statistics_text.h"
 
 using KVsysutil::KvBufferInt;
 

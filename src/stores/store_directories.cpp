@@ -2,11 +2,11 @@
 
 #include <new>
 
+#include "base/path_routines.h"
 #include "logging/log.h"
 #include "platform/environment.h"
 #include "platform/file.h"
 #include "platform/text.h"
-#include "stores/path_routines.h"
 
 namespace KvVesk2 {
 namespace {

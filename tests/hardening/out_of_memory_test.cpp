@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "base/telemetry.h"
 #include "engine/engine_fixture.h"
 #include "hardening_fixture.h"
 #include "platform/text.h"
@@ -13,7 +14,6 @@
 #include "stores/cert_sequence.h"
 #include "stores/crl_sequence.h"
 #include "stores/reduction.h"
-#include "stores/telemetry.h"
 #include "vesk2.h"
 
 namespace hardeningtest {

@@ -1,4 +1,4 @@
-#include "stores/text_routines.h"
+#include "base/text_routines.h"
 
 #include <cstdarg>
 #include <cstdio>

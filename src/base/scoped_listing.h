@@ -2,7 +2,7 @@
 // exception (out of memory) leaves the loop that reads it.
 #pragma once
 
-#include "stores/dir_list.h"
+#include "base/dir_list.h"
 
 namespace KvVesk2 {
 

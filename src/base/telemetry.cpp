@@ -1,4 +1,4 @@
-#include "stores/telemetry.h"
+#include "base/telemetry.h"
 
 #include <new>
 #include <string>

@@ -1,9 +1,9 @@
-#include "stores/statistics_text.h"
+#include "base/statistics_text.h"
 
 #include <new>
 
+#include "base/path_routines.h"
 #include "platform/text.h"
-#include "stores/path_routines.h"
 
 namespace KvVesk2 {
 namespace {

@@ -1,5 +1,5 @@
 // The directory iterator over the platform's search.
-#include "stores/dir_list.h"
+#include "base/dir_list.h"
 
 #include <gtest/gtest.h>
 

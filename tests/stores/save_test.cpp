@@ -4,8 +4,9 @@
 #include <string>
 
 #include "platform/text.h"
-#include "sexp_test_util.h"
+#include "sexp/sexp_test_util.h"
 #include "stores/store_directories.h"
+#include "stores/store_file.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ TEST(Save, WritesTheFileEncodingUnderTheStoreFolder) {
     for (const Case& c : cases) {
         Ref<SExpression> list = Filled(new AclLike());
         list->SetStoreLocation(c.location);
-        ASSERT_EQ(list->Save(c.name), 0u) << c.relative;
+        ASSERT_EQ(KvVesk2::SaveToStore(*list, c.name), 0u) << c.relative;
         fs::path base = Dir(c.location == KvVesk2::kLocationGlobal ? KvVesk2::GetGlobalDirectory()
                                                                    : KvVesk2::GetHomeDirectory());
         EXPECT_EQ(vesk2test::ReadFile(base / c.relative), kBytes) << c.relative;
@@ -76,7 +77,7 @@ TEST(Save, FollowsTheGlobalDirectorySetThroughTheExport) {
     ASSERT_EQ(Vesk2GlobalDirectoryA(dir.path().string().c_str()), 0u);
     Ref<SExpression> list = Filled(new AclLike());
     list->SetStoreLocation(KvVesk2::kLocationGlobal);
-    std::uint32_t code = list->Save(u"entry");
+    std::uint32_t code = KvVesk2::SaveToStore(*list, u"entry");
     Vesk2GlobalDirectoryA("");  // the next use resolves the isolated folder again
     ASSERT_EQ(code, 0u);
     EXPECT_EQ(vesk2test::ReadFile(dir / "acl" / "entry.acl"), kBytes);
@@ -88,10 +89,10 @@ TEST(Save, ExplicitPathsAndSavingAgainWithoutAName) {
     Ref<SExpression> list = Filled(new AclLike());
     list->SetStoreLocation(KvVesk2::kLocationExplicit);
     vesk2test::WriteFile(dir / "chain.acl", "older and longer contents than the new ones");
-    ASSERT_EQ(list->Save(path.c_str()), 0u);
+    ASSERT_EQ(KvVesk2::SaveToStore(*list, path.c_str()), 0u);
     EXPECT_EQ(vesk2test::ReadFile(dir / "chain.acl"), kBytes);
     list->AppendText("more");
-    ASSERT_EQ(list->Save(nullptr), 0u);
+    ASSERT_EQ(KvVesk2::SaveToStore(*list, nullptr), 0u);
     EXPECT_EQ(vesk2test::ReadFile(dir / "chain.acl"),
               kBytes.substr(0, kBytes.size() - 1) + "4:more)");
     EXPECT_EQ(Entries(dir.path()), 1u);  // no temporary file left
@@ -99,7 +100,7 @@ TEST(Save, ExplicitPathsAndSavingAgainWithoutAName) {
     Ref<SExpression> plain(new SExpression(nullptr));
     plain->SetStoreLocation(KvVesk2::kLocationExplicit);
     std::u16string bare = vesk2::ToUtf16((dir / "plain").string());
-    ASSERT_EQ(plain->Save(bare.c_str()), 0u);
+    ASSERT_EQ(KvVesk2::SaveToStore(*plain, bare.c_str()), 0u);
     EXPECT_EQ(vesk2test::ReadFile(dir / "plain"), "()");
 }
 
@@ -111,20 +112,20 @@ TEST(Save, RefusalsTouchNothing) {
 
     Ref<SExpression> list = Filled(new AclLike());
     list->SetStoreLocation(7);
-    EXPECT_EQ(list->Save(u"x"), 26u);
+    EXPECT_EQ(KvVesk2::SaveToStore(*list, u"x"), 26u);
     EXPECT_EQ(list->StoreFile(), nullptr);
     list->SetStoreLocation(KvVesk2::StoreLocation::Global);
-    EXPECT_EQ(list->Save(u""), 2u);
-    EXPECT_EQ(list->SetStoreFile(nullptr), 2u);
+    EXPECT_EQ(KvVesk2::SaveToStore(*list, u""), 2u);
+    EXPECT_EQ(KvVesk2::SetStoreFile(*list, nullptr), 2u);
     EXPECT_EQ(Entries(home) + Entries(global), before);
 
     // No path set and no name; a folder in the file's place.
     list->SetStoreLocation(KvVesk2::kLocationExplicit);
     testing::internal::CaptureStdout();
-    EXPECT_EQ(list->Save(nullptr), 7u);
+    EXPECT_EQ(KvVesk2::SaveToStore(*list, nullptr), 7u);
     fs::create_directory(dir / "taken.acl");
     std::u16string taken = vesk2::ToUtf16((dir / "taken").string());
-    EXPECT_EQ(list->Save(taken.c_str()), 7u);
+    EXPECT_EQ(KvVesk2::SaveToStore(*list, taken.c_str()), 7u);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Failed to open file\nFailed to open file\n");
     EXPECT_TRUE(fs::is_directory(dir / "taken.acl"));
     EXPECT_EQ(Entries(dir.path()), 1u);

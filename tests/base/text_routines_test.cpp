@@ -1,5 +1,5 @@
 // Conversions, copies and hexadecimal digits of the stores' text routines.
-#include "stores/text_routines.h"
+#include "base/text_routines.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "stores/path_routines.h"
+#include "base/path_routines.h"
 
 #include <cstring>
 

@@ -1,12 +1,12 @@
-#include "stores/dir_list.h"
+#include "base/dir_list.h"
 
 #include <new>
 #include <utility>
 
+#include "base/path_routines.h"
+#include "base/text_routines.h"
 #include "platform/directory_search.h"
 #include "platform/memory.h"
-#include "stores/path_routines.h"
-#include "stores/text_routines.h"
 #include "vesk2.h"
 
 namespace KvVesk2 {

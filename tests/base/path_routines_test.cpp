@@ -1,5 +1,5 @@
 // Bounded path routines: joins, copies, file-name parts and extensions.
-#include "stores/path_routines.h"
+#include "base/path_routines.h"
 
 #include <gtest/gtest.h>
 

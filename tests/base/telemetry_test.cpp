@@ -1,12 +1,12 @@
 // The telemetry record, its export and the statistics pieces joined into it.
-#include "stores/telemetry.h"
+#include "base/telemetry.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "base/statistics_text.h"
 #include "platform/memory.h"
-#include "stores/statistics_text.h"
 #include "vesk2.h"
 
 namespace {
