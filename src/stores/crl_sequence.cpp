@@ -15,6 +15,7 @@
 #include "spki/read_util.h"
 #include "spki/signature.h"
 #include "stores/acl_entry.h"
+#include "stores/store_access.h"
 #include "stores/store_file.h"
 
 namespace KvVesk2 {
@@ -24,6 +25,7 @@ using KVsysutil::KvBufferInt;
 namespace {
 
 constexpr const char16_t* kVerifySelf = u"KvVesk2::CrlSequence::VerifySelf";
+constexpr const char16_t* kLoadCrlFile = u"KvVesk2::CrlSequence::LoadCrlFile";
 
 bool IsUnsafeStoreName(const char16_t* name) {
     if (!*name) return true;
@@ -58,7 +60,11 @@ std::uint32_t CrlSequence::LoadCrlFile(const char16_t* name) {
         if (result != 0) return result;
         path = StoreFile();
     }
-    std::uint32_t result = 0;
+    // A stored list that another user could have put back is not read.
+    std::uint32_t result = CheckStoreFile(path, kLoadCrlFile);
+    if (result != 0) {
+        return result == VESK2_ERR_MEM_ALLOC ? result : std::uint32_t{VESK2_ERR_FILE_NOT_FOUND};
+    }
     KvBufferInt* reader = KvBufferInt::CreateFromFile(path, &result);
     // Running out of memory is not the absence of a file.
     if (!reader) {

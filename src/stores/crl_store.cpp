@@ -1,5 +1,6 @@
 // The revocation-list store: loading the stored sequences that the ACL calls
 // for, and replacing a stored sequence by a better one.
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <new>
@@ -8,14 +9,15 @@
 #include "base/path_routines.h"
 #include "base/text_routines.h"
 #include "logging/log.h"
+#include "platform/lock_file.h"
 #include "platform/memory.h"
-#include "platform/named_mutex.h"
 #include "sexp/time_stamp.h"
 #include "spki/cert.h"
 #include "spki/read_util.h"
 #include "stores/acl_entry.h"
 #include "stores/crl_sequence.h"
 #include "stores/file_digest_text.h"
+#include "stores/store_directories.h"
 #include "stores/store_file.h"
 #include "stores/store_paths.h"
 
@@ -44,24 +46,24 @@ struct DateText {
 
 // Processes offering lists at the same time take turns: between reading the
 // stored list and replacing it, no other process may store a list, or a
-// list valid for less long could replace one stored in the meantime.
+// list valid for less long could replace one stored in the meantime. The
+// turn is a lock on a file of the global directory that only the store's
+// owner can open, so another user can neither hold it nor make it unusable.
 class StoreTurn {
   public:
     // 0 when the turn is held (or no lock can be made on this system, when
     // the update goes ahead as before: the replacement itself is atomic);
     // 3 for memory; 76 when another process keeps the turn too long.
     std::uint32_t Take() {
-        WideText folder(CalcDir(u"cert", StoreLocation::Global));
-        if (!folder) return VESK2_ERR_MEM_ALLOC;
-        int error = 0;
         try {
-            std::u16string name = u"Vesk2CrlStore:";
-            name += folder.get();
-            if (!mutex_.Open(name, &error)) return 0;
+            std::u16string path = GetGlobalDirectory();
+            path += u"/.vesk2-crl-store.lock";
+            int error = 0;
+            if (!lock_.Open(path, &error)) return error == ENOMEM ? VESK2_ERR_MEM_ALLOC : 0;
         } catch (const std::bad_alloc&) {
             return VESK2_ERR_MEM_ALLOC;
         }
-        switch (mutex_.Wait(kWaitMs)) {
+        switch (lock_.Wait(kWaitMs)) {
             case vesk2::MutexWait::Acquired:
             case vesk2::MutexWait::Abandoned:
                 held_ = true;
@@ -74,12 +76,12 @@ class StoreTurn {
         return 0;
     }
     ~StoreTurn() {
-        if (held_) mutex_.Release();
+        if (held_) lock_.Release();
     }
 
   private:
     static constexpr std::uint32_t kWaitMs = 10000;
-    vesk2::NamedMutex mutex_;
+    vesk2::LockFile lock_;
     bool held_ = false;
 };
 

@@ -33,7 +33,7 @@ std::uint32_t SaveToStore(SExpression& list, const char16_t* name) {
                 location == kLocationGlobal ? GetGlobalDirectory() : GetHomeDirectory();
             char16_t* folder = PathJoin(nullptr, 0, base, list.StoreFolder());
             if (!folder) return VESK2_ERR_MEM_ALLOC;
-            vesk2::FolderResult made = vesk2::CreateFolder(folder);
+            vesk2::FolderResult made = vesk2::CreateFolder(folder, StoreFolderMode(location));
             vesk2::MemFree(folder);
             if (made == vesk2::FolderResult::Failed) return VESK2_ERR_FILE_OPEN;
             break;
@@ -54,7 +54,7 @@ std::uint32_t SaveToStore(SExpression& list, const char16_t* name) {
     // throws when memory runs out; the temporary file is then dropped.
     try {
         vesk2::AtomicFileWriter writer;
-        if (!list.StoreFile() || !writer.Begin(list.StoreFile())) {
+        if (!list.StoreFile() || !writer.Begin(list.StoreFile(), StoreFileMode(location))) {
             std::fputs("Failed to open file\n", stdout);
             std::fflush(stdout);
             return VESK2_ERR_FILE_OPEN;
