@@ -112,9 +112,9 @@ TEST(CountedTextReader, RefusesBadArgumentsAndDeepNesting) {
         return text + std::string(depth, ')');
     };
     position = 0;
-    EXPECT_EQ(ParseCounted(nested(KvVesk2::kMaxNesting), &list, &position), 0u);
+    EXPECT_EQ(ParseCounted(nested(KvVesk2::kMaxReaderNesting), &list, &position), 0u);
     position = 0;
-    EXPECT_EQ(ParseCounted(nested(KvVesk2::kMaxNesting + 1), &list, &position), 29u);
+    EXPECT_EQ(ParseCounted(nested(KvVesk2::kMaxReaderNesting + 1), &list, &position), 29u);
     position = 0;
     EXPECT_EQ(ParseCounted(nested(100000), &list, &position), 29u);
 }
