@@ -36,14 +36,14 @@ class SExpression : public DExpression {
     std::uint32_t WriteToFile(vesk2::File& file) const final;
     bool IsList() const final { return true; }
 
-    // Slot 9: a new MemAlloc buffer holding exactly the canonical encoding
-    // (no terminator); *buffer must be null on entry (else 2); 3 for memory.
-    virtual std::uint32_t ToCanonical(std::uint8_t** buffer, std::uint32_t* length) const;
-    // Slots 11 and 12: the store folder and file extension of the kind;
-    // both "" for a plain list.
+    // A new MemAlloc buffer holding exactly the canonical encoding (no
+    // terminator); *buffer must be null on entry (else 2); 3 for memory.
+    std::uint32_t ToCanonical(std::uint8_t** buffer, std::uint32_t* length) const;
+    // The store folder and file extension of the kind, which the stored
+    // kinds override; both "" for a plain list.
     virtual const char16_t* StoreFolder() const;
     virtual const char16_t* StoreExtension() const;
-    // Slot 13: false; a hash answers true.
+    // False; a hash answers true.
     virtual bool IsHash() const;
 
     // Hands the caller's reference to the list. 38 for null; 3 when the
