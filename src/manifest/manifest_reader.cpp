@@ -250,8 +250,8 @@ std::uint32_t ManifestRead::Authorize(std::int64_t notBefore, std::int64_t notAf
 
     Log(u"%s: Verifying ReductA");
     std::int32_t granted =
-        Verify::ReductA(library_, acl.Get(), chain.Get(), objectCert_->GetSubject(),
-                        context_->requestedTag.Get(), validity_.Get());
+        CheckAuthorization(library_, acl.Get(), chain.Get(), objectCert_->GetSubject(),
+                           context_->requestedTag.Get(), validity_.Get());
     if (granted != 0) return static_cast<std::uint32_t>(granted);
     validity_.Reset();
     return 0;

@@ -246,7 +246,7 @@ std::uint32_t VerifyCertSequence(const CertSequence* sequence, const DExpression
         Ref<SExpression> validity;
         if ((result = MakeValidity(context, notBefore, notAfter, &validity)) != 0) return result;
         return static_cast<std::uint32_t>(
-            Verify::ReductA(context, acl.Get(), copies.Get(), key, tag, validity.Get()));
+            CheckAuthorization(context, acl.Get(), copies.Get(), key, tag, validity.Get()));
     } catch (const std::bad_alloc&) {
         return VESK2_ERR_MEM_ALLOC;
     }

@@ -162,9 +162,9 @@ std::int32_t Reduct(Vesk2Context* context, const DExpression* acl, const DExpres
 
 }  // namespace
 
-std::int32_t Verify::ReductA(Vesk2Context* context, const DExpression* acl,
-                             const DExpression* certificates, const DExpression* key,
-                             const DExpression* tag, const DExpression* validity) {
+std::int32_t CheckAuthorization(Vesk2Context* context, const DExpression* acl,
+                                const DExpression* certificates, const DExpression* key,
+                                const DExpression* tag, const DExpression* validity) {
     try {
         return Reduct(context, acl, certificates, key, tag, validity);
     } catch (const std::bad_alloc&) {

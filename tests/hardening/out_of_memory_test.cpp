@@ -73,13 +73,13 @@ TEST_F(OutOfMemory, ReductionWithNamesAndThresholds) {
     Ref<SExpression> key = Counted(Canon("(public-key P)"));
     Ref<SExpression> tag = Counted(Canon("(tag a)"));
     Ref<SExpression> validity = Counted(Canon("(valid (not-after 2100-01-01_00:00:00))"));
-    ASSERT_EQ(KvVesk2::Verify::ReductA(nullptr, acl.Get(), certs.Get(), key.Get(), tag.Get(),
-                                       validity.Get()),
+    ASSERT_EQ(KvVesk2::CheckAuthorization(nullptr, acl.Get(), certs.Get(), key.Get(), tag.Get(),
+                                          validity.Get()),
               0);
     Sweep({"ReductA",
            [&] {
-               return std::int64_t{KvVesk2::Verify::ReductA(nullptr, acl.Get(), certs.Get(),
-                                                            key.Get(), tag.Get(), validity.Get())};
+               return std::int64_t{KvVesk2::CheckAuthorization(
+                   nullptr, acl.Get(), certs.Get(), key.Get(), tag.Get(), validity.Get())};
            },
            {3, -129, 16386, 1007}});
 }

@@ -14,7 +14,7 @@ namespace storetest {
 namespace {
 
 using KvVesk2::SExpression;
-using KvVesk2::Verify;
+using KvVesk2::CheckAuthorization;
 
 const std::string kReductA = "KvVesk2::Verify::ReductA: ";
 
@@ -36,7 +36,7 @@ class ReductionTest : public StoreTest {
                           CertOf(MiddleKey(), LeafKey().Public(), Tag("(*)"))});
         Ref<SExpression> key = ToList(LeafKey().Public());
         Ref<SExpression> tag = ToList(Tag(requested));
-        return Verify::ReductA(nullptr, acl.Get(), chain.Get(), key.Get(), tag.Get(), nullptr);
+        return CheckAuthorization(nullptr, acl.Get(), chain.Get(), key.Get(), tag.Get(), nullptr);
     }
 };
 
@@ -81,15 +81,16 @@ TEST_F(ReductionTest, MissingInputsAndUnreachedKeys) {
     Ref<SExpression> none = Certificates({});
     Ref<SExpression> key = ToList(LeafKey().Public());
     Ref<SExpression> tag = ToList(Tag("(install)"));
-    EXPECT_EQ(Verify::ReductA(nullptr, nullptr, none.Get(), key.Get(), tag.Get(), nullptr), 2);
-    EXPECT_EQ(Verify::ReductA(nullptr, acl.Get(), nullptr, key.Get(), tag.Get(), nullptr), 2);
-    EXPECT_EQ(Verify::ReductA(nullptr, acl.Get(), none.Get(), nullptr, tag.Get(), nullptr), 2);
+    EXPECT_EQ(CheckAuthorization(nullptr, nullptr, none.Get(), key.Get(), tag.Get(), nullptr), 2);
+    EXPECT_EQ(CheckAuthorization(nullptr, acl.Get(), nullptr, key.Get(), tag.Get(), nullptr), 2);
+    EXPECT_EQ(CheckAuthorization(nullptr, acl.Get(), none.Get(), nullptr, tag.Get(), nullptr), 2);
     // An entry for another key and no certificates.
-    EXPECT_EQ(Verify::ReductA(nullptr, acl.Get(), none.Get(), key.Get(), tag.Get(), nullptr), 31);
+    EXPECT_EQ(CheckAuthorization(nullptr, acl.Get(), none.Get(), key.Get(), tag.Get(), nullptr),
+              31);
     // The key itself in the ACL, within and outside a validity window.
     TrustKey("leaf.acl", LeafKey(), Tag("(install)"));
     acl = ImportAcl();
-    EXPECT_EQ(Verify::ReductA(nullptr, acl.Get(), none.Get(), key.Get(), tag.Get(), nullptr), 0);
+    EXPECT_EQ(CheckAuthorization(nullptr, acl.Get(), none.Get(), key.Get(), tag.Get(), nullptr), 0);
     producer::CertSpec old;
     old.issuer = OtherKey().Public();
     old.subject = LeafKey().Public();
@@ -100,11 +101,12 @@ TEST_F(ReductionTest, MissingInputsAndUnreachedKeys) {
     acl = ImportAcl();
     Ref<SExpression> expired = Certificates({producer::MakeCert(old)});
     Ref<SExpression> today = ToList(producer::ValiditySexp({Day(-1), Day(1)}));
-    EXPECT_EQ(Verify::ReductA(nullptr, acl.Get(), expired.Get(), key.Get(), tag.Get(), today.Get()),
-              31);
+    EXPECT_EQ(
+        CheckAuthorization(nullptr, acl.Get(), expired.Get(), key.Get(), tag.Get(), today.Get()),
+        31);
     Ref<SExpression> then = ToList(producer::ValiditySexp({"2000-06-01_00:00:00", {}}));
-    EXPECT_EQ(Verify::ReductA(nullptr, acl.Get(), expired.Get(), key.Get(), tag.Get(), then.Get()),
-              0);
+    EXPECT_EQ(
+        CheckAuthorization(nullptr, acl.Get(), expired.Get(), key.Get(), tag.Get(), then.Get()), 0);
 }
 
 TEST(TagGrantedTest, Table) {

@@ -117,7 +117,7 @@ TEST_F(StoresMemoryTest, NarrowerGrantStaysRefused) {
     Sweep(
         Nothing,
         [&] {
-            return static_cast<std::uint32_t>(KvVesk2::Verify::ReductA(
+            return static_cast<std::uint32_t>(KvVesk2::CheckAuthorization(
                 nullptr, acl.Get(), chain.Get(), key.Get(), tag.Get(), nullptr));
         },
         67, true);
