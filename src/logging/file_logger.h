@@ -15,12 +15,12 @@
 
 namespace KvOrnLogging {
 
-class LoggerWin : public Logger {
+class FileLogger : public Logger {
   public:
-    LoggerWin();
-    ~LoggerWin() override;
-    LoggerWin(const LoggerWin&) = delete;
-    LoggerWin& operator=(const LoggerWin&) = delete;
+    FileLogger();
+    ~FileLogger() override;
+    FileLogger(const FileLogger&) = delete;
+    FileLogger& operator=(const FileLogger&) = delete;
 
     void InitA(const char* component, const char* name, std::uint32_t level,
                std::uint32_t options) override;
@@ -30,8 +30,8 @@ class LoggerWin : public Logger {
     void Flush() override;
     void WriteV(int level, const char16_t* format, std::va_list args) override;
     void WriteVA(int level, const char* format, std::va_list args) override;
-    virtual FileLowLevel* CreateFileLowLevel();
-    virtual FileUtils* CreateFileUtils();
+    FileLowLevel* CreateFileLowLevel();
+    FileUtils* CreateFileUtils();
 
     // For tests: the open file (null while none is open).
     const FileAccess* File() const { return file_.get(); }

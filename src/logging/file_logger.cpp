@@ -1,4 +1,4 @@
-#include "logging/logger_win.h"
+#include "logging/file_logger.h"
 
 #include <bit>
 #include <cstdio>
@@ -29,9 +29,9 @@ constexpr int kUnknownOffset = 3599;
 }  // namespace
 
 // Making the logger never throws: without its record it stays unregistered.
-LoggerWin::LoggerWin() : config_(new (std::nothrow) LogConfig()) {}
+FileLogger::FileLogger() : config_(new (std::nothrow) LogConfig()) {}
 
-LoggerWin::~LoggerWin() {
+FileLogger::~FileLogger() {
     vesk2::LastErrorKeeper keep;
     Write(BannerLevel(Options()), u"***  LOG AUTO-CLOSED ***");
     vesk2::CriticalSectionLock lock(section_);
@@ -39,13 +39,13 @@ LoggerWin::~LoggerWin() {
     config_.reset();
 }
 
-std::uint32_t LoggerWin::Options() {
+std::uint32_t FileLogger::Options() {
     vesk2::CriticalSectionLock lock(section_);
     return config_ ? config_->options : 0;
 }
 
-void LoggerWin::InitA(const char* component, const char* name, std::uint32_t level,
-                      std::uint32_t options) {
+void FileLogger::InitA(const char* component, const char* name, std::uint32_t level,
+                       std::uint32_t options) {
     vesk2::LastErrorKeeper keep;
     try {
         std::u16string wideComponent = vesk2::ToUtf16(component ? component : "");
@@ -56,8 +56,8 @@ void LoggerWin::InitA(const char* component, const char* name, std::uint32_t lev
     }
 }
 
-void LoggerWin::Init(const char16_t* component, const char16_t* name, std::uint32_t level,
-                     std::uint32_t options) {
+void FileLogger::Init(const char16_t* component, const char16_t* name, std::uint32_t level,
+                      std::uint32_t options) {
     vesk2::LastErrorKeeper keep;
     {
         vesk2::CriticalSectionLock lock(section_);
@@ -81,7 +81,7 @@ void LoggerWin::Init(const char16_t* component, const char16_t* name, std::uint3
     Open();
 }
 
-void LoggerWin::Open() {
+void FileLogger::Open() {
     {
         vesk2::CriticalSectionLock lock(section_);
         if (!config_ || !config_->openPending) return;
@@ -111,7 +111,7 @@ void LoggerWin::Open() {
     WriteStartBanner();
 }
 
-void LoggerWin::WriteStartBanner() {
+void FileLogger::WriteStartBanner() {
     std::uint32_t session = 0;
     if (!vesk2::CurrentSessionId(&session)) session = kUnknownSession;
     int offset = 0;
@@ -137,7 +137,7 @@ void LoggerWin::WriteStartBanner() {
     }
 }
 
-void LoggerWin::Close() {
+void FileLogger::Close() {
     vesk2::LastErrorKeeper keep;
     Write(BannerLevel(Options()), u"***  LOGGING ENDED  ***");
     vesk2::CriticalSectionLock lock(section_);
@@ -152,13 +152,13 @@ void LoggerWin::Close() {
     openPending_.store(false);
 }
 
-void LoggerWin::Flush() {
+void FileLogger::Flush() {
     vesk2::LastErrorKeeper keep;
     vesk2::CriticalSectionLock lock(section_);
     if (file_) file_->Flush();
 }
 
-void LoggerWin::WriteV(int level, const char16_t* format, std::va_list args) {
+void FileLogger::WriteV(int level, const char16_t* format, std::va_list args) {
     if (IsFiltered(level)) return;
     vesk2::LastErrorKeeper keep;
     try {
@@ -182,7 +182,7 @@ void LoggerWin::WriteV(int level, const char16_t* format, std::va_list args) {
     }
 }
 
-void LoggerWin::WriteVA(int level, const char* format, std::va_list args) {
+void FileLogger::WriteVA(int level, const char* format, std::va_list args) {
     if (IsFiltered(level)) return;
     vesk2::LastErrorKeeper keep;
     try {
@@ -215,7 +215,7 @@ void LoggerWin::WriteVA(int level, const char* format, std::va_list args) {
     }
 }
 
-void LoggerWin::WriteLine(int level, const char16_t* message, std::size_t length) {
+void FileLogger::WriteLine(int level, const char16_t* message, std::size_t length) {
     vesk2::SystemTime t = vesk2::CurrentTime((Options() & kOptionUtc) != 0);
     std::u16string body(message, length);
     std::u16string line(length + kLineOverhead, u'\0');
@@ -234,12 +234,12 @@ void LoggerWin::WriteLine(int level, const char16_t* message, std::size_t length
     if (file_) file_->Write(line.data(), std::uint32_t(line.size() * sizeof(char16_t)));
 }
 
-FileLowLevel* LoggerWin::CreateFileLowLevel() {
+FileLowLevel* FileLogger::CreateFileLowLevel() {
     return new (std::nothrow) FileLowLevel();
 }
 
-FileUtils* LoggerWin::CreateFileUtils() {
-    return new (std::nothrow) FileUtilsWin32();
+FileUtils* FileLogger::CreateFileUtils() {
+    return new (std::nothrow) FileUtils();
 }
 
 }  // namespace KvOrnLogging
