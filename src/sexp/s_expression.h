@@ -77,7 +77,7 @@ class SExpression : public DExpression {
     }
     std::uint32_t StoreLocation() const { return location_; }
     // The path of the list's store file, or null before one is set. The
-    // store (stores/store_file.h) makes the path and saves the list there.
+    // stores make the path from the location and save the list there.
     const char16_t* StoreFile() const { return filePath_; }
     // Takes over `path` (a block of the library's allocator) as the store
     // file, freeing the path held before.
