@@ -249,10 +249,12 @@ std::uint32_t ManifestRead::Authorize(std::int64_t notBefore, std::int64_t notAf
     }
 
     Log(u"%s: Verifying ReductA");
-    std::int32_t granted =
+    const vesk2::Result granted =
         Verify::ReductA(library_, acl.Get(), chain.Get(), objectCert_->GetSubject(),
                         context_->requestedTag.Get(), validity_.Get());
-    if (granted != 0) return static_cast<std::uint32_t>(granted);
+    // The manifest reader still reports unsigned codes: the engine's code
+    // travels in its export form from here (docs/errors.md).
+    if (!granted.ok()) return granted.Code();
     validity_.Reset();
     return 0;
 }

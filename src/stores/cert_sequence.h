@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "platform/result.h"
 #include "sexp/s_expression.h"
 #include "vesk2.h"
 
@@ -36,13 +37,13 @@ class CertSequence final : public SExpression {
     // when revoked, 73 when a named list is missing), then the reduction of
     // the chain against the ACL. Null `key` means the first certificate's
     // subject; `tag` and the two bounds may be null.
-    // An allocation that fails anywhere on the way makes the result 3, so
-    // that no lost list or entry can change the outcome.
-    std::uint32_t Verify(const DExpression* key, const DExpression* tag, TimeStamp* notBefore,
+    // An allocation that fails anywhere on the way makes the result the
+    // memory result, so that no lost list or entry can change the outcome.
+    vesk2::Result Verify(const DExpression* key, const DExpression* tag, TimeStamp* notBefore,
                          TimeStamp* notAfter);
 
   private:
-    std::uint32_t VerifyChain(const DExpression* key, const DExpression* tag, TimeStamp* notBefore,
+    vesk2::Result VerifyChain(const DExpression* key, const DExpression* tag, TimeStamp* notBefore,
                               TimeStamp* notAfter);
 };
 
@@ -62,9 +63,10 @@ FileItem* CertFind(const char16_t* folder);
 // The last step of CertSequence::Verify: reduces copies of the chain's
 // certificates (without their revocation fields) against the ACL for `key`
 // (the first certificate's subject when null), `tag` and the validity made
-// of the bounds given. 64 for an empty or incomplete sequence, 54 when no
-// ACL can be imported, else the reduction's result.
-std::uint32_t VerifyCertSequence(const CertSequence* sequence, const DExpression* key,
+// of the bounds given. VESK2_ERR_INVALID_SEQUENCE for an empty or
+// incomplete sequence, VESK2_ERR_ACL_ENTRY_NOT_FOUND when no ACL can be
+// imported, else the reduction's result (Verify::ReductA).
+vesk2::Result VerifyCertSequence(const CertSequence* sequence, const DExpression* key,
                                  const DExpression* tag, TimeStamp* notBefore, TimeStamp* notAfter);
 
 }  // namespace KvVesk2

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "crypto/tessl.h"
 #include "engine/engine_fixture.h"
 #include "hardening_fixture.h"
 #include "platform/text.h"
@@ -20,6 +21,8 @@ namespace hardeningtest {
 namespace {
 
 using KvVesk2::SExpression;
+using KvVesk2::Engine::SPKI_ERR_NO_MEM;
+using KvVesk2::Engine::SPKI_ERR_NO_POOL;
 using KvVesk2::Engine::Testing::Canon;
 
 Ref<SExpression> Counted(const std::string& canonical) {
@@ -73,15 +76,16 @@ TEST_F(OutOfMemory, ReductionWithNamesAndThresholds) {
     Ref<SExpression> key = Counted(Canon("(public-key P)"));
     Ref<SExpression> tag = Counted(Canon("(tag a)"));
     Ref<SExpression> validity = Counted(Canon("(valid (not-after 2100-01-01_00:00:00))"));
-    ASSERT_EQ(KvVesk2::Verify::ReductA(nullptr, acl.Get(), certs.Get(), key.Get(), tag.Get(),
-                                       validity.Get()),
-              0);
+    ASSERT_TRUE(KvVesk2::Verify::ReductA(nullptr, acl.Get(), certs.Get(), key.Get(), tag.Get(),
+                                         validity.Get())
+                    .ok());
     Sweep({"ReductA",
            [&] {
                return std::int64_t{KvVesk2::Verify::ReductA(nullptr, acl.Get(), certs.Get(),
-                                                            key.Get(), tag.Get(), validity.Get())};
+                                                            key.Get(), tag.Get(), validity.Get())
+                                       .value()};
            },
-           {3, -129, 16386, 1007}});
+           {VESK2_ERR_MEM_ALLOC, SPKI_ERR_NO_MEM, SPKI_ERR_NO_POOL, TESSL_ERR_NO_MEMORY}});
 }
 
 TEST_F(OutOfMemory, CertificateFileVerification) {
@@ -101,7 +105,7 @@ TEST_F(OutOfMemory, CertificateFileVerification) {
                    KvVesk2::LoadCertFile(&read, u"chain", KvVesk2::kLocationHome, nullptr);
                if (code != 0) return std::int64_t{code};
                Ref<KvVesk2::CertSequence> sequence(read);
-               return std::int64_t{sequence->Verify(nullptr, tag.Get(), nullptr, nullptr)};
+               return std::int64_t{sequence->Verify(nullptr, tag.Get(), nullptr, nullptr).Code()};
            }});
 }
 

@@ -9,6 +9,7 @@
 #include "sexp/kv_buffer.h"
 #include "sexp/time_stamp.h"
 #include "stores/cert_sequence.h"
+#include "support/result_print.h"
 #include "trust_fixture.h"
 #include "vesk2.h"
 
@@ -68,7 +69,7 @@ class CertStoreTest : public StoreTest {
         EXPECT_EQ(Load(&sequence, u"chain"), 0u);
         if (!sequence) return 0xFFFFFFFF;
         Ref<SExpression> wanted = ToList(tag);
-        return sequence->Verify(nullptr, wanted.Get(), nullptr, nullptr);
+        return sequence->Verify(nullptr, wanted.Get(), nullptr, nullptr).Code();
     }
 };
 
@@ -123,9 +124,10 @@ TEST_F(CertStoreTest, ParseForms) {
         EXPECT_EQ(sequence != nullptr, c.result == 0) << c.what;
         if (sequence) {
             if (c.bytes == "(8:sequence)") {
-                EXPECT_EQ(sequence->Verify(nullptr, nullptr, nullptr, nullptr), 64u);
+                const vesk2::Result invalid = vesk2::Result::Library(VESK2_ERR_INVALID_SEQUENCE);
+                EXPECT_EQ(sequence->Verify(nullptr, nullptr, nullptr, nullptr), invalid);
                 EXPECT_EQ(KvVesk2::VerifyCertSequence(sequence, nullptr, nullptr, nullptr, nullptr),
-                          64u);
+                          invalid);
             }
             sequence->Release();
         }
