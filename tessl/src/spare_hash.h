@@ -1,6 +1,6 @@
 // Freed hashes kept for the next allocation of the same algorithm. Checking
 // a folder makes and frees one hash per file; a kept hash spares its
-// state's allocation and libcrypto's implementation lookup.
+// state's allocation and the crypto library's set-up of a hash.
 #pragma once
 
 #include "internal.h"
