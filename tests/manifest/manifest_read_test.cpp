@@ -50,12 +50,13 @@ TEST_F(ManifestRead, OutcomesTable) {
         std::uint32_t code;
     } cases[] = {
         {"intact", good, 0},
-        {"line break after the final parenthesis", good + "\n", 6},
-        {"ends right after the revocation section", crlEnd, 7},
-        {"revocation section and the final parenthesis", crlEnd + ")", 7},
-        {"single certificate", producer::FileEncoding(single), 6},
-        {"cut inside the chain", good.substr(0, good.find("(9:signature") + 5), 7},
-        {"not a manifest", "(8:manifesx" + good.substr(11), 6},
+        {"line break after the final parenthesis", good + "\n", VESK2_ERR_INVALID_DATA},
+        {"ends right after the revocation section", crlEnd, VESK2_ERR_FILE_OPEN},
+        {"revocation section and the final parenthesis", crlEnd + ")", VESK2_ERR_FILE_OPEN},
+        {"single certificate", producer::FileEncoding(single), VESK2_ERR_INVALID_DATA},
+        {"cut inside the chain", good.substr(0, good.find("(9:signature") + 5),
+         VESK2_ERR_FILE_OPEN},
+        {"not a manifest", "(8:manifesx" + good.substr(11), VESK2_ERR_INVALID_DATA},
     };
     for (const Case& c : cases) {
         WriteBytes(c.bytes);

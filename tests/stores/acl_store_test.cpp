@@ -195,13 +195,14 @@ TEST_F(AclStoreTest, EntryForms) {
         {"ends after its tag", "(5:entry(7:subject" + key + ")(3:tag(1:x)))", 0},
         {"without version", "(5:entry(7:subject" + key + ")(9:propagate)(3:tag)(5:valid))", 0},
         {"version 1", "(5:entry(7:version1:1)(7:subject" + key + ")(3:tag))", 0},
-        {"version 2", "(5:entry(7:version1:2)(7:subject" + key + ")(3:tag))", 6},
-        {"subject neither key nor hash", "(5:entry(7:subject(3:foo))(3:tag))", 11},
-        {"no tag", "(5:entry(7:subject" + key + "))", 6},
+        {"version 2", "(5:entry(7:version1:2)(7:subject" + key + ")(3:tag))",
+         VESK2_ERR_INVALID_DATA},
+        {"subject neither key nor hash", "(5:entry(7:subject(3:foo))(3:tag))", VESK2_ERR_PRINCIPAL},
+        {"no tag", "(5:entry(7:subject" + key + "))", VESK2_ERR_INVALID_DATA},
         {"comment before validity", "(5:entry(7:subject" + key + ")(3:tag)(7:comment1:c)(5:valid))",
          6},
-        {"cut short", "(5:entry(7:subject" + key + ")(3:tag)(5:valid", 7},
-        {"not an entry", "(4:cert)", 6},
+        {"cut short", "(5:entry(7:subject" + key + ")(3:tag)(5:valid", VESK2_ERR_FILE_OPEN},
+        {"not an entry", "(4:cert)", VESK2_ERR_INVALID_DATA},
     };
     for (const Case& c : cases) {
         Ref<AclEntry> entry(new AclEntry(nullptr));
@@ -244,8 +245,8 @@ TEST(GetAclTagTest, ReadsTheFirstEntrysTag) {
          "(3:acl(5:entry(7:subject" + key +
              ")(3:tag(1:c))(5:valid(9:not-after19:2090-01-01_00:00:00))))",
          0, "(tag (c))"},
-        {"not an acl", "(3:xyz(5:entry", 28, nullptr},
-        {"cut short", "(3:acl(5:en", 30, nullptr},
+        {"not an acl", "(3:xyz(5:entry", VESK2_ERR_UNEXPECTED_CHAR, nullptr},
+        {"cut short", "(3:acl(5:en", VESK2_ERR_BUFFER_OVERFLOW, nullptr},
     };
     for (const Case& c : cases) {
         Ref<SExpression> tag;

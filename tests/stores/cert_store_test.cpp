@@ -112,9 +112,9 @@ TEST_F(CertStoreTest, ParseForms) {
     } cases[] = {
         {"a chain", chain, 0},
         {"an empty sequence", "(8:sequence)", 0},
-        {"no owner list", withoutOwner, 6},
-        {"not a sequence", "(4:cert(6:issuer))", 6},
-        {"cut short", chain.substr(0, chain.size() - 1), 7},
+        {"no owner list", withoutOwner, VESK2_ERR_INVALID_DATA},
+        {"not a sequence", "(4:cert(6:issuer))", VESK2_ERR_INVALID_DATA},
+        {"cut short", chain.substr(0, chain.size() - 1), VESK2_ERR_FILE_OPEN},
     };
     for (const Case& c : cases) {
         KVsysutil::KvBufferInt buffer;

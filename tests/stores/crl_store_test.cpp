@@ -78,9 +78,9 @@ TEST(CrlSequenceTest, VerifySelf) {
          54},
         {"a tag the ACL does not hold", Sequence(Tag("(revoke other)"), Day(-1), Day(30)),
          acl.Get(), 54},
-        {"a list that is not the one signed for", otherList, acl.Get(), 21},
-        {"a signature that does not verify", badSignature, acl.Get(), 21},
-        {"no ACL", good, nullptr, 2},
+        {"a list that is not the one signed for", otherList, acl.Get(), VESK2_ERR_SIGNATURE},
+        {"a signature that does not verify", badSignature, acl.Get(), VESK2_ERR_SIGNATURE},
+        {"no ACL", good, nullptr, VESK2_ERR_INVALID_PARAM},
     };
     for (const Case& c : cases) {
         Ref<CrlSequence> sequence = ToSequence(c.sequence);
