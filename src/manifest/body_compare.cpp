@@ -1,5 +1,4 @@
 // The comparison of two body trees, folder by folder.
-#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -18,19 +17,25 @@ struct Step {
 };
 
 // The merge of two sorted name arrays in name order, equal names paired as
-// PairNames pairs them.
+// PairNames pairs them: the names of the first in their order, and the
+// unpaired names of the second among them, each after the names of the
+// first that it does not sort before.
 std::vector<Step> Merge(const std::vector<const char16_t*>& first,
                         const std::vector<const char16_t*>& second) {
     std::vector<bool> secondTaken;
     std::vector<std::ptrdiff_t> partner = PairNames(first, second, &secondTaken);
     std::vector<Step> steps;
-    for (std::size_t i = 0; i < first.size(); ++i)
+    steps.reserve(first.size() + second.size());
+    std::size_t j = 0;
+    for (std::size_t i = 0; i < first.size(); ++i) {
+        for (; j < second.size() && (secondTaken[j] || NameLess(second[j], first[i])); ++j) {
+            if (!secondTaken[j]) steps.push_back({-1, std::ptrdiff_t(j), second[j]});
+        }
         steps.push_back({std::ptrdiff_t(i), partner[i], first[i]});
-    for (std::size_t j = 0; j < second.size(); ++j) {
+    }
+    for (; j < second.size(); ++j) {
         if (!secondTaken[j]) steps.push_back({-1, std::ptrdiff_t(j), second[j]});
     }
-    std::stable_sort(steps.begin(), steps.end(),
-                     [](const Step& a, const Step& b) { return NameLess(a.name, b.name); });
     return steps;
 }
 

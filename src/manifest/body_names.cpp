@@ -67,71 +67,10 @@ std::size_t NameLength(const char16_t* name) {
     return n;
 }
 
-namespace {
-
-// Pairs the names within one run: left[i, iEnd) and right[j, jEnd), all
-// equal under CompareNames.
-void PairRun(const std::vector<const char16_t*>& left, std::size_t i, std::size_t iEnd,
-             const std::vector<const char16_t*>& right, std::size_t j, std::size_t jEnd,
-             std::vector<std::ptrdiff_t>& partner, std::vector<bool>& rightTaken) {
-    // First the names that are equal unit for unit.
-    for (std::size_t a = i; a < iEnd; ++a) {
-        for (std::size_t b = j; b < jEnd; ++b) {
-            if (!rightTaken[b] && SameUnits(left[a], right[b])) {
-                partner[a] = std::ptrdiff_t(b);
-                rightTaken[b] = true;
-                break;
-            }
-        }
-    }
-    // Then a name left alone on both sides.
-    for (std::size_t a = i; a < iEnd; ++a) {
-        if (partner[a] >= 0) continue;
-        std::ptrdiff_t only = -1;
-        int count = 0;
-        for (std::size_t b = j; b < jEnd; ++b) {
-            if (!rightTaken[b]) {
-                only = std::ptrdiff_t(b);
-                ++count;
-            }
-        }
-        if (count != 1) continue;
-        int claimants = 0;
-        for (std::size_t c = i; c < iEnd; ++c) {
-            if (partner[c] < 0) ++claimants;
-        }
-        if (claimants != 1) continue;
-        partner[a] = only;
-        rightTaken[std::size_t(only)] = true;
-    }
-}
-
-}  // namespace
-
 std::vector<std::ptrdiff_t> PairNames(const std::vector<const char16_t*>& left,
                                       const std::vector<const char16_t*>& right,
                                       std::vector<bool>* rightTaken) {
-    std::vector<std::ptrdiff_t> partner(left.size(), -1);
-    rightTaken->assign(right.size(), false);
-    // One merge walk over both sorted arrays, a run of names equal without
-    // regard to case at a time.
-    std::size_t i = 0, j = 0;
-    while (i < left.size() && j < right.size()) {
-        int order = CompareNames(left[i], right[j]);
-        if (order < 0) {
-            ++i;
-        } else if (order > 0) {
-            ++j;
-        } else {
-            std::size_t iEnd = i + 1, jEnd = j + 1;
-            while (iEnd < left.size() && CompareNames(left[iEnd], left[i]) == 0) ++iEnd;
-            while (jEnd < right.size() && CompareNames(right[jEnd], right[j]) == 0) ++jEnd;
-            PairRun(left, i, iEnd, right, j, jEnd, partner, *rightTaken);
-            i = iEnd;
-            j = jEnd;
-        }
-    }
-    return partner;
+    return PairNamesWith(left, right, rightTaken, NameOrder{});
 }
 
 void SortNames(IgnoreArray& names) {

@@ -9,7 +9,9 @@
 #include "logging/log.h"
 #include "platform/lock_file.h"
 #include "platform/memory.h"
+#include "sexp/byte_string.h"
 #include "sexp/time_stamp.h"
+#include "sexp/tree_walk.h"
 #include "spki/cert.h"
 #include "spki/read_util.h"
 #include "stores/acl_entry.h"
@@ -40,6 +42,29 @@ struct DateText {
         std::uint32_t n =
             stamp->Length() < TimeStamp::kTextLength ? stamp->Length() : TimeStamp::kTextLength;
         for (std::uint32_t i = 0; i < n; ++i) text[i] = static_cast<char>(stamp->Data()[i]);
+    }
+};
+
+// The size of a list's file encoding (display hints included), as Save
+// writes it.
+struct FileLengthVisitor {
+    std::uint64_t total = 0;
+
+    std::uint32_t Open(const SExpression&, int) {
+        total += 2;
+        return 0;
+    }
+    std::uint32_t Element(const SExpression&, bool, int) { return 0; }
+    std::uint32_t Close(const SExpression&, int) { return 0; }
+    std::uint32_t Atom(const DExpression& element, int) {
+        const auto* atom = dynamic_cast<const ByteString*>(&element);
+        if (!atom) {
+            total += element.CanonicalLength();
+            return 0;
+        }
+        char header[kAtomHeaderSize];
+        total += AtomHeader(atom->Hint(), atom->Length(), true, header) + atom->Length();
+        return 0;
     }
 };
 
@@ -96,6 +121,9 @@ StoreDecision DecideStoreUpdate(const Cert* stored, const Cert* candidate, std::
     if (BoundTime(stored->NotAfter()) < 0 || BoundTime(candidate->NotAfter()) < 0) {
         return StoreDecision::KeepStored;
     }
+    // An authentic but older list must not undo what a newer one revoked,
+    // however long it stays valid.
+    if (storedStart >= 0 && candidateStart < storedStart) return StoreDecision::KeepStoredNewer;
     // "At or after" on the date texts, whose byte order is time order.
     if (CompareDates(DateText(candidate->NotAfter()).text, stored->NotAfter(), true, true)) {
         return StoreDecision::ReplaceStoredOutlasted;
@@ -209,6 +237,13 @@ std::uint32_t CrlSequence::UpdateStore(const SExpression* acl) {
                         5, u"%s: New CRL is valid at least as long as old CRL -> overwrite it.",
                         kUpdateStore);
                     break;
+                case StoreDecision::KeepStoredNewer:
+                    kv_orn_log_write(5,
+                                     u"%s: Crl %s in the CRL store is newer than the offered one "
+                                     u"-> keep it.",
+                                     kUpdateStore, name.get());
+                    write = false;
+                    break;
                 case StoreDecision::KeepStored:
                     write = false;
                     break;
@@ -218,8 +253,19 @@ std::uint32_t CrlSequence::UpdateStore(const SExpression* acl) {
     kv_orn_log_write(5, u"%s: Check the signature.", kUpdateStore);
     if (!write) return 0;
 
+    FileLengthVisitor length;
+    if (std::uint32_t walked = WalkTree(*this, 0, length)) return walked;
+    if (length.total > static_cast<std::uint64_t>(kMaxFileSize)) {
+        kv_orn_log_write(5,
+                         u"%s: Crl %s has %llu bytes, more than the store reads (%d): it is not "
+                         u"stored.",
+                         kUpdateStore, name.get(), static_cast<unsigned long long>(length.total),
+                         static_cast<int>(kMaxFileSize));
+        return VESK2_ERR_WRITE_FILE;
+    }
+
     if (!IsVerified()) {
-        std::uint32_t result = VerifySelf(acl);
+        std::uint32_t result = VerifyOnce(acl);
         if (result != 0) {
             kv_orn_log_write(5, u"%s: Verification did not pass through, do not overwrite it.",
                              kUpdateStore);

@@ -99,4 +99,26 @@ TEST(BodyCompare, BadBodiesAndNullArguments) {
     EXPECT_EQ(KvVesk2::Manifest::Verify(&context, a.get(), nullptr), 38u);
 }
 
+// A name listed many times in both cases: the k-th copy of a name pairs
+// with its k-th copy in the other body; what is left over is missing or
+// extra.
+TEST(BodyCompare, RepeatedNamesPairCopyByCopy) {
+    constexpr std::size_t kCopies = 20000;
+    std::string first, second;
+    for (std::size_t i = 0; i < kCopies; ++i) {
+        first += FileEntry("a", kOne) + FileEntry("A", kOne);
+        second += FileEntry("a", i == 0 ? kTwo : kOne);
+        if (i + 1 < kCopies) second += FileEntry("A", kOne);
+        second += DirEntry("d", "");
+    }
+    first += DirEntry("d", "");
+    Vesk2ManifestContext context;
+    EXPECT_EQ(Compare(context, Body(first), Body(second)), 22u);
+    std::vector<std::string> valid = ListNames(context.valid, "");
+    EXPECT_EQ(valid.size(), 2 * kCopies - 2 + 1);
+    EXPECT_EQ(ListNames(context.invalid, ""), (std::vector<std::string>{"a"}));
+    EXPECT_EQ(ListNames(context.missing, ""), (std::vector<std::string>{"A"}));
+    EXPECT_EQ(ListNames(context.extra, "").size(), kCopies - 1);
+}
+
 }  // namespace

@@ -209,6 +209,20 @@ TEST_F(FolderVerify, IgnoredEntriesAreNeitherCheckedNorReported) {
     EXPECT_EQ(Lists(), (Outcomes{{"b/", "b/c/", "deep.txt"}, {}, {}, {}}));
 }
 
+// A body that lists one name several times: the first exact copy takes the
+// file on disk; the other copies, and the case variants that the exact name
+// left without a file, are missing.
+TEST_F(FolderVerify, RepeatedNamesTakeOneFileEach) {
+    MakeSample();
+    std::string body = Body(Entry("top.txt") + Entry("top.txt") + Entry("top.txt", "TOP.txt") +
+                            Entry("top.txt", "Top.txt") + folders_);
+    EXPECT_EQ(Verify(body), 5u);
+    std::set<std::string> valid = kAllValid;
+    valid.insert("top.txt");
+    EXPECT_EQ(Lists(), (Outcomes{valid, {}, {"top.txt", "TOP.txt", "Top.txt"}, {}}));
+    EXPECT_EQ(ListNames(Context().missing, RootText()).size(), 3u);
+}
+
 TEST_F(FolderVerify, FolderThatCannotBeListedMakesItsFilesMissing) {
     MakeSample();
     std::string body = Body(Entry("top.txt"));
