@@ -228,14 +228,14 @@ TEST(EngineBytes, CompareTables) {
         int bytes;
         int digitsZero;  // CompareDigits with pad 0x00
     } cases[] = {
-        {"ab", "abc", 1, 1},
-        {"b", "abc", 2, 1},
-        {std::string("a\0x", 3), std::string("a\0y", 3), 0, 0},
-        {std::string("ab\0\0", 4), "ab", 0, 2},
-        {"", "", 0, 0},
-        {std::string("\0\x05", 2), "\x05", 1, 0},
-        {std::string("\x01\x00", 2), "\xff", 1, 2},
-        {"\xff", "\x01", 2, 2},
+        {"ab", "abc", kBytesLess, kBytesLess},
+        {"b", "abc", kBytesGreater, kBytesLess},
+        {std::string("a\0x", 3), std::string("a\0y", 3), kBytesEqual, kBytesEqual},
+        {std::string("ab\0\0", 4), "ab", kBytesEqual, kBytesGreater},
+        {"", "", kBytesEqual, kBytesEqual},
+        {std::string("\0\x05", 2), "\x05", kBytesLess, kBytesEqual},
+        {std::string("\x01\x00", 2), "\xff", kBytesLess, kBytesGreater},
+        {"\xff", "\x01", kBytesGreater, kBytesGreater},
     };
     for (const Case& c : cases) {
         auto* a = reinterpret_cast<const std::uint8_t*>(c.a.data());
@@ -245,9 +245,10 @@ TEST(EngineBytes, CompareTables) {
         EXPECT_EQ(c.bytes, CompareBytes(a, al, b, bl)) << c.a << "/" << c.b;
         EXPECT_EQ(c.digitsZero, CompareDigits(a, al, b, bl, 0)) << c.a << "/" << c.b;
     }
-    EXPECT_EQ(3, CompareBytes(nullptr, 0, reinterpret_cast<const std::uint8_t*>("a"), 1));
+    EXPECT_EQ(kBytesUnknown,
+              CompareBytes(nullptr, 0, reinterpret_cast<const std::uint8_t*>("a"), 1));
     const std::uint8_t digits[] = "0012";
-    EXPECT_EQ(0, CompareDigits(digits, 4, digits + 2, 2, '0'));
+    EXPECT_EQ(kBytesEqual, CompareDigits(digits, 4, digits + 2, 2, '0'));
     SpkiString plain{1, 0, -1, 0, nullptr, 1, reinterpret_cast<const std::uint8_t*>("a")};
     SpkiString hinted{1,
                       0,
@@ -256,9 +257,9 @@ TEST(EngineBytes, CompareTables) {
                       reinterpret_cast<const std::uint8_t*>("h"),
                       1,
                       reinterpret_cast<const std::uint8_t*>("a")};
-    EXPECT_EQ(0, CompareStrings(&plain, &plain));
-    EXPECT_EQ(3, CompareStrings(&plain, &hinted));
-    EXPECT_EQ(3, CompareStrings(&plain, nullptr));
+    EXPECT_EQ(kBytesEqual, CompareStrings(&plain, &plain));
+    EXPECT_EQ(kBytesUnknown, CompareStrings(&plain, &hinted));
+    EXPECT_EQ(kBytesUnknown, CompareStrings(&plain, nullptr));
 }
 
 // The pool's allocator, recording what it hands out and gets back.
