@@ -27,7 +27,7 @@ class ManifestRead : public ManifestTest {
         if (!context_) Context();
         KvBufferInt* body = reinterpret_cast<KvBufferInt*>(1);
         std::uint32_t r =
-            KvVesk2::Manifest::ReadManifest(context_, fullCheck, notBefore, notAfter, &body);
+            KvVesk2::Manifest::ReadManifest(context_, fullCheck, notBefore, notAfter, &body).Code();
         body_.reset(body);
         return r;
     }
@@ -98,7 +98,7 @@ TEST_F(ManifestRead, BodyIsHandedOutAsTheFileHoldsIt) {
     EXPECT_EQ(GetTimeOfSigning(context_), KvVesk2::UtcToSeconds(2026, 1, 1, 0, 0, 0));
 
     // Without a body out pointer the read still proves the manifest.
-    EXPECT_EQ(KvVesk2::Manifest::ReadManifest(context_, 1, 0, 0, nullptr), 0u);
+    EXPECT_TRUE(KvVesk2::Manifest::ReadManifest(context_, 1, 0, 0, nullptr).ok());
 }
 
 TEST_F(ManifestRead, FormOnlyReadUsesNoStore) {
