@@ -116,7 +116,7 @@ TEST_F(ManifestFlow, FailedReadKeepsTheListsAndIsStillRecorded) {
     EXPECT_EQ(context_->statusText, second);
     EXPECT_EQ(std::string(KvVesk2::TelemetryRecord()), first + ", " + second + ", " + second);
     EXPECT_EQ(Lists(), (Outcomes{kAllValid, {}, {}, {}}));
-    EXPECT_EQ(VerifyManifest(nullptr, 0, 0), 2u);
+    EXPECT_EQ(VerifyManifest(nullptr, 0, 0), VESK2_ERR_INVALID_PARAM);
 }
 
 TEST_F(ManifestFlow, ComparisonsAddUp) {
@@ -131,15 +131,17 @@ TEST_F(ManifestFlow, ComparisonsAddUp) {
     WriteFile("b/new.txt", "n");
     fs::path second = dir_ / "second.manifest";
     Write(Sign(Plan()), second);
-    EXPECT_EQ(CompareManifest(context_, vesk2::ToUtf16(second.string()).c_str()), 22u);
+    EXPECT_EQ(CompareManifest(context_, vesk2::ToUtf16(second.string()).c_str()),
+              VESK2_ERR_HASH_MISMATCH);
     EXPECT_EQ(bodytest::ListNames(context_->valid, "").size(), 6u + 3u);
     EXPECT_EQ(RelativeLists().invalid, (std::set<std::string>{"a/", "a/two.txt", "b/"}));
     EXPECT_EQ(RelativeLists().extra, (std::set<std::string>{"b/new.txt"}));
 
     // The comparison records nothing in the telemetry record.
     EXPECT_EQ(std::string(KvVesk2::TelemetryRecord()), "");
-    EXPECT_EQ(CompareManifestA(context_, (dir_ / "absent.manifest").string().c_str()), 19u);
-    EXPECT_EQ(CompareManifestA(context_, nullptr), 2u);
+    EXPECT_EQ(CompareManifestA(context_, (dir_ / "absent.manifest").string().c_str()),
+              VESK2_ERR_OPEN_MANIFEST_FILE);
+    EXPECT_EQ(CompareManifestA(context_, nullptr), VESK2_ERR_INVALID_PARAM);
 }
 
 // One root.acl that is also the authority of the (revoke updates) lists, a

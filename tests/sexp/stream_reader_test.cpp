@@ -99,9 +99,9 @@ TEST(StreamReader, RefusesNonNullOutAndMissingSource) {
     KVsysutil::KvBufferInt source;
     source.AttachCopy("()", 2);
     SExpression* held = list.Get();
-    EXPECT_EQ(KvVesk2::ReadList(&held, &source, nullptr), 2u);
+    EXPECT_EQ(KvVesk2::ReadList(&held, &source, nullptr), VESK2_ERR_INVALID_PARAM);
     SExpression* none = nullptr;
-    EXPECT_EQ(KvVesk2::ReadList(&none, nullptr, nullptr), 2u);
+    EXPECT_EQ(KvVesk2::ReadList(&none, nullptr, nullptr), VESK2_ERR_INVALID_PARAM);
 }
 
 TEST(StreamReader, NestingIsBounded) {

@@ -261,8 +261,8 @@ TEST(GetAclTagTest, ReadsTheFirstEntrysTag) {
         }
     }
     Ref<SExpression> tag;
-    EXPECT_EQ(KvVesk2::GetAclTag(tag.Out(), nullptr, 5, nullptr), 2u);
-    EXPECT_EQ(KvVesk2::GetAclTag(tag.Out(), "(3:acl", 0, nullptr), 2u);
+    EXPECT_EQ(KvVesk2::GetAclTag(tag.Out(), nullptr, 5, nullptr), VESK2_ERR_INVALID_PARAM);
+    EXPECT_EQ(KvVesk2::GetAclTag(tag.Out(), "(3:acl", 0, nullptr), VESK2_ERR_INVALID_PARAM);
 }
 
 }  // namespace

@@ -92,7 +92,8 @@ TEST_F(CertStoreTest, LoadCertFileByNameAndByPath) {
     CertSequence* held = sequence.Get();
     ASSERT_EQ(Load(&sequence, u"mine"), 0u);
     held = sequence.Get();
-    EXPECT_EQ(KvVesk2::LoadCertFile(&held, u"mine", KvVesk2::kLocationHome, nullptr), 2u);
+    EXPECT_EQ(KvVesk2::LoadCertFile(&held, u"mine", KvVesk2::kLocationHome, nullptr),
+              VESK2_ERR_INVALID_PARAM);
 }
 
 TEST_F(CertStoreTest, MissingHomeStoreIsCreatedByTheLookup) {
