@@ -347,8 +347,10 @@ VESK2_API uint32_t CompareManifestA(Vesk2ManifestContext* context, const char* m
 VESK2_API int64_t GetTimeOfSigning(Vesk2ManifestContext* context);
 
 /* The four outcome lists of the last verification (or the accumulated
- * comparisons): paths under the folder, a folder's path ending in '/', in
- * the order of the manifest. NULL when empty. Owned by the context: never
+ * comparisons): paths under the folder (relative to it for a comparison),
+ * isDirectory 1 for a folder, each list in the reverse order of checking.
+ * A missing subfolder may appear twice in the invalid list. NULL when
+ * empty. Owned by the context: never
  * freed by the caller; valid until the next verification or comparison on
  * it, or its deletion. A name on disk that is not UTF-8 comes in `name` with
  * each byte that is not as the unit 0xDC00 + byte (U+DC80..U+DCFF), a path
