@@ -4,8 +4,8 @@
 //   uint32_t Element(const SExpression& list, bool first, int depth)  before each element
 //   uint32_t Atom(const DExpression& atom, int depth)                 a non-list element
 //   uint32_t Close(const SExpression& list, int depth)
-// The first non-zero result ends the walk and is returned; 3 when the stack
-// cannot grow.
+// The first non-zero result ends the walk and is returned; VESK2_ERR_MEM_ALLOC
+// when the stack cannot grow.
 #pragma once
 
 #include <cstdint>

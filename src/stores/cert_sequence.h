@@ -27,14 +27,16 @@ class CertSequence final : public SExpression {
     const char16_t* StoreExtension() const override { return u".cert"; }
 
     // Reads "(8:sequence" then triples while a list follows, then ")". *out
-    // must be null (else 2); 2 for a null reader; on failure *out stays null
-    // and the failing part's code is returned (3 for memory).
+    // must be null (else VESK2_ERR_INVALID_PARAM); VESK2_ERR_INVALID_PARAM
+    // for a null reader; on failure *out stays null and the failing part's
+    // code is returned (VESK2_ERR_MEM_ALLOC for memory).
     static std::uint32_t Parse(CertSequence** out, KVsysutil::KvBufferInt* reader,
                                Vesk2Context* context);
 
     // The full check: every signature over its certificate, then the
-    // revocation status of every certificate against the stored lists (66
-    // when revoked, 73 when a named list is missing), then the reduction of
+    // revocation status of every certificate against the stored lists
+    // (VESK2_ERR_CERT_REVOKED when revoked, VESK2_ERR_CRL_NOT_FOUND when a
+    // named list is missing), then the reduction of
     // the chain against the ACL. Null `key` means the first certificate's
     // subject; `tag` and the two bounds may be null.
     // An allocation that fails anywhere on the way makes the result the
@@ -49,8 +51,9 @@ class CertSequence final : public SExpression {
 
 // Reads a certificate file by name at `location` (a bare name at Home is
 // home directory/cert/name.cert; Explicit takes the name as a path), adding
-// ".cert" when missing. *out must be null and the name non-empty (else 2);
-// 3 when the path cannot be made; 7 when the file cannot be read; else the
+// ".cert" when missing. *out must be null and the name non-empty (else
+// VESK2_ERR_INVALID_PARAM); VESK2_ERR_MEM_ALLOC when the path cannot be
+// made; VESK2_ERR_FILE_OPEN when the file cannot be read; else the
 // parse result.
 std::uint32_t LoadCertFile(CertSequence** out, const char16_t* name, std::uint32_t location,
                            Vesk2Context* context);

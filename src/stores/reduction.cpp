@@ -18,6 +18,10 @@ namespace {
 
 namespace Engine = KvVesk2::Engine;
 
+// The library's result type knows the engine's memory codes by value.
+static_assert(Engine::SPKI_ERR_NO_MEM == vesk2::Result::kEngineNoMemory);
+static_assert(Engine::SPKI_ERR_NO_POOL == vesk2::Result::kEngineNoPool);
+
 constexpr const char16_t* kReductA = u"KvVesk2::Verify::ReductA";
 
 // An engine context and the copies made in it, all released on scope exit:
