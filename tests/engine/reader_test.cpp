@@ -2,6 +2,7 @@
 #include <cstring>
 #include <vector>
 
+#include "crypto/tessl.h"
 #include "engine/spki_bytes.h"
 #include "engine/spki_keywords.h"
 #include "engine/spki_pool.h"
@@ -337,14 +338,24 @@ TEST(EnginePool, ParseFailsCleanlyWithoutMemory) {
 }
 
 TEST(EngineErrors, TextsAndCryptoMapping) {
-    EXPECT_EQ(std::u16string(u"Bad k-of-n syntax"), SpkiErrorText(-157));
-    EXPECT_EQ(std::u16string(u"SPKI_ERR_BAD_SEXP"), SpkiErrorText(-130));
+    EXPECT_EQ(std::u16string(u"Bad k-of-n syntax"), SpkiErrorText(SPKI_ERR_KOFN_SYNTAX));
+    EXPECT_EQ(std::u16string(u"SPKI_ERR_BAD_SEXP"), SpkiErrorText(SPKI_ERR_BAD_SEXP));
     EXPECT_EQ(nullptr, SpkiErrorText(-131));
     struct Case {
         std::uint32_t crypto;
         std::int32_t engine;
-    } cases[] = {{0, 0},       {1001, -126}, {1003, -146}, {1020, -146}, {1007, -129},
-                 {1009, -200}, {1014, -200}, {1015, -200}, {1017, -200}, {126, -200}};
+    } cases[] = {
+        {0, SPKI_OK},
+        {TESSL_ERR_NULL_ARG, SPKI_ERR_NULL_PARAM},
+        {TESSL_ERR_UNKNOWN_HASH, SPKI_ERR_UNKNOWN_HASH},
+        {TESSL_ERR_UNKNOWN_ALGORITHM, SPKI_ERR_UNKNOWN_HASH},
+        {TESSL_ERR_NO_MEMORY, SPKI_ERR_NO_MEM},
+        {TESSL_ERR_BAD_RECORD, SPKI_ERR_UNKNOWN},
+        {TESSL_ERR_BAD_KEY, SPKI_ERR_UNKNOWN},
+        {TESSL_ERR_BAD_LENGTH, SPKI_ERR_UNKNOWN},
+        {TESSL_ERR_FAILED, SPKI_ERR_UNKNOWN},
+        {TESSL_BIND_MODULE_MISSING, SPKI_ERR_UNKNOWN},
+    };
     for (const Case& c : cases) EXPECT_EQ(c.engine, MapCryptoResult(c.crypto)) << c.crypto;
 }
 

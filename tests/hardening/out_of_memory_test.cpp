@@ -46,7 +46,7 @@ TEST_F(OutOfMemory, Readers) {
     Sweep({"ReadList", [&] {
                KVsysutil::KvBufferInt source;
                if (source.AttachCopy(file.data(), static_cast<std::int32_t>(file.size())) != 0) {
-                   return std::int64_t{3};
+                   return std::int64_t{VESK2_ERR_MEM_ALLOC};
                }
                Ref<SExpression> list;
                return std::int64_t{KvVesk2::ReadList(list.Out(), &source, nullptr)};
@@ -119,7 +119,7 @@ TEST_F(OutOfMemory, RevocationListImport) {
     bool replacedOnce = false;
     Sweep({"ImportCrls",
            [&] { return std::int64_t{KvVesk2::ImportCrls(folder.c_str(), nullptr)}; },
-           {3, 1007},
+           {VESK2_ERR_MEM_ALLOC, TESSL_ERR_NO_MEMORY},
            [&] { WriteTrustStore(); },
            [&](std::int64_t) {
                const std::string stored = vesk2test::ReadFile(StoredCrl());
@@ -131,7 +131,7 @@ TEST_F(OutOfMemory, RevocationListImport) {
     const std::string folderText = Folder("incoming").string();
     Sweep({"Vesk2CrlImportA",
            [&] { return std::int64_t{Vesk2CrlImportA(folderText.c_str(), nullptr)}; },
-           {3, 1007},
+           {VESK2_ERR_MEM_ALLOC, TESSL_ERR_NO_MEMORY},
            [&] { WriteTrustStore(); },
            [&](std::int64_t) {
                const std::string stored = vesk2test::ReadFile(StoredCrl());
@@ -149,7 +149,7 @@ TEST_F(OutOfMemory, ManifestVerificationWithRevocationLists) {
     const std::string folderText = folder.string(), manifestText = manifest.string();
     Sweep({"VerifyManifest",
            [&] { return VerifyFolder(folderText, manifestText); },
-           {3, 1007},
+           {VESK2_ERR_MEM_ALLOC, TESSL_ERR_NO_MEMORY},
            [&] { WriteTrustStore(); },
            [&](std::int64_t) {
                const std::string stored = vesk2test::ReadFile(StoredCrl());
