@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "engine/spki_errors.h"
 #include "manifest/manifest.h"
 #include "manifest_fixture.h"
 #include "sexp/kv_buffer.h"
@@ -189,7 +190,8 @@ TEST_F(ManifestRead, ContentHashAlgorithms) {
         std::uint32_t full;
     } cases[] = {{producer::HashAlg::Sha1, 0},
                  {producer::HashAlg::Sha256, 0},
-                 {producer::HashAlg::Rmd160, static_cast<std::uint32_t>(-146)}};
+                 {producer::HashAlg::Rmd160,
+                  static_cast<std::uint32_t>(KvVesk2::Engine::SPKI_ERR_UNKNOWN_HASH)}};
     for (const Case& c : cases) {
         producer::ManifestSpec plan = Plan();
         plan.contentHash = c.alg;
