@@ -106,7 +106,7 @@ TEST_F(ManifestRead, FormOnlyReadUsesNoStore) {
     Sexp manifest = Sign(Plan());
     Write(manifest);
     fs::remove_all(Global() / "acl");
-    EXPECT_EQ(Read(1), 5u);  // no ACL entry
+    EXPECT_EQ(Read(1), VESK2_ERR_FILE_NOT_FOUND);  // no ACL entry
     EXPECT_EQ(Read(0), 0u);
     ASSERT_NE(body_, nullptr);
 
@@ -123,17 +123,19 @@ TEST_F(ManifestRead, ChainAndAuthorization) {
     plan.chain = {SigningCert(producer::ParsePlain("(install)"), &otherKey)};
     plan.checkChain = false;
     Write(Sign(plan));
-    EXPECT_EQ(Read(1), 36u);  // the second certificate certifies another key
-    EXPECT_EQ(Read(0), 0u);   // which only authorization looks at
+    // The second certificate certifies another key, which only authorization
+    // looks at.
+    EXPECT_EQ(Read(1), VESK2_ERR_SIGNING_CERT_ORDER);
+    EXPECT_EQ(Read(0), 0u);
 
     plan = Plan();
     plan.chain = {SigningCert(producer::ParsePlain("(install)"), nullptr, &Other())};
     Write(Sign(plan));
-    EXPECT_EQ(Read(1), 31u);  // issued by a key the ACL does not trust
+    EXPECT_EQ(Read(1), VESK2_ERR_NOT_AUTHORIZED);  // issued by a key the ACL does not trust
 
     Write(Sign(Plan()));
     Context("(uninstall)");
-    EXPECT_EQ(Read(1), 31u);
+    EXPECT_EQ(Read(1), VESK2_ERR_NOT_AUTHORIZED);
     Context("(install)");
     EXPECT_EQ(Read(1), 0u);
 
@@ -178,7 +180,7 @@ TEST_F(ManifestRead, ObjectCertificateMustNameAHash) {
     block.items.at(3) =
         producer::Signer(Signer(), producer::SigAlg::Rsa15, producer::HashAlg::Sha256).Sign(cert);
     Write(manifest);
-    EXPECT_EQ(Read(1), 71u);
+    EXPECT_EQ(Read(1), VESK2_ERR_NOT_OBJECT_CERT);
 }
 
 TEST_F(ManifestRead, ContentHashAlgorithms) {
@@ -232,7 +234,7 @@ TEST_F(ManifestRead, TelemetryEntryOfEachRead) {
 
     fs::remove(ManifestPath());
     std::string before = context_->statusText;
-    EXPECT_EQ(Read(1), 19u);
+    EXPECT_EQ(Read(1), VESK2_ERR_OPEN_MANIFEST_FILE);
     EXPECT_EQ(context_->statusText, before);
     EXPECT_EQ(body_, nullptr);
 }

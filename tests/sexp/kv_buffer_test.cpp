@@ -26,8 +26,8 @@ TEST(KvBuffer, AttachTakesOwnershipOnce) {
     EXPECT_EQ(buffer.Attach(bytes, 3), 0u);
     EXPECT_EQ(buffer.Size(), 3);
     std::uint8_t other[1] = {'x'};
-    EXPECT_EQ(buffer.Attach(other, 1), 6u);
-    EXPECT_EQ(buffer.AttachCopy("x", 1), 6u);
+    EXPECT_EQ(buffer.Attach(other, 1), VESK2_ERR_INVALID_DATA);
+    EXPECT_EQ(buffer.AttachCopy("x", 1), VESK2_ERR_INVALID_DATA);
     EXPECT_EQ(buffer.Data(), bytes);
 }
 
@@ -161,7 +161,7 @@ TEST(KvBuffer, LoadLimitedCodes) {
     KvBufferInt buffer;
     ASSERT_EQ(buffer.Load(path("ten").c_str()), 0u);
     EXPECT_EQ(std::memcmp(buffer.Data(), "0123456789", 10), 0);
-    EXPECT_EQ(buffer.Load(path("ten").c_str()), 6u);
+    EXPECT_EQ(buffer.Load(path("ten").c_str()), VESK2_ERR_INVALID_DATA);
     // Backslashes separate as well.
     std::u16string windows = path("ten");
     for (auto& c : windows) c = c == u'/' ? u'\\' : c;

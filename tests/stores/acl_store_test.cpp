@@ -219,15 +219,15 @@ TEST_F(AclStoreTest, LoadFileByNameAndByPath) {
     Ref<AclEntry> byPath(new AclEntry(nullptr));
     EXPECT_EQ(byPath->LoadFile(Wide(AclFolder() / "root.acl").c_str()), 0u);
     Ref<AclEntry> missing(new AclEntry(nullptr));
-    EXPECT_EQ(missing->LoadFile(u"absent"), 7u);
-    EXPECT_EQ(missing->LoadFile(nullptr), 2u);
+    EXPECT_EQ(missing->LoadFile(u"absent"), VESK2_ERR_FILE_OPEN);
+    EXPECT_EQ(missing->LoadFile(nullptr), VESK2_ERR_INVALID_PARAM);
 
     // Larger than 1 MiB: not read.
     std::string big = producer::FileEncoding(producer::MakeAclEntry(EntryFor(RootKey(), "(x)")));
     big.resize(0x100001, ' ');
     vesk2test::WriteFile(AclFolder() / "big.acl", big);
     Ref<AclEntry> large(new AclEntry(nullptr));
-    EXPECT_EQ(large->LoadFile(u"big.acl"), 7u);
+    EXPECT_EQ(large->LoadFile(u"big.acl"), VESK2_ERR_FILE_OPEN);
 }
 
 TEST(GetAclTagTest, ReadsTheFirstEntrysTag) {

@@ -152,7 +152,7 @@ TEST_F(CertStoreTest, CertFindListsTheStore) {
 TEST_F(CertStoreTest, VerifyAChain) {
     TrustKey("root.acl", RootKey(), kInstall, true);
     EXPECT_EQ(VerifyChain(Chain()), 0u);
-    EXPECT_EQ(VerifyChain(Chain(), Tag("(write)")), 31u);
+    EXPECT_EQ(VerifyChain(Chain(), Tag("(write)")), VESK2_ERR_NOT_AUTHORIZED);
     EXPECT_EQ(VerifyChain(Chain(), Tag("(install app)")), 0u);
 }
 
@@ -160,20 +160,20 @@ TEST_F(CertStoreTest, VerifyChecksSignaturesBeforeAnythingElse) {
     // No ACL exists: a bad signature is reported, not the missing ACL.
     std::vector<producer::CertFileEntry> chain = Chain();
     chain[1].signedCert.signature = producer::Signer(OtherKey()).Sign(chain[1].signedCert.cert);
-    EXPECT_EQ(VerifyChain(chain), 21u);
-    EXPECT_EQ(VerifyChain(Chain()), 54u);
+    EXPECT_EQ(VerifyChain(chain), VESK2_ERR_SIGNATURE);
+    EXPECT_EQ(VerifyChain(Chain()), VESK2_ERR_ACL_ENTRY_NOT_FOUND);
 }
 
 TEST_F(CertStoreTest, VerifyChecksRevocation) {
     TrustKey("root.acl", RootKey(), kInstall, true);
     TrustKey("revoke.acl", RootKey(), kUpdates);
     // The leaf names lists that the store lacks.
-    EXPECT_EQ(VerifyChain(Chain(producer::RevocationField(kUpdates))), 73u);
+    EXPECT_EQ(VerifyChain(Chain(producer::RevocationField(kUpdates))), VESK2_ERR_CRL_NOT_FOUND);
     // The middle key is revoked by a stored list.
     StoreSequence(
         Sequence(kUpdates, Day(-10), Day(30),
                  producer::MakeCrl({}, {producer::RevokeKey(MiddleKey().Public(), Day(-20))})));
-    EXPECT_EQ(VerifyChain(Chain()), 66u);
+    EXPECT_EQ(VerifyChain(Chain()), VESK2_ERR_CERT_REVOKED);
     // A clean list satisfies the leaf's revocation field.
     StoreSequence(Sequence(kUpdates, Day(-10), Day(30)));
     EXPECT_EQ(VerifyChain(Chain(producer::RevocationField(kUpdates))), 0u);
