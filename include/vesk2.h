@@ -179,7 +179,8 @@ typedef struct Vesk2CrlRecord {
 VESK2_API const char16_t* Vesk2ErrorMessage(int32_t code);
 
 /* The library's version as a number: 10100 for 1.1.0 (major * 10000 +
- * minor * 100 + patch). */
+ * minor * 100 + patch), the version of the pkg-config file and the CMake
+ * package; the major is the SONAME's (libvesk2.so.1). */
 VESK2_API uint32_t Vesk2VersionNumber(void);
 
 /* The build text "735", UTF-16 and UTF-8. Static: never freed. */
@@ -360,6 +361,17 @@ VESK2_API FileItem* GetValidEntries(Vesk2ManifestContext* context);
 VESK2_API FileItem* GetInvalidEntries(Vesk2ManifestContext* context);
 VESK2_API FileItem* GetMissingEntries(Vesk2ManifestContext* context);
 VESK2_API FileItem* GetExtraEntries(Vesk2ManifestContext* context);
+
+/* The progress of a verification: called by VerifyManifest on the thread
+ * that verifies, after each file it has checked (between files, never
+ * during one), with the number of files and of their bytes checked so far
+ * in this verification. The callback must not call into the context. */
+typedef void (*Vesk2ProgressCallback)(void* user, uint64_t filesDone, uint64_t bytesDone);
+/* Sets the context's progress callback and the pointer handed to it (a
+ * null callback clears it); kept for every later VerifyManifest on the
+ * context. 0, or 2 (VESK2_ERR_INVALID_PARAM) for a null context. */
+VESK2_API uint32_t SetProgressCallback(Vesk2ManifestContext* context,
+                                       Vesk2ProgressCallback callback, void* user);
 
 /* ---- Certificates and revocation lists -------------------------------- */
 

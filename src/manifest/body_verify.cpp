@@ -6,6 +6,7 @@
 
 #include "logging/log.h"
 #include "manifest/body_checks.h"
+#include "manifest/verify_progress.h"
 #include "spki/file_digest.h"
 #include "stores/dir_list.h"
 #include "stores/path_routines.h"
@@ -88,6 +89,7 @@ std::uint32_t CheckFile(const BodyDirectory& directory, const BodyFile& file,
     const std::uint64_t* crypto = directory.context ? &directory.context->cryptoHandle : nullptr;
     std::uint32_t r = FileDigest(readPath, digest, &length, crypto);
     if (r == VESK2_ERR_MEM_ALLOC) throw std::bad_alloc();
+    ReportFileChecked(readPath);
     if (r == 0 && length == file.digestLength && std::memcmp(digest, file.digest, length) == 0)
         return kStatusValid;
     return r == VESK2_ERR_FILE_OPEN ? kStatusMissing : kStatusInvalid;

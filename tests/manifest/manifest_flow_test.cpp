@@ -242,3 +242,39 @@ TEST_F(ManifestFlow, MemoryRunningOutInAComparison) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Seen {
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> calls;
+};
+
+void Note(void* user, std::uint64_t files, std::uint64_t bytes) {
+    static_cast<Seen*>(user)->calls.emplace_back(files, bytes);
+}
+
+// The progress callback hears of each checked file with the running totals
+// of files and bytes; a changed file counts as checked too, and a cleared
+// callback hears nothing.
+TEST_F(ManifestFlow, ProgressCallbackCountsFilesAndBytes) {
+    Write(Sign(Plan()));
+    WriteFile("a/one.txt", "changed!");
+    Context();
+    Seen seen;
+    EXPECT_EQ(SetProgressCallback(context_, Note, &seen), 0u);
+    EXPECT_EQ(SetProgressCallback(nullptr, Note, &seen), 2u);
+    EXPECT_EQ(Verify(), std::uint32_t(VESK2_ERR_HASH_MISMATCH));
+    ASSERT_EQ(seen.calls.size(), 3u);  // a/one.txt, a/two.txt, b/c/deep.txt
+    std::uint64_t bytes = 0;
+    for (const char* file : {"a/one.txt", "a/two.txt", "b/c/deep.txt"})
+        bytes += fs::file_size(Folder() / file);
+    EXPECT_EQ(seen.calls.back(), std::make_pair(std::uint64_t(3), bytes));
+    for (std::size_t i = 0; i < seen.calls.size(); ++i) EXPECT_EQ(seen.calls[i].first, i + 1);
+
+    EXPECT_EQ(SetProgressCallback(context_, nullptr, &seen), 0u);
+    seen.calls.clear();
+    Verify();
+    EXPECT_TRUE(seen.calls.empty());
+}
+
+}  // namespace
