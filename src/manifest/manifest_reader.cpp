@@ -365,7 +365,7 @@ vesk2::Result Manifest::ReadManifest(Vesk2ManifestContext* context, int fullChec
     }
     // The log and the status text show the code as callers see it.
     kv_orn_log_write(5, u"%s: Reading/parsing manifest file failed: %ls", kFunction,
-                     Vesk2ErrorMessage(static_cast<std::int32_t>(r.Code())));
+                     Vesk2ErrorMessage(r.value()));
     AppendVerificationEnd(entry, r.Code());
     context->statusText.swap(entry);
     return r;
