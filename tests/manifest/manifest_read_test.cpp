@@ -70,15 +70,16 @@ TEST_F(ManifestRead, OutcomesTable) {
         std::string from, to;
         std::uint32_t code;
     } edits[] = {
-        {"major version 2", "(7:version1:1", "(7:version1:2", 56},
-        {"type with a capital", "(4:type5:plain)", "(4:type5:Plain)", 57},
-        {"one byte of the body", "4:tokn", "4:tokm", 32},
-        {"one byte of the time of signing", "2026-01-01_00:00:00)", "2026-01-01_00:00:01)", 32},
-        {"the second version atom", "(7:version1:11:0)", "(7:version1:11:9)", 32},
+        {"major version 2", "(7:version1:1", "(7:version1:2", VESK2_ERR_MANIFEST_VERSION},
+        {"type with a capital", "(4:type5:plain)", "(4:type5:Plain)", VESK2_ERR_MANIFEST_TYPE},
+        {"one byte of the body", "4:tokn", "4:tokm", VESK2_ERR_HASH_MATCH},
+        {"one byte of the time of signing", "2026-01-01_00:00:00)", "2026-01-01_00:00:01)",
+         VESK2_ERR_HASH_MATCH},
+        {"the second version atom", "(7:version1:11:0)", "(7:version1:11:9)", VESK2_ERR_HASH_MATCH},
         {"a hint on the time of signing",
-         "(15:time-of-signing19:", "(15:time-of-signing[utf-8]19:", 32},
+         "(15:time-of-signing19:", "(15:time-of-signing[utf-8]19:", VESK2_ERR_HASH_MATCH},
         {"the object certificate's tag", "(3:tag(7:install)))(9:signature",
-         "(3:tag(7:instalx)))(9:signature", 22},
+         "(3:tag(7:instalx)))(9:signature", VESK2_ERR_HASH_MISMATCH},
     };
     for (const Edit& e : edits) {
         std::string bytes = good;
