@@ -8,6 +8,7 @@
 
 #include "manifest/body_results.h"
 #include "manifest/manifest_context.h"
+#include "platform/result.h"
 
 namespace KVsysutil {
 class KvBufferInt;
@@ -35,7 +36,7 @@ std::uint32_t CompareFolders(Vesk2ManifestContext* context, KVsysutil::KvBufferI
 
 // Reads the context's manifest with the full check for the period
 // [notBefore, notAfter] and verifies its folder, filling the four lists.
-std::uint32_t VerifyManifestFolder(Vesk2ManifestContext* context, std::int64_t notBefore,
+vesk2::Result VerifyManifestFolder(Vesk2ManifestContext* context, std::int64_t notBefore,
                                    std::int64_t notAfter);
 
 }  // namespace KvVesk2

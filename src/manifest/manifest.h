@@ -5,6 +5,7 @@
 
 #include "manifest/body_results.h"
 #include "manifest/manifest_context.h"
+#include "platform/result.h"
 
 namespace KVsysutil {
 class KvBufferInt;
@@ -20,7 +21,7 @@ class Manifest {
     // given); then the content hash. On success *body holds the unparsed
     // body (the caller's) and the context's version list, type list, time of
     // signing and status text are replaced.
-    static std::uint32_t ReadManifest(Vesk2ManifestContext* context, int fullCheck,
+    static vesk2::Result ReadManifest(Vesk2ManifestContext* context, int fullCheck,
                                       std::int64_t notBefore, std::int64_t notAfter,
                                       KVsysutil::KvBufferInt** body);
     // Verifies `folder` against a body, recording one outcome per entry in
