@@ -301,7 +301,10 @@ def read_wide(pointer: Any, errors: str = "replace") -> str:
     """The UTF-16 text at a pointer (up to its NUL); '' for NULL."""
     if not pointer:
         return ""
-    units = ctypes.cast(pointer, c_u16_p)
+    # A cast keeps the source alive through the result, which makes each
+    # cast along a FileItem list dearer than the last: a pointer of the
+    # right type is used as it is.
+    units = pointer if isinstance(pointer, c_u16_p) else ctypes.cast(pointer, c_u16_p)
     n = 0
     while units[n]:
         n += 1

@@ -2,7 +2,7 @@
 //
 // One reduction:
 //   SpkiContext context;
-//   if (CreateContext(&context)) ...              // 16386: no pool
+//   if (CreateContext(&context)) ...              // SPKI_ERR_NO_POOL
 //   context.crypto = cryptoHandle;                // 0 without one
 //   ToEngine(&context, aclExpression, &acl);     // or (buffer, length)
 //   ... likewise certificates, key, tag, validity

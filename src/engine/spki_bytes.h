@@ -18,7 +18,8 @@ enum BytesOrder : int {
 int CompareBytes(const std::uint8_t* a, std::int32_t aLength, const std::uint8_t* b,
                  std::int32_t bLength);
 
-// 3 when either is null or the display hints differ, else CompareBytes.
+// kBytesUnknown when either is null or the display hints differ, else
+// CompareBytes.
 int CompareStrings(const SpkiString* a, const SpkiString* b);
 
 // CompareBytes after padding the shorter string on the left with `pad`.

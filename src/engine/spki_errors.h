@@ -1,5 +1,7 @@
 // Result codes of the trust engine. Negative codes end an engine operation;
-// 16386 reports that a context could not get its first pool block.
+// SPKI_ERR_NO_POOL reports that a context could not get its first pool
+// block. They leave the engine only through KvVesk2::EngineResult
+// (stores/reduction.h), which keeps them in the engine's code space.
 #pragma once
 
 #include <cstdint>

@@ -20,7 +20,8 @@ bool IsOrderingType(std::int32_t type);
 // True when the value may stand in a range of that type.
 bool IsValidFor(const SpkiString* value, std::int32_t type);
 
-// 0 equal, 1 less, 2 greater, 3 not comparable.
+// A BytesOrder (engine/spki_bytes.h): kBytesEqual, kBytesLess, kBytesGreater,
+// or kBytesUnknown when the values are not comparable.
 int CompareOrdered(const SpkiString* a, const SpkiString* b, std::int32_t type);
 
 }  // namespace KvVesk2::Engine

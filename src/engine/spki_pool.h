@@ -11,8 +11,8 @@ namespace KvVesk2::Engine {
 // The library allocator as pool callbacks.
 const SpkiAllocator& LibraryAllocator();
 
-// Zeroes the context and gives its pool one block: 0, or 16386 when the
-// block cannot be obtained. A null allocator means the library allocator.
+// Zeroes the context and gives its pool one block: 0, or SPKI_ERR_NO_POOL
+// when the block cannot be obtained. A null allocator means the library allocator.
 std::int32_t CreateContext(SpkiContext* context, const SpkiAllocator* allocator = nullptr);
 
 // Returns every block of the pool and zeroes the context.

@@ -15,24 +15,25 @@ using KVsysutil::KvBufferInt;
 
 namespace {
 
-std::uint32_t Compare(Vesk2ManifestContext* context, const char16_t* manifest) {
+vesk2::Result Compare(Vesk2ManifestContext* context, const char16_t* manifest) {
     KvBufferInt* first = nullptr;
-    std::uint32_t r = Manifest::ReadManifest(context, 0, 0, 0, &first);
+    vesk2::Result r = Manifest::ReadManifest(context, 0, 0, 0, &first);
     std::unique_ptr<KvBufferInt> firstHolder(first);
-    if (r != 0) return r;
+    if (!r.ok()) return r;
 
     // The second manifest is read through a context of its own; its tag is
     // never used by a read without authorization.
     auto second = std::make_unique<Vesk2ManifestContext>();
     second->library = context->library;
-    r = InitManifestContext(second.get(), context->folderPath.get(), manifest, "(null)");
-    if (r != 0) return r;
+    r = vesk2::Result::FromCode(
+        InitManifestContext(second.get(), context->folderPath.get(), manifest, "(null)"));
+    if (!r.ok()) return r;
     KvBufferInt* other = nullptr;
     r = Manifest::ReadManifest(second.get(), 0, 0, 0, &other);
     std::unique_ptr<KvBufferInt> otherHolder(other);
     second.reset();
-    if (r != 0) return r;
-    return CompareBodies(context, first, other);
+    if (!r.ok()) return r;
+    return vesk2::Result::FromCode(CompareBodies(context, first, other));
 }
 
 }  // namespace
@@ -63,9 +64,9 @@ uint32_t CompareManifest(Vesk2ManifestContext* context, const char16_t* manifest
 
 uint32_t CompareManifestA(Vesk2ManifestContext* context, const char* manifest) {
     if (!context || !manifest) return VESK2_ERR_INVALID_PARAM;
-    return GuardCode([&]() -> std::uint32_t {
+    return GuardCode([&] {
         NarrowArgument wide(manifest);
-        if (wide.failed()) return VESK2_ERR_MEM_ALLOC;
+        if (wide.failed()) return vesk2::Result::Memory();
         return Compare(context, wide.get());
     });
 }

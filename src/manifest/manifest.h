@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "manifest/manifest_context.h"
+#include "platform/result.h"
 
 namespace KVsysutil {
 class KvBufferInt;
@@ -19,12 +20,12 @@ class Manifest {
     // given); then the content hash. On success *body holds the unparsed
     // body (the caller's) and the context's version list, type list, time of
     // signing and status text are replaced.
-    static std::uint32_t ReadManifest(Vesk2ManifestContext* context, int fullCheck,
+    static vesk2::Result ReadManifest(Vesk2ManifestContext* context, int fullCheck,
                                       std::int64_t notBefore, std::int64_t notAfter,
                                       KVsysutil::KvBufferInt** body);
     // Reads the manifest and verifies the folder against its body, filling
     // the context's four outcome lists.
-    static std::uint32_t VerifyManifest(Vesk2ManifestContext* context, std::int64_t notBefore,
+    static vesk2::Result VerifyManifest(Vesk2ManifestContext* context, std::int64_t notBefore,
                                         std::int64_t notAfter);
     // Verifies `folder` against a body.
     static std::uint32_t Verify(Vesk2ManifestContext* context, KVsysutil::KvBufferInt* body,

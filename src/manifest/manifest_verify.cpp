@@ -112,16 +112,16 @@ std::uint32_t CompareTrees(Vesk2ManifestContext* context, KvBufferInt* first, Kv
 
 }  // namespace
 
-std::uint32_t Manifest::VerifyManifest(Vesk2ManifestContext* context, std::int64_t notBefore,
+vesk2::Result Manifest::VerifyManifest(Vesk2ManifestContext* context, std::int64_t notBefore,
                                        std::int64_t notAfter) {
     constexpr const char16_t* kFunction = u"KvVesk2::Manifest::VerifyManifest";
     KvBufferInt* body = nullptr;
-    std::uint32_t r = ReadManifest(context, 1, notBefore, notAfter, &body);
+    const vesk2::Result read = ReadManifest(context, 1, notBefore, notAfter, &body);
     std::unique_ptr<KvBufferInt> bodyHolder(body);
-    if (r != 0) return r;
+    if (!read.ok()) return read;
     context->ClearOutcomes();
     kv_orn_log_write(5, u"%s: Verification of files and directories.", kFunction);
-    r = Verify(context, body, context->folderPath.get());
+    std::uint32_t r = Verify(context, body, context->folderPath.get());
     if (r == VESK2_ERR_EXTRA_FILES && !context->failOnExtraEntries) {
         kv_orn_log_write(
             5, u"%s: Verification detected extra entries when fail on extra entries flag was set.",
@@ -131,7 +131,7 @@ std::uint32_t Manifest::VerifyManifest(Vesk2ManifestContext* context, std::int64
         kv_orn_log_write(5, u"%s: Verification of %s succeeded.", kFunction,
                          context->manifestPath.get());
     }
-    return r;
+    return vesk2::Result::FromCode(r);
 }
 
 std::uint32_t Manifest::Verify(Vesk2ManifestContext* context, KvBufferInt* body,

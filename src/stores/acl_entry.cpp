@@ -143,19 +143,15 @@ std::uint32_t GetAclTag(SExpression** tag, const char* text, std::uint32_t lengt
         if (text[position] != *p) return VESK2_ERR_UNEXPECTED_CHAR;
     }
     const auto size = static_cast<std::int32_t>(length);
-    try {
-        Ref<SExpression> skipped;
-        std::uint32_t result = ParseCanonical(skipped.Out(), text, size, &position, context);
+    Ref<SExpression> skipped;
+    std::uint32_t result = ParseCanonical(skipped.Out(), text, size, &position, context);
+    if (result != 0) return result;
+    if (position + 1 < size && text[position + 1] == '9') {
+        result = ParseCanonical(skipped.Out(), text, size, &position, context);
         if (result != 0) return result;
-        if (position + 1 < size && text[position + 1] == '9') {
-            result = ParseCanonical(skipped.Out(), text, size, &position, context);
-            if (result != 0) return result;
-        }
-        if (*tag) return VESK2_ERR_INVALID_PARAM;
-        return ParseCanonical(tag, text, size, &position, context);
-    } catch (const std::bad_alloc&) {
-        return VESK2_ERR_MEM_ALLOC;
     }
+    if (*tag) return VESK2_ERR_INVALID_PARAM;
+    return ParseCanonical(tag, text, size, &position, context);
 }
 
 }  // namespace KvVesk2
