@@ -1,10 +1,10 @@
 // The exports over the library's process-wide state: the library context,
 // the binding of the crypto module and the telemetry record.
+#include "base/telemetry.h"
 #include "crypto/guarded_load.h"
 #include "crypto/tessl.h"
 #include "interface/export_guard.h"
 #include "platform/memory.h"
-#include "stores/telemetry.h"
 #include "vesk2.h"
 
 uint32_t Vesk2Init(Vesk2Context** out, uint64_t cryptoHandle) {

@@ -2,13 +2,14 @@
 #include <memory>
 #include <new>
 
+#include "base/telemetry.h"
 #include "interface/export_guard.h"
 #include "interface/narrow_argument.h"
+#include "interface/outcome_lists.h"
 #include "logging/log.h"
 #include "manifest/manifest.h"
 #include "manifest/verify_progress.h"
 #include "sexp/kv_buffer.h"
-#include "stores/telemetry.h"
 
 using namespace KvVesk2;
 using KVsysutil::KvBufferInt;
@@ -33,7 +34,7 @@ vesk2::Result Compare(Vesk2ManifestContext* context, const char16_t* manifest) {
     std::unique_ptr<KvBufferInt> otherHolder(other);
     second.reset();
     if (!r.ok()) return r;
-    return vesk2::Result::FromCode(CompareBodies(context, first, other));
+    return vesk2::Result::FromCode(CompareFolders(context, first, other));
 }
 
 }  // namespace
@@ -48,8 +49,7 @@ uint32_t VerifyManifest(Vesk2ManifestContext* context, int64_t notBefore, int64_
     progress.callback = context->progressCallback;
     progress.user = context->progressUser;
     ProgressScope scope(&progress);
-    std::uint32_t r =
-        GuardCode([&] { return Manifest::VerifyManifest(context, notBefore, notAfter); });
+    std::uint32_t r = GuardCode([&] { return VerifyManifestFolder(context, notBefore, notAfter); });
     kv_orn_log_write(5, u"%s: Verification status: %hs", kFunction, context->statusText.c_str());
     TelemetryAppend(context->statusText);
     kv_orn_log_write(5, u"%s: Vesk telemetry entries after last verification: %hs", kFunction,

@@ -13,6 +13,7 @@
 #include <new>
 #include <string>
 
+#include "base/statistics_text.h"
 #include "crypto/tessl.h"
 #include "logging/log.h"
 #include "manifest/manifest.h"
@@ -30,7 +31,6 @@
 #include "stores/crl_sequence.h"
 #include "stores/reduction.h"
 #include "stores/revocation_check.h"
-#include "stores/statistics_text.h"
 
 using KVsysutil::KvBufferInt;
 
@@ -253,8 +253,8 @@ vesk2::Result ManifestRead::Authorize(std::int64_t notBefore, std::int64_t notAf
 
     Log(u"%s: Verifying ReductA");
     const vesk2::Result granted =
-        Verify::ReductA(library_, acl.Get(), chain.Get(), objectCert_->GetSubject(),
-                        context_->requestedTag.Get(), validity_.Get());
+        CheckAuthorization(library_, acl.Get(), chain.Get(), objectCert_->GetSubject(),
+                           context_->requestedTag.Get(), validity_.Get());
     if (!granted.ok()) return granted;
     validity_.Reset();
     return vesk2::kOk;

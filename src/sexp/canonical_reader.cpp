@@ -43,7 +43,7 @@ class CountedText {
                 ++position_;
                 open.pop_back();
             } else if (c == '(') {
-                if (open.size() >= static_cast<std::size_t>(kMaxNesting)) {
+                if (open.size() >= static_cast<std::size_t>(kMaxReaderNesting)) {
                     return VESK2_ERR_INVALID_S_EXPRESSION;
                 }
                 code = OpenList();

@@ -48,7 +48,7 @@ class PlainText {
             SExpression* list = open.empty() ? root : open.back();
             std::uint32_t code;
             if (c == '(') {
-                if (open.size() + 1 >= static_cast<std::size_t>(kMaxNesting)) {
+                if (open.size() + 1 >= static_cast<std::size_t>(kMaxReaderNesting)) {
                     return VESK2_ERR_INVALID_S_EXPRESSION;
                 }
                 ++position_;

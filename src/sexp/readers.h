@@ -1,6 +1,6 @@
 // The three readers of S-expression text. Each leaves *out null on failure
 // and releases what it built; on success *out is a new list (count 1).
-// Nesting deeper than kMaxNesting lists is refused with 29.
+// Nesting deeper than kMaxReaderNesting lists is refused with 29.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +15,9 @@ namespace KvVesk2 {
 
 class SExpression;
 
-constexpr int kMaxNesting = 1024;
+// The deepest nesting of lists the readers accept. The engine keeps a
+// lower limit of its own (engine/reader.h, kMaxEngineNesting).
+constexpr int kMaxReaderNesting = 1024;
 
 // Stream reader: strict canonical encoding with display hints, starting at
 // the source's position and stopping after the closing parenthesis of the

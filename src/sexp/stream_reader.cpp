@@ -32,7 +32,7 @@ std::uint32_t ReadInto(SExpression* root, KVsysutil::KvBuffer* source, Vesk2Cont
             continue;
         }
         if (byte == '(') {
-            if (open.size() >= static_cast<std::size_t>(kMaxNesting)) {
+            if (open.size() >= static_cast<std::size_t>(kMaxReaderNesting)) {
                 return VESK2_ERR_INVALID_S_EXPRESSION;
             }
             source->Match("(", 1, kMove);

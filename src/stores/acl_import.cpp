@@ -4,18 +4,18 @@
 #include <new>
 #include <string>
 
+#include "base/path_routines.h"
+#include "base/scoped_listing.h"
+#include "base/text_routines.h"
 #include "logging/log.h"
 #include "platform/memory.h"
 #include "platform/result.h"
 #include "sexp/ref.h"
 #include "stores/acl_entry.h"
 #include "stores/file_digest_text.h"
-#include "stores/path_routines.h"
-#include "stores/scoped_listing.h"
 #include "stores/store_access.h"
 #include "stores/store_directories.h"
 #include "stores/store_paths.h"
-#include "stores/text_routines.h"
 
 namespace KvVesk2 {
 

@@ -3,7 +3,8 @@
 
 #include <new>
 
-#include "interface/file_item.h"
+#include "base/scoped_listing.h"
+#include "base/text_routines.h"
 #include "platform/memory.h"
 #include "sexp/kv_buffer.h"
 #include "sexp/readers.h"
@@ -17,10 +18,8 @@
 #include "stores/crl_sequence.h"
 #include "stores/reduction.h"
 #include "stores/revocation_check.h"
-#include "stores/scoped_listing.h"
 #include "stores/store_access.h"
 #include "stores/store_paths.h"
-#include "stores/text_routines.h"
 
 namespace KvVesk2 {
 
@@ -134,25 +133,25 @@ std::uint32_t LoadCertFile(CertSequence** out, const char16_t* name, std::uint32
     return result;
 }
 
-FileItem* CertFind(const char16_t* folder) {
+bool ListCertFiles(const char16_t* folder, std::vector<WideText>& names) {
     WideText home;
     if (!folder) {
         home.reset(CalcDir(u"cert", StoreLocation::Home));
-        if (!home) return nullptr;
+        if (!home) return false;
         folder = home.get();
     }
     ScopedListing listing;
-    if (listing.Open(folder, u"*.cert") != 0) return nullptr;
-    FileItemList items;
-    bool complete = true;
+    if (listing.Open(folder, u"*.cert") != 0) return false;
     while (const char16_t* name = listing.Next(false)) {
-        if (!items.Append(name, nullptr, 0)) {
-            complete = false;
-            break;
+        WideText copy(DuplicateText(name));
+        // A list cut short by memory is not handed out as if it were whole.
+        if (!copy) {
+            names.clear();
+            return false;
         }
+        names.push_back(std::move(copy));
     }
-    // A list cut short by memory is not handed out as if it were whole.
-    return complete ? items.Release() : nullptr;
+    return true;
 }
 
 vesk2::Result CertSequence::Verify(const DExpression* key, const DExpression* tag,
@@ -248,7 +247,7 @@ vesk2::Result VerifyCertSequence(const CertSequence* sequence, const DExpression
     if ((result = MakeValidity(context, notBefore, notAfter, &validity)) != 0) {
         return Result::FromCode(result);
     }
-    return Verify::ReductA(context, acl.Get(), copies.Get(), key, tag, validity.Get());
+    return CheckAuthorization(context, acl.Get(), copies.Get(), key, tag, validity.Get());
 }
 
 }  // namespace KvVesk2

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "base/text_routines.h"
 #include "platform/result.h"
 #include "sexp/s_expression.h"
 #include "vesk2.h"
@@ -59,16 +61,17 @@ std::uint32_t LoadCertFile(CertSequence** out, const char16_t* name, std::uint32
                            Vesk2Context* context);
 
 // The ".cert" file names (without folder) of `folder`, or of the home store
-// when it is null, as a FileItem list in listing order; null when nothing is
-// listed. The caller frees it with FreeFileItemList.
-FileItem* CertFind(const char16_t* folder);
+// when it is null, appended to `names` in listing order. False, with `names`
+// empty, when the folder cannot be listed or a name cannot be copied; throws
+// std::bad_alloc when the array cannot grow.
+bool ListCertFiles(const char16_t* folder, std::vector<WideText>& names);
 
 // The last step of CertSequence::Verify: reduces copies of the chain's
 // certificates (without their revocation fields) against the ACL for `key`
 // (the first certificate's subject when null), `tag` and the validity made
 // of the bounds given. VESK2_ERR_INVALID_SEQUENCE for an empty or
 // incomplete sequence, VESK2_ERR_ACL_ENTRY_NOT_FOUND when no ACL can be
-// imported, else the reduction's result (Verify::ReductA).
+// imported, else the reduction's result (CheckAuthorization).
 vesk2::Result VerifyCertSequence(const CertSequence* sequence, const DExpression* key,
                                  const DExpression* tag, TimeStamp* notBefore, TimeStamp* notAfter);
 

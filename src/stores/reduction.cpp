@@ -172,9 +172,9 @@ vesk2::Result EngineResult(std::int32_t code) {
     return code == Engine::SPKI_OK ? vesk2::kOk : vesk2::Result::Engine(code);
 }
 
-vesk2::Result Verify::ReductA(Vesk2Context* context, const DExpression* acl,
-                              const DExpression* certificates, const DExpression* key,
-                              const DExpression* tag, const DExpression* validity) {
+vesk2::Result CheckAuthorization(Vesk2Context* context, const DExpression* acl,
+                                 const DExpression* certificates, const DExpression* key,
+                                 const DExpression* tag, const DExpression* validity) {
     return vesk2::CatchExhaustion(
         [&] { return Reduct(context, acl, certificates, key, tag, validity); });
 }

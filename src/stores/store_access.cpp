@@ -3,10 +3,10 @@
 #include <new>
 #include <string>
 
+#include "base/path_routines.h"
 #include "logging/log.h"
 #include "platform/file.h"
 #include "platform/result.h"
-#include "stores/path_routines.h"
 #include "vesk2.h"
 
 namespace KvVesk2 {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "stores/store_location.h"
+#include "sexp/store_location.h"
 
 namespace KvVesk2 {
 

@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "crypto/tessl.h"
-#include "engine/spki_bytes.h"
-#include "engine/spki_keywords.h"
-#include "engine/spki_pool.h"
+#include "engine/bytes.h"
+#include "engine/keywords.h"
+#include "engine/pool.h"
 #include "engine_fixture.h"
 #include "platform/memory.h"
 #include "sexp/s_expression.h"
@@ -96,13 +96,13 @@ TEST_F(ReaderTest, HeadsBecomeKeywordOrNameHeads) {
 }
 
 TEST_F(ReaderTest, NestingIsBounded) {
-    for (int depth : {kMaxNesting, kMaxNesting + 1, 100000}) {
+    for (int depth : {kMaxEngineNesting, kMaxEngineNesting + 1, 100000}) {
         std::string text;
         for (int i = 0; i < depth; ++i) text += "(1:a";
         text += std::string(static_cast<std::size_t>(depth), ')');
         SpkiNode* node = nullptr;
         std::int32_t rc = ParseCanonical(text, &node);
-        EXPECT_EQ(depth <= kMaxNesting ? 0 : SPKI_ERR_BAD_SEXP, rc) << depth;
+        EXPECT_EQ(depth <= kMaxEngineNesting ? 0 : SPKI_ERR_BAD_SEXP, rc) << depth;
         if (rc == 0) {
             EXPECT_EQ(text, Print(node));
         }

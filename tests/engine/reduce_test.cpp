@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/spki_digest.h"
-#include "engine/spki_principal.h"
+#include "engine/digest.h"
+#include "engine/principal.h"
 #include "engine_fixture.h"
 #include "platform/memory.h"
 

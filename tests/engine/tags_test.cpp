@@ -1,8 +1,9 @@
 // Comparison and intersection of tags, their elements and ordered values.
-#include "engine/spki_bytes.h"
-#include "engine/spki_keywords.h"
-#include "engine/spki_ordered.h"
-#include "engine/spki_tags.h"
+#include "engine/tags.h"
+
+#include "engine/bytes.h"
+#include "engine/keywords.h"
+#include "engine/ordered.h"
 #include "engine_fixture.h"
 
 namespace KvVesk2::Engine::Testing {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "base/telemetry.h"
 #include "crypto/tessl.h"
 #include "engine/engine_fixture.h"
 #include "hardening_fixture.h"
@@ -14,7 +15,6 @@
 #include "stores/cert_sequence.h"
 #include "stores/crl_sequence.h"
 #include "stores/reduction.h"
-#include "stores/telemetry.h"
 #include "vesk2.h"
 
 namespace hardeningtest {
@@ -76,13 +76,13 @@ TEST_F(OutOfMemory, ReductionWithNamesAndThresholds) {
     Ref<SExpression> key = Counted(Canon("(public-key P)"));
     Ref<SExpression> tag = Counted(Canon("(tag a)"));
     Ref<SExpression> validity = Counted(Canon("(valid (not-after 2100-01-01_00:00:00))"));
-    ASSERT_TRUE(KvVesk2::Verify::ReductA(nullptr, acl.Get(), certs.Get(), key.Get(), tag.Get(),
-                                         validity.Get())
+    ASSERT_TRUE(KvVesk2::CheckAuthorization(nullptr, acl.Get(), certs.Get(), key.Get(), tag.Get(),
+                                            validity.Get())
                     .ok());
     Sweep({"ReductA",
            [&] {
-               return std::int64_t{KvVesk2::Verify::ReductA(nullptr, acl.Get(), certs.Get(),
-                                                            key.Get(), tag.Get(), validity.Get())
+               return std::int64_t{KvVesk2::CheckAuthorization(nullptr, acl.Get(), certs.Get(),
+                                                               key.Get(), tag.Get(), validity.Get())
                                        .value()};
            },
            {VESK2_ERR_MEM_ALLOC, SPKI_ERR_NO_MEM, SPKI_ERR_NO_POOL, TESSL_ERR_NO_MEMORY}});

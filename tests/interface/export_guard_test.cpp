@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 #include "crypto/tessl.h"
-#include "engine/spki_errors.h"
+#include "engine/errors.h"
 #include "platform/memory.h"
 #include "platform/result.h"
 #include "support/result_print.h"

@@ -2,10 +2,10 @@
 // of the crypto module.
 #include <gtest/gtest.h>
 
+#include "base/telemetry.h"
 #include "crypto/binding.h"
 #include "crypto/module_locator.h"
 #include "platform/memory.h"
-#include "stores/telemetry.h"
 #include "support/temp_dir.h"
 #include "vesk2.h"
 

@@ -4,11 +4,11 @@
 
 #include <algorithm>
 
+#include "base/telemetry.h"
 #include "body_helpers.h"
 #include "manifest_fixture.h"
 #include "platform/memory.h"
 #include "platform/text.h"
-#include "stores/telemetry.h"
 
 using namespace manifesttest;
 using bodytest::Outcomes;

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "engine/spki_errors.h"
+#include "engine/errors.h"
 #include "manifest/manifest.h"
 #include "manifest_fixture.h"
 #include "sexp/kv_buffer.h"

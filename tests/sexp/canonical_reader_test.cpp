@@ -117,9 +117,9 @@ TEST(CountedTextReader, RefusesBadArgumentsAndDeepNesting) {
         return text + std::string(depth, ')');
     };
     position = 0;
-    EXPECT_EQ(ParseCounted(nested(KvVesk2::kMaxNesting), &list, &position), 0u);
+    EXPECT_EQ(ParseCounted(nested(KvVesk2::kMaxReaderNesting), &list, &position), 0u);
     position = 0;
-    EXPECT_EQ(ParseCounted(nested(KvVesk2::kMaxNesting + 1), &list, &position),
+    EXPECT_EQ(ParseCounted(nested(KvVesk2::kMaxReaderNesting + 1), &list, &position),
               VESK2_ERR_INVALID_S_EXPRESSION);
     position = 0;
     EXPECT_EQ(ParseCounted(nested(100000), &list, &position), VESK2_ERR_INVALID_S_EXPRESSION);

@@ -107,8 +107,8 @@ TEST(StreamReader, RefusesNonNullOutAndMissingSource) {
 TEST(StreamReader, NestingIsBounded) {
     auto nested = [](int depth) { return std::string(depth, '(') + std::string(depth, ')'); };
     Ref<SExpression> list;
-    EXPECT_EQ(ReadStream(nested(KvVesk2::kMaxNesting), &list), 0u);
-    EXPECT_EQ(ReadStream(nested(KvVesk2::kMaxNesting + 1), &list), 29u);
+    EXPECT_EQ(ReadStream(nested(KvVesk2::kMaxReaderNesting), &list), 0u);
+    EXPECT_EQ(ReadStream(nested(KvVesk2::kMaxReaderNesting + 1), &list), 29u);
     EXPECT_EQ(ReadStream(nested(100000), &list), 29u);
     EXPECT_EQ(ReadStream(std::string(100000, '('), &list), 29u);
 }

@@ -3,13 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "base/dir_list.h"
+#include "base/text_routines.h"
 #include "log_watch.h"
 #include "platform/memory.h"
 #include "platform/text.h"
 #include "sexp/time_stamp.h"
 #include "stores/acl_entry.h"
-#include "stores/dir_list.h"
-#include "stores/text_routines.h"
 #include "support/byte_source.h"
 #include "support/trust_store.h"
 #include "trust_fixture.h"

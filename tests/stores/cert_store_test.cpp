@@ -136,17 +136,16 @@ TEST_F(CertStoreTest, ParseForms) {
 }
 
 TEST_F(CertStoreTest, CertFindListsTheStore) {
-    EXPECT_EQ(KvVesk2::CertFind(nullptr), nullptr);  // no store folder yet
+    EXPECT_EQ(::CertFind(nullptr), nullptr);  // no store folder yet
     fs::create_directories(HomeCerts());
-    EXPECT_EQ(KvVesk2::CertFind(nullptr), nullptr);  // an empty one
+    EXPECT_EQ(::CertFind(nullptr), nullptr);  // an empty one
     for (const char* name : {"a.cert", "B.CERT", "a.cert.bak", "c.crl"}) {
         vesk2test::WriteFile(HomeCerts() / name, "x");
     }
-    EXPECT_EQ(Names(KvVesk2::CertFind(nullptr)), (std::set<std::string>{"a.cert", "B.CERT"}));
+    EXPECT_EQ(Names(::CertFind(nullptr)), (std::set<std::string>{"a.cert", "B.CERT"}));
     fs::create_directories(Folder("other"));
     vesk2test::WriteFile(Folder("other") / "z.cert", "x");
-    EXPECT_EQ(Names(KvVesk2::CertFind(Wide(Folder("other")).c_str())),
-              (std::set<std::string>{"z.cert"}));
+    EXPECT_EQ(Names(::CertFind(Wide(Folder("other")).c_str())), (std::set<std::string>{"z.cert"}));
 }
 
 TEST_F(CertStoreTest, VerifyAChain) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/text_routines.h"
 #include "log_watch.h"
 #include "platform/memory.h"
 #include "platform/text.h"
@@ -14,7 +15,6 @@
 #include "spki/crl.h"
 #include "stores/acl_entry.h"
 #include "stores/crl_sequence.h"
-#include "stores/text_routines.h"
 #include "support/byte_source.h"
 #include "support/trust_store.h"
 #include "trust_fixture.h"

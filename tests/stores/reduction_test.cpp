@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/spki_errors.h"
+#include "engine/errors.h"
 #include "log_watch.h"
 #include "sexp/s_expression.h"
 #include "stores/acl_entry.h"
@@ -15,8 +15,8 @@
 namespace storetest {
 namespace {
 
+using KvVesk2::CheckAuthorization;
 using KvVesk2::SExpression;
-using KvVesk2::Verify;
 using vesk2::Result;
 
 constexpr Result kGranted = vesk2::kOk;
@@ -44,7 +44,7 @@ class ReductionTest : public StoreTest {
                           CertOf(MiddleKey(), LeafKey().Public(), Tag("(*)"))});
         Ref<SExpression> key = ToList(LeafKey().Public());
         Ref<SExpression> tag = ToList(Tag(requested));
-        return Verify::ReductA(nullptr, acl.Get(), chain.Get(), key.Get(), tag.Get(), nullptr);
+        return CheckAuthorization(nullptr, acl.Get(), chain.Get(), key.Get(), tag.Get(), nullptr);
     }
 };
 
@@ -89,19 +89,19 @@ TEST_F(ReductionTest, MissingInputsAndUnreachedKeys) {
     Ref<SExpression> none = Certificates({});
     Ref<SExpression> key = ToList(LeafKey().Public());
     Ref<SExpression> tag = ToList(Tag("(install)"));
-    EXPECT_EQ(Verify::ReductA(nullptr, nullptr, none.Get(), key.Get(), tag.Get(), nullptr),
+    EXPECT_EQ(CheckAuthorization(nullptr, nullptr, none.Get(), key.Get(), tag.Get(), nullptr),
               kInvalidParam);
-    EXPECT_EQ(Verify::ReductA(nullptr, acl.Get(), nullptr, key.Get(), tag.Get(), nullptr),
+    EXPECT_EQ(CheckAuthorization(nullptr, acl.Get(), nullptr, key.Get(), tag.Get(), nullptr),
               kInvalidParam);
-    EXPECT_EQ(Verify::ReductA(nullptr, acl.Get(), none.Get(), nullptr, tag.Get(), nullptr),
+    EXPECT_EQ(CheckAuthorization(nullptr, acl.Get(), none.Get(), nullptr, tag.Get(), nullptr),
               kInvalidParam);
     // An entry for another key and no certificates.
-    EXPECT_EQ(Verify::ReductA(nullptr, acl.Get(), none.Get(), key.Get(), tag.Get(), nullptr),
+    EXPECT_EQ(CheckAuthorization(nullptr, acl.Get(), none.Get(), key.Get(), tag.Get(), nullptr),
               kNotAuthorized);
     // The key itself in the ACL, within and outside a validity window.
     TrustKey("leaf.acl", LeafKey(), Tag("(install)"));
     acl = ImportAcl();
-    EXPECT_EQ(Verify::ReductA(nullptr, acl.Get(), none.Get(), key.Get(), tag.Get(), nullptr),
+    EXPECT_EQ(CheckAuthorization(nullptr, acl.Get(), none.Get(), key.Get(), tag.Get(), nullptr),
               kGranted);
     producer::CertSpec old;
     old.issuer = OtherKey().Public();
@@ -113,11 +113,13 @@ TEST_F(ReductionTest, MissingInputsAndUnreachedKeys) {
     acl = ImportAcl();
     Ref<SExpression> expired = Certificates({producer::MakeCert(old)});
     Ref<SExpression> today = ToList(producer::ValiditySexp({Day(-1), Day(1)}));
-    EXPECT_EQ(Verify::ReductA(nullptr, acl.Get(), expired.Get(), key.Get(), tag.Get(), today.Get()),
-              kNotAuthorized);
+    EXPECT_EQ(
+        CheckAuthorization(nullptr, acl.Get(), expired.Get(), key.Get(), tag.Get(), today.Get()),
+        kNotAuthorized);
     Ref<SExpression> then = ToList(producer::ValiditySexp({"2000-06-01_00:00:00", {}}));
-    EXPECT_EQ(Verify::ReductA(nullptr, acl.Get(), expired.Get(), key.Get(), tag.Get(), then.Get()),
-              kGranted);
+    EXPECT_EQ(
+        CheckAuthorization(nullptr, acl.Get(), expired.Get(), key.Get(), tag.Get(), then.Get()),
+        kGranted);
 }
 
 TEST(TagGrantedTest, Table) {

@@ -117,8 +117,8 @@ TEST_F(StoresMemoryTest, NarrowerGrantStaysRefused) {
     Sweep(
         Nothing,
         [&] {
-            return KvVesk2::Verify::ReductA(nullptr, acl.Get(), chain.Get(), key.Get(), tag.Get(),
-                                            nullptr)
+            return KvVesk2::CheckAuthorization(nullptr, acl.Get(), chain.Get(), key.Get(),
+                                               tag.Get(), nullptr)
                 .Code();
         },
         VESK2_ERR_NOT_GRANTED, true);
