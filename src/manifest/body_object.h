@@ -12,8 +12,8 @@
 #include <memory>
 #include <vector>
 
+#include "base/text_routines.h"
 #include "manifest/body_names.h"
-#include "stores/text_routines.h"
 #include "vesk2.h"
 
 namespace KVsysutil {

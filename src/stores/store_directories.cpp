@@ -2,13 +2,13 @@
 
 #include <new>
 
+#include "base/path_routines.h"
 #include "logging/log.h"
 #include "platform/environment.h"
 #include "platform/file.h"
 #include "platform/path_separator.h"
 #include "platform/text.h"
-#include "stores/path_routines.h"
-#include "stores/store_location.h"
+#include "sexp/store_location.h"
 #include "stores/store_paths.h"
 
 namespace KvVesk2 {

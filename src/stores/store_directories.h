@@ -18,7 +18,8 @@ namespace KvVesk2 {
 const char16_t* GetHomeDirectory();
 const char16_t* GetGlobalDirectory();
 
-// Store a folder text: 0, or 22 for null or a text that with its terminator
+// Store a folder text: 0, or EINVAL (22, the C library's code, which the
+// directory exports return) for null or a text that with its terminator
 // exceeds 260 units (the text is then emptied). An empty text makes the next
 // use resolve afresh.
 std::uint32_t SetHomeDirectory(const char16_t* folder);

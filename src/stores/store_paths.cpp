@@ -2,13 +2,13 @@
 
 #include <string>
 
+#include "base/path_routines.h"
+#include "base/text_routines.h"
 #include "logging/log.h"
 #include "platform/file.h"
 #include "platform/memory.h"
 #include "platform/path_separator.h"
-#include "stores/path_routines.h"
 #include "stores/store_directories.h"
-#include "stores/text_routines.h"
 #include "vesk2.h"
 
 namespace KvVesk2 {

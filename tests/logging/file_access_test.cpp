@@ -38,7 +38,7 @@ namespace fs = std::filesystem;
 
 std::unique_ptr<FileAccess> MakeAccess(std::uint32_t options = 0) {
     return std::make_unique<FileAccess>(u"vesk2", u"vesk2-64", new KvOrnLogging::FileLowLevel(),
-                                        new KvOrnLogging::FileUtilsWin32(), options);
+                                        new KvOrnLogging::FileUtils(), options);
 }
 
 void Put(FileAccess& access, const std::string& text) {

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "logging/log_settings.h"
-#include "logging/logger_win.h"
+#include "logging/file_logger.h"
 #include "platform/named_mutex.h"
 #include "platform/registry.h"
 #include "platform/text.h"

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "log_test_support.h"
+#include "logging/file_logger.h"
 #include "logging/log.h"
 #include "logging/log_settings.h"
-#include "logging/logger_win.h"
 #include "platform/ansi_text.h"
 #include "platform/debug_output.h"
 #include "platform/memory.h"
@@ -25,7 +25,7 @@
 
 namespace {
 
-using KvOrnLogging::LoggerWin;
+using KvOrnLogging::FileLogger;
 using logtest::LogLine;
 using logtest::LogRoot;
 using logtest::ParseLogLine;
@@ -62,8 +62,8 @@ int CallerError() {
 }
 #endif
 
-std::unique_ptr<LoggerWin> Registered(std::uint32_t options = kLazy, std::uint32_t level = 4) {
-    auto logger = std::make_unique<LoggerWin>();
+std::unique_ptr<FileLogger> Registered(std::uint32_t options = kLazy, std::uint32_t level = 4) {
+    auto logger = std::make_unique<FileLogger>();
     logger->Init(u"vesk2", u"vesk2-64", level, options);
     return logger;
 }
@@ -254,7 +254,7 @@ TEST(Logger, KeepsErrnoAcrossEveryCall) {
         call();
         EXPECT_EQ(CallerError(), 4321) << what;
     };
-    auto logger = std::make_unique<LoggerWin>();
+    auto logger = std::make_unique<FileLogger>();
     check("Init", [&] { logger->Init(u"vesk2", u"vesk2-64", 4, kLazy); });
     check("Write (opens, rotates)", [&] { logger->Write(5, u"%s", u"x"); });
     check("Write again", [&] { logger->Write(5, u"%s", u"y"); });
@@ -366,7 +366,7 @@ TEST(Logger, ThreadsOfOneProcessWriteWholeLines) {
 TEST(Logger, OutOfMemoryAnywhereLosesMessagesButNothingElse) {
     for (std::int64_t n = 0;; ++n) {
         LogRoot root;
-        auto logger = std::make_unique<LoggerWin>();
+        auto logger = std::make_unique<FileLogger>();
         vesk2::MemFailAfter(n);
         errno = 77;
         logger->Init(u"vesk2", u"vesk2-64", 4, kLazy);

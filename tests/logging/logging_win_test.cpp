@@ -119,7 +119,7 @@ TEST(MultiProcessWin, WritersNeverInterleaveLoseLinesOrRotateTwice) {
 TEST(FileAccessWin, MutexAbandonedByADeadProcessCountsAsAcquired) {
     LogRoot root;
     KvOrnLogging::FileAccess access(u"vesk2", u"vesk2-64", new KvOrnLogging::FileLowLevel(),
-                                    new KvOrnLogging::FileUtilsWin32(), 0);
+                                    new KvOrnLogging::FileUtils(), 0);
     const std::u16string name =
         KvOrnLogging::LogMutexName(vesk2::ToUtf16(root.LogPath().string()), false);
     const std::string narrow = vesk2::ToUtf8(name);

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "log_test_support.h"
+#include "logging/file_logger.h"
 #include "logging/log_settings.h"
-#include "logging/logger_win.h"
 #include "platform/named_mutex.h"
 #include "platform/text.h"
 #include "support/other_user.h"
@@ -33,7 +33,7 @@ const std::string kPadding = "-----------------------------------------------:";
     char go;
     if (read(startFd, &go, 1) < 0) _exit(3);  // returns 0 when the parent closes the pipe
     {
-        KvOrnLogging::LoggerWin logger;
+        KvOrnLogging::FileLogger logger;
         logger.Init(u"vesk2", u"vesk2-64", 4, 0);
         for (int i = 0; i < kLines; ++i) {
             logger.Write(4, u"%s: child %d line %05d %hs", u"KvVesk2::Test", child, i,

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "logging/logger_win.h"
+#include "logging/file_logger.h"
 #include "platform/named_mutex.h"
 #include "platform/text.h"
 
@@ -20,7 +20,7 @@ const char kPadding[] = "-----------------------------------------------:";
 int Write(int child, int lines, const char* event) {
     HANDLE start = OpenEventA(SYNCHRONIZE, FALSE, event);
     if (!start || WaitForSingleObject(start, 60000) != WAIT_OBJECT_0) return 3;
-    KvOrnLogging::LoggerWin logger;
+    KvOrnLogging::FileLogger logger;
     logger.Init(u"vesk2", u"vesk2-64", 4, 0);
     for (int i = 0; i < lines; ++i) {
         logger.Write(4, u"%s: child %d line %05d %hs", u"KvVesk2::Test", child, i, kPadding);
