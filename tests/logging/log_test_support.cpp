@@ -5,8 +5,8 @@
 #include <cctype>
 #include <cstdio>
 
-#include "logging/log_settings.h"
 #include "logging/file_logger.h"
+#include "logging/log_settings.h"
 #include "platform/named_mutex.h"
 #include "platform/registry.h"
 #include "platform/text.h"
