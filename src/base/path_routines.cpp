@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/memory.h"
+#include "platform/path_separator.h"
 
 namespace KvVesk2 {
 namespace {
@@ -36,7 +37,7 @@ char16_t* PathJoin(char16_t* target, std::size_t capacity, const char16_t* a, co
     bool first = true;
     for (const char16_t* part : parts) {
         if (!part) continue;
-        if (!first) target[at++] = u'/';
+        if (!first) target[at++] = vesk2::kPathSeparator;
         first = false;
         std::size_t n = Length(part);
         std::memcpy(target + at, part, n * sizeof(char16_t));

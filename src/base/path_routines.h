@@ -1,5 +1,6 @@
 // Bounded path routines under the 260-unit limit of store paths. Paths are
-// read with '/' and '\' alike as the separator; a separator written is '/'.
+// read with '/' and '\' alike as the separator; a separator written is the
+// system's (platform/path_separator.h: '/' on Linux, '\' on Windows).
 #pragma once
 
 #include <cstddef>
@@ -17,7 +18,7 @@ inline bool IsSeparator(char16_t c) {
     return c == u'/' || c == u'\\';
 }
 
-// Joins the non-null parts with one '/' before every part but the first
+// Joins the non-null parts with one separator before every part but the first
 // written; an empty part still gets its separator. With a null target,
 // returns a new block of exactly the needed size (null when memory runs out);
 // otherwise writes into the target and returns it, or writes nothing and

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "logging/log_settings.h"
+#include "platform/ansi_text.h"
 #include "platform/clock.h"
 #include "platform/debug_output.h"
 #include "platform/last_error.h"
@@ -48,8 +49,8 @@ void FileLogger::InitA(const char* component, const char* name, std::uint32_t le
                        std::uint32_t options) {
     vesk2::LastErrorKeeper keep;
     try {
-        std::u16string wideComponent = vesk2::ToUtf16(component ? component : "");
-        std::u16string wideName = vesk2::ToUtf16(name ? name : "");
+        std::u16string wideComponent = vesk2::AnsiToUtf16(component ? component : "");
+        std::u16string wideName = vesk2::AnsiToUtf16(name ? name : "");
         Init(wideComponent.c_str(), wideName.c_str(), level, options);
     } catch (...) {
         // Out of memory: the registration is lost, as every other failure.
@@ -203,7 +204,7 @@ void FileLogger::WriteVA(int level, const char* format, std::va_list args) {
         }
         std::u16string wide;
         try {
-            wide = vesk2::ToUtf16(std::string_view(narrow.data(), std::size_t(length)));
+            wide = vesk2::AnsiToUtf16(std::string_view(narrow.data(), std::size_t(length)));
         } catch (...) {
             Write(kLevelError, u"KV_ORN_LOG failure: unable to convert ANSI to UNICODE. Format: %S",
                   format);

@@ -7,6 +7,7 @@
 #include "logging/log.h"
 #include "platform/file.h"
 #include "platform/memory.h"
+#include "platform/path_separator.h"
 #include "stores/store_directories.h"
 #include "vesk2.h"
 
@@ -46,7 +47,7 @@ std::uint32_t BuildBase(char16_t* buffer, const char16_t* folder, const char16_t
     const char16_t* file = FileNamePart(name);
     if (!file) return VESK2_ERR_INVALID_PARAM;
     std::size_t used = std::char_traits<char16_t>::length(buffer);
-    buffer[used++] = u'/';
+    buffer[used++] = vesk2::kPathSeparator;
     buffer[used] = u'\0';
     return CopyWide(buffer + used, kMaxPath - used, file) == 0 ? 0 : VESK2_ERR_BUFFER_OVERFLOW;
 }

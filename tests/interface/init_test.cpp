@@ -47,7 +47,7 @@ TEST_F(Init, WithoutAnOutPointerStillClearsAndBinds) {
 TEST_F(Init, MissingModuleGives126AndStillAContext) {
     vesk2test::TempDir empty;
     KvVesk2::GetLoadingContext().searchExeFolder = false;
-    KvVesk2::SetSystemFolderOverride(empty.path().c_str());
+    KvVesk2::SetSystemFolderOverride(empty.path().string().c_str());
     Vesk2Context* context = nullptr;
     EXPECT_EQ(Vesk2Init(&context, 5), VESK2_ERR_MODULE_NOT_FOUND);
     ASSERT_NE(context, nullptr);

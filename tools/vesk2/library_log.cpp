@@ -44,6 +44,8 @@ std::string FromUtf16(const std::string& bytes) {
     return out;
 }
 
+#ifndef _WIN32
+// The emulated registry of Linux, in hive files.
 // A hive's text as UTF-8 without its header line; empty when there is none.
 std::string HiveBody(const fs::path& path) {
     std::string bytes = ReadFile(path);
@@ -76,6 +78,8 @@ bool WriteHive(const fs::path& path, const std::string& body, const std::string&
     fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write, error);
     return bool(out) && !error;
 }
+
+#endif
 
 }  // namespace
 

@@ -1,6 +1,4 @@
-// Key pairs on libcrypto.
-#include "producer/keys.h"
-
+// Key pairs on libcrypto (gcrypt/keys.cpp is the libgcrypt back-end's).
 #include <openssl/bio.h>
 #include <openssl/bn.h>
 #include <openssl/core_names.h>
@@ -11,6 +9,7 @@
 
 #include "producer/error.h"
 #include "producer/files.h"
+#include "producer/keys.h"
 
 namespace producer {
 namespace {
