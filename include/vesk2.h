@@ -171,46 +171,90 @@ typedef struct Vesk2CrlRecord {
 
 /* ---- Library frame ---------------------------------------------------- */
 
-/* The static message of a code; "VESK_UNKNOWN_ERROR" outside 0..76. */
+/* The static UTF-16 message of a result code: its symbolic name (for
+ * example "VESK2_ERR_SIGNATURE"), "Success" for 0, "Failure" for 1 and a
+ * sentence for 67. Codes outside 0..76 (126, 127, the trust engine's
+ * codes, the crypto module's TESSL_ERR_* codes) give "VESK_UNKNOWN_ERROR".
+ * Never fails; the text is static and never freed. */
 VESK2_API const char16_t* Vesk2ErrorMessage(int32_t code);
-/* 10100. */
+
+/* The library's version as a number: 10100 for 1.1.0 (major * 10000 +
+ * minor * 100 + patch). */
 VESK2_API uint32_t Vesk2VersionNumber(void);
-/* Static "735"; never freed. */
+
+/* The build text "735", UTF-16 and UTF-8. Static: never freed. */
 VESK2_API const char16_t* Vesk2VersionExtra(void);
 VESK2_API const char* Vesk2VersionExtraA(void);
-/* Releases a block the library handed out (NULL accepted). */
+
+/* Releases a block the library handed out: the texts of Vesk2WideToAscii
+ * and Vesk2AsciiToWide. NULL is accepted. Not for lists, contexts or
+ * records, which have their own release functions. */
 VESK2_API void Vesk2Free(void* block);
-/* New NUL-terminated UTF-8 copy of `length` UTF-16 units (0xFFFFFFFF: up to
- * the NUL); the length of the result goes to *outLength when given.
- * Released with Vesk2Free. NULL for NULL input or when memory runs out;
- * *outLength is then left unchanged. */
+
+/* A new NUL-terminated UTF-8 copy of `length` UTF-16 units (0xFFFFFFFF: up
+ * to the NUL); the length of the result in bytes goes to *outLength when
+ * given. Ill-formed UTF-16 becomes U+FFFD. Released with Vesk2Free. NULL
+ * for NULL input or when memory runs out; *outLength is then left
+ * unchanged. */
 VESK2_API char* Vesk2WideToAscii(const char16_t* text, uint32_t length, uint32_t* outLength);
-/* The reverse direction; the length is counted in UTF-16 units. */
+
+/* The reverse of Vesk2WideToAscii: `length` counts bytes of UTF-8 input,
+ * *outLength UTF-16 units of the result. Released with Vesk2Free; NULL for
+ * NULL input or when memory runs out. */
 VESK2_API char16_t* Vesk2AsciiToWide(const char* text, uint32_t length, uint32_t* outLength);
+
+/* Returns at once; does nothing. */
 VESK2_API void Vesk2DoNothing(void);
-/* Frees a FileItem list (NULL accepted); returns the number of items. */
+
+/* Frees a FileItem list handed out by the library (CertFind) or made by the
+ * caller through it: every item with its texts. NULL is accepted. Returns
+ * the number of items freed. Never for the four entry lists of a manifest
+ * context, which the context owns. */
 VESK2_API uint32_t FreeFileItemList(FileItem* first);
-/* 1 when the path holds a folder part ('/' or '\'), 0 for a bare file name.
- * An empty path or NULL gives 0; a path ending in a separator gives 1 (it
- * names no file, so it is not taken as a bare store name). */
+
+/* 1 when the path holds a folder part ('/' or '\'), 0 for a bare file
+ * name, which the certificate and revocation-list functions look up in the
+ * store folders. An empty path or NULL gives 0; a path ending in a
+ * separator gives 1 (it names no file, so it is not taken as a bare store
+ * name). */
 VESK2_API uint32_t CheckCustomPath(const char16_t* path);
 
 /* ---- Initialization --------------------------------------------------- */
 
-/* Makes a library context (when `out` is not NULL), clears the telemetry
- * record and binds the crypto module: 0, 3, or 126. */
+/* Makes a library context holding `cryptoHandle` (when `out` is not NULL),
+ * clears the telemetry record and binds the crypto module. No other
+ * function needs it first: the module is also bound at first use.
+ * Returns VESK2_SUCCESS; VESK2_ERR_MEM_ALLOC when the context cannot be
+ * made (nothing else is done); VESK2_ERR_MODULE_NOT_FOUND (126) when the
+ * crypto module is found nowhere. The context made is the caller's even
+ * with 126: release it with Vesk2FreeContext, after every record made with
+ * it. */
 VESK2_API uint32_t Vesk2Init(Vesk2Context** out, uint64_t cryptoHandle);
-/* Frees the context (NULL accepted) and clears the telemetry record; 0. */
+
+/* Frees a library context (NULL accepted) and clears the telemetry record.
+ * Always VESK2_SUCCESS. */
 VESK2_API uint32_t Vesk2FreeContext(Vesk2Context* context);
-/* The telemetry record wrapped in braces; owned by the library, valid until
- * the record next changes. */
+
+/* The process-wide telemetry record (one entry per verification since the
+ * last Vesk2Init or Vesk2FreeContext) wrapped in braces; each call wraps it
+ * once more. The text is owned by the library: never freed, valid until the
+ * record next changes (Vesk2Init, Vesk2FreeContext, VerifyManifest,
+ * Vesk2GetTelemetry). Not locked: callers serialize. */
 VESK2_API const char* Vesk2GetTelemetry(void);
 
 /* ---- Store directories ------------------------------------------------ */
 
-/* Sets the per-user home or machine-wide global directory: 0, or 22 for
- * NULL or a text of 260 units or more (the text is then emptied). An empty
- * text resolves the directory afresh at its next use. */
+/* Sets the per-user home directory (certificate store HOME/cert) or the
+ * machine-wide global directory (ACL entries GLOBAL/acl, revocation lists
+ * GLOBAL/cert) for the whole process; the text is copied. An empty text
+ * resolves the directory afresh at its next use (VESK2_HOME or
+ * VESK2_GLOBAL, else the platform's default). Returns VESK2_SUCCESS, or
+ * 22 (the C library's EINVAL, equal in value to VESK2_ERR_HASH_MISMATCH)
+ * for NULL or a text of 260 units or more (the directory text is then
+ * emptied); the UTF-8 forms also
+ * VESK2_ERR_MEM_ALLOC when the text cannot be converted (the directory is
+ * then unchanged). Not locked: callers serialize directory changes with
+ * verifications. */
 VESK2_API uint32_t Vesk2HomeDirectory(const char16_t* folder);
 VESK2_API uint32_t Vesk2HomeDirectoryA(const char* folder);
 VESK2_API uint32_t Vesk2GlobalDirectory(const char16_t* folder);
@@ -218,28 +262,95 @@ VESK2_API uint32_t Vesk2GlobalDirectoryA(const char* folder);
 
 /* ---- Manifest context ------------------------------------------------- */
 
-/* *out must hold NULL on entry. Released with DeleteManifestContext. */
+/* Makes a manifest context for verifying `folder` against the signed
+ * `manifest` for the authorization `tag`, a plain S-expression text such
+ * as "(install (folder x))" that the library wraps in (tag ...). *out must
+ * hold NULL on entry and stays NULL on every failure. Returns
+ * VESK2_SUCCESS; VESK2_ERR_INVALID_PARAM for a non-NULL *out or a NULL
+ * path or tag; VESK2_ERR_MEM_ALLOC; VESK2_ERR_INVALID_S_EXPRESSION or
+ * VESK2_ERR_UNEXPECTED_CHAR for a tag text that does not parse. The paths
+ * are copied. Released with DeleteManifestContext. A context belongs to
+ * one thread at a time. */
 VESK2_API uint32_t CreateManifestContext(Vesk2ManifestContext** out, const char16_t* folder,
                                          const char16_t* manifest, const char* tag);
 VESK2_API uint32_t CreateManifestContextA(Vesk2ManifestContext** out, const char* folder,
                                           const char* manifest, const char* tag);
+
+/* Frees a manifest context with everything it owns, its four entry lists
+ * included (pointers to them must not be used afterwards). NULL is
+ * accepted. */
 VESK2_API void DeleteManifestContext(Vesk2ManifestContext* context);
+
+/* Makes extra entries fail a verification with VESK2_ERR_EXTRA_FILES (74);
+ * without it they are listed but the result is VESK2_SUCCESS. Cannot be
+ * cleared. */
 VESK2_API void FailOnExtraEntries(Vesk2ManifestContext* context);
+
+/* Refuses manifests that sign single files instead of a folder: their
+ * verification gives VESK2_ERR_NOT_SUPPORTED (24). Cannot be cleared. */
 VESK2_API void AllowOnlySignedFolders(Vesk2ManifestContext* context);
+
+/* A second folder of ACL entries (*.acl) read beside GLOBAL/acl; copied.
+ * NULL clears it. */
 VESK2_API void SetExtraAclDirectory(Vesk2ManifestContext* context, const char16_t* folder);
 VESK2_API void SetExtraAclDirectoryA(Vesk2ManifestContext* context, const char* folder);
-/* Copies the names of the caller's list; the list stays the caller's. */
+
+/* Replaces the names that every check leaves out (relative to the folder,
+ * for example "logs" or "sub\name", compared without regard to ASCII
+ * case) with copies of the names of the caller's list; the list stays the
+ * caller's. */
 VESK2_API void SetIgnoredEntries(Vesk2ManifestContext* context, const FileItem* list);
+
+/* Adds one name to the ignored names (copied); NULL is ignored. */
 VESK2_API void AddIgnoredEntry(Vesk2ManifestContext* context, const char16_t* name);
 VESK2_API void AddIgnoredEntryA(Vesk2ManifestContext* context, const char* name);
-/* Times are seconds since 1970 UTC; 0 means not given. */
+
+/* Reads and proves the manifest (its content hash, signatures, the chain
+ * reduced against the ACL for the context's tag, the revocation lists it
+ * carries and those of the store, which it may update), then checks the
+ * folder against its body and fills the four entry lists. `notBefore` and
+ * `notAfter` (seconds since 1970 UTC, 0 = not given) bound the period in
+ * which the chain must be valid besides the time of signing.
+ * Returns VESK2_SUCCESS (extra entries are then listed but allowed unless
+ * FailOnExtraEntries was called); VESK2_ERR_HASH_MISMATCH (22) when some
+ * file or folder is invalid; VESK2_ERR_FILE_NOT_FOUND (5) when some are
+ * missing and none invalid; VESK2_ERR_EXTRA_FILES (74) for extra entries
+ * only with FailOnExtraEntries; VESK2_ERR_NOT_SUPPORTED (24) with
+ * AllowOnlySignedFolders for a manifest of single files. A manifest that
+ * cannot be read or proven leaves the lists of an earlier verification in
+ * place and returns its code: VESK2_ERR_OPEN_MANIFEST_FILE (19, missing,
+ * unreadable or over 32 MiB), VESK2_ERR_INVALID_DATA or
+ * VESK2_ERR_FILE_OPEN (6, 7: malformed), VESK2_ERR_MANIFEST_VERSION (56),
+ * VESK2_ERR_MANIFEST_TYPE (57), VESK2_ERR_HASH_MATCH (32, content hash),
+ * VESK2_ERR_SIGNATURE (21), VESK2_ERR_NOT_AUTHORIZED (31) or
+ * VESK2_ERR_NOT_GRANTED (67) when the signer is not authorized,
+ * VESK2_ERR_SIGNING_CERT_ORDER (36), VESK2_ERR_CERT_REVOKED (66),
+ * VESK2_ERR_CRL_NOT_FOUND (73), VESK2_ERR_ACL_ENTRY_NOT_FOUND (54), the
+ * readers' codes and the trust engine's. A body that does not parse
+ * (VESK2_ERR_PARSE_FILE and others) empties the lists. VESK2_ERR_MEM_ALLOC
+ * when memory runs out. Appends an entry to the telemetry record. */
 VESK2_API uint32_t VerifyManifest(Vesk2ManifestContext* context, int64_t notBefore,
                                   int64_t notAfter);
+
+/* Compares the context's manifest with a second manifest, without
+ * authorization, adding to the four lists with paths relative to the
+ * folder: missing = only in the context's manifest, extra = only in the
+ * second, invalid = in both with different digests. Returns VESK2_SUCCESS,
+ * VESK2_ERR_HASH_MISMATCH, VESK2_ERR_FILE_NOT_FOUND or
+ * VESK2_ERR_EXTRA_FILES as VerifyManifest does (the two options do not
+ * apply), or the code of a manifest that cannot be read. */
 VESK2_API uint32_t CompareManifest(Vesk2ManifestContext* context, const char16_t* manifest);
 VESK2_API uint32_t CompareManifestA(Vesk2ManifestContext* context, const char* manifest);
+
+/* The manifest's time of signing, seconds since 1970 UTC; 0 before any
+ * manifest was read. */
 VESK2_API int64_t GetTimeOfSigning(Vesk2ManifestContext* context);
-/* The lists stay owned by the context: valid until the next verification
- * or comparison on it, or its deletion. */
+
+/* The four outcome lists of the last verification (or the accumulated
+ * comparisons): paths under the folder, a folder's path ending in '/', in
+ * the order of the manifest. NULL when empty. Owned by the context: never
+ * freed by the caller; valid until the next verification or comparison on
+ * it, or its deletion. */
 VESK2_API FileItem* GetValidEntries(Vesk2ManifestContext* context);
 VESK2_API FileItem* GetInvalidEntries(Vesk2ManifestContext* context);
 VESK2_API FileItem* GetMissingEntries(Vesk2ManifestContext* context);
@@ -247,35 +358,108 @@ VESK2_API FileItem* GetExtraEntries(Vesk2ManifestContext* context);
 
 /* ---- Certificates and revocation lists -------------------------------- */
 
+/* Reads a certificate file (a bare name: HOME/cert/NAME.cert; a path: as
+ * given, ".cert" added when its extension differs) into a list of records,
+ * one per certificate in file order, linked by `next`; the Ctx forms keep
+ * `context` for the records' crypto calls (free the records before it).
+ * *out gets NULL for a file without certificates. Returns VESK2_SUCCESS;
+ * VESK2_ERR_PARAM_NULL (38) for a NULL path or out; VESK2_ERR_INVALID_PARAM
+ * for an empty path; VESK2_ERR_FILE_OPEN (7) when the file cannot be
+ * opened or read; the readers' codes (VESK2_ERR_INVALID_DATA and others)
+ * for a malformed file; VESK2_ERR_MEM_ALLOC.
+ * Ownership: release the list with Vesk2CertFree on the FIRST record only;
+ * it frees every record of the list, their texts (tag, owner, publicKey,
+ * signature) and the parsed file they share. Never free a later record,
+ * never use any record afterwards. */
 VESK2_API uint32_t Vesk2CertRead(Vesk2CertRecord** out, const char16_t* path);
 VESK2_API uint32_t Vesk2CertReadA(Vesk2CertRecord** out, const char* path);
 VESK2_API uint32_t Vesk2CertReadCtx(Vesk2CertRecord** out, const char16_t* path,
                                     Vesk2Context* context);
 VESK2_API uint32_t Vesk2CertReadCtxA(Vesk2CertRecord** out, const char* path,
                                      Vesk2Context* context);
-/* 38 for NULL, else 0. */
+
+/* Frees a whole certificate record list, given its first record:
+ * VESK2_ERR_PARAM_NULL (38) for NULL, else VESK2_SUCCESS. */
 VESK2_API uint32_t Vesk2CertFree(Vesk2CertRecord* first);
+
+/* Verifies the chain of the record's file for the tag text: every
+ * signature, the revocation status of every certificate against the stored
+ * revocation lists, and the chain's authorization through the ACL. With
+ * times given the chain must be valid at some time between them; with none
+ * no period is checked (unlike VerifyManifest, there is no time of
+ * signing). Returns VESK2_SUCCESS; VESK2_ERR_PARAM_NULL for a NULL record;
+ * the tag parser's codes; VESK2_ERR_INVALID_SEQUENCE (64) for an empty or
+ * malformed chain; VESK2_ERR_SIGNATURE (21); VESK2_ERR_CERT_REVOKED
+ * (66); VESK2_ERR_CRL_NOT_FOUND (73) when a list a certificate names is not
+ * stored; VESK2_ERR_ACL_ENTRY_NOT_FOUND (54); VESK2_ERR_NOT_AUTHORIZED
+ * (31), VESK2_ERR_NOT_GRANTED (67) and the trust engine's codes;
+ * VESK2_ERR_MEM_ALLOC. */
 VESK2_API uint32_t Vesk2CertVerify(const Vesk2CertRecord* record, const char* tag,
                                    int64_t notBefore, int64_t notAfter);
+
+/* Vesk2CertVerify on a certificate file, found as Vesk2CertRead finds it;
+ * also the codes of reading it (VESK2_ERR_PARAM_NULL for a NULL path). */
 VESK2_API uint32_t Vesk2CertVerifyFile(const char16_t* path, const char* tag, int64_t notBefore,
                                        int64_t notAfter);
 VESK2_API uint32_t Vesk2CertVerifyFileA(const char* path, const char* tag, int64_t notBefore,
                                         int64_t notAfter);
-/* Bare names of the "*.cert" files of a folder (NULL: the home store);
- * NULL when there are none. Released with FreeFileItemList. */
+
+/* Bare names of the "*.cert" files of a folder (NULL: the home store
+ * HOME/cert), in listing order; NULL when the folder cannot be listed or
+ * holds none. Released with FreeFileItemList. */
 VESK2_API FileItem* CertFind(const char16_t* folder);
 VESK2_API FileItem* CertFindA(const char* folder);
+
+/* Reads a revocation-list sequence (the list, the certificate that vouches
+ * for it, the authority's signature) from a path, or a bare name from
+ * GLOBAL/cert/NAME.crl; a path where no file lies is tried in the global
+ * store under its file name. Sets *out to NULL first. Returns
+ * VESK2_SUCCESS; VESK2_ERR_PARAM_NULL (38) for a NULL path or out;
+ * VESK2_ERR_FILE_NOT_FOUND (5) when found nowhere; the readers' codes for
+ * a malformed list; VESK2_ERR_MEM_ALLOC. Released with Vesk2CrlFree. */
 VESK2_API uint32_t Vesk2CrlRead(Vesk2CrlRecord** out, const char16_t* path, Vesk2Context* context);
 VESK2_API uint32_t Vesk2CrlReadA(Vesk2CrlRecord** out, const char* path, Vesk2Context* context);
+
+/* Finds the stored revocation list of a tag text such as
+ * "(revoke updates)". Sets *out to NULL first. Returns VESK2_SUCCESS;
+ * VESK2_ERR_PARAM_NULL for a NULL out; VESK2_ERR_ACL_ENTRY_NOT_FOUND (54)
+ * when none is stored; the tag parser's and readers' codes;
+ * VESK2_ERR_MEM_ALLOC. Released with Vesk2CrlFree. */
 VESK2_API uint32_t Vesk2CrlFindA(Vesk2CrlRecord** out, const char* tag, Vesk2Context* context);
-/* NULL accepted; 0. */
+
+/* Frees a revocation-list record (NULL accepted); VESK2_SUCCESS. */
 VESK2_API uint32_t Vesk2CrlFree(Vesk2CrlRecord* record);
+
+/* Verifies a revocation list: with a tag text the record's tag must be
+ * exactly that text, byte for byte (NULL skips the test); an ACL entry
+ * with the list's tag must name its issuer and the signature must verify;
+ * with both times given the list must be valid at some time between them
+ * (one time alone checks no period). Returns VESK2_SUCCESS;
+ * VESK2_ERR_PARAM_NULL; VESK2_ERR_AUTH_TAG_MISSING (35) for a record
+ * without a tag; VESK2_ERR_NOT_AUTHORIZED (31) for another tag;
+ * VESK2_ERR_ACL_ENTRY_NOT_FOUND (54); VESK2_ERR_SIGNATURE (21) and the
+ * signature's codes; VESK2_ERR_NOT_AFTER (52) when the list begins after
+ * notAfter; VESK2_ERR_NOT_BEFORE (51) when it ends before notBefore;
+ * VESK2_ERR_MEM_ALLOC. */
 VESK2_API uint32_t Vesk2CrlVerify(const Vesk2CrlRecord* record, const char* tag, int64_t notBefore,
                                   int64_t notAfter);
+
+/* Vesk2CrlRead, Vesk2CrlVerify and Vesk2CrlFree in one: the first failure
+ * of either. */
 VESK2_API uint32_t Vesk2CrlVerifyFile(const char16_t* path, const char* tag, int64_t notBefore,
                                       int64_t notAfter, Vesk2Context* context);
 VESK2_API uint32_t Vesk2CrlVerifyFileA(const char* path, const char* tag, int64_t notBefore,
                                        int64_t notAfter, Vesk2Context* context);
+
+/* Offers every "*.crl" of a folder to the revocation-list store: a list
+ * that verifies against the ACL replaces the stored list of its tag when
+ * that one is missing, not yet valid, or older and valid no longer.
+ * Returns VESK2_SUCCESS also when nothing was replaced and when no ACL
+ * entry exists (nothing is then done); VESK2_ERR_FILE_NOT_FOUND (5) when
+ * the folder holds no "*.crl"; VESK2_ERR_CRL_NOT_FOUND (73) when none
+ * parses; VESK2_ERR_MEM_ALLOC. Vesk2ImportCrls is the same without a
+ * library context. Not locked against verifications of the same process:
+ * callers serialize. */
 VESK2_API uint32_t Vesk2CrlImport(const char16_t* folder, Vesk2Context* context);
 VESK2_API uint32_t Vesk2CrlImportA(const char* folder, Vesk2Context* context);
 VESK2_API uint32_t Vesk2ImportCrls(const char16_t* folder);
