@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "body_helpers.h"
 #include "manifest_fixture.h"
@@ -198,24 +199,39 @@ namespace {
 
 // Memory running out anywhere in a verification ends it with a failure (or
 // it still succeeds with the whole outcome), never with a wrong success or
-// a leak.
-TEST_F(ManifestFlow, MemoryRunningOutAnywhere) {
-    Write(Sign(Plan()));
-    Context();
+// a leak; with hashing workers, an allocation that fails on a worker counts
+// as one of the call.
+void RunOutOfMemoryEverywhere(Vesk2ManifestContext* context,
+                              const std::function<Outcomes()>& lists) {
     vesk2::MemResetCount();
-    ASSERT_EQ(VerifyManifest(context_, 0, 0), 0u);
+    ASSERT_EQ(VerifyManifest(context, 0, 0), 0u);
     const std::uint64_t needed = vesk2::MemAllocationCount();
 
     for (std::uint64_t n = 0; n < needed; ++n) {
         vesk2::MemFailAfter(static_cast<std::int64_t>(n));
-        std::uint32_t r = VerifyManifest(context_, 0, 0);
+        std::uint32_t r = VerifyManifest(context, 0, 0);
         vesk2::MemFailNever();
         if (r == 0) {
-            EXPECT_EQ(Lists(), (Outcomes{kAllValid, {}, {}, {}})) << "after " << n;
+            EXPECT_EQ(lists(), (Outcomes{kAllValid, {}, {}, {}})) << "after " << n;
+        } else {
+            EXPECT_EQ(r, VESK2_ERR_MEM_ALLOC) << "after " << n;
         }
     }
-    EXPECT_EQ(VerifyManifest(context_, 0, 0), 0u);
-    EXPECT_EQ(Lists(), (Outcomes{kAllValid, {}, {}, {}}));
+    EXPECT_EQ(VerifyManifest(context, 0, 0), 0u);
+    EXPECT_EQ(lists(), (Outcomes{kAllValid, {}, {}, {}}));
+}
+
+TEST_F(ManifestFlow, MemoryRunningOutAnywhere) {
+    Write(Sign(Plan()));
+    Context();
+    RunOutOfMemoryEverywhere(context_, [&] { return Lists(); });
+}
+
+TEST_F(ManifestFlow, MemoryRunningOutAnywhereOnFourThreads) {
+    Write(Sign(Plan()));
+    Context();
+    SetVerifyThreads(context_, 4);
+    RunOutOfMemoryEverywhere(context_, [&] { return Lists(); });
 }
 
 }  // namespace

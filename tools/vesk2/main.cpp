@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "cert_commands.h"
 #include "cli_args.h"
@@ -44,11 +45,12 @@ const char kVerifyUsage[] =
     "  --ignore NAME          leave an entry out (relative, e.g. sub/name); repeatable\n"
     "  --not-before DATE      the period to check, as YYYY-MM-DD_HH:MM:SS or ISO 8601 (UTC)\n"
     "  --not-after DATE\n"
+    "  -j N                   hash files on N threads (default: one per core; 1: one thread)\n"
     "  --json                 machine-readable output\n"
     "Exit status: 0 when the result code is 0, 1 otherwise, 2 for a usage error.\n";
 
 const char kCompareUsage[] =
-    "usage: vesk2 compare MANIFEST1 MANIFEST2 [--json]\n"
+    "usage: vesk2 compare MANIFEST1 MANIFEST2 [-j N] [--json]\n"
     "Reads both manifests (signatures checked, authorization not) and lists entries\n"
     "missing from MANIFEST2 (missing), only in MANIFEST2 (extra) and differing (invalid).\n";
 
@@ -76,6 +78,20 @@ int Fail(std::uint32_t code, bool json) {
     return 1;
 }
 
+// The threads of -j N: every core when the option is not given.
+std::uint32_t ThreadCount(Args& args) {
+    auto text = args.Value("-j");
+    if (!text) {
+        unsigned cores = std::thread::hardware_concurrency();
+        return cores ? cores : 1;
+    }
+    char* end = nullptr;
+    unsigned long count = std::strtoul(text->c_str(), &end, 10);
+    if (text->empty() || *end || count == 0 || count > 4096)
+        throw UsageError{"-j takes a number of threads from 1 on: " + *text};
+    return std::uint32_t(count);
+}
+
 int Verify(Args& args, bool json) {
     if (args.Flag("--help")) return std::fputs(kVerifyUsage, stdout), 0;
     auto tag = args.Value("--tag");
@@ -83,6 +99,7 @@ int Verify(Args& args, bool json) {
     bool failOnExtra = args.Flag("--fail-on-extra");
     bool signedFoldersOnly = args.Flag("--signed-folders-only");
     auto ignored = args.Values("--ignore");
+    std::uint32_t threads = ThreadCount(args);
     std::int64_t notBefore = DateValue(args, "--not-before");
     std::int64_t notAfter = DateValue(args, "--not-after");
     auto pos = args.Positional();
@@ -96,6 +113,7 @@ int Verify(Args& args, bool json) {
     if (signedFoldersOnly) AllowOnlySignedFolders(ctx);
     if (aclDir) SetExtraAclDirectoryA(ctx, aclDir->c_str());
     for (const auto& name : ignored) AddIgnoredEntryA(ctx, name.c_str());
+    SetVerifyThreads(ctx, threads);
     r = VerifyManifest(ctx, notBefore, notAfter);
     PrintOutcome(Collect(ctx, r), json, true);
     DeleteManifestContext(ctx);
@@ -104,11 +122,13 @@ int Verify(Args& args, bool json) {
 
 int Compare(Args& args, bool json) {
     if (args.Flag("--help")) return std::fputs(kCompareUsage, stdout), 0;
+    std::uint32_t threads = ThreadCount(args);
     auto pos = args.Positional();
     if (pos.size() != 2) throw UsageError{"compare takes MANIFEST1 and MANIFEST2"};
     Vesk2ManifestContext* ctx = nullptr;
     std::uint32_t r = CreateManifestContextA(&ctx, ".", pos[0].c_str(), "");
     if (r != 0) return Fail(r, json);
+    SetVerifyThreads(ctx, threads);
     r = CompareManifestA(ctx, pos[1].c_str());
     PrintOutcome(Collect(ctx, r), json, false);
     DeleteManifestContext(ctx);
