@@ -7,7 +7,6 @@
 #include "logging/log.h"
 #include "manifest/body_checks.h"
 #include "manifest/digest_workers.h"
-#include "spki/file_digest.h"
 #include "stores/dir_list.h"
 #include "stores/path_routines.h"
 
@@ -84,14 +83,11 @@ const char16_t* ReadPath(const BodyDirectory& directory, const BodyFile& file,
     return diskPath->get();
 }
 
-// The outcome of a listed file from its digest: FileDigest's result `r`
-// and the digest it wrote.
-std::uint32_t DigestStatus(const BodyFile& file, std::uint32_t r, const std::uint8_t* digest,
-                           std::uint32_t length) {
-    if (r == VESK2_ERR_MEM_ALLOC) throw std::bad_alloc();
-    if (r == 0 && length == file.digestLength && std::memcmp(digest, file.digest, length) == 0)
-        return kStatusValid;
-    return r == VESK2_ERR_FILE_OPEN ? kStatusMissing : kStatusInvalid;
+// The outcome of a listed file from the check of its digest.
+std::uint32_t DigestStatus(const DigestCheck& check) {
+    if (check.result == VESK2_ERR_MEM_ALLOC) throw std::bad_alloc();
+    if (check.matches) return kStatusValid;
+    return check.result == VESK2_ERR_FILE_OPEN ? kStatusMissing : kStatusInvalid;
 }
 
 void LogFile(std::uint32_t status, const char16_t* path) {
@@ -127,12 +123,9 @@ class Outcomes {
                 WideText diskPath;
                 const char16_t* read =
                     ReadPath(directory, file, diskName, sameFolderPath, path.get(), &diskPath);
-                std::uint8_t digest[kBodyDigestLength];
-                std::uint32_t length = sizeof digest;
                 const std::uint64_t* crypto =
                     directory.context ? &directory.context->cryptoHandle : nullptr;
-                std::uint32_t r = FileDigest(read, digest, &length, crypto);
-                status = DigestStatus(file, r, digest, length);
+                status = DigestStatus(CheckDigest(read, file, crypto));
             }
             LogFile(status, path.get());
             RecordEntry(results_, status, 0, path.release(), directory.context);
@@ -143,8 +136,7 @@ class Outcomes {
             WideText diskPath;
             const char16_t* read =
                 ReadPath(directory, file, diskName, sameFolderPath, path.get(), &diskPath);
-            files_.push_back(&file);
-            later = {kLaterFile, std::uint32_t(workers_->Add(read, std::move(diskPath)))};
+            later = {kLaterFile, std::uint32_t(workers_->Add(read, std::move(diskPath), file))};
         }
         Defer(later, 0, path.release(), directory.context);
     }
@@ -184,13 +176,10 @@ class Outcomes {
             BodyObject& record = results_[i];
             const Later& step = later_[i];
             switch (step.kind) {
-                case kLaterFile: {
-                    const FileDigestOutcome& outcome = workers_->Outcome(step.value);
-                    record.status = DigestStatus(*files_[step.value], outcome.result,
-                                                 outcome.digest, outcome.length);
+                case kLaterFile:
+                    record.status = DigestStatus(workers_->Outcome(step.value));
                     LogFile(record.status, record.name.get());
                     break;
-                }
                 case kLaterMissingFile:
                     record.status = kStatusMissing;
                     LogFile(record.status, record.name.get());
@@ -230,11 +219,15 @@ class Outcomes {
 
     BodyResults& results_;
     DigestWorkers* workers_;
-    // With workers: what each record waits for, and the listed files in
-    // the order they were queued.
+    // With workers: what each record waits for.
     std::vector<Later> later_;
-    std::vector<const BodyFile*> files_;
 };
+
+std::size_t FileCount(const BodyDirectory& directory) {
+    std::size_t count = directory.files.items.size();
+    for (const auto& folder : directory.subfolders.items) count += FileCount(*folder);
+    return count;
+}
 
 void VerifyObjects(BodyDirectory& directory, int depth, Outcomes& outcomes, bool topFoldersOnly) {
     Vesk2Context* context = directory.context;
@@ -332,7 +325,7 @@ void CheckFolder(BodyDirectory& root, BodyResults& results, bool topFoldersOnly,
         return;
     }
     const std::uint64_t* crypto = root.context ? &root.context->cryptoHandle : nullptr;
-    DigestWorkers workers(threads, crypto);
+    DigestWorkers workers(threads, FileCount(root), crypto);
     Outcomes outcomes(results, &workers);
     VerifyObjects(root, 0, outcomes, topFoldersOnly);
     outcomes.Finish();

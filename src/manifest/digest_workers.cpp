@@ -1,5 +1,7 @@
 #include "manifest/digest_workers.h"
 
+#include <cstring>
+#include <new>
 #include <system_error>
 
 #include "platform/memory.h"
@@ -7,8 +9,18 @@
 
 namespace KvVesk2 {
 
-DigestWorkers::DigestWorkers(unsigned threads, const std::uint64_t* crypto)
-    : crypto_(crypto), maxWorkers_(threads) {
+DigestCheck CheckDigest(const char16_t* path, const BodyFile& file, const std::uint64_t* crypto) {
+    std::uint8_t digest[kBodyDigestLength];
+    std::uint32_t length = sizeof digest;
+    DigestCheck check;
+    check.result = FileDigest(path, digest, &length, crypto);
+    check.matches = check.result == 0 && length == file.digestLength &&
+                    std::memcmp(digest, file.digest, length) == 0;
+    return check;
+}
+
+DigestWorkers::DigestWorkers(unsigned threads, std::size_t capacity, const std::uint64_t* crypto)
+    : crypto_(crypto), maxWorkers_(threads), jobs_(new Job[capacity]), capacity_(capacity) {
     workers_.reserve(threads);
 }
 
@@ -28,33 +40,6 @@ void DigestWorkers::Stop() {
     workerFailures_ = 0;
 }
 
-void DigestWorkers::Hash(Job& job, const std::uint64_t* crypto) {
-    job.outcome.length = sizeof job.outcome.digest;
-    job.outcome.result = FileDigest(job.path, job.outcome.digest, &job.outcome.length, crypto);
-}
-
-void DigestWorkers::Work() {
-    const std::uint64_t failures = vesk2::MemFailuresOnThread();
-    for (;;) {
-        Job* job = nullptr;
-        {
-            std::unique_lock<std::mutex> lock(mutex_);
-            work_.wait(lock, [this] { return stop_ || !pending_.empty(); });
-            if (stop_) break;
-            job = pending_.front();
-            pending_.pop_front();
-        }
-        Hash(*job, crypto_);
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            job->done = true;
-        }
-        done_.notify_one();
-    }
-    std::lock_guard<std::mutex> lock(mutex_);
-    workerFailures_ += vesk2::MemFailuresOnThread() - failures;
-}
-
 void DigestWorkers::StartWorker() {
     try {
         workers_.emplace_back([this] { Work(); });
@@ -65,33 +50,75 @@ void DigestWorkers::StartWorker() {
     }
 }
 
-std::size_t DigestWorkers::Add(const char16_t* path, WideText owned) {
-    jobs_.push_back(Job{path, std::move(owned), {}, false});
-    Job* job = &jobs_.back();
+DigestWorkers::Job* DigestWorkers::Claim() {
+    std::size_t next = claimed_.load();
+    while (next < queued_.load()) {
+        if (claimed_.compare_exchange_weak(next, next + 1)) return &jobs_[next];
+    }
+    return nullptr;
+}
+
+void DigestWorkers::Work() {
+    const std::uint64_t failures = vesk2::MemFailuresOnThread();
+    while (!stop_) {
+        Job* job = Claim();
+        if (!job) {
+            // Sleep until the calling thread queues more; it looks at the
+            // count of idle workers after queuing, they at the queue after
+            // counting themselves, so no queued job is slept over.
+            std::unique_lock<std::mutex> lock(mutex_);
+            ++idleWorkers_;
+            while (!stop_ && claimed_.load() >= queued_.load()) work_.wait(lock);
+            --idleWorkers_;
+            continue;
+        }
+        job->check = CheckDigest(job->path, *job->file, crypto_);
+        job->done = true;
+        if (callerWaiting_) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_.notify_one();
+        }
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    workerFailures_ += vesk2::MemFailuresOnThread() - failures;
+}
+
+std::size_t DigestWorkers::Add(const char16_t* path, WideText owned, const BodyFile& file) {
+    const std::size_t index = queued_.load(std::memory_order_relaxed);
+    if (index >= capacity_) throw std::bad_alloc();
+    Job& job = jobs_[index];
+    job.path = path;
+    job.file = &file;
+    job.owned = std::move(owned);
     // One more worker for each file until there are as many as allowed.
     if (workers_.size() < maxWorkers_) StartWorker();
     // Without workers the file is hashed when its outcome is asked for.
-    if (workers_.empty()) return jobs_.size() - 1;
-    {
+    queued_ = index + 1;
+    if (idleWorkers_ > 0) {
         std::lock_guard<std::mutex> lock(mutex_);
-        pending_.push_back(job);
+        work_.notify_one();
     }
-    work_.notify_one();
-    return jobs_.size() - 1;
+    return index;
 }
 
-const FileDigestOutcome& DigestWorkers::Outcome(std::size_t index) {
+DigestCheck DigestWorkers::Outcome(std::size_t index) {
     Job& job = jobs_[index];
     if (workers_.empty()) {
         if (!job.done) {
-            Hash(job, crypto_);
+            job.check = CheckDigest(job.path, *job.file, crypto_);
             job.done = true;
         }
-        return job.outcome;
+        return job.check;
     }
-    std::unique_lock<std::mutex> lock(mutex_);
-    done_.wait(lock, [&job] { return job.done; });
-    return job.outcome;
+    if (!job.done) {
+        // As for the workers' sleep: the flag is set before the last look,
+        // and a worker looks at it after marking its job done.
+        std::unique_lock<std::mutex> lock(mutex_);
+        callerWaiting_ = true;
+        while (!job.done) done_.wait(lock);
+        callerWaiting_ = false;
+    }
+    return job.check;
 }
 
 }  // namespace KvVesk2

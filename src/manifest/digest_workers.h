@@ -4,10 +4,11 @@
 // FileDigest gives it, on whichever thread it ran.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -16,61 +17,70 @@
 
 namespace KvVesk2 {
 
-struct FileDigestOutcome {
-    // FileDigest's result and the digest it wrote.
+// A listed file's digest against the manifest's: FileDigest's result and
+// whether the digest it wrote is the listed one.
+struct DigestCheck {
     std::uint32_t result = 0;
-    std::uint32_t length = 0;
-    std::uint8_t digest[kBodyDigestLength] = {};
+    bool matches = false;
 };
+
+// Hashes the file at `path` and compares the digest with `file`'s.
+DigestCheck CheckDigest(const char16_t* path, const BodyFile& file, const std::uint64_t* crypto);
 
 class DigestWorkers {
   public:
-    // Workers for up to `threads` threads, started one per file added until
-    // there are that many; fewer when the system refuses more threads, and
-    // with none the files are hashed on the calling thread as their
-    // outcomes are asked for. `crypto` (may be null) points to the crypto
-    // handle and must outlive the workers. Throws std::bad_alloc.
-    DigestWorkers(unsigned threads, const std::uint64_t* crypto);
+    // Room for `capacity` files, hashed by up to `threads` workers, started
+    // one per file added until there are that many; fewer when the system
+    // refuses more threads, and with none the files are hashed on the
+    // calling thread as their outcomes are asked for. `crypto` (may be
+    // null) points to the crypto handle and must outlive the workers.
+    // Throws std::bad_alloc.
+    DigestWorkers(unsigned threads, std::size_t capacity, const std::uint64_t* crypto);
     // Stops the workers (files not yet hashed are dropped) and waits for
     // them; allocations that failed on them count as failed on this thread.
     ~DigestWorkers();
     DigestWorkers(const DigestWorkers&) = delete;
     DigestWorkers& operator=(const DigestWorkers&) = delete;
 
-    // Queues the file at `path`, which must stay unchanged until the
-    // workers are stopped; `owned` (may be empty) is a text to keep until
-    // then, which `path` may point into. Returns the file's number (0, 1,
-    // ... in order). Throws std::bad_alloc.
-    std::size_t Add(const char16_t* path, WideText owned = {});
+    // Queues the file at `path` against `file`; both must stay unchanged
+    // until the workers are stopped, and `owned` (may be empty), which
+    // `path` may point into, is kept until then. Returns the file's number
+    // (0, 1, ... in order); at most `capacity` files. Throws std::bad_alloc.
+    std::size_t Add(const char16_t* path, WideText owned, const BodyFile& file);
     // Waits for the outcome of file `index`.
-    const FileDigestOutcome& Outcome(std::size_t index);
-
-    unsigned WorkerCount() const { return unsigned(workers_.size()); }
+    DigestCheck Outcome(std::size_t index);
 
   private:
     struct Job {
-        const char16_t* path;
+        const char16_t* path = nullptr;
+        const BodyFile* file = nullptr;
         WideText owned;
-        FileDigestOutcome outcome;
-        bool done = false;
+        DigestCheck check;
+        std::atomic<bool> done{false};
     };
     void StartWorker();
     void Work();
+    // The next queued job for a worker, or null when none is queued.
+    Job* Claim();
     void Stop();
-    static void Hash(Job& job, const std::uint64_t* crypto);
 
     const std::uint64_t* crypto_;
     unsigned maxWorkers_;
-    // Only the calling thread adds to or indexes the jobs; a deque keeps the
-    // addresses the workers were handed.
-    std::deque<Job> jobs_;
+    // Sized once, so the workers index it while the calling thread fills it.
+    std::unique_ptr<Job[]> jobs_;
+    std::size_t capacity_;
+    // Jobs filled (written by the calling thread) and taken by workers.
+    std::atomic<std::size_t> queued_{0};
+    std::atomic<std::size_t> claimed_{0};
+    // Sleeping: workers without a job, and the calling thread waiting for
+    // an outcome; each side wakes the other only when it sleeps.
     std::mutex mutex_;
     std::condition_variable work_;
     std::condition_variable done_;
-    // Guarded by mutex_: the jobs not yet taken, the stop request, the
-    // failed allocations of the workers that have ended.
-    std::deque<Job*> pending_;
-    bool stop_ = false;
+    std::atomic<unsigned> idleWorkers_{0};
+    std::atomic<bool> callerWaiting_{false};
+    std::atomic<bool> stop_{false};
+    // Guarded by mutex_: the failed allocations of workers that have ended.
     std::uint64_t workerFailures_ = 0;
     std::vector<std::thread> workers_;
 };
