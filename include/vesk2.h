@@ -362,7 +362,10 @@ VESK2_API int64_t GetTimeOfSigning(Vesk2ManifestContext* context);
  * comparisons): paths under the folder, a folder's path ending in '/', in
  * the order of the manifest. NULL when empty. Owned by the context: never
  * freed by the caller; valid until the next verification or comparison on
- * it, or its deletion. */
+ * it, or its deletion. A name on disk that is not UTF-8 comes in `name` with
+ * each byte that is not as the unit 0xDC00 + byte (U+DC80..U+DCFF), a path
+ * that opens the same entry again (as a folder path given with such units
+ * does); its `nameUtf8` holds U+FFFD there. */
 VESK2_API FileItem* GetValidEntries(Vesk2ManifestContext* context);
 VESK2_API FileItem* GetInvalidEntries(Vesk2ManifestContext* context);
 VESK2_API FileItem* GetMissingEntries(Vesk2ManifestContext* context);

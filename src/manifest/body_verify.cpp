@@ -42,7 +42,7 @@ class ListingCloser {
 
 void ListFolder(const char16_t* path, DiskListing* listing) {
     DirList list = nullptr;
-    std::int32_t r = DirListOpen(&list, path, u"*");
+    std::int32_t r = DirListOpenAnyLength(&list, path, u"*");
     if (r == std::int32_t(VESK2_ERR_MEM_ALLOC)) throw std::bad_alloc();
     if (r != 0) return;
     ListingCloser closer(&list);

@@ -19,11 +19,16 @@ bool IsSeparator(char16_t c) {
     return c == u'/' || c == u'\\';
 }
 
-// The folder part of a search path in the system's form: UTF-8 with '/'.
+// The folder part of a search path in the system's form (the bytes of the
+// conversion of names, with '/'); false when it has none.
 bool NativeFolder(const char16_t* path, std::size_t length, std::string* folder) {
     try {
         // No folder part: the working folder.
-        *folder = length == 0 ? std::string(1, '.') : ToUtf8(std::u16string_view(path, length));
+        if (length == 0) {
+            *folder = ".";
+        } else if (!Utf16ToNative(std::u16string_view(path, length), folder)) {
+            return false;
+        }
         for (char& c : *folder) {
             if (c == '\\') c = '/';
         }
@@ -80,9 +85,11 @@ bool NextMatch(DirectorySearch* search, FindData* data) {
         const char* raw = entry->d_name;
         if (std::strcmp(raw, ".") == 0 || std::strcmp(raw, "..") == 0) continue;
         std::size_t bytes = std::strlen(raw);
-        std::size_t units = Utf8ToUtf16(raw, bytes, nullptr, 0);
+        // No byte gives more than one unit, so a name the system holds
+        // (at most NAME_MAX bytes) fits.
+        std::size_t units = NativeToUtf16(raw, bytes, nullptr, 0);
         if (units >= sizeof data->name / sizeof data->name[0]) continue;
-        Utf8ToUtf16(raw, bytes, data->name, units);
+        NativeToUtf16(raw, bytes, data->name, units);
         data->name[units] = u'\0';
         if (!MatchesPattern(data->name, search->pattern)) continue;
         bool folder = entry->d_type == DT_DIR;

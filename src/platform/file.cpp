@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -34,31 +35,25 @@ bool ConvertPath(const char16_t* path, std::string* out) {
     return !out->empty();
 }
 
-// A path converted for the system calls: on the stack when it is short, as
-// nearly every path is, so that opening a file costs no heap block.
+// A path converted for the system calls, on the stack: the system takes no
+// path longer than PATH_MAX bytes, so opening a file costs no heap block.
 class NativePathText {
   public:
     bool Set(const char16_t* path) {
         if (!path) return false;
-        std::size_t units = WideLength(path);
-        std::size_t bytes = Utf16ToUtf8(path, units, local_, sizeof(local_) - 1);
-        if (bytes == 0) return false;
-        if (bytes < sizeof(local_)) {
-            local_[bytes] = '\0';
-            SlashSeparators(local_, bytes);
-            text_ = local_;
-            return true;
+        std::size_t bytes = Utf16ToNative(path, WideLength(path), text_, sizeof(text_) - 1);
+        if (bytes == kNoNativeForm || bytes == 0 || bytes >= sizeof(text_)) {
+            errno = bytes == kNoNativeForm ? EILSEQ : ENAMETOOLONG;
+            return false;
         }
-        if (!ConvertPath(path, &heap_)) return false;
-        text_ = heap_.c_str();
+        text_[bytes] = '\0';
+        SlashSeparators(text_, bytes);
         return true;
     }
     const char* c_str() const { return text_; }
 
   private:
-    char local_[1024];
-    std::string heap_;
-    const char* text_ = nullptr;
+    char text_[PATH_MAX];
 };
 
 bool WriteAll(int fd, const unsigned char* data, std::size_t length) {
@@ -75,7 +70,8 @@ bool WriteAll(int fd, const unsigned char* data, std::size_t length) {
 }  // namespace
 
 std::string NativePath(const char16_t* path) {
-    std::string out = path ? ToUtf8(std::u16string_view(path, WideLength(path))) : std::string();
+    std::string out;
+    if (!path || !Utf16ToNative(std::u16string_view(path, WideLength(path)), &out)) return out;
     SlashSeparators(out.data(), out.size());
     return out;
 }
@@ -122,7 +118,6 @@ void File::Discard() {
     fd_ = -1;
     openedSize_ = -1;
     position_ = 0;
-    blocking_ = false;
     MemFree(buffer_);
     buffer_ = nullptr;
     used_ = 0;
@@ -136,9 +131,9 @@ bool File::OpenRead(const char16_t* path) {
     // Opened without blocking, so that a FIFO or a device put where a file
     // is expected cannot stall the caller; only regular files and folders
     // are kept. The flag stays set: it has no effect on reading a regular
-    // file or listing a folder on local file systems, and clearing it
-    // would cost two more system calls per file (Read clears it if a read
-    // ever asks to wait).
+    // file or listing a folder on local file systems, and where a file
+    // system does honour it (a file with no data yet, as a FUSE file or
+    // /proc/kmsg may be) Read fails instead of waiting.
     do {
         fd_ = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     } while (fd_ < 0 && errno == EINTR);
@@ -171,14 +166,9 @@ std::int64_t File::Read(void* buffer, std::size_t length) {
         const std::size_t asked = length - total;
         ssize_t n = ::read(fd_, out + total, asked);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno == EAGAIN && !blocking_) {
-            // A file system that honours the flag for its files: read
-            // blocking from here on, as everywhere else.
-            int flags = ::fcntl(fd_, F_GETFL);
-            if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0) return -1;
-            blocking_ = true;
-            continue;
-        }
+        // EAGAIN among the rest: a file that has no data now is not waited
+        // for (waiting could last for ever, and reading such a file, as
+        // /proc/kmsg, takes its data from others).
         if (n < 0) return -1;
         if (n == 0) break;
         total += static_cast<std::size_t>(n);

@@ -1,6 +1,6 @@
 // File access for the library: status, whole-file reads, plain and atomic
 // writes, folders. Paths are UTF-16 and accept '/' and '\' alike as the
-// separator; they reach the operating system as UTF-8 with '/'.
+// separator; they reach the operating system in its own form (NativePath).
 #pragma once
 
 #include <cstddef>
@@ -9,7 +9,10 @@
 
 namespace vesk2 {
 
-// The operating system's form of a path: UTF-8, every '\' turned into '/'.
+// The operating system's form of a path: its bytes by the conversion of
+// names (Utf16ToNative, platform/text.h: UTF-8, with U+DC80..U+DCFF standing
+// for bytes that are not), every '\' turned into '/'. Empty for null and for
+// a path that has no such form, which names no file.
 std::string NativePath(const char16_t* path);
 
 struct FileStatus {
@@ -48,6 +51,8 @@ class File {
     // file. Returns the number read, -1 on an error. A short read that
     // reaches the size a regular file had when it was opened is taken as its
     // end, which spares asking again for the 0 bytes that would confirm it.
+    // A file opened by OpenRead is never waited on: a read that would wait
+    // for data (EAGAIN) is an error.
     std::int64_t Read(void* buffer, std::size_t length);
     // False when the bytes could not be written (now or, if buffered, by an
     // earlier flush); the file stays failed from then on.
@@ -69,9 +74,6 @@ class File {
     // the bytes read so far.
     std::int64_t openedSize_ = -1;
     std::int64_t position_ = 0;
-    // Set once O_NONBLOCK has been cleared for a file system that made a
-    // read of a regular file wait.
-    bool blocking_ = false;
     unsigned char* buffer_ = nullptr;
     std::size_t used_ = 0;
 };

@@ -1,6 +1,7 @@
 #include "stores/dir_list.h"
 
 #include <new>
+#include <utility>
 
 #include "platform/directory_search.h"
 #include "platform/memory.h"
@@ -18,26 +19,28 @@ struct DirListState {
     vesk2::FindData entry{};
 };
 
-std::int32_t DirListOpen(DirList* handle, const char16_t* folder, const char16_t* part1,
-                         const char16_t* part2, const char16_t* part3) {
-    if (!handle || *handle) return VESK2_ERR_INVALID_DATA;
-    if (!folder) return VESK2_ERR_INVALID_PARAM;
-    char16_t joined[kMaxPath + 1];
-    if (!PathJoin(joined, kMaxPath + 1, folder, part1, part2, part3)) return -1;
+namespace {
 
+// Opens a listing of the joined text `pattern` (taken over; null when it
+// could not be made).
+std::int32_t OpenPattern(DirList* handle, char16_t* pattern) {
+    WideText joined(pattern);
+    if (!joined) return VESK2_ERR_MEM_ALLOC;
     auto* state = new (std::nothrow) DirListState;
     if (!state) return VESK2_ERR_MEM_ALLOC;
-    state->searchPattern.reset(DuplicateText(joined));
     // Only the last component is matched by the search, so full paths join
     // the names to what lies before it: for the folder F and the part *.acl
     // the prefix is F.
     std::size_t split = 0;
-    for (std::size_t i = 0; joined[i]; ++i) {
-        if (IsSeparator(joined[i])) split = i;
+    for (std::size_t i = 0; pattern[i]; ++i) {
+        if (IsSeparator(pattern[i])) split = i;
     }
-    joined[split] = u'\0';
-    state->folderPrefix.reset(DuplicateText(joined));
-    if (!state->searchPattern || !state->folderPrefix) {
+    const char16_t kept = pattern[split];
+    pattern[split] = u'\0';
+    state->folderPrefix.reset(DuplicateText(pattern));
+    pattern[split] = kept;
+    state->searchPattern = std::move(joined);
+    if (!state->folderPrefix) {
         delete state;
         return VESK2_ERR_MEM_ALLOC;
     }
@@ -49,6 +52,24 @@ std::int32_t DirListOpen(DirList* handle, const char16_t* folder, const char16_t
     vesk2::FindClose(probe);  // the first DirListNext starts afresh
     *handle = state;
     return 0;
+}
+
+}  // namespace
+
+std::int32_t DirListOpen(DirList* handle, const char16_t* folder, const char16_t* part1,
+                         const char16_t* part2, const char16_t* part3) {
+    if (!handle || *handle) return VESK2_ERR_INVALID_DATA;
+    if (!folder) return VESK2_ERR_INVALID_PARAM;
+    char16_t joined[kMaxPath + 1];
+    if (!PathJoin(joined, kMaxPath + 1, folder, part1, part2, part3)) return -1;
+    return OpenPattern(handle, DuplicateText(joined));
+}
+
+std::int32_t DirListOpenAnyLength(DirList* handle, const char16_t* folder,
+                                  const char16_t* pattern) {
+    if (!handle || *handle) return VESK2_ERR_INVALID_DATA;
+    if (!folder) return VESK2_ERR_INVALID_PARAM;
+    return OpenPattern(handle, PathJoin(nullptr, 0, folder, pattern));
 }
 
 const char16_t* DirListNext(DirList handle, bool fullPath) {

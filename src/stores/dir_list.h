@@ -20,6 +20,12 @@ using DirList = DirListState*;
 std::int32_t DirListOpen(DirList* handle, const char16_t* folder, const char16_t* part1,
                          const char16_t* part2 = nullptr, const char16_t* part3 = nullptr);
 
+// DirListOpen of `folder` and one pattern part without the 261-unit limit:
+// the folder walk of a verification, which must list every folder the
+// system can open, whatever the length of its path (the stores keep their
+// limit). The results are DirListOpen's but for -1.
+std::int32_t DirListOpenAnyLength(DirList* handle, const char16_t* folder, const char16_t* pattern);
+
 // The next entry other than "." and "..": its bare name, or with `fullPath`
 // the folder of the pattern joined with the name. Null at the end (also when
 // the full path cannot be made). The text belongs to the listing and stays

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <set>
 
 #include "platform/memory.h"
 
@@ -77,6 +78,72 @@ TEST(TextConversion, WritesNoMoreThanTheRoom) {
         EXPECT_EQ(vesk2::Utf16ToUtf8(wide.data(), wide.size(), bytes, room), 18u);
         EXPECT_EQ(std::string(bytes, room), std::string("abcdefghijklmnop\xC3\xA9", room));
         EXPECT_EQ(bytes[room], '#') << room;
+    }
+}
+
+// Names of the system: every byte string converts to UTF-16 and back to
+// itself, undecodable bytes as U+DC00 + byte; different names never meet.
+TEST(NativeNames, EveryByteStringRoundTripsToItself) {
+    struct Case {
+        std::string bytes;
+        std::u16string name;
+    } cases[] = {
+        {"plain.txt", u"plain.txt"},
+        {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", u"caf\u00e9 \u20ac \U0001F600"},
+        {"\xEF\xBF\xBD", u"\uFFFD"},  // a real U+FFFD stays one
+        {"\xFF", u"\xDCFF"},
+        {"\x80", u"\xDC80"},
+        {"\xE9t\xE9", u"\xDCE9t\xDCE9"},                    // Latin-1
+        {"\xE2\x82", u"\xDCE2\xDC82"},                      // cut short: byte by byte
+        {"\xE2\x82x", u"\xDCE2\xDC82x"},                    //
+        {"\xC0\xAF", u"\xDCC0\xDCAF"},                      // overlong
+        {"\xED\xB3\xBF", u"\xDCED\xDCB3\xDCBF"},            // an encoded U+DCFF
+        {"\xF4\x90\x80\x80", u"\xDCF4\xDC90\xDC80\xDC80"},  // above U+10FFFF
+        {"\xC3\xA9\xA9", u"\u00e9\xDCA9"},                  // one byte too many
+        {"abcdefgh\xFF"
+         "abcdefgh",
+         u"abcdefgh\xDCFF"
+         u"abcdefgh"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(vesk2::NativeToUtf16(c.bytes), c.name) << c.bytes;
+        std::string back = "unchanged";
+        EXPECT_TRUE(vesk2::Utf16ToNative(c.name, &back)) << c.bytes;
+        EXPECT_EQ(back, c.bytes);
+    }
+    // All two-byte strings: distinct bytes give distinct names.
+    std::set<std::u16string> names;
+    for (int a = 0; a < 256; ++a) {
+        for (int b = 0; b < 256; ++b) {
+            const std::string bytes{char(a), char(b)};
+            std::u16string name = vesk2::NativeToUtf16(bytes);
+            std::string back;
+            ASSERT_TRUE(vesk2::Utf16ToNative(name, &back));
+            ASSERT_EQ(back, bytes);
+            names.insert(name);
+        }
+    }
+    EXPECT_EQ(names.size(), 65536u);
+    // The general conversion keeps its U+FFFD.
+    EXPECT_EQ(ToUtf16("\xFF"), u"\uFFFD");
+    EXPECT_EQ(ToUtf8(u"\xDCFF"), "\xEF\xBF\xBD");
+}
+
+// UTF-16 texts that no name of the system converts to have no native form,
+// so that two spellings never reach the same file.
+TEST(NativeNames, TextsNoNameGivesHaveNoNativeForm) {
+    const std::u16string cases[] = {
+        u"\xDCC3\xDCA9",  // the bytes of \u00e9, which decode as it
+        u"a\xDCE2\xDC82\xDC82",
+        std::u16string(1, char16_t(0xD800)),  // other unpaired surrogates
+        std::u16string(u"x") + char16_t(0xDC41),
+        std::u16string(1, char16_t(0xDBFF)) + u"x",
+    };
+    for (const auto& name : cases) {
+        std::string out = "unchanged";
+        EXPECT_FALSE(vesk2::Utf16ToNative(name, &out)) << ToUtf8(name);
+        EXPECT_EQ(out, "unchanged");
+        EXPECT_EQ(vesk2::Utf16ToNative(name.data(), name.size(), nullptr, 0), vesk2::kNoNativeForm);
     }
 }
 

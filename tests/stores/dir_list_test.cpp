@@ -142,6 +142,39 @@ TEST(DirList, OpenFailures) {
     EXPECT_EQ(DirListNext(nullptr, false), nullptr);
 }
 
+// The folder walk's listing has no such limit: a folder beyond 260 units
+// lists by name and by full path, as any other; the failures stay.
+TEST(DirList, AnyLengthListingReachesLongFolders) {
+    TempDir dir;
+    std::filesystem::path deep = dir.path();
+    while (deep.string().size() < 600) deep /= std::string(50, 'd');
+    WriteFile(deep / "f.txt", "x");
+    std::filesystem::create_directory(deep / "sub");
+    const std::u16string folder = U16(deep);
+    DirList list = nullptr;
+    EXPECT_EQ(DirListOpen(&list, folder.c_str(), u"*"), -1);
+    ASSERT_EQ(DirListOpenAnyLength(&list, folder.c_str(), u"*"), 0);
+    std::set<std::u16string> names, paths;
+    while (const char16_t* name = DirListNext(list, false)) {
+        names.insert(name);
+        EXPECT_EQ(DirListIsDirectory(list), std::u16string(name) == u"sub");
+    }
+    DirListClose(&list);
+    EXPECT_EQ(names, (std::set<std::u16string>{u"f.txt", u"sub"}));
+    ASSERT_EQ(DirListOpenAnyLength(&list, folder.c_str(), u"*.txt"), 0);
+    while (const char16_t* path = DirListNext(list, true)) paths.insert(path);
+    DirListClose(&list);
+    EXPECT_EQ(paths, (std::set<std::u16string>{folder + u"/f.txt"}));
+
+    EXPECT_EQ(DirListOpenAnyLength(&list, U16(deep / "missing").c_str(), u"*"), 7);
+    EXPECT_EQ(DirListOpenAnyLength(&list, nullptr, u"*"), 2);
+    ASSERT_EQ(DirListOpenAnyLength(&list, folder.c_str(), u"*"), 0);
+    DirList open = list;
+    EXPECT_EQ(DirListOpenAnyLength(&list, folder.c_str(), u"*"), 6);
+    EXPECT_EQ(list, open);
+    DirListClose(&list);
+}
+
 TEST(DirList, SeesEntriesAddedAfterOpening) {
     TempDir dir;
     WriteFile(dir / "a.acl", "x");
