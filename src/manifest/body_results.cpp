@@ -22,7 +22,7 @@ std::uint32_t RecordTree(BodyResults& results, std::uint32_t status, const BodyD
                          Vesk2Context* context) {
     RecordEntry(results, status, 1, DuplicateText(directory.name.get()), context);
     for (const auto& file : directory.files.items) {
-        RecordEntry(results, status, 0, PathJoin(nullptr, 0, directory.name.get(), file.name.get()),
+        RecordEntry(results, status, 0, PathJoin(nullptr, 0, directory.name.get(), file.name),
                     context);
     }
     for (const auto& folder : directory.subfolders.items) {

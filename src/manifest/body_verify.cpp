@@ -78,7 +78,7 @@ WideText Joined(const char16_t* a, const char16_t* b) {
 const char16_t* ReadPath(const BodyDirectory& directory, const BodyFile& file,
                          const char16_t* diskName, bool sameFolderPath, const char16_t* recordPath,
                          WideText* diskPath) {
-    if (sameFolderPath && SameUnits(diskName, file.name.get())) return recordPath;
+    if (sameFolderPath && SameUnits(diskName, file.name)) return recordPath;
     *diskPath = Joined(directory.diskPath.get(), diskName);
     return diskPath->get();
 }
@@ -131,14 +131,17 @@ class Outcomes {
             RecordEntry(results_, status, 0, path.release(), directory.context);
             return;
         }
-        Later later{kLaterMissingFile, 0};
-        if (diskName) {
-            WideText diskPath;
-            const char16_t* read =
-                ReadPath(directory, file, diskName, sameFolderPath, path.get(), &diskPath);
-            later = {kLaterFile, std::uint32_t(workers_->Add(read, std::move(diskPath), file))};
+        if (!diskName) {
+            Defer({kLaterMissingFile, 0}, 0, std::move(path), directory.context);
+            return;
         }
-        Defer(later, 0, path.release(), directory.context);
+        WideText diskPath;
+        const char16_t* read =
+            ReadPath(directory, file, diskName, sameFolderPath, path.get(), &diskPath);
+        // The record holds the path, which the worker may read, before the
+        // file is queued: nothing that fails after that frees it early.
+        Defer({kLaterFile, 0}, 0, std::move(path), directory.context);
+        later_.back().value = std::uint32_t(workers_->Add(read, std::move(diskPath), file));
     }
 
     // A listed subfolder whose own outcomes are the records from `start` on.
@@ -148,7 +151,7 @@ class Outcomes {
             RecordEntry(results_, status, 1, path.release(), context);
             return;
         }
-        Defer({kLaterFolder, std::uint32_t(start)}, 1, path.release(), context);
+        Defer({kLaterFolder, std::uint32_t(start)}, 1, std::move(path), context);
     }
 
     void CannotList(WideText path, Vesk2Context* context) {
@@ -157,7 +160,7 @@ class Outcomes {
             RecordEntry(results_, kStatusInvalid, 1, path.release(), context);
             return;
         }
-        Defer({kLaterCannotList, 0}, 1, path.release(), context);
+        Defer({kLaterCannotList, 0}, 1, std::move(path), context);
     }
 
     void Extra(WideText path, bool isDirectory, Vesk2Context* context) {
@@ -166,7 +169,7 @@ class Outcomes {
             RecordEntry(results_, kStatusExtra, isDirectory ? 1 : 0, path.release(), context);
             return;
         }
-        Defer({kLaterExtra, 0}, isDirectory ? 1 : 0, path.release(), context);
+        Defer({kLaterExtra, 0}, isDirectory ? 1 : 0, std::move(path), context);
     }
 
     // The statuses and messages left for the end, in the walk's order.
@@ -212,9 +215,10 @@ class Outcomes {
         std::uint32_t value;
     };
 
-    void Defer(Later later, std::uint32_t isDirectory, char16_t* path, Vesk2Context* context) {
+    // The path stays owned until the record holds it, whatever fails.
+    void Defer(Later later, std::uint32_t isDirectory, WideText path, Vesk2Context* context) {
         later_.push_back(later);
-        RecordEntry(results_, 0, isDirectory, path, context);
+        RecordEntry(results_, 0, isDirectory, path.release(), context);
     }
 
     BodyResults& results_;
@@ -254,9 +258,9 @@ void VerifyObjects(BodyDirectory& directory, int depth, Outcomes& outcomes, bool
     files.reserve(directory.files.items.size());
     fileNames.reserve(directory.files.items.size());
     for (const auto& file : directory.files.items) {
-        if (directory.IsIgnored(file.name.get(), false)) continue;
+        if (directory.IsIgnored(file.name, false)) continue;
         files.push_back(&file);
-        fileNames.push_back(file.name.get());
+        fileNames.push_back(file.name);
     }
     std::vector<bool> fileTaken;
     std::vector<std::ptrdiff_t> filePartner = PairNames(fileNames, diskFiles, &fileTaken);
