@@ -1,5 +1,6 @@
 #include "logging/file_access.h"
 
+#include <cerrno>
 #include <new>
 
 #include "logging/debug_print.h"
@@ -22,26 +23,13 @@ std::unique_ptr<vesk2::SecurityModes> Descriptor(const char16_t* sddl) {
     return modes;
 }
 
-// Holds the named mutex for one operation.
-class MutexHold {
-  public:
-    explicit MutexHold(vesk2::NamedMutex& mutex) : mutex_(mutex) {
-        result_ = mutex_.Wait(kLogMutexWaitMs);
-    }
-    ~MutexHold() {
-        if (Held()) mutex_.Release();
-    }
-    bool Held() const {
-        return result_ == vesk2::MutexWait::Acquired || result_ == vesk2::MutexWait::Abandoned;
-    }
-    unsigned long Code() const {
-        return result_ == vesk2::MutexWait::Timeout ? kWaitTimeout : kWaitFailed;
-    }
+unsigned long WaitCode(vesk2::MutexWait result) {
+    return result == vesk2::MutexWait::Timeout ? kWaitTimeout : kWaitFailed;
+}
 
-  private:
-    vesk2::NamedMutex& mutex_;
-    vesk2::MutexWait result_;
-};
+bool Held(vesk2::MutexWait result) {
+    return result == vesk2::MutexWait::Acquired || result == vesk2::MutexWait::Abandoned;
+}
 
 }  // namespace
 
@@ -66,7 +54,9 @@ FileAccess::FileAccess(const char16_t* component, const char16_t* name, FileLowL
     } else if (!perUser_) {
         security_ = Descriptor(kInheritableSddl);
     }
-    OpenLogMutex(LogMutexName(path_, lowIntegrity_), perUser_);
+    if (!perUser_) vesk2::SecurityModesFromSddl(kInheritableSddl, &defaultModes_);
+    mutexName_ = LogMutexName(path_, lowIntegrity_);
+    OpenLogMutex(mutexName_, perUser_);
 }
 
 FileAccess::~FileAccess() = default;
@@ -78,49 +68,111 @@ void FileAccess::OpenLogMutex(const std::u16string& name, bool /*perUser*/) {
     auto mutex = std::make_unique<vesk2::NamedMutex>();
     int error = 0;
     if (!mutex->Open(name, &error)) {
-        DebugPrint(u"Failed to open mutex '%s': Win32 error: %lu", name.c_str(),
-                   static_cast<unsigned long>(error));
+        // An object of another user may go away: then the mutex is made
+        // afresh. One that never got ready stays unusable.
+        if (!mutexRefused_) {
+            DebugPrint(u"Failed to open mutex '%s': Win32 error: %lu", name.c_str(),
+                       static_cast<unsigned long>(error));
+        }
+        mutexRefused_ = error == EACCES;
         return;
     }
+    mutexRefused_ = false;
     mutex_ = std::move(mutex);
 }
 
+bool FileAccess::TakeTurn(unsigned long* failure) {
+    if (!mutex_ && mutexRefused_) OpenLogMutex(mutexName_, perUser_);
+    if (mutex_) {
+        vesk2::MutexWait result = mutex_->Wait(kLogMutexWaitMs);
+        if (!Held(result)) {
+            *failure = WaitCode(result);
+            return false;
+        }
+        mutexHeld_ = true;
+        if (!lockFile_) return true;
+    }
+    if (!lockFile_ && !unlocked_) {
+        // The lock file lies beside the log, whose folder must exist first.
+        EnsureDirectory();
+        auto lock = std::make_unique<vesk2::LockFile>();
+        int error = 0;
+        if (lock->Open(path_ + u".lock", &error)) {
+            lockFile_ = std::move(lock);
+        } else {
+            unlocked_ = true;
+            DebugPrint(
+                u"kv_orn_log!FileAccess::Write(): no lock for '%s' (error %lu), writing "
+                u"unlocked\n",
+                path_.c_str(), static_cast<unsigned long>(error));
+        }
+    }
+    if (lockFile_) {
+        vesk2::MutexWait result = lockFile_->Wait(kLogMutexWaitMs);
+        if (!Held(result)) {
+            EndTurn();
+            *failure = WaitCode(result);
+            return false;
+        }
+        lockHeld_ = true;
+    }
+    return true;
+}
+
+void FileAccess::EndTurn() {
+    if (lockHeld_) lockFile_->Release();
+    if (mutexHeld_) mutex_->Release();
+    lockHeld_ = mutexHeld_ = false;
+}
+
 void FileAccess::Write(const void* bytes, std::uint32_t length) {
-    if (!mutex_) return;
-    MutexHold hold(*mutex_);
-    if (!hold.Held()) {
+    if (path_.empty()) return;
+    unsigned long failure = 0;
+    bool held = false;
+    try {
+        held = TakeTurn(&failure);
+    } catch (...) {
+        // Out of memory while naming the lock file: as a failed wait.
+        EndTurn();
+        failure = kWaitFailed;
+    }
+    if (!held) {
         DebugPrint(u"kv_orn_log!FileAccess::Write(): Failed to acquire file mutex, error=%lu\n",
-                   hold.Code());
+                   failure);
         return;
     }
     try {
         EnsureOpen();
         file_->SeekToEnd();
-        if (!file_->IsOpen()) return;
-        if (NeedsRotation() && !Rotate()) return;
-        file_->Write(bytes, length);
+        if (file_->IsOpen() && (!NeedsRotation() || Rotate())) file_->Write(bytes, length);
     } catch (...) {
         // Out of memory while naming files: these bytes are dropped.
     }
+    EndTurn();
 }
 
 void FileAccess::Flush() {
-    if (!mutex_) return;
-    MutexHold hold(*mutex_);
-    if (hold.Held()) file_->Flush();
+    if (path_.empty()) return;
+    unsigned long failure = 0;
+    try {
+        if (TakeTurn(&failure)) file_->Flush();
+    } catch (...) {
+        // Out of memory while naming the lock file: nothing is flushed.
+    }
+    EndTurn();
 }
 
 bool FileAccess::EnsureOpen() {
     if (file_->IsOpen() || path_.empty()) return true;
     EnsureDirectory();
-    return file_->Open(path_.c_str(), security_.get());
+    return file_->Open(path_.c_str(), Modes());
 }
 
 bool FileAccess::NeedsRotation() {
     if (!file_->IsOpen() || file_->Size() <= maxSize_) return false;
     // Another process may have rotated the file meanwhile: look again.
     file_->Close();
-    if (!file_->Open(path_.c_str(), security_.get())) return true;
+    if (!file_->Open(path_.c_str(), Modes())) return true;
     return file_->Size() > maxSize_;
 }
 
@@ -175,9 +227,11 @@ bool FileAccess::EnsureDirectory() {
     std::size_t sep = path_.find_last_of(u"\\/");
     if (sep == std::u16string::npos) return false;
     std::u16string folder = path_.substr(0, sep);
-    if (perUser_) return utils_->CreateDirectoryTree(folder.c_str(), nullptr);
+    // "Default security" is the location's default: the user's own folders
+    // 0700, machine-wide ones 0755, whatever the umask.
+    if (perUser_) return utils_->CreateDirectoryTree(folder.c_str(), &defaultModes_);
     if (utils_->IsDirectory(folder.c_str())) return true;
-    if (!utils_->CreateDirectoryTree(kavrinFolder_.c_str(), nullptr)) return false;
+    if (!utils_->CreateDirectoryTree(kavrinFolder_.c_str(), &defaultModes_)) return false;
     vesk2::SecurityModes inheritable;
     vesk2::SecurityModesFromSddl(kInheritableSddl, &inheritable);
     return utils_->CreateDirectoryTree(folder.c_str(), &inheritable);

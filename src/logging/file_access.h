@@ -2,6 +2,14 @@
 // how many older generations are kept, and the named mutex that serializes
 // the writers of every process. The file is opened by the first Write and
 // stays open between writes.
+//
+// Another local user can neither silence nor block the log. When the mutex
+// cannot be had safely (its object was made by someone else), the writers
+// take a lock on the file "<log path>.lock" instead, which only the log's
+// owner can open; once a process has needed that lock it keeps taking it
+// (after the mutex, should the mutex become usable), so that it still
+// excludes every writer that has not. When neither can be had the lines are
+// written unlocked, and the debugger output says so once.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +18,7 @@
 
 #include "logging/file_low_level.h"
 #include "logging/file_utils.h"
+#include "platform/lock_file.h"
 #include "platform/named_mutex.h"
 #include "platform/security.h"
 
@@ -52,6 +61,17 @@ class FileAccess {
     const vesk2::SecurityModes* Security() const { return security_.get(); }
 
   private:
+    // The writers' turn for one Write or Flush; false (with the wait result
+    // for the debug print) when it was not had.
+    bool TakeTurn(unsigned long* failure);
+    void EndTurn();
+    // The modes for new files and folders: the security attributes, else
+    // the location's default (the user's own 0700 and 0600 per user,
+    // 0755 and 0644 machine-wide).
+    const vesk2::SecurityModes* Modes() const {
+        return security_ ? security_.get() : &defaultModes_;
+    }
+
     std::unique_ptr<vesk2::NamedMutex> mutex_;
     std::u16string path_;  // empty when no location could be found
     std::uint64_t maxSize_ = 0;
@@ -62,6 +82,13 @@ class FileAccess {
     bool perUser_ = false;
     bool lowIntegrity_ = false;
     std::u16string kavrinFolder_;  // root/Kavrin, made with default security
+    vesk2::SecurityModes defaultModes_{0700, 0600};
+    std::u16string mutexName_;
+    bool mutexRefused_ = false;  // its object is someone else's: try again at each turn
+    std::unique_ptr<vesk2::LockFile> lockFile_;
+    bool unlocked_ = false;  // neither lock can be had here: reported once
+    bool mutexHeld_ = false;
+    bool lockHeld_ = false;
 };
 
 }  // namespace KvOrnLogging

@@ -91,14 +91,47 @@ bool PathExists(const char16_t* path) {
     return GetFileStatus(path, &status);
 }
 
-FolderResult CreateFolder(const char16_t* path) {
+FolderResult CreateFolder(const char16_t* path, std::uint32_t mode) {
     std::string native;
     if (!ConvertPath(path, &native)) return FolderResult::Failed;
-    if (::mkdir(native.c_str(), 0777) == 0) return FolderResult::Created;
+    const mode_t exact = static_cast<mode_t>(mode & 07777);
+    if (::mkdir(native.c_str(), exact) == 0) {
+        // The umask may have taken bits away; it never adds any, so the
+        // folder is at no moment more open than asked.
+        ::chmod(native.c_str(), exact);
+        return FolderResult::Created;
+    }
     if (errno != EEXIST) return FolderResult::Failed;
     struct stat st;
     if (::stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return FolderResult::AlreadyExists;
     return FolderResult::Failed;
+}
+
+WriteProtection GetWriteProtection(const char16_t* path) {
+    NativePathText native;
+    if (!native.Set(path)) return WriteProtection::NoStatus;
+    int saved = errno;
+    struct stat st;
+    bool known = ::stat(native.c_str(), &st) == 0;
+    errno = saved;
+    if (!known) return WriteProtection::NoStatus;
+    if (st.st_uid != 0 && st.st_uid != ::geteuid()) return WriteProtection::OwnedByOther;
+    if (st.st_mode & (S_IWGRP | S_IWOTH)) return WriteProtection::WritableByOthers;
+    return WriteProtection::Protected;
+}
+
+const char* WriteProtectionText(WriteProtection protection) {
+    switch (protection) {
+        case WriteProtection::Protected:
+            return "protected";
+        case WriteProtection::OwnedByOther:
+            return "owned by another user";
+        case WriteProtection::WritableByOthers:
+            return "writable by group or others";
+        case WriteProtection::NoStatus:
+            break;
+    }
+    return "status unreadable";
 }
 
 bool RemoveFile(const char16_t* path) {
@@ -257,7 +290,7 @@ AtomicFileWriter::~AtomicFileWriter() {
     Abort();
 }
 
-bool AtomicFileWriter::Begin(const char16_t* target) {
+bool AtomicFileWriter::Begin(const char16_t* target, std::uint32_t mode) {
     Abort();
     if (!ConvertPath(target, &target_)) return false;
     if (target_.back() == '/') return false;
@@ -274,8 +307,10 @@ bool AtomicFileWriter::Begin(const char16_t* target) {
         std::snprintf(name, sizeof name, ".vesk2-%ld-%u.tmp", static_cast<long>(::getpid()),
                       counter.fetch_add(1));
         temp_ = folder + name;
-        int fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const mode_t exact = static_cast<mode_t>(mode & 07777);
+        int fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exact);
         if (fd >= 0) {
+            ::fchmod(fd, exact);  // whatever the umask took away
             file_.fd_ = fd;
             return true;
         }
@@ -303,9 +338,9 @@ void AtomicFileWriter::Abort() {
     temp_.clear();
 }
 
-bool ReplaceFile(const char16_t* path, const void* data, std::size_t length) {
+bool ReplaceFile(const char16_t* path, const void* data, std::size_t length, std::uint32_t mode) {
     AtomicFileWriter writer;
-    if (!writer.Begin(path)) return false;
+    if (!writer.Begin(path, mode)) return false;
     if (!writer.Output().Write(data, length)) return false;
     return writer.Commit();
 }

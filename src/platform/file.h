@@ -25,9 +25,20 @@ bool GetFileStatus(const char16_t* path, FileStatus* status);
 bool PathExists(const char16_t* path);
 
 enum class FolderResult { Created, AlreadyExists, Failed };
-// Creates one folder (its parent must exist). An existing folder, or a link
-// to one, is AlreadyExists; an existing file of that name is Failed.
-FolderResult CreateFolder(const char16_t* path);
+// Creates one folder (its parent must exist) with exactly `mode`, whatever
+// the umask. An existing folder, or a link to one, is AlreadyExists (its
+// mode is left as it is); an existing file of that name is Failed.
+FolderResult CreateFolder(const char16_t* path, std::uint32_t mode);
+
+// Whether only its owner and root can change a file or folder (links
+// followed): it belongs to root or to the effective user, and neither its
+// group nor others may write it. A sticky folder that others may write
+// counts as writable by them. Trust material is read only from places
+// that pass this test.
+enum class WriteProtection { Protected, OwnedByOther, WritableByOthers, NoStatus };
+WriteProtection GetWriteProtection(const char16_t* path);
+// A short English reason for a result other than Protected.
+const char* WriteProtectionText(WriteProtection protection);
 
 // Removes a file (not a folder). False when nothing was removed.
 bool RemoveFile(const char16_t* path);
@@ -98,9 +109,10 @@ class AtomicFileWriter {
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
-    // Creates the temporary file beside `target`. False when it cannot, or
-    // when the target is a folder.
-    bool Begin(const char16_t* target);
+    // Creates the temporary file beside `target` with exactly `mode`
+    // (which the target then has). False when it cannot, or when the target
+    // is a folder.
+    bool Begin(const char16_t* target, std::uint32_t mode);
     File& Output() { return file_; }
     // Closes the temporary file and renames it over the target. False when
     // a write failed or the rename did; the target is then untouched.
@@ -113,7 +125,8 @@ class AtomicFileWriter {
     std::string temp_;
 };
 
-// Convenience: replaces `path` atomically with `length` bytes.
-bool ReplaceFile(const char16_t* path, const void* data, std::size_t length);
+// Convenience: replaces `path` atomically with `length` bytes, the new file
+// having exactly `mode`.
+bool ReplaceFile(const char16_t* path, const void* data, std::size_t length, std::uint32_t mode);
 
 }  // namespace vesk2

@@ -11,9 +11,13 @@
 namespace vesk2 {
 namespace {
 
+// Makes the missing folders of the path, each with exactly `mode` whatever
+// the umask; existing ones keep theirs.
 void MakeFolders(const std::string& path, mode_t mode) {
     for (std::size_t i = 1; i <= path.size(); ++i) {
-        if (i == path.size() || path[i] == '/') mkdir(path.substr(0, i).c_str(), mode);
+        if (i != path.size() && path[i] != '/') continue;
+        const std::string folder = path.substr(0, i);
+        if (mkdir(folder.c_str(), mode) == 0) chmod(folder.c_str(), mode);
     }
 }
 

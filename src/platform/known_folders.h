@@ -15,8 +15,9 @@ namespace vesk2 {
 enum class KnownFolder { RoamingAppData, LocalAppData, CommonAppData };
 
 // False when the folder cannot be determined (no home folder). With
-// `create`, a missing folder is made (with its parents; 0700 for per-user
-// folders, 0755 for the common one); a failure to make it is not reported.
+// `create`, a missing folder is made (with its parents; exactly 0700 for
+// per-user folders, 0755 for the common one, whatever the umask); a failure
+// to make it is not reported.
 bool GetKnownFolder(KnownFolder folder, std::u16string* path, bool create = false);
 
 // Expands %LOCALAPPDATA%, %APPDATA% and %ProgramData% (names compared

@@ -30,7 +30,7 @@ std::uint32_t SExpression::Save(const char16_t* name) {
                 location_ == kLocationGlobal ? GetGlobalDirectory() : GetHomeDirectory();
             char16_t* folder = PathJoin(nullptr, 0, base, StoreFolder());
             if (!folder) return VESK2_ERR_MEM_ALLOC;
-            vesk2::FolderResult made = vesk2::CreateFolder(folder);
+            vesk2::FolderResult made = vesk2::CreateFolder(folder, StoreFolderMode(location_));
             vesk2::MemFree(folder);
             if (made == vesk2::FolderResult::Failed) return VESK2_ERR_FILE_OPEN;
             break;
@@ -51,7 +51,7 @@ std::uint32_t SExpression::Save(const char16_t* name) {
     // throws when memory runs out; the temporary file is then dropped.
     try {
         vesk2::AtomicFileWriter writer;
-        if (!filePath_ || !writer.Begin(filePath_)) {
+        if (!filePath_ || !writer.Begin(filePath_, StoreFileMode(location_))) {
             std::fputs("Failed to open file\n", stdout);
             std::fflush(stdout);
             return VESK2_ERR_FILE_OPEN;

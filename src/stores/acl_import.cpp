@@ -11,6 +11,8 @@
 #include "stores/file_digest_text.h"
 #include "stores/path_routines.h"
 #include "stores/scoped_listing.h"
+#include "stores/store_access.h"
+#include "stores/store_directories.h"
 #include "stores/store_paths.h"
 #include "stores/text_routines.h"
 
@@ -25,6 +27,8 @@ constexpr const char16_t* kImport = u"KvVesk2::AclEntry::Import";
 std::int32_t ImportAclDirectory(SExpression* root, const char16_t* folder, std::uint32_t* count,
                                 std::string* piece) {
     if (!folder) return VESK2_ERR_INVALID_PARAM;
+    // Entries from a folder another user could change are not trusted.
+    if (!IsProtectedStorePath(folder, kImport)) return VESK2_ERR_FILE_OPEN;
     ScopedListing listing;
     std::int32_t status = listing.Open(folder, u"*.acl");
     if (status != 0) return status;
@@ -35,6 +39,10 @@ std::int32_t ImportAclDirectory(SExpression* root, const char16_t* folder, std::
         Ref<AclEntry> entry(new (std::nothrow) AclEntry(root->Context()));
         if (!entry) {
             status = VESK2_ERR_MEM_ALLOC;
+            continue;
+        }
+        if (!IsProtectedStorePath(path, kImport)) {
+            status = VESK2_ERR_FILE_OPEN;  // as for a file that cannot be read
             continue;
         }
         entry->SetStoreLocation(kLocationGlobal);
@@ -70,8 +78,12 @@ std::uint32_t AclEntry::Import(SExpression** root, Vesk2Context* context, std::s
 
         std::uint32_t count = 0;
         std::string globalPiece;
+        // The global directory holds the ACL folder: whoever may change it
+        // may put another ACL folder in its place.
         std::int32_t globalStatus =
-            ImportAclDirectory(acl.Get(), globalFolder.get(), &count, &globalPiece);
+            IsProtectedStorePath(GetGlobalDirectory(), kImport)
+                ? ImportAclDirectory(acl.Get(), globalFolder.get(), &count, &globalPiece)
+                : std::int32_t{VESK2_ERR_FILE_OPEN};
         globalFolder.reset();
         if (globalStatus != 0 && !extraFolder) {
             kv_orn_log_write(5, u"%s: acl entries not found", kImport);

@@ -18,6 +18,7 @@
 #include "stores/reduction.h"
 #include "stores/revocation_check.h"
 #include "stores/scoped_listing.h"
+#include "stores/store_access.h"
 #include "stores/store_paths.h"
 #include "stores/text_routines.h"
 
@@ -114,6 +115,13 @@ std::uint32_t LoadCertFile(CertSequence** out, const char16_t* name, std::uint32
     if (!out || *out || !name || !*name) return VESK2_ERR_INVALID_PARAM;
     WideText path(CalcPath(u"cert", u".cert", name, location));
     if (!path) return VESK2_ERR_MEM_ALLOC;
+    // A certificate of the home store is read only when no other user could
+    // have put it there; a path the caller names is the caller's choice.
+    if (location != kLocationExplicit) {
+        if (std::uint32_t refused = CheckStoreFile(path.get(), u"KvVesk2::LoadCertFile")) {
+            return refused;
+        }
+    }
     // A file or certificate that fails for want of memory gives 3.
     const std::uint64_t failures = vesk2::MemFailuresOnThread();
     KvBufferInt* reader = KvBufferInt::CreateFromFile(path.get());

@@ -14,6 +14,7 @@
 #include "spki/signature.h"
 #include "stores/acl_entry.h"
 #include "stores/path_routines.h"
+#include "stores/store_access.h"
 #include "stores/text_routines.h"
 
 namespace KvVesk2 {
@@ -23,6 +24,7 @@ using KVsysutil::KvBufferInt;
 namespace {
 
 constexpr const char16_t* kVerifySelf = u"KvVesk2::CrlSequence::VerifySelf";
+constexpr const char16_t* kLoadCrlFile = u"KvVesk2::CrlSequence::LoadCrlFile";
 
 bool IsUnsafeStoreName(const char16_t* name) {
     if (!*name) return true;
@@ -57,10 +59,23 @@ std::uint32_t CrlSequence::LoadCrlFile(const char16_t* name) {
         if (result != 0) return result;
         path = StoreFile();
     }
-    std::uint32_t result = 0;
-    KvBufferInt* reader = KvBufferInt::CreateFromFile(path, &result);
-    // Running out of memory is not the absence of a file.
+    // A stored list that another user could have put back is not read.
+    std::uint32_t result = CheckStoreFile(path, kLoadCrlFile);
+    if (result != 0) {
+        return result == VESK2_ERR_MEM_ALLOC ? result : std::uint32_t{VESK2_ERR_FILE_NOT_FOUND};
+    }
+    const std::uint64_t failures = vesk2::MemFailuresOnThread();
+    KvBufferInt* reader = KvBufferInt::CreateFromFile(path, kMaxFileSize, &result);
     if (!reader) {
+        // The reader gives 3 for a file over its limit as well: without a
+        // failed allocation the file was too large, and it counts as
+        // unreadable, so that it can be replaced and fails nothing else.
+        if (result == VESK2_ERR_MEM_ALLOC && vesk2::MemFailuresOnThread() == failures) {
+            kv_orn_log_write(5, u"%s: Crl file %s has more than %d bytes, it is not read.",
+                             kLoadCrlFile, path, static_cast<int>(kMaxFileSize));
+            return VESK2_ERR_FILE_NOT_FOUND;
+        }
+        // Running out of memory is not the absence of a file.
         return result == VESK2_ERR_MEM_ALLOC ? result : std::uint32_t{VESK2_ERR_FILE_NOT_FOUND};
     }
     result = ParseSequence(reader);
@@ -73,6 +88,8 @@ std::uint32_t CrlSequence::ParseSequence(KvBufferInt* reader) {
     // The head and the closing parenthesis are passed over unchecked: the
     // parts in between are read strictly.
     MatchText(reader, "(8:sequence");
+    keyIndex_ = CrlItemIndex();
+    certIndex_ = CrlItemIndex();
     crl_.Reset(new (std::nothrow) Crl(Context()));
     if (!crl_) return VESK2_ERR_MEM_ALLOC;
     std::uint32_t result = crl_->Parse(reader);
@@ -131,6 +148,24 @@ std::uint32_t CrlSequence::VerifySelf(const SExpression* acl) {
     crl_->SetTag(cert_->Tag());
     kv_orn_log_write(5, u"%s: that's it, CRL is ready to be used", kVerifySelf);
     return 0;
+}
+
+const CrlItemIndex* CrlSequence::ItemIndex(bool keys) {
+    if (!crl_) return nullptr;
+    CrlItemIndex& index = keys ? keyIndex_ : certIndex_;
+    if (!index.Built() && index.Build(keys ? crl_->List2() : crl_->List1()) != 0) return nullptr;
+    return &index;
+}
+
+std::uint32_t CrlSequence::VerifyOnce(const SExpression* acl) {
+    if (IsVerified()) return 0;
+    if (refusal_ != 0 && refusedBy_ == acl) return refusal_;
+    const std::uint32_t result = VerifySelf(acl);
+    if (result != 0 && result != VESK2_ERR_MEM_ALLOC) {
+        refusal_ = result;
+        refusedBy_ = acl;
+    }
+    return result;
 }
 
 char16_t* CrlStoreName(const SExpression* tag) {

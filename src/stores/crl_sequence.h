@@ -11,6 +11,7 @@
 
 #include "sexp/ref.h"
 #include "sexp/s_expression.h"
+#include "stores/crl_item_index.h"
 
 namespace KVsysutil {
 class KvBufferInt;
@@ -27,6 +28,10 @@ class CrlSequence final : public SExpression {
     explicit CrlSequence(Vesk2Context* context);
     // Releases the list, the certificate and the signature.
     ~CrlSequence() override;
+
+    // The largest sequence file the store reads, and so the largest it
+    // writes: a file it could not read back would stand for no list at all.
+    static constexpr std::int32_t kMaxFileSize = 0x100000;
 
     const char16_t* StoreFolder() const override { return u"cert"; }
     const char16_t* StoreExtension() const override { return u".crl"; }
@@ -51,9 +56,22 @@ class CrlSequence final : public SExpression {
                                      Vesk2Context* context, std::string* statistics);
 
     // Offers this sequence to the store: it replaces the stored one of its
-    // tag when that is missing, not yet valid or expires no later, and this
-    // one verifies. 0 also when the stored one is kept.
+    // tag when that is missing or not yet valid, or when this one is no
+    // older and expires no later, and this one verifies. 0 also when the
+    // stored one is kept; 76 when this one is too large to be read back.
     std::uint32_t UpdateStore(const SExpression* acl);
+
+    // VerifySelf once for this object: the outcome is kept and given again
+    // without a second verification, a refusal together with the ACL root
+    // it was refused against. Sequences are read per operation and checked
+    // against that operation's ACL, so one verification hashes each list
+    // once however many certificates ask for it. A lack of memory is not
+    // kept: the next call tries again.
+    std::uint32_t VerifyOnce(const SExpression* acl);
+
+    // The index of list2 (revoked keys) or list1 (revoked certificates),
+    // made on first use and kept with the list; null when memory runs out.
+    const CrlItemIndex* ItemIndex(bool keys);
 
     Crl* List() const { return crl_.Get(); }
     Cert* Certificate() const { return cert_.Get(); }
@@ -65,6 +83,10 @@ class CrlSequence final : public SExpression {
     Ref<Crl> crl_;
     Ref<Cert> cert_;
     Ref<Signature> signature_;
+    CrlItemIndex keyIndex_;
+    CrlItemIndex certIndex_;
+    std::uint32_t refusal_ = 0;
+    const SExpression* refusedBy_ = nullptr;
 };
 
 // The store name of a sequence or revocation entry: the text of its tag
@@ -78,13 +100,21 @@ char16_t* CrlStoreName(const SExpression* tag);
 bool GrantsRevocation(const SExpression* tag);
 
 // What UpdateStore does with a candidate when a stored sequence exists.
-enum class StoreDecision { KeepStored, ReplaceStoredNotYetValid, ReplaceStoredOutlasted };
+enum class StoreDecision {
+    KeepStored,
+    // The candidate was issued before the stored one: it could lack
+    // revocations the stored one makes.
+    KeepStoredNewer,
+    ReplaceStoredNotYetValid,
+    ReplaceStoredOutlasted,
+};
 
 // The decision between a stored sequence and a candidate at `now` (seconds
 // since 1970), from their certificates' validity bounds. A candidate that
 // lacks a not-before or a not-after (or whose date cannot be read) keeps the
 // stored sequence, as does a stored one without a not-after; a stored one
-// without a not-before counts as valid already.
+// without a not-before counts as valid already and as no newer than any
+// candidate.
 StoreDecision DecideStoreUpdate(const Cert* stored, const Cert* candidate, std::int64_t now);
 
 // Loads every "*.crl" file of a folder into a new plain list (*list must be

@@ -1,20 +1,24 @@
 // The revocation-list store: loading the stored sequences that the ACL calls
 // for, and replacing a stored sequence by a better one.
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <new>
 #include <string>
 
 #include "logging/log.h"
+#include "platform/lock_file.h"
 #include "platform/memory.h"
-#include "platform/named_mutex.h"
+#include "sexp/byte_string.h"
 #include "sexp/time_stamp.h"
+#include "sexp/tree_walk.h"
 #include "spki/cert.h"
 #include "spki/read_util.h"
 #include "stores/acl_entry.h"
 #include "stores/crl_sequence.h"
 #include "stores/file_digest_text.h"
 #include "stores/path_routines.h"
+#include "stores/store_directories.h"
 #include "stores/store_paths.h"
 #include "stores/text_routines.h"
 
@@ -41,26 +45,49 @@ struct DateText {
     }
 };
 
+// The size of a list's file encoding (display hints included), as Save
+// writes it.
+struct FileLengthVisitor {
+    std::uint64_t total = 0;
+
+    std::uint32_t Open(const SExpression&, int) {
+        total += 2;
+        return 0;
+    }
+    std::uint32_t Element(const SExpression&, bool, int) { return 0; }
+    std::uint32_t Close(const SExpression&, int) { return 0; }
+    std::uint32_t Atom(const DExpression& element, int) {
+        const auto* atom = dynamic_cast<const ByteString*>(&element);
+        if (!atom) {
+            total += element.CanonicalLength();
+            return 0;
+        }
+        char header[kAtomHeaderSize];
+        total += AtomHeader(atom->Hint(), atom->Length(), true, header) + atom->Length();
+        return 0;
+    }
+};
+
 // Processes offering lists at the same time take turns: between reading the
 // stored list and replacing it, no other process may store a list, or a
-// list valid for less long could replace one stored in the meantime.
+// list valid for less long could replace one stored in the meantime. The
+// turn is a lock on a file of the global directory that only the store's
+// owner can open, so another user can neither hold it nor make it unusable.
 class StoreTurn {
   public:
     // 0 when the turn is held (or no lock can be made on this system, when
     // the update goes ahead as before: the replacement itself is atomic);
     // 3 for memory; 76 when another process keeps the turn too long.
     std::uint32_t Take() {
-        WideText folder(CalcDir(u"cert", StoreLocation::Global));
-        if (!folder) return VESK2_ERR_MEM_ALLOC;
-        int error = 0;
         try {
-            std::u16string name = u"Vesk2CrlStore:";
-            name += folder.get();
-            if (!mutex_.Open(name, &error)) return 0;
+            std::u16string path = GetGlobalDirectory();
+            path += u"/.vesk2-crl-store.lock";
+            int error = 0;
+            if (!lock_.Open(path, &error)) return error == ENOMEM ? VESK2_ERR_MEM_ALLOC : 0;
         } catch (const std::bad_alloc&) {
             return VESK2_ERR_MEM_ALLOC;
         }
-        switch (mutex_.Wait(kWaitMs)) {
+        switch (lock_.Wait(kWaitMs)) {
             case vesk2::MutexWait::Acquired:
             case vesk2::MutexWait::Abandoned:
                 held_ = true;
@@ -73,12 +100,12 @@ class StoreTurn {
         return 0;
     }
     ~StoreTurn() {
-        if (held_) mutex_.Release();
+        if (held_) lock_.Release();
     }
 
   private:
     static constexpr std::uint32_t kWaitMs = 10000;
-    vesk2::NamedMutex mutex_;
+    vesk2::LockFile lock_;
     bool held_ = false;
 };
 
@@ -94,6 +121,9 @@ StoreDecision DecideStoreUpdate(const Cert* stored, const Cert* candidate, std::
     if (BoundTime(stored->NotAfter()) < 0 || BoundTime(candidate->NotAfter()) < 0) {
         return StoreDecision::KeepStored;
     }
+    // An authentic but older list must not undo what a newer one revoked,
+    // however long it stays valid.
+    if (storedStart >= 0 && candidateStart < storedStart) return StoreDecision::KeepStoredNewer;
     // "At or after" on the date texts, whose byte order is time order.
     if (CompareDates(DateText(candidate->NotAfter()).text, stored->NotAfter(), true, true)) {
         return StoreDecision::ReplaceStoredOutlasted;
@@ -207,6 +237,13 @@ std::uint32_t CrlSequence::UpdateStore(const SExpression* acl) {
                         5, u"%s: New CRL is valid at least as long as old CRL -> overwrite it.",
                         kUpdateStore);
                     break;
+                case StoreDecision::KeepStoredNewer:
+                    kv_orn_log_write(5,
+                                     u"%s: Crl %s in the CRL store is newer than the offered one "
+                                     u"-> keep it.",
+                                     kUpdateStore, name.get());
+                    write = false;
+                    break;
                 case StoreDecision::KeepStored:
                     write = false;
                     break;
@@ -216,8 +253,19 @@ std::uint32_t CrlSequence::UpdateStore(const SExpression* acl) {
     kv_orn_log_write(5, u"%s: Check the signature.", kUpdateStore);
     if (!write) return 0;
 
+    FileLengthVisitor length;
+    if (std::uint32_t walked = WalkTree(*this, 0, length)) return walked;
+    if (length.total > static_cast<std::uint64_t>(kMaxFileSize)) {
+        kv_orn_log_write(5,
+                         u"%s: Crl %s has %llu bytes, more than the store reads (%d): it is not "
+                         u"stored.",
+                         kUpdateStore, name.get(), static_cast<unsigned long long>(length.total),
+                         static_cast<int>(kMaxFileSize));
+        return VESK2_ERR_WRITE_FILE;
+    }
+
     if (!IsVerified()) {
-        std::uint32_t result = VerifySelf(acl);
+        std::uint32_t result = VerifyOnce(acl);
         if (result != 0) {
             kv_orn_log_write(5, u"%s: Verification did not pass through, do not overwrite it.",
                              kUpdateStore);

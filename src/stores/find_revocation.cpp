@@ -1,4 +1,5 @@
 // The search of revocation lists for one certificate or one subject key.
+#include <cstdint>
 #include <cstring>
 
 #include "platform/memory.h"
@@ -55,35 +56,27 @@ struct DateText {
     }
 };
 
-const SExpression* AsList(const DExpression* element) {
-    return element && element->IsList() ? static_cast<const SExpression*>(element) : nullptr;
-}
-
-// Scans the items of one revocation list. 0 with *revokedAt set to the
-// revocation time of the first item naming the subject (or null), or the
-// failure of a digest.
-std::uint32_t ScanItems(const SExpression* items, DigestCache* digests,
-                        const DExpression** revokedAt) {
+// Looks the subject up in one list's items. 0 with *revokedAt set to the
+// revocation time of the first item (in list order) naming the subject, or
+// null; 3 without the index; or the failure of a digest.
+std::uint32_t FindItem(CrlSequence* sequence, bool keys, DigestCache* digests,
+                       const DExpression** revokedAt) {
     *revokedAt = nullptr;
-    if (!items || !items->FirstNode()) return 0;
-    for (ChildNode* node = items->FirstNode()->next; node; node = node->next) {
-        const SExpression* item = AsList(node->element);
-        if (!item || item->Count() < 3) continue;
-        ChildNode* hashNode = item->FirstNode()->next;
-        const auto* hash = dynamic_cast<const Hash*>(hashNode->element);
-        if (!hash || !hash->Value()) continue;
-        const std::int32_t algorithm = hash->AlgorithmId();
-        if (algorithm != kHashSha1 && algorithm != kHashSha256 && algorithm != kHashRmd160)
-            continue;
+    const CrlItemIndex* index = sequence->ItemIndex(keys);
+    if (!index) return VESK2_ERR_MEM_ALLOC;
+    std::size_t first = SIZE_MAX;
+    for (std::int32_t algorithm : {kHashSha1, kHashSha256, kHashRmd160}) {
+        if (!index->Uses(algorithm)) continue;
         const std::uint8_t* digest = nullptr;
         std::uint32_t length = 0;
         std::uint32_t result =
             digests->Get(static_cast<std::uint32_t>(algorithm), &digest, &length);
         if (result != 0) return result;
-        if (length == hash->Value()->Length() &&
-            std::memcmp(digest, hash->Value()->Data(), length) == 0) {
-            *revokedAt = hashNode->next->element;
-            return 0;
+        std::size_t place = 0;
+        const DExpression* time = index->Find(algorithm, digest, length, &place);
+        if (time && place < first) {
+            first = place;
+            *revokedAt = time;
         }
     }
     return 0;
@@ -96,11 +89,6 @@ bool RevokedByStart(const DExpression* revokedAt, const TimeStamp* start) {
     const auto* atom = dynamic_cast<const ByteString*>(revokedAt);
     if (!atom) return true;
     return CompareDates(DateText(atom).text, start, false, true);
-}
-
-// 0 when the sequence is verified (now or before), else VerifySelf's code.
-std::uint32_t EnsureVerified(CrlSequence* sequence, SExpression* acl) {
-    return sequence->IsVerified() ? 0 : sequence->VerifySelf(acl);
 }
 
 std::uint32_t Finder(RevocationMode mode, SExpression* acl, SExpression* crls, SExpression* tag,
@@ -126,18 +114,20 @@ std::uint32_t FindRevocation(RevocationMode mode, SExpression* acl, SExpression*
         const Cert* cert = sequence->Certificate();
         if (tag && !tag->Equals(cert->Tag())) continue;
 
-        const Crl* crl = sequence->List();
+        // An unverified list neither revokes nor vouches for anything, so it
+        // is proven before its items are read; the outcome is kept on the
+        // sequence, so a list that fails costs one verification per run
+        // however many certificates ask for it, and its items are never
+        // scanned. One that could not be verified for want of memory leaves
+        // the subject unchecked rather than clear.
+        std::uint32_t result = sequence->VerifyOnce(acl);
+        if (result == VESK2_ERR_MEM_ALLOC) return result;
+        if (result != 0) continue;
+
         const DExpression* revokedAt = nullptr;
-        std::uint32_t result =
-            ScanItems(keyMode ? crl->List2() : crl->List1(), &digests, &revokedAt);
+        result = FindItem(sequence, keyMode, &digests, &revokedAt);
         if (result != 0) return result;
         if (revokedAt) {
-            // An unverified list neither revokes nor satisfies anything; one
-            // that could not be verified for want of memory leaves the
-            // subject unchecked rather than clear.
-            result = EnsureVerified(sequence, acl);
-            if (result == VESK2_ERR_MEM_ALLOC) return result;
-            if (result != 0) continue;
             if (keyMode || !start || !end) return revokedCode;
             if (RevokedByStart(revokedAt, start)) return revokedCode;
         }
@@ -145,15 +135,12 @@ std::uint32_t FindRevocation(RevocationMode mode, SExpression* acl, SExpression*
 
         const TimeStamp* notBefore = cert->NotBefore();
         const TimeStamp* notAfter = cert->NotAfter();
-        // Only a verified list may vouch for the period.
         if (start && end && notBefore && notAfter &&
             CompareDates(DateText(notBefore).text, end, false, false) &&
-            CompareDates(DateText(notAfter).text, start, true, false) &&
-            EnsureVerified(sequence, acl) == 0) {
+            CompareDates(DateText(notAfter).text, start, true, false)) {
             covered = true;
         }
-        if (notAfter && (!best || CompareDates(DateText(notAfter).text, best, true, false)) &&
-            EnsureVerified(sequence, acl) == 0) {
+        if (notAfter && (!best || CompareDates(DateText(notAfter).text, best, true, false))) {
             best = notAfter;
         }
     }

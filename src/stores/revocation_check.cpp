@@ -4,13 +4,18 @@
 #include "stores/revocation_check.h"
 
 #include <cstdio>
+#include <map>
 #include <new>
+#include <set>
+#include <vector>
 
 #include "logging/log.h"
+#include "platform/memory.h"
 #include "sexp/kv_buffer.h"
 #include "sexp/ref.h"
 #include "sexp/time_stamp.h"
 #include "spki/cert.h"
+#include "spki/hash.h"
 #include "spki/read_util.h"
 #include "stores/crl_sequence.h"
 
@@ -49,6 +54,22 @@ const char16_t* RemovalText(std::uint32_t status) {
     }
 }
 
+// A sequence's identity: the SHA-256 of its file encoding. Sequences with
+// one identity are the same list, certificate and signature, so one of them
+// stands for all: a manifest that repeats a list does not repeat the work.
+std::uint32_t IdentityOf(const DExpression* sequence, std::string* identity) {
+    std::uint8_t* digest = nullptr;
+    std::uint32_t length = 0;
+    std::uint32_t result = sequence->Digest(kHashSha256, false, &digest, &length);
+    if (result != 0) return result;
+    struct Freed {
+        std::uint8_t* block;
+        ~Freed() { vesk2::MemFree(block); }
+    } freed{digest};
+    identity->assign(reinterpret_cast<const char*>(digest), length);
+    return 0;
+}
+
 std::uint32_t RunChecks(SExpression* certificates, SExpression* crls, TimeStamp* start,
                         TimeStamp* end, SExpression* acl, std::string* statistics) {
     kv_orn_log_write(5, u"%s: Check CRLs.", kCheckRevocations);
@@ -63,7 +84,19 @@ std::uint32_t RunChecks(SExpression* certificates, SExpression* crls, TimeStamp*
 
     kv_orn_log_write(5, u"%s: Add the crls from the manifest to the ones from the store.",
                      kCheckRevocations);
+    std::set<std::string> present;
+    std::string identity;
+    for (ChildNode* node = lists->FirstNode(); node; node = node->next) {
+        if ((result = IdentityOf(node->element, &identity)) != 0) return result;
+        present.insert(identity);
+    }
+    // The identity of each manifest list, in order; a list that is already
+    // at hand (stored, or earlier in the manifest) is not added again.
+    std::vector<std::string> offered;
     for (ChildNode* node = crls ? crls->FirstNode() : nullptr; node; node = node->next) {
+        if ((result = IdentityOf(node->element, &identity)) != 0) return result;
+        offered.push_back(identity);
+        if (!present.insert(identity).second) continue;
         if ((result = AppendShared(lists.Get(), node->element)) != 0) return result;
     }
 
@@ -80,9 +113,17 @@ std::uint32_t RunChecks(SExpression* certificates, SExpression* crls, TimeStamp*
                      u"have.",
                      kCheckRevocations);
     text += "\"CRL_updated\": ";
+    // A list the manifest repeats is offered once; its copies report the
+    // first one's outcome.
+    std::map<std::string, bool> outcomes;
+    std::size_t index = 0;
     for (ChildNode* node = crls ? crls->FirstNode() : nullptr; node; node = node->next) {
         auto* sequence = dynamic_cast<CrlSequence*>(node->element);
-        if (sequence && sequence->UpdateStore(acl) == 0) {
+        auto earlier = outcomes.find(offered[index]);
+        const bool passed = earlier != outcomes.end() ? earlier->second
+                                                      : sequence && sequence->UpdateStore(acl) == 0;
+        outcomes.emplace(offered[index++], passed);
+        if (passed) {
             kv_orn_log_write(5, u"%s: Updating crl store has passed ok.", kCheckRevocations);
             text += '1';
         } else {

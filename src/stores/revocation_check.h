@@ -30,8 +30,10 @@ std::uint32_t VerifyRevocations(SExpression* certificates, KVsysutil::KvBufferIn
 
 // Sets the revocation status of every certificate of `certificates` from the
 // stored lists and the manifest's lists `crls`, then offers the manifest's
-// lists to the store. 0, or the code of the store import (with an empty
-// statistics text).
+// lists to the store. A list that is there twice (the same bytes, stored or
+// in the manifest) is searched once and offered once; each copy in the
+// manifest still has its digit in the statistics. 0, or the code of the
+// store import (with an empty statistics text).
 std::uint32_t CheckRevocations(SExpression* certificates, SExpression* crls, TimeStamp* start,
                                TimeStamp* end, SExpression* acl, std::string* statistics);
 
@@ -39,7 +41,8 @@ std::uint32_t CheckRevocations(SExpression* certificates, SExpression* crls, Tim
 // list (68 when revoked), in certificate mode list1 of the lists whose tag is
 // `tag` (66 when revoked before the period start; 73 when no verified list
 // has a not-after; 52 when the newest ends before the period start and none
-// overlaps the period). Lists are verified against `acl` before they count.
+// overlaps the period). Each list is verified against `acl` before its items
+// are read, once per sequence object (CrlSequence::VerifyOnce).
 std::uint32_t FindRevocation(RevocationMode mode, SExpression* acl, SExpression* crls,
                              SExpression* tag, DExpression* subject, TimeStamp* start,
                              TimeStamp* end);

@@ -7,6 +7,8 @@
 #include "platform/file.h"
 #include "platform/text.h"
 #include "stores/path_routines.h"
+#include "stores/store_location.h"
+#include "stores/store_paths.h"
 
 namespace KvVesk2 {
 namespace {
@@ -20,12 +22,15 @@ struct Resolution {
     const char16_t* functionName;
     vesk2::KnownFolder folder;
     const char16_t* fallback;
+    std::uint32_t location;  // of the store beneath, for the folders' mode
 };
 
 constexpr Resolution kHome = {"VESK2_HOME", u"KvVesk2::GetHomeDirectory",
-                              vesk2::KnownFolder::RoamingAppData, kHomeFallback};
+                              vesk2::KnownFolder::RoamingAppData, kHomeFallback,
+                              static_cast<std::uint32_t>(StoreLocation::Home)};
 constexpr Resolution kGlobal = {"VESK2_GLOBAL", u"KvVesk2::GetGlobalDirectory",
-                                vesk2::KnownFolder::CommonAppData, kGlobalFallback};
+                                vesk2::KnownFolder::CommonAppData, kGlobalFallback,
+                                static_cast<std::uint32_t>(StoreLocation::Global)};
 
 // The variable's value in the buffer; false when it is unset, empty or does
 // not fit (an overlong value is never cut: it is passed over).
@@ -62,9 +67,10 @@ bool FromKnownFolder(char16_t* buffer, const Resolution& r) {
     char16_t path[kMaxPath];
     if (CopyWide(path, kMaxPath, found.c_str()) != 0) return false;
     if (AppendWide(path, kMaxPath, u"/Kavrin") != 0) return false;
-    vesk2::CreateFolder(path);  // an existing folder is fine; others show up later
+    // An existing folder is fine; other failures show up later.
+    vesk2::CreateFolder(path, StoreFolderMode(r.location));
     if (AppendWide(path, kMaxPath, u"/Vesk2") != 0) return false;
-    vesk2::CreateFolder(path);
+    vesk2::CreateFolder(path, StoreFolderMode(r.location));
     return CopyWide(buffer, kMaxPath, path) == 0;
 }
 

@@ -41,7 +41,8 @@ std::uint32_t BuildBase(char16_t* buffer, const char16_t* folder, const char16_t
     if (!PathJoin(buffer, kFolderCapacity, base, folder ? folder : u"")) {
         return VESK2_ERR_BUFFER_OVERFLOW;
     }
-    vesk2::CreateFolder(buffer);  // made on every call; a failure shows up when the file is used
+    // Made on every call; a failure shows up when the file is used.
+    vesk2::CreateFolder(buffer, StoreFolderMode(location));
     const char16_t* file = FileNamePart(name);
     if (!file) return VESK2_ERR_INVALID_PARAM;
     std::size_t used = std::char_traits<char16_t>::length(buffer);
@@ -62,6 +63,14 @@ char16_t* Concatenate(const char16_t* a, const char16_t* b) {
 }
 
 }  // namespace
+
+std::uint32_t StoreFolderMode(std::uint32_t location) {
+    return location == kGlobal ? 0755 : 0700;
+}
+
+std::uint32_t StoreFileMode(std::uint32_t location) {
+    return location == kGlobal || location == kExplicit ? 0644 : 0600;
+}
 
 char16_t* CalcDir(const char16_t* folder, std::uint32_t location) {
     const bool empty = !folder || !folder[0];

@@ -9,6 +9,13 @@
 
 namespace KvVesk2 {
 
+// The modes of the folders and files the stores make, applied exactly
+// whatever the umask: the machine-wide global store 0755 and 0644 (only
+// root changes it, every user reads it), the user's own home store 0700
+// and 0600, a file at a path the caller named (Explicit) 0644.
+std::uint32_t StoreFolderMode(std::uint32_t location);
+std::uint32_t StoreFileMode(std::uint32_t location);
+
 // Home: home directory/folder. Global with a non-empty folder: global
 // directory/folder (logged). Global with an empty folder and HomeDirect: the
 // home directory. Any other value: as Home (the home directory alone for an

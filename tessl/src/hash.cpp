@@ -1,6 +1,4 @@
 // Hashing: SHA-1, SHA-256 and RIPEMD-160.
-#include <openssl/provider.h>
-
 #include <new>
 
 #include "internal.h"
@@ -8,44 +6,24 @@
 
 namespace tessl {
 
-// The built-in digest descriptions: libcrypto looks up the implementation
-// at each init and releases it with the hash, so the module keeps no
-// fetched objects that would outlive an unload.
-const EVP_MD* DigestOf(std::uint32_t algorithm) {
+std::uint32_t DigestLength(std::uint32_t algorithm) {
     switch (algorithm) {
         case TESSL_HASH_SHA1:
-            return EVP_sha1();
-        case TESSL_HASH_SHA256:
-            return EVP_sha256();
         case TESSL_HASH_RIPEMD160:
-            return EVP_ripemd160();
+            return 20;
+        case TESSL_HASH_SHA256:
+            return 32;
         default:
-            return nullptr;
+            return 0;
     }
 }
 
 namespace {
 
-// Starts a hash; a libcrypto that keeps RIPEMD-160 in its legacy provider
-// only gets that provider loaded once.
-bool StartDigest(EVP_MD_CTX* state, std::uint32_t algorithm) {
-    if (EVP_DigestInit_ex(state, DigestOf(algorithm), nullptr) == 1) return true;
-    ERR_clear_error();
-    if (algorithm != TESSL_HASH_RIPEMD160) return false;
-    static OSSL_PROVIDER* const legacy = OSSL_PROVIDER_try_load(nullptr, "legacy", 1);
-    bool ok = legacy && EVP_DigestInit_ex(state, DigestOf(algorithm), nullptr) == 1;
-    ERR_clear_error();
-    return ok;
-}
-
-// Restarts a finished hash with the implementation its state already holds
-// (no digest argument), which spares a second lookup.
+// Restarts a finished hash.
 bool Resume(Hash* hash) {
     if (!hash->finished) return true;
-    if (EVP_DigestInit_ex(hash->state, nullptr, nullptr) != 1) {
-        ERR_clear_error();
-        return false;
-    }
+    if (!backend::HashRestart(hash->state)) return false;
     hash->finished = false;
     return true;
 }
@@ -73,15 +51,9 @@ TESSL_EXPORT uint32_t tessl_HashAlloc(void** handle, uint32_t algorithm, uint64_
     auto* hash = new (std::nothrow) Hash;
     if (!hash) return TESSL_ERR_NO_MEMORY;
     hash->algorithm = algorithm;
-    hash->state = EVP_MD_CTX_new();
-    if (!hash->state) {
+    if (uint32_t rc = backend::HashOpen(algorithm, &hash->state)) {
         delete hash;
-        return TESSL_ERR_NO_MEMORY;
-    }
-    if (!StartDigest(hash->state, algorithm)) {
-        EVP_MD_CTX_free(hash->state);
-        delete hash;
-        return TESSL_ERR_FAILED;
+        return rc;
     }
     *handle = hash;
     return TESSL_OK;
@@ -93,10 +65,7 @@ TESSL_EXPORT uint32_t tessl_HashUpdate(void* handle, const void* bytes, uint32_t
     if (!hash) return TESSL_ERR_BAD_RECORD;
     if (!Resume(hash)) return TESSL_ERR_FAILED;
     if (length == 0) return TESSL_OK;
-    if (EVP_DigestUpdate(hash->state, bytes, length) != 1) {
-        ERR_clear_error();
-        return TESSL_ERR_FAILED;
-    }
+    if (!backend::HashUpdate(hash->state, bytes, length)) return TESSL_ERR_FAILED;
     return TESSL_OK;
 }
 
@@ -105,11 +74,7 @@ TESSL_EXPORT uint32_t tessl_HashFinal(void* handle, uint8_t* output, uint64_t) {
     Hash* hash = AsHash(handle);
     if (!hash) return TESSL_ERR_BAD_RECORD;
     if (!Resume(hash)) return TESSL_ERR_FAILED;
-    unsigned int written = 0;
-    if (EVP_DigestFinal_ex(hash->state, output, &written) != 1) {
-        ERR_clear_error();
-        return TESSL_ERR_FAILED;
-    }
+    if (!backend::HashFinal(hash->state, output)) return TESSL_ERR_FAILED;
     // The state is restarted only if the hash is used again, so that the
     // usual allocate, feed, final, free costs no restart.
     hash->finished = true;

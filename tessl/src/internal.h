@@ -1,17 +1,20 @@
 // Shared pieces of the module: the objects behind its handles and record
-// slots, and unaligned access to record fields.
+// slots, and unaligned access to record fields. Nothing here depends on the
+// crypto library behind the module (backend.h).
 #pragma once
-
-#include <openssl/bn.h>
-#include <openssl/err.h>
-#include <openssl/evp.h>
 
 #include <cstdint>
 #include <cstring>
 
+#include "backend.h"
+#include "integer.h"
 #include "tessl64.h"
 
+#ifdef _WIN32
+#define TESSL_EXPORT extern "C" __declspec(dllexport)
+#else
 #define TESSL_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
 
 namespace tessl {
 
@@ -22,25 +25,33 @@ constexpr std::uint32_t kBigIntMark = 0x42494E54;  // "BINT"
 constexpr std::uint32_t kHashMark = 0x48415348;    // "HASH"
 constexpr std::uint32_t kKeyMark = 0x504B4559;     // "PKEY"
 
+// The largest modulus (RSA) or p (DSA) a key may have.
+constexpr std::size_t kMaxKeyBits = 16384;
+constexpr std::size_t kMaxModulusBytes = kMaxKeyBits / 8;
+
 struct BigInt {
     std::uint32_t mark = kBigIntMark;
-    BIGNUM* value = nullptr;
+    Integer value;
 };
 
 struct Hash {
     std::uint32_t mark = kHashMark;
     std::uint32_t algorithm = 0;
-    EVP_MD_CTX* state = nullptr;
+    backend::HashState* state = nullptr;
     // Set by a final, and on a kept hash handed out again: the state is
     // restarted when the hash is used, so a hash that is freed after its
     // final is never restarted.
     bool finished = false;
 };
 
+// The key's integers are kept here as well as in the crypto library's key:
+// its size, its description and its export come from them.
 struct Key {
     std::uint32_t mark = kKeyMark;
     std::uint32_t type = 0;  // TESSL_KEY_TYPE_*
-    EVP_PKEY* pkey = nullptr;
+    Integer n, e;            // RSA
+    Integer p, q, g, y;      // DSA
+    backend::KeyState* state = nullptr;
 };
 
 inline std::uint32_t Load32(const void* record, std::size_t offset) {
@@ -62,7 +73,7 @@ inline void StorePtr(void* record, std::size_t offset, void* v) {
 
 inline BigInt* AsBigInt(void* p) {
     auto* b = static_cast<BigInt*>(p);
-    return b && b->mark == kBigIntMark && b->value ? b : nullptr;
+    return b && b->mark == kBigIntMark ? b : nullptr;
 }
 inline Hash* AsHash(void* p) {
     auto* h = static_cast<Hash*>(p);
@@ -73,14 +84,13 @@ inline Key* AsKey(void* p) {
     return k && k->mark == kKeyMark ? k : nullptr;
 }
 
-// libcrypto's built-in description of a hash id's digest, or null for an
-// unknown id.
-const EVP_MD* DigestOf(std::uint32_t algorithm);
+// The digest length of a hash id, or 0 for an unknown id.
+std::uint32_t DigestLength(std::uint32_t algorithm);
 
-// The BIGNUM in a record's slot, or null when the slot holds none of ours.
-inline const BIGNUM* SlotValue(const void* record, std::size_t offset) {
+// The integer in a record's slot, or null when the slot holds none of ours.
+inline const Integer* SlotValue(const void* record, std::size_t offset) {
     BigInt* b = AsBigInt(LoadPtr(record, offset));
-    return b ? b->value : nullptr;
+    return b ? &b->value : nullptr;
 }
 
 }  // namespace tessl

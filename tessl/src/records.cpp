@@ -31,8 +31,7 @@ constexpr RecordShape kDssShape{
     2};
 
 void FreeBigInt(BigInt* b) {
-    BN_clear_free(b->value);
-    b->value = nullptr;
+    b->value.Clear();
     b->mark = 0;
     delete b;
 }
@@ -49,11 +48,8 @@ uint32_t Init(const RecordShape& shape, uint32_t kind, void* record) {
     BigInt* made[4] = {};
     for (size_t i = 0; i < shape.slotCount; ++i) {
         made[i] = new (std::nothrow) BigInt;
-        if (made[i]) made[i]->value = BN_secure_new();
-        if (!made[i] || !made[i]->value) {
-            for (size_t j = 0; j <= i; ++j) {
-                if (made[j]) FreeBigInt(made[j]);
-            }
+        if (!made[i]) {
+            for (size_t j = 0; j < i; ++j) FreeBigInt(made[j]);
             return TESSL_ERR_NO_MEMORY;
         }
     }
@@ -113,9 +109,6 @@ TESSL_EXPORT uint32_t tessl_BigIntFromBuffer(void* slot, const void* bytes, cons
     BigInt* b = AsBigInt(slot);
     if (!b) return TESSL_ERR_BAD_RECORD;
     if (*length == 0 || *length > 4096) return TESSL_ERR_BAD_LENGTH;
-    if (!BN_bin2bn(static_cast<const unsigned char*>(bytes), static_cast<int>(*length), b->value)) {
-        ERR_clear_error();
-        return TESSL_ERR_NO_MEMORY;
-    }
+    if (!b->value.Assign(static_cast<const uint8_t*>(bytes), *length)) return TESSL_ERR_NO_MEMORY;
     return TESSL_OK;
 }

@@ -1,7 +1,5 @@
 #include "spare_hash.h"
 
-#include <openssl/crypto.h>
-
 #include <atomic>
 
 namespace tessl {
@@ -32,16 +30,15 @@ void ReleaseSpares() {
     }
 }
 
-// Frees the kept hashes before libcrypto's clean-up, whether that runs at
-// exit or when the program calls it itself: libcrypto runs its own exit
-// handlers first. Made at the first keep; the destructor frees them as
-// well when the process exits without that clean-up. The module is never
-// unloaded (it is linked with -z nodelete), so the handler stays valid.
+// Frees the kept hashes before the crypto library's clean-up where it has
+// one (libcrypto's, whether that runs at exit or when the program calls it
+// itself: libcrypto runs its own exit handlers first). Made at the first
+// keep; the destructor frees them as well when the process exits or the
+// module is unloaded without that clean-up. On libcrypto the module is
+// never unloaded (it is linked with -z nodelete), so the handler stays
+// valid.
 struct SpareRelease {
-    SpareRelease() {
-        OPENSSL_init_crypto(0, nullptr);
-        OPENSSL_atexit(&ReleaseSpares);
-    }
+    SpareRelease() { backend::ReleaseBeforeCleanup(&ReleaseSpares); }
     ~SpareRelease() { ReleaseSpares(); }
 };
 
@@ -49,7 +46,7 @@ struct SpareRelease {
 
 void DestroyHash(Hash* hash) {
     if (!hash) return;
-    EVP_MD_CTX_free(hash->state);
+    backend::HashClose(hash->state);
     delete hash;
 }
 

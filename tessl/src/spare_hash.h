@@ -1,8 +1,8 @@
 // Freed hashes kept for the next allocation of the same algorithm. Checking
 // a folder makes and frees one hash per file; a kept hash spares its
-// state's allocation and libcrypto's implementation lookup. Safe to use
-// from several threads at once: a few hashes are kept per algorithm, and
-// each is handed to one thread only.
+// state's allocation and the crypto library's set-up of a hash. Safe to
+// use from several threads at once: a few hashes are kept per algorithm,
+// and each is handed to one thread only.
 #pragma once
 
 #include "internal.h"

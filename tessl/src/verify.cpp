@@ -1,10 +1,9 @@
 // Signature verification over a given digest: RSA PKCS#1 v1.5, RSA-PSS
 // (MGF1, salt length read from the signature) and DSA (r followed by s).
-#include <openssl/core_names.h>
-#include <openssl/dsa.h>
-#include <openssl/rsa.h>
+#include <initializer_list>
 
 #include "internal.h"
+#include "rsa_padding.h"
 
 using namespace tessl;
 
@@ -12,19 +11,16 @@ namespace {
 
 constexpr uint32_t kMaxDsaDigest = 64;
 
-struct PkeyCtx {
-    EVP_PKEY_CTX* ctx;
-    explicit PkeyCtx(EVP_PKEY* pkey) : ctx(EVP_PKEY_CTX_new_from_pkey(nullptr, pkey, nullptr)) {}
-    ~PkeyCtx() { EVP_PKEY_CTX_free(ctx); }
-};
-
-// Runs the prepared check; a failed check is a verdict, not an error.
-uint32_t Conclude(EVP_PKEY_CTX* ctx, const uint8_t* sig, size_t sigLength, const uint8_t* digest,
-                  size_t digestLength, uint32_t* verdict) {
-    int ok = EVP_PKEY_verify(ctx, sig, sigLength, digest, digestLength);
-    ERR_clear_error();
-    *verdict = ok == 1 ? 1 : 0;
-    return TESSL_OK;
+// Keys that libcrypto refuses to verify with, whatever the signature:
+// moduli above 3072 bits with an exponent above 64 bits, DSA with a q of
+// another size than 160, 224 or 256 bits or a p above 10000 bits. Both
+// back-ends hold them invalid, so that their verdicts agree.
+bool RsaKeyVerifies(const Key& key) {
+    return key.n.Bits() <= 3072 || key.e.Bits() <= 64;
+}
+bool DsaKeyVerifies(const Key& key) {
+    const std::size_t qBits = key.q.Bits();
+    return (qBits == 160 || qBits == 224 || qBits == 256) && key.p.Bits() <= 10000;
 }
 
 uint32_t VerifyRsa(Key* key, uint32_t scheme, const void* params, const uint8_t* digest,
@@ -34,37 +30,33 @@ uint32_t VerifyRsa(Key* key, uint32_t scheme, const void* params, const uint8_t*
         Load32(params, TESSL_RSA_PARAMS_OFF_TAG) != TESSL_RSA_PARAMS_TAG) {
         return TESSL_ERR_BAD_RECORD;
     }
-    const EVP_MD* md = DigestOf(Load32(params, TESSL_RSA_PARAMS_OFF_HASH));
-    if (!md) return TESSL_ERR_UNKNOWN_ALGORITHM;
-    const EVP_MD* mgf = md;
+    const uint32_t hash = Load32(params, TESSL_RSA_PARAMS_OFF_HASH);
+    if (!DigestLength(hash)) return TESSL_ERR_UNKNOWN_ALGORITHM;
+    uint32_t mgf = hash;
     if (scheme == TESSL_SCHEME_RSA_PSS) {
-        mgf = DigestOf(Load32(params, TESSL_RSA_PARAMS_OFF_MGF_HASH));
-        if (!mgf) return TESSL_ERR_UNKNOWN_ALGORITHM;
+        mgf = Load32(params, TESSL_RSA_PARAMS_OFF_MGF_HASH);
+        if (!DigestLength(mgf)) return TESSL_ERR_UNKNOWN_ALGORITHM;
         if (Load32(params, TESSL_RSA_PARAMS_OFF_SALT_RULE) != TESSL_PSS_SALT_RECOVER) {
             return TESSL_ERR_BAD_RECORD;
         }
     }
-    if (digestLength != static_cast<uint32_t>(EVP_MD_get_size(md))) return TESSL_ERR_BAD_LENGTH;
-    uint32_t modulusBytes = static_cast<uint32_t>(EVP_PKEY_get_size(key->pkey));
-    if (sigLength > modulusBytes) return TESSL_ERR_BAD_LENGTH;
-    if (sigLength < modulusBytes) return TESSL_OK;  // not k bytes: invalid signature
+    if (digestLength != DigestLength(hash)) return TESSL_ERR_BAD_LENGTH;
+    const std::size_t k = key->n.length();
+    if (sigLength > k) return TESSL_ERR_BAD_LENGTH;
+    // Not k bytes, or not below the modulus: an invalid signature.
+    if (sigLength < k || Compare(key->n, sig, sigLength) <= 0) return TESSL_OK;
+    if (!RsaKeyVerifies(*key)) return TESSL_OK;
 
-    PkeyCtx pctx(key->pkey);
-    if (!pctx.ctx) return TESSL_ERR_NO_MEMORY;
-    bool ready =
-        EVP_PKEY_verify_init(pctx.ctx) == 1 && EVP_PKEY_CTX_set_signature_md(pctx.ctx, md) == 1;
-    if (ready && scheme == TESSL_SCHEME_RSA_PKCS1) {
-        ready = EVP_PKEY_CTX_set_rsa_padding(pctx.ctx, RSA_PKCS1_PADDING) == 1;
-    } else if (ready) {
-        ready = EVP_PKEY_CTX_set_rsa_padding(pctx.ctx, RSA_PKCS1_PSS_PADDING) == 1 &&
-                EVP_PKEY_CTX_set_rsa_mgf1_md(pctx.ctx, mgf) == 1 &&
-                EVP_PKEY_CTX_set_rsa_pss_saltlen(pctx.ctx, RSA_PSS_SALTLEN_AUTO) == 1;
+    uint8_t encoded[kMaxModulusBytes];
+    if (uint32_t rc = backend::RsaPublic(key->state, sig, encoded, k)) return rc;
+    if (scheme == TESSL_SCHEME_RSA_PKCS1) {
+        *verdict = Pkcs1Matches(encoded, k, hash, digest) ? 1 : 0;
+        return TESSL_OK;
     }
-    if (!ready) {
-        ERR_clear_error();
-        return TESSL_ERR_FAILED;
-    }
-    return Conclude(pctx.ctx, sig, sigLength, digest, digestLength, verdict);
+    bool valid = false;
+    if (uint32_t rc = PssMatches(encoded, k, key->n.Bits(), hash, mgf, digest, &valid)) return rc;
+    *verdict = valid ? 1 : 0;
+    return TESSL_OK;
 }
 
 uint32_t VerifyDsa(Key* key, const void* params, const uint8_t* digest, uint32_t digestLength,
@@ -74,44 +66,25 @@ uint32_t VerifyDsa(Key* key, const void* params, const uint8_t* digest, uint32_t
         return TESSL_ERR_BAD_RECORD;
     }
     if (digestLength > kMaxDsaDigest) return TESSL_ERR_BAD_LENGTH;
-    BIGNUM* q = nullptr;
-    if (EVP_PKEY_get_bn_param(key->pkey, OSSL_PKEY_PARAM_FFC_Q, &q) != 1) {
-        ERR_clear_error();
-        return TESSL_ERR_FAILED;
-    }
-    uint32_t half = static_cast<uint32_t>(BN_num_bytes(q));
-    BN_free(q);
+    const std::size_t half = key->q.length();
     if (sigLength != 2 * half) return TESSL_ERR_BAD_LENGTH;
-
-    BIGNUM* r = BN_bin2bn(sig, static_cast<int>(half), nullptr);
-    BIGNUM* s = BN_bin2bn(sig + half, static_cast<int>(half), nullptr);
-    DSA_SIG* dsaSig = DSA_SIG_new();
-    if (!r || !s || !dsaSig || DSA_SIG_set0(dsaSig, r, s) != 1) {
-        BN_free(r);
-        BN_free(s);
-        DSA_SIG_free(dsaSig);
-        ERR_clear_error();
-        return TESSL_ERR_NO_MEMORY;
+    if (!DsaKeyVerifies(*key)) return TESSL_OK;
+    // 0 < r < q and 0 < s < q.
+    const uint8_t* r = sig;
+    const uint8_t* s = sig + half;
+    if (Compare(key->q, r, half) <= 0 || Compare(key->q, s, half) <= 0) return TESSL_OK;
+    for (const uint8_t* part : {r, s}) {
+        bool zero = true;
+        for (std::size_t i = 0; i < half && zero; ++i) zero = part[i] == 0;
+        if (zero) return TESSL_OK;
     }
-    unsigned char* der = nullptr;
-    int derLength = i2d_DSA_SIG(dsaSig, &der);
-    DSA_SIG_free(dsaSig);
-    if (derLength <= 0) {
-        ERR_clear_error();
-        return TESSL_ERR_NO_MEMORY;
-    }
-    uint32_t rc;
-    PkeyCtx pctx(key->pkey);
-    if (!pctx.ctx) {
-        rc = TESSL_ERR_NO_MEMORY;
-    } else if (EVP_PKEY_verify_init(pctx.ctx) != 1) {
-        ERR_clear_error();
-        rc = TESSL_ERR_FAILED;
-    } else {
-        rc = Conclude(pctx.ctx, der, static_cast<size_t>(derLength), digest, digestLength, verdict);
-    }
-    OPENSSL_free(der);
-    return rc;
+    // The digest's leftmost bytes, as many as q has (q's sizes are whole
+    // bytes).
+    const std::size_t used = digestLength < half ? digestLength : half;
+    bool valid = false;
+    if (uint32_t rc = backend::DsaVerify(key->state, digest, used, r, s, half, &valid)) return rc;
+    *verdict = valid ? 1 : 0;
+    return TESSL_OK;
 }
 
 }  // namespace

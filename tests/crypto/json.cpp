@@ -1,6 +1,8 @@
 #include "crypto/json.h"
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 namespace vesk2test {
@@ -156,6 +158,13 @@ const Json& Json::operator[](const std::string& name) const {
 
 Json ParseJson(const std::string& document) {
     return Reader(document).Document();
+}
+
+Json ReadJsonFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return ParseJson(s.str());
 }
 
 }  // namespace vesk2test

@@ -2,6 +2,7 @@
 // (with the escapes they use), numbers, true, false and null.
 #pragma once
 
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -25,5 +26,7 @@ struct Json {
 // Parses a whole document; throws std::runtime_error with the offset on
 // malformed input.
 Json ParseJson(const std::string& document);
+// Reads and parses a whole file.
+Json ReadJsonFile(const std::filesystem::path& path);
 
 }  // namespace vesk2test

@@ -1,10 +1,6 @@
 #include "crypto/module_keys.h"
 
 #include <gtest/gtest.h>
-#include <openssl/bn.h>
-#include <openssl/core_names.h>
-#include <openssl/evp.h>
-#include <openssl/x509.h>
 
 #include <cstring>
 
@@ -26,15 +22,6 @@ void* Slot(const std::uint8_t* record, std::size_t offset) {
 std::uint32_t Load(const std::uint8_t* record, std::size_t offset, const Bytes& value) {
     auto length = static_cast<std::uint32_t>(value.size());
     return tessl_BigIntFromBuffer(Slot(record, offset), value.data(), &length, 0, nullptr, 0);
-}
-
-Bytes BnParam(EVP_PKEY* pkey, const char* name) {
-    BIGNUM* bn = nullptr;
-    if (EVP_PKEY_get_bn_param(pkey, name, &bn) != 1) return {};
-    Bytes out(static_cast<std::size_t>(BN_num_bytes(bn)));
-    BN_bn2bin(bn, out.data());
-    BN_free(bn);
-    return out;
 }
 
 }  // namespace
@@ -102,30 +89,6 @@ ModuleKey DefineDsaKey(const Bytes& p, const Bytes& q, const Bytes& g, const Byt
     return ModuleKey(key);
 }
 
-ModuleKey KeyFromDer(const Bytes& der) {
-    const unsigned char* cursor = der.data();
-    EVP_PKEY* pkey = d2i_PUBKEY(nullptr, &cursor, static_cast<long>(der.size()));
-    if (!pkey) {
-        ADD_FAILURE() << "the DER key does not parse";
-        return {};
-    }
-    std::uint32_t rc = 0;
-    ModuleKey key;
-    if (EVP_PKEY_is_a(pkey, "RSA")) {
-        key = DefineRsaKey(BnParam(pkey, OSSL_PKEY_PARAM_RSA_N),
-                           BnParam(pkey, OSSL_PKEY_PARAM_RSA_E), &rc);
-    } else if (EVP_PKEY_is_a(pkey, "DSA")) {
-        key = DefineDsaKey(
-            BnParam(pkey, OSSL_PKEY_PARAM_FFC_P), BnParam(pkey, OSSL_PKEY_PARAM_FFC_Q),
-            BnParam(pkey, OSSL_PKEY_PARAM_FFC_G), BnParam(pkey, OSSL_PKEY_PARAM_PUB_KEY), &rc);
-    } else {
-        ADD_FAILURE() << "neither RSA nor DSA";
-    }
-    EVP_PKEY_free(pkey);
-    EXPECT_EQ(rc, 0u) << "key definition failed";
-    return key;
-}
-
 RsaParams MakeRsaParams(std::uint32_t hash, std::uint32_t mgfHash) {
     RsaParams p{};
     Put32(p.bytes, 0, TESSL_RSA_PARAMS_SIZE);
@@ -141,6 +104,16 @@ DsaParams MakeDsaParams() {
     Put32(p.bytes, 0, TESSL_DSA_PARAMS_SIZE);
     Put32(p.bytes, 4, TESSL_DSA_PARAMS_TAG);
     return p;
+}
+
+Bytes ExportKey(void* key) {
+    std::uint32_t length = 0;
+    EXPECT_EQ(tessl_PublicKeyExport(key, 0, nullptr, nullptr, &length, 0),
+              TESSL_ERR_BUFFER_TOO_SMALL);
+    Bytes out(length);
+    EXPECT_EQ(tessl_PublicKeyExport(key, 0, nullptr, out.data(), &length, 0), 0u);
+    out.resize(length);
+    return out;
 }
 
 Bytes ModuleDigest(std::uint32_t algorithm, const Bytes& message) {

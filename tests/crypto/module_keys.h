@@ -34,10 +34,13 @@ ModuleKey DefineRsaKey(const Bytes& n, const Bytes& e, std::uint32_t* result);
 ModuleKey DefineDsaKey(const Bytes& p, const Bytes& q, const Bytes& g, const Bytes& y,
                        std::uint32_t* result);
 
-// Reads the integers out of a DER SubjectPublicKeyInfo (with libcrypto) and
-// defines the key through the records. Fails the current test when the DER
-// does not hold an RSA or DSA key.
+// Reads the integers out of a DER SubjectPublicKeyInfo (with libcrypto, in
+// module_keys_der.cpp) and defines the key through the records. Fails the
+// current test when the DER does not hold an RSA or DSA key.
 ModuleKey KeyFromDer(const Bytes& der);
+
+// The module's DER SubjectPublicKeyInfo of the key.
+Bytes ExportKey(void* key);
 
 // Parameter blocks as the library's callers build them.
 struct RsaParams {

@@ -1,61 +1,91 @@
-// The Wycheproof signature vectors, each key loaded through the record
-// interface, each message hashed and checked through the library's binding
-// of the module.
+// The Wycheproof signature vectors, and the module's own of the same form
+// (tests/data/crypto, made by make_vectors.py there: PSS under moduli of
+// 2047 and 2049 bits, PKCS#1 v1.5 under each hash, keys at libcrypto's
+// limits, which both back-ends keep), each key loaded from its integers
+// through the record interface (and exported back as the file's DER), each
+// message hashed and checked through the library's binding of the module.
+// Built for Windows as well (tests/crypto/windows), on a binding of its own.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <initializer_list>
+#include <ostream>
 #include <string>
 
 #include "crypto/json.h"
 #include "crypto/module_keys.h"
 #include "crypto/tessl.h"
-#include "support/temp_dir.h"
 
 namespace vesk2test {
 namespace {
 
-const std::filesystem::path kVectorDir =
-    std::filesystem::path(VESK2_TEST_DATA) / "wycheproof";
+const std::filesystem::path kData = VESK2_TEST_DATA;
 
 struct VectorFile {
+    const char* folder;  // in tests/data
     const char* name;
     std::uint32_t scheme;
 };
 
+// Names the file in gtest's messages.
+void PrintTo(const VectorFile& file, std::ostream* out) {
+    *out << file.folder << "/" << file.name;
+}
+
 std::uint32_t HashId(const std::string& name) {
     if (name == "SHA-1") return TESSL_HASH_SHA1;
     if (name == "SHA-256") return TESSL_HASH_SHA256;
+    if (name == "RIPEMD-160") return TESSL_HASH_RIPEMD160;
     ADD_FAILURE() << "unexpected hash " << name;
     return TESSL_HASH_SHA256;
 }
 
+// The group's key from its integers; the module's export of it is the
+// file's DER.
+ModuleKey GroupKey(const Json& group, std::uint32_t scheme) {
+    const Json& k = group["publicKey"];
+    std::uint32_t rc = 0;
+    ModuleKey key =
+        scheme == TESSL_SCHEME_DSA
+            ? DefineDsaKey(FromHex(k["p"].str()), FromHex(k["q"].str()), FromHex(k["g"].str()),
+                           FromHex(k["y"].str()), &rc)
+            : DefineRsaKey(FromHex(k["modulus"].str()), FromHex(k["publicExponent"].str()), &rc);
+    EXPECT_EQ(rc, 0u) << "key definition failed";
+    if (key.get()) {
+        EXPECT_EQ(ToHex(ExportKey(key.get())), group["publicKeyDer"].str());
+    }
+    return key;
+}
+
 constexpr VectorFile kFiles[] = {
-    {"rsa_signature_2048_sha256_test.json", TESSL_SCHEME_RSA_PKCS1},
-    {"rsa_signature_3072_sha256_test.json", TESSL_SCHEME_RSA_PKCS1},
-    {"rsa_signature_4096_sha256_test.json", TESSL_SCHEME_RSA_PKCS1},
-    {"rsa_pss_2048_sha1_mgf1_20_test.json", TESSL_SCHEME_RSA_PSS},
-    {"rsa_pss_2048_sha256_mgf1_0_test.json", TESSL_SCHEME_RSA_PSS},
-    {"rsa_pss_2048_sha256_mgf1_32_test.json", TESSL_SCHEME_RSA_PSS},
-    {"rsa_pss_3072_sha256_mgf1_32_test.json", TESSL_SCHEME_RSA_PSS},
-    {"dsa_2048_224_sha256_p1363_test.json", TESSL_SCHEME_DSA},
-    {"dsa_2048_256_sha256_p1363_test.json", TESSL_SCHEME_DSA},
-    {"dsa_3072_256_sha256_p1363_test.json", TESSL_SCHEME_DSA},
+    {"wycheproof", "rsa_signature_2048_sha256_test.json", TESSL_SCHEME_RSA_PKCS1},
+    {"wycheproof", "rsa_signature_3072_sha256_test.json", TESSL_SCHEME_RSA_PKCS1},
+    {"wycheproof", "rsa_signature_4096_sha256_test.json", TESSL_SCHEME_RSA_PKCS1},
+    {"wycheproof", "rsa_pss_2048_sha1_mgf1_20_test.json", TESSL_SCHEME_RSA_PSS},
+    {"wycheproof", "rsa_pss_2048_sha256_mgf1_0_test.json", TESSL_SCHEME_RSA_PSS},
+    {"wycheproof", "rsa_pss_2048_sha256_mgf1_32_test.json", TESSL_SCHEME_RSA_PSS},
+    {"wycheproof", "rsa_pss_3072_sha256_mgf1_32_test.json", TESSL_SCHEME_RSA_PSS},
+    {"wycheproof", "dsa_2048_224_sha256_p1363_test.json", TESSL_SCHEME_DSA},
+    {"wycheproof", "dsa_2048_256_sha256_p1363_test.json", TESSL_SCHEME_DSA},
+    {"wycheproof", "dsa_3072_256_sha256_p1363_test.json", TESSL_SCHEME_DSA},
+    {"crypto", "rsa_pss_odd_sizes_test.json", TESSL_SCHEME_RSA_PSS},
+    {"crypto", "rsa_pkcs1_hashes_test.json", TESSL_SCHEME_RSA_PKCS1},
+    {"crypto", "rsa_limits_test.json", TESSL_SCHEME_RSA_PKCS1},
+    {"crypto", "dsa_limits_test.json", TESSL_SCHEME_DSA},
 };
 
 class Wycheproof : public ::testing::TestWithParam<VectorFile> {};
 
 TEST_P(Wycheproof, ValidVerifyInvalidRejected) {
     const VectorFile& file = GetParam();
-    const auto path = kVectorDir / file.name;
-    ASSERT_TRUE(std::filesystem::is_regular_file(path))
-        << "vector file missing: " << path
-        << " (the test vectors are read from the shared folder beside the repository)";
-    const Json doc = ParseJson(ReadFile(path));
+    const auto path = kData / file.folder / file.name;
+    ASSERT_TRUE(std::filesystem::is_regular_file(path)) << "vector file missing: " << path;
+    const Json doc = ReadJsonFile(path);
     ASSERT_EQ(doc["testGroups"].kind, Json::Array);
 
     int valid = 0, invalid = 0, acceptable = 0, acceptableVerified = 0, saltChanged = 0;
     for (const Json& group : doc["testGroups"].items) {
-        ModuleKey key = KeyFromDer(FromHex(group["publicKeyDer"].str()));
+        ModuleKey key = GroupKey(group, file.scheme);
         ASSERT_NE(key.get(), nullptr);
         const std::uint32_t hash = HashId(group["sha"].str());
         const auto rsa = MakeRsaParams(
@@ -112,16 +142,19 @@ INSTANTIATE_TEST_SUITE_P(Files, Wycheproof, ::testing::ValuesIn(kFiles), [](cons
     return name;
 });
 
-// Every vector file of the folder is in the table above.
+// Every vector file of the folders is in the table above.
 TEST(WycheproofFolder, EveryFileIsChecked) {
-    ASSERT_TRUE(std::filesystem::is_directory(kVectorDir))
-        << "vector folder missing: " << kVectorDir;
-    for (const auto& entry : std::filesystem::directory_iterator(kVectorDir)) {
-        if (entry.path().extension() != ".json") continue;
-        const std::string name = entry.path().filename().string();
-        bool listed = false;
-        for (const auto& file : kFiles) listed = listed || name == file.name;
-        EXPECT_TRUE(listed) << name << " is not checked";
+    for (const char* folder : {"wycheproof", "crypto"}) {
+        const auto dir = kData / folder;
+        ASSERT_TRUE(std::filesystem::is_directory(dir)) << "vector folder missing: " << dir;
+        for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+            if (entry.path().extension() != ".json") continue;
+            const std::string name = entry.path().filename().string();
+            bool listed = false;
+            for (const auto& file : kFiles)
+                listed = listed || (name == file.name && folder == std::string(file.folder));
+            EXPECT_TRUE(listed) << folder << "/" << name << " is not checked";
+        }
     }
 }
 

@@ -1,6 +1,9 @@
 #include "logging/file_access.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,11 +16,13 @@
 #include <vector>
 
 #include "log_test_support.h"
+#include "logging/log_config.h"
 #include "logging/log_settings.h"
 #include "platform/debug_output.h"
 #include "platform/named_mutex.h"
 #include "platform/registry.h"
 #include "platform/text.h"
+#include "support/other_user.h"
 
 namespace {
 
@@ -280,6 +285,94 @@ TEST(FileAccess, MutexAbandonedByADeadProcessCountsAsAcquired) {
     Put(*access, "after");
     Put(*access, "again");
     EXPECT_EQ(Content(root.LogPath()), "afteragain");
+}
+
+// Another local user makes the log's mutex object before root's first run:
+// root cannot use that object, yet every line still reaches the file, and
+// nothing beside the log that the writers rely on is open to that user.
+TEST(FileAccess, AnotherUsersMutexObjectNeitherSilencesNorBlocksTheLog) {
+    vesk2test::OtherUser other;
+    std::string why;
+    if (!vesk2test::FindOtherUser(&other, &why)) GTEST_SKIP() << why;
+    struct Squat {
+        const char* what;
+        mode_t mode;
+        off_t size;
+    } squats[] = {
+        {"a private object", 0600, 4096},
+        {"an object anyone may write", 0666, 4096},
+        {"an object never made ready", 0644, 0},
+    };
+    for (const Squat& squat : squats) {
+        SCOPED_TRACE(squat.what);
+        LogRoot root;
+        std::string object = vesk2::NamedMutex::ObjectName(
+            KvOrnLogging::LogMutexName(vesk2::ToUtf16(root.LogPath().string()), false));
+        ASSERT_EQ(vesk2test::RunAsOtherUser(
+                      other,
+                      [&] {
+                          int fd = shm_open(object.c_str(), O_RDWR | O_CREAT | O_EXCL, squat.mode);
+                          if (fd < 0) return 1;
+                          int ok = fchmod(fd, squat.mode) == 0 && ftruncate(fd, squat.size) == 0;
+                          close(fd);
+                          return ok ? 0 : 2;
+                      }),
+                  0);
+        {
+            auto access = MakeAccess();
+            Put(*access, "a");
+            Put(*access, "b");
+            access->Flush();
+        }
+        Put(*MakeAccess(), "c");
+        EXPECT_EQ(Content(root.LogPath()), "abc");
+        // The other user can open none of the files the writers share
+        // beside the log itself.
+        for (const auto& entry : fs::directory_iterator(root.LogPath().parent_path())) {
+            if (entry.path().extension() == ".log") continue;
+            std::string path = entry.path().string();
+            EXPECT_EQ(vesk2test::RunAsOtherUser(other,
+                                                [&] {
+                                                    int fd = open(path.c_str(), O_RDONLY);
+                                                    if (fd >= 0) close(fd);
+                                                    return fd >= 0 ? 1 : 0;
+                                                }),
+                      0)
+                << path;
+        }
+    }
+}
+
+// A careless umask changes nothing: the log's folders and files get the
+// modes of their location (or of the restricted descriptor).
+TEST(FileAccess, FoldersAndFilesKeepTheirModesUnderAPermissiveUmask) {
+    struct Case {
+        const char* what;
+        std::uint32_t options;
+        unsigned kavrin, folders, file;
+    } cases[] = {
+        {"machine-wide", 0, 0755, 0755, 0644},
+        {"machine-wide, restricted", KvOrnLogging::kOptionRestricted, 0755, 0755, 0600},
+        {"per user", KvOrnLogging::kOptionPerUser, 0700, 0700, 0600},
+        {"per user, restricted", KvOrnLogging::kOptionPerUser | KvOrnLogging::kOptionRestricted,
+         0700, 0700, 0600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!(c.options & KvOrnLogging::kOptionPerUser) && geteuid() != 0) continue;
+        LogRoot root;
+        const mode_t saved = umask(0);
+        Put(*MakeAccess(c.options), "x");
+        umask(saved);
+        auto mode = [](const fs::path& p) {
+            struct stat st {};
+            return stat(p.c_str(), &st) == 0 ? unsigned(st.st_mode & 07777) : 0xFFFFu;
+        };
+        EXPECT_EQ(mode(root.Root() / "Kavrin"), c.kavrin);
+        EXPECT_EQ(mode(root.Root() / "Kavrin" / "Log"), c.folders);
+        EXPECT_EQ(mode(root.LogPath().parent_path()), c.folders);
+        EXPECT_EQ(mode(root.LogPath()), c.file);
+    }
 }
 
 }  // namespace

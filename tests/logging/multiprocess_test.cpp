@@ -1,6 +1,8 @@
 // Several processes writing one log at once: every line whole, none lost,
 // and one rotation for each time the file overflows.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,7 +14,9 @@
 #include "log_test_support.h"
 #include "logging/log_settings.h"
 #include "logging/logger_win.h"
+#include "platform/named_mutex.h"
 #include "platform/text.h"
+#include "support/other_user.h"
 
 namespace {
 
@@ -58,9 +62,12 @@ std::size_t LastLineBytes(const std::string& bytes) {
     return bytes.size() - 2;
 }
 
-TEST(MultiProcess, WritersNeverInterleaveLoseLinesOrRotateTwice) {
-    LogRoot root(
-        {{"", "LogMaxSizeKB", std::uint32_t(kMaxBytes / 1024)}, {"", "LogRotateCount", 99}});
+std::vector<logtest::Setting> Rotating() {
+    return {{"", "LogMaxSizeKB", std::uint32_t(kMaxBytes / 1024)}, {"", "LogRotateCount", 99}};
+}
+
+// Runs the writers on the log of `root` and checks every line and file.
+void WriteAtOnceAndCheck(const LogRoot& root) {
     int start[2];
     ASSERT_EQ(pipe(start), 0);
     std::vector<pid_t> children;
@@ -126,6 +133,32 @@ TEST(MultiProcess, WritersNeverInterleaveLoseLinesOrRotateTwice) {
     for (int c = 0; c < kProcesses; ++c) EXPECT_EQ(next[c], kLines) << "child " << c;
     EXPECT_EQ(started, kProcesses);
     EXPECT_EQ(closed, kProcesses);
+}
+
+TEST(MultiProcess, WritersNeverInterleaveLoseLinesOrRotateTwice) {
+    LogRoot root(Rotating());
+    WriteAtOnceAndCheck(root);
+}
+
+// The same when another user made the log's mutex object first: the
+// writers still take turns.
+TEST(MultiProcess, WritersTakeTurnsWhenAnotherUserHoldsTheMutexName) {
+    vesk2test::OtherUser other;
+    std::string why;
+    if (!vesk2test::FindOtherUser(&other, &why)) GTEST_SKIP() << why;
+    LogRoot root(Rotating());
+    std::string object = vesk2::NamedMutex::ObjectName(
+        KvOrnLogging::LogMutexName(vesk2::ToUtf16(root.LogPath().string()), false));
+    ASSERT_EQ(vesk2test::RunAsOtherUser(other,
+                                        [&] {
+                                            int fd = shm_open(object.c_str(),
+                                                              O_RDWR | O_CREAT | O_EXCL, 0600);
+                                            if (fd < 0) return 1;
+                                            close(fd);
+                                            return 0;
+                                        }),
+              0);
+    WriteAtOnceAndCheck(root);
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 #include "platform/file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "platform/memory.h"
 #include "platform/text.h"
@@ -23,12 +26,12 @@ std::u16string Backslashed(std::u16string path) {
 TEST(File, FoldersStatusAndRemoval) {
     vesk2test::TempDir dir;
     std::u16string folder = Backslashed(Wide(dir / "sub"));
-    EXPECT_EQ(vesk2::CreateFolder(folder.c_str()), vesk2::FolderResult::Created);
-    EXPECT_EQ(vesk2::CreateFolder(folder.c_str()), vesk2::FolderResult::AlreadyExists);
-    EXPECT_EQ(vesk2::CreateFolder(Wide(dir / "no/such/parent").c_str()),
+    EXPECT_EQ(vesk2::CreateFolder(folder.c_str(), 0755), vesk2::FolderResult::Created);
+    EXPECT_EQ(vesk2::CreateFolder(folder.c_str(), 0755), vesk2::FolderResult::AlreadyExists);
+    EXPECT_EQ(vesk2::CreateFolder(Wide(dir / "no/such/parent").c_str(), 0755),
               vesk2::FolderResult::Failed);
     vesk2test::WriteFile(dir / "file", "12345");
-    EXPECT_EQ(vesk2::CreateFolder(Wide(dir / "file").c_str()), vesk2::FolderResult::Failed);
+    EXPECT_EQ(vesk2::CreateFolder(Wide(dir / "file").c_str(), 0755), vesk2::FolderResult::Failed);
     vesk2::FileStatus status;
     ASSERT_TRUE(vesk2::GetFileStatus(Backslashed(Wide(dir / "file")).c_str(), &status));
     EXPECT_FALSE(status.isDirectory);
@@ -110,14 +113,14 @@ TEST(File, AtomicReplaceTouchesTheTargetOnlyOnCommit) {
     vesk2test::WriteFile(dir / "store.crl", "old");
     {
         vesk2::AtomicFileWriter writer;
-        ASSERT_TRUE(writer.Begin(target.c_str()));
+        ASSERT_TRUE(writer.Begin(target.c_str(), 0644));
         writer.Output().Write("half", 4);
         EXPECT_EQ(vesk2test::ReadFile(dir / "store.crl"), "old");
     }  // abandoned: removed
     EXPECT_EQ(vesk2test::ReadFile(dir / "store.crl"), "old");
-    EXPECT_TRUE(vesk2::ReplaceFile(Backslashed(target).c_str(), "new bytes", 9));
+    EXPECT_TRUE(vesk2::ReplaceFile(Backslashed(target).c_str(), "new bytes", 9, 0644));
     EXPECT_EQ(vesk2test::ReadFile(dir / "store.crl"), "new bytes");
-    EXPECT_TRUE(vesk2::ReplaceFile(Wide(dir / "fresh").c_str(), "", 0));
+    EXPECT_TRUE(vesk2::ReplaceFile(Wide(dir / "fresh").c_str(), "", 0, 0644));
     EXPECT_EQ(vesk2test::ReadFile(dir / "fresh"), "");
     int entries = 0;
     for (auto& entry : std::filesystem::directory_iterator(dir.path())) {
@@ -125,7 +128,74 @@ TEST(File, AtomicReplaceTouchesTheTargetOnlyOnCommit) {
         ++entries;
     }
     EXPECT_EQ(entries, 2);  // no temporary file left behind
-    EXPECT_FALSE(vesk2::ReplaceFile(Wide(dir / "no/such/dir/file").c_str(), "x", 1));
+    EXPECT_FALSE(vesk2::ReplaceFile(Wide(dir / "no/such/dir/file").c_str(), "x", 1, 0644));
+}
+
+TEST(File, CreatedFoldersAndFilesHaveExactlyTheirModeWhateverTheUmask) {
+    for (mode_t mask : {mode_t(0), mode_t(077)}) {
+        SCOPED_TRACE(mask);
+        vesk2test::TempDir dir;
+        const mode_t saved = umask(mask);
+        EXPECT_EQ(vesk2::CreateFolder(Wide(dir / "wide").c_str(), 0755),
+                  vesk2::FolderResult::Created);
+        EXPECT_EQ(vesk2::CreateFolder(Wide(dir / "own").c_str(), 0700),
+                  vesk2::FolderResult::Created);
+        EXPECT_TRUE(vesk2::ReplaceFile(Wide(dir / "shared").c_str(), "x", 1, 0644));
+        EXPECT_TRUE(vesk2::ReplaceFile(Wide(dir / "private").c_str(), "x", 1, 0600));
+        umask(saved);
+        for (auto [name, mode] : {std::pair{"wide", 0755u}, std::pair{"own", 0700u},
+                                  std::pair{"shared", 0644u}, std::pair{"private", 0600u}}) {
+            struct stat st {};
+            ASSERT_EQ(stat((dir / name).c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, mode) << name;
+        }
+        // An existing folder keeps its mode.
+        chmod((dir / "own").c_str(), 0750);
+        EXPECT_EQ(vesk2::CreateFolder(Wide(dir / "own").c_str(), 0700),
+                  vesk2::FolderResult::AlreadyExists);
+        struct stat st {};
+        ASSERT_EQ(stat((dir / "own").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0750u);
+    }
+}
+
+TEST(File, WriteProtection) {
+    using vesk2::WriteProtection;
+    vesk2test::TempDir dir;
+    struct Case {
+        const char* name;
+        bool folder;
+        unsigned mode;
+        WriteProtection expected;
+    } cases[] = {
+        {"file", false, 0644, WriteProtection::Protected},
+        {"private", false, 0600, WriteProtection::Protected},
+        {"group", false, 0664, WriteProtection::WritableByOthers},
+        {"others", false, 0646, WriteProtection::WritableByOthers},
+        {"folder", true, 0755, WriteProtection::Protected},
+        {"open", true, 0777, WriteProtection::WritableByOthers},
+        {"sticky", true, 01777, WriteProtection::WritableByOthers},
+    };
+    for (const Case& c : cases) {
+        const std::filesystem::path path = dir / c.name;
+        if (c.folder) {
+            std::filesystem::create_directory(path);
+        } else {
+            vesk2test::WriteFile(path, "");
+        }
+        ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+        EXPECT_EQ(vesk2::GetWriteProtection(Wide(path).c_str()), c.expected) << c.name;
+    }
+    EXPECT_EQ(vesk2::GetWriteProtection(Wide(dir / "missing").c_str()), WriteProtection::NoStatus);
+    // A link is judged by what it names.
+    std::filesystem::create_symlink(dir / "open", dir / "link");
+    EXPECT_EQ(vesk2::GetWriteProtection(Wide(dir / "link").c_str()),
+              WriteProtection::WritableByOthers);
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown((dir / "file").c_str(), 64999, 64999), 0);
+        EXPECT_EQ(vesk2::GetWriteProtection(Wide(dir / "file").c_str()),
+                  WriteProtection::OwnedByOther);
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "log_watch.h"
 #include "platform/memory.h"
 #include "platform/text.h"
+#include "sexp/kv_buffer.h"
 #include "spki/cert.h"
 #include "spki/crl.h"
 #include "stores/acl_entry.h"
@@ -46,6 +47,43 @@ Ref<SExpression> AclOf(const std::vector<producer::AclEntrySpec>& plans) {
 
 producer::AclEntrySpec Trust(const producer::PrivateKey& key, const Sexp& tag) {
     return vesk2test::TrustEntry(key, tag, false);
+}
+
+// A list revoking `count` keys that no test uses.
+Sexp ListOfKeys(std::size_t count) {
+    std::vector<producer::CrlItem> keys;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::string digest(32, '\0');
+        for (std::size_t b = 0; b < sizeof i; ++b) digest[b] = static_cast<char>(i >> (8 * b));
+        keys.push_back({producer::HashSexp(producer::HashAlg::Sha256, digest), Day(-5)});
+    }
+    return producer::MakeCrl({}, keys);
+}
+
+// A sequence of (revoke updates) signed by Root whose file encoding has
+// exactly `size` bytes: revoked keys fill it up, the covering certificate's
+// comment makes up the rest.
+Sexp SequenceOfSize(std::size_t size) {
+    producer::CrlSequenceSpec plan;
+    plan.tag = kUpdates;
+    plan.validity = producer::Validity{Day(-1), Day(30)};
+    auto make = [&](std::size_t keys, std::size_t comment) {
+        plan.crl = ListOfKeys(keys);
+        plan.comment = std::string(comment, 'c');
+        return producer::MakeCrlSequence(plan, producer::Signer(RootKey()));
+    };
+    const std::size_t base = producer::FileEncoding(make(0, 1)).size();
+    const std::size_t item = producer::FileEncoding(make(1, 1)).size() - base;
+    const std::size_t keys = (size - base) / item - 1;
+    std::size_t comment = 1;
+    for (int tries = 0; tries < 10; ++tries) {
+        Sexp sequence = make(keys, comment);
+        const std::size_t made = producer::FileEncoding(sequence).size();
+        if (made == size) return sequence;
+        comment = comment + size - made;
+    }
+    ADD_FAILURE() << "no sequence of " << size << " bytes";
+    return {};
 }
 
 // Every file below a folder, to show that nothing was written.
@@ -224,6 +262,17 @@ TEST_F(CrlStoreTest, UpdateStoreDecisionTable) {
         {"candidate without not-before", {{past, later}}, "", latest, true, 0, false},
         {"candidate without not-after", {{past, later}}, yesterday, "", true, 0, false},
         {"stored without not-before", {{"", later}}, yesterday, latest, true, 0, true},
+        // An authentic older list never replaces a newer one: it could
+        // drop revocations the newer one made.
+        {"equal not-after, older not-before", {{yesterday, later}}, past, later, true, 0, false},
+        {"later not-after, older not-before", {{yesterday, later}}, past, latest, true, 0, false},
+        {"equal not-after, equal not-before",
+         {{yesterday, later}},
+         yesterday,
+         later,
+         true,
+         0,
+         true},
     };
     for (const Case& c : cases) {
         fs::remove_all(CertFolder());
@@ -247,6 +296,19 @@ TEST_F(CrlStoreTest, UpdateStoreDecisionTable) {
     }
 }
 
+TEST_F(CrlStoreTest, UpdateStoreLogsTheRefusalOfAnOlderList) {
+    const std::string past = Day(-10), yesterday = Day(-1), later = Day(10);
+    StoreSequence(Sequence(kUpdates, yesterday, later));
+    const std::string before = Stored();
+    Ref<SExpression> acl = ImportAcl();
+    LogWatch log;
+    EXPECT_EQ(ToSequence(Sequence(kUpdates, past, later))->UpdateStore(acl.Get()), 0u);
+    EXPECT_TRUE(
+        log.Saw("KvVesk2::CrlSequence::UpdateStore: Crl (revoke updates) in the CRL store is newer "
+                "than the offered one -> keep it."));
+    EXPECT_EQ(Stored(), before);
+}
+
 TEST_F(CrlStoreTest, UpdateStoreReplacesAnUnreadableStoredFile) {
     fs::create_directories(CertFolder());
     vesk2test::WriteFile(StoredPath(kUpdates), "(8:sequence(3:crl");
@@ -260,6 +322,57 @@ TEST_F(CrlStoreTest, UpdateStoreReplacesAnUnreadableStoredFile) {
                 "disc."));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Crl was not found in global store.\n");
     EXPECT_EQ(Stored(), producer::FileEncoding(candidate));
+}
+
+TEST_F(CrlStoreTest, UpdateStoreStoresOnlyWhatTheStoreCanReadBack) {
+    constexpr std::size_t kLimit = KVsysutil::KvBufferInt::kDefaultLimit;
+    Ref<SExpression> acl = ImportAcl();
+    const Sexp fits = SequenceOfSize(kLimit);
+    ASSERT_EQ(ToSequence(fits)->UpdateStore(acl.Get()), 0u);
+    EXPECT_TRUE(Stored() == producer::FileEncoding(fits));
+    Ref<SExpression> lists;
+    ASSERT_EQ(CrlSequence::ImportStore(lists.Out(), acl.Get(), nullptr, nullptr), 0u);
+    EXPECT_EQ(lists->Count(), 1u);
+
+    // One byte more could not be read back: it is refused, whether or not
+    // a list is stored.
+    const Sexp tooLarge = SequenceOfSize(kLimit + 1);
+    for (bool stored : {true, false}) {
+        if (!stored) fs::remove_all(CertFolder());
+        LogWatch log;
+        EXPECT_EQ(ToSequence(tooLarge)->UpdateStore(acl.Get()), 76u) << stored;
+        EXPECT_TRUE(
+            log.Saw("KvVesk2::CrlSequence::UpdateStore: Crl (revoke updates) has 1048577 bytes, "
+                    "more than the store reads (1048576): it is not stored."))
+            << stored;
+        if (stored) {
+            EXPECT_TRUE(Stored() == producer::FileEncoding(fits));
+        } else {
+            EXPECT_FALSE(fs::exists(StoredPath(kUpdates)));
+        }
+    }
+}
+
+TEST_F(CrlStoreTest, AStoredFileTooLargeToReadIsReplaceable) {
+    constexpr std::size_t kLimit = KVsysutil::KvBufferInt::kDefaultLimit;
+    const fs::path path = StoreSequence(SequenceOfSize(kLimit + 1));
+    Ref<SExpression> acl = ImportAcl();
+    {
+        // Absent for the revocation check, and named in the log.
+        LogWatch log;
+        Ref<SExpression> lists;
+        std::string statistics = "old";
+        ASSERT_EQ(CrlSequence::ImportStore(lists.Out(), acl.Get(), nullptr, &statistics), 0u);
+        EXPECT_TRUE(lists->IsEmpty());
+        EXPECT_EQ(statistics, "");
+        EXPECT_TRUE(log.Saw("KvVesk2::CrlSequence::LoadCrlFile: Crl file " + path.string() +
+                            " has more than 1048576 bytes, it is not read."));
+    }
+    const Sexp good = Sequence(kUpdates, Day(-1), Day(3));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ToSequence(good)->UpdateStore(acl.Get()), 0u);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Stored(), producer::FileEncoding(good));
 }
 
 TEST_F(CrlStoreTest, UpdateStoreNeverWritesOutsideTheStoreFolder) {

@@ -184,6 +184,55 @@ TEST_F(RevocationTest, FindRevocationResults) {
               0u);
 }
 
+TEST_F(RevocationTest, TheFirstItemNamingTheCertificateGivesTheTime) {
+    // Items may name one certificate by hashes of several algorithms and
+    // more than once: the first in list order decides, whatever its hash.
+    const Sexp cert = LeafCert(true);
+    using producer::HashAlg;
+    auto revoke = [&](const std::string& time, HashAlg alg) {
+        return producer::RevokeCertificate(cert, time, alg);
+    };
+    const producer::CrlItem other = producer::RevokeCertificate(LeafCert(false), Day(-30));
+    const std::string early = Day(-4), late = Day(-2);  // around the period start
+    struct Case {
+        const char* what;
+        std::vector<producer::CrlItem> items;
+        std::uint32_t result;
+    } cases[] = {
+        {"SHA-1 before the start, then SHA-256 after it",
+         {other, revoke(early, HashAlg::Sha1), revoke(late, HashAlg::Sha256)},
+         66},
+        {"SHA-256 after the start, then SHA-1 before it",
+         {other, revoke(late, HashAlg::Sha256), revoke(early, HashAlg::Sha1)},
+         0},
+        {"RIPEMD-160 after the start, then SHA-256 before it",
+         {revoke(late, HashAlg::Rmd160), revoke(early, HashAlg::Sha256)},
+         0},
+        {"one hash twice, after the start first",
+         {revoke(late, HashAlg::Sha256), other, revoke(early, HashAlg::Sha256)},
+         0},
+        {"one hash twice, before the start first",
+         {revoke(early, HashAlg::Sha256), revoke(late, HashAlg::Sha256)},
+         66},
+        {"only other certificates", {other}, 0},
+    };
+    Ref<Cert> read = ToCert(cert);
+    Ref<SExpression> search = ToList(kUpdates);
+    Ref<SExpression> acl = ImportAcl();
+    for (const Case& c : cases) {
+        Ref<SExpression> lists(new SExpression(nullptr));
+        ASSERT_EQ(lists->Append(ToSequence(Sequence(kUpdates, Day(-10), Day(30),
+                                                    producer::MakeCrl(c.items, {})))
+                                    .Detach()),
+                  0u);
+        EXPECT_EQ(
+            KvVesk2::FindRevocation(KvVesk2::RevocationMode::Certificate, acl.Get(), lists.Get(),
+                                    search.Get(), read.Get(), start_.Get(), end_.Get()),
+            c.result)
+            << c.what;
+    }
+}
+
 TEST_F(RevocationTest, VerifyRevocationsRemovesRevokedAndUncheckedCertificates) {
     const Sexp kept = LeafCert(false);
     producer::CertSpec middle;
@@ -292,6 +341,66 @@ TEST_F(RevocationTest, WithoutRevocationEntriesOnlyTheUpdateKeyRemains) {
               0u);
     EXPECT_EQ(statistics, "\"CRL_updated\": ");
     EXPECT_EQ(chain->Count(), 2u);
+}
+
+TEST_F(RevocationTest, EachListIsVerifiedOncePerRun) {
+    // Many self-signed certificates that each ask for a list, and one list
+    // that names the trusted key and the tag but proves nothing: another
+    // list than the one signed for, and a broken signature.
+    producer::CertSpec plan;
+    plan.issuer = OtherKey().Public();
+    plan.subject = OtherKey().Public();
+    plan.revocation = producer::RevocationField(kUpdates);
+    const std::vector<Sexp> certs(40, producer::MakeCert(plan));
+    Sexp forged = Sequence(kUpdates, Day(-10), Day(30));
+    forged.items[1] = producer::MakeCrl({}, {producer::RevokeKey(LeafKey().Public(), Day(-30))});
+    std::string& value = forged.items[3].items[3].items[1].bytes;
+    value[value.size() / 2] ^= 1;
+    const Sexp good = Sequence(kUpdates, Day(-10), Day(30));
+
+    struct Case {
+        const char* what;
+        Sexp sequence;
+        std::string verifyLine;  // written once
+        std::uint32_t status;
+        const char* updated;  // the digits of the statistics for the three copies
+    } cases[] = {
+        {"a forged list", forged,
+         "KvVesk2::CrlSequence::VerifySelf: VerifySelf failed with VESK2_ERR_SIGNATURE",
+         KvVesk2::REVOCATION_UNCHECKED, "000"},
+        {"a good list", good,
+         "KvVesk2::CrlSequence::VerifySelf: that's it, CRL is ready to be used",
+         KvVesk2::NOT_REVOKED, "111"},
+    };
+    for (const Case& c : cases) {
+        Ref<SExpression> chain = Chain(certs);
+        // The manifest carries the list three times: the copies are one list.
+        Ref<SExpression> lists(new SExpression(nullptr));
+        for (int copy = 0; copy < 3; ++copy) {
+            ASSERT_EQ(lists->Append(ToSequence(c.sequence).Detach()), 0u);
+        }
+        Ref<SExpression> acl = ImportAcl();
+        std::string statistics;
+        testing::internal::CaptureStderr();
+        LogWatch log;
+        ASSERT_EQ(KvVesk2::CheckRevocations(chain.Get(), lists.Get(), start_.Get(), end_.Get(),
+                                            acl.Get(), &statistics),
+                  0u)
+            << c.what;
+        testing::internal::GetCapturedStderr();
+        std::size_t verifications = 0;
+        for (const std::string& line : log.Texts()) {
+            if (line.rfind("KvVesk2::CrlSequence::VerifySelf: ", 0) == 0) {
+                ++verifications;
+                EXPECT_EQ(line, c.verifyLine) << c.what;
+            }
+        }
+        EXPECT_EQ(verifications, 1u) << c.what;
+        EXPECT_EQ(statistics, std::string("\"CRL_updated\": ") + c.updated) << c.what;
+        for (std::size_t i = 0; i < certs.size(); ++i) {
+            EXPECT_EQ(CertAt(chain.Get(), static_cast<int>(i))->Status(), c.status) << c.what;
+        }
+    }
 }
 
 TEST_F(RevocationTest, MalformedManifestListEndsTheCheckWithItsCode) {

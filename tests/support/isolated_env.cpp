@@ -1,5 +1,6 @@
 #include "support/isolated_env.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -7,6 +8,10 @@
 namespace vesk2test {
 
 std::filesystem::path MakeIsolatedRoot(const std::string& prefix) {
+    // Files and folders made by the tests are writable by their owner
+    // only, as an administrator's are: the library does not read trust
+    // material that others may change.
+    umask(022);
     const char* base = std::getenv("TMPDIR");
     std::string pattern = std::string(base && *base ? base : "/tmp") + "/" + prefix + "-XXXXXX";
     if (!mkdtemp(pattern.data())) std::abort();

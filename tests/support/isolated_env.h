@@ -11,8 +11,10 @@ namespace vesk2test {
 // Makes <TMPDIR or /tmp>/<prefix>-XXXXXX with home, home/.config,
 // home/.local/share, global, registry and var-lib, and points HOME,
 // XDG_CONFIG_HOME, XDG_DATA_HOME, VESK2_HOME, VESK2_GLOBAL,
-// VESK2_REGISTRY_DIR and VESK2_COMMON_APPDATA at them. Aborts when the
-// folder cannot be made: nothing may then run against the real ones.
+// VESK2_REGISTRY_DIR and VESK2_COMMON_APPDATA at them, and sets the umask
+// to 022 (the library reads no trust material others may write). Aborts
+// when the folder cannot be made: nothing may then run against the real
+// ones.
 std::filesystem::path MakeIsolatedRoot(const std::string& prefix);
 
 }  // namespace vesk2test
