@@ -175,6 +175,7 @@ class Outcomes {
     // The statuses and messages left for the end, in the walk's order.
     void Finish() {
         if (!workers_) return;
+        workers_->Flush();
         for (std::size_t i = 0; i < later_.size(); ++i) {
             BodyObject& record = results_[i];
             const Later& step = later_[i];

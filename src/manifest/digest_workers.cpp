@@ -8,6 +8,19 @@
 #include "spki/file_digest.h"
 
 namespace KvVesk2 {
+namespace {
+
+// Files queued before a sleeping worker is woken: a wake-up per file would
+// cost the calling thread, which walks the folder meanwhile, a system call
+// per file of a folder of small files.
+constexpr std::size_t kWakeBatch = 32;
+// How far ahead the calling thread waits when a file's outcome is not
+// ready: it sleeps until a later file is done, and then finds the files up
+// to it mostly done, instead of waking at every file.
+constexpr std::size_t kWaitAhead = 256;
+constexpr std::size_t kNobody = static_cast<std::size_t>(-1);
+
+}  // namespace
 
 DigestCheck CheckDigest(const char16_t* path, const BodyFile& file, const std::uint64_t* crypto) {
     std::uint8_t digest[kBodyDigestLength];
@@ -74,7 +87,7 @@ void DigestWorkers::Work() {
         }
         job->check = CheckDigest(job->path, *job->file, crypto_);
         job->done = true;
-        if (callerWaiting_) {
+        if (awaited_ == std::size_t(job - jobs_.get())) {
             std::lock_guard<std::mutex> lock(mutex_);
             done_.notify_one();
         }
@@ -94,11 +107,28 @@ std::size_t DigestWorkers::Add(const char16_t* path, WideText owned, const BodyF
     if (workers_.size() < maxWorkers_) StartWorker();
     // Without workers the file is hashed when its outcome is asked for.
     queued_ = index + 1;
-    if (idleWorkers_ > 0) {
+    if (idleWorkers_ > 0 && index + 1 - claimed_ >= kWakeBatch) {
         std::lock_guard<std::mutex> lock(mutex_);
         work_.notify_one();
     }
     return index;
+}
+
+void DigestWorkers::Flush() {
+    if (idleWorkers_ > 0) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        work_.notify_all();
+    }
+}
+
+void DigestWorkers::WaitFor(std::size_t index) {
+    if (jobs_[index].done) return;
+    // As for the workers' sleep: the awaited file is named before the last
+    // look, and a worker looks at the name after marking its file done.
+    std::unique_lock<std::mutex> lock(mutex_);
+    awaited_ = index;
+    while (!jobs_[index].done) done_.wait(lock);
+    awaited_ = kNobody;
 }
 
 DigestCheck DigestWorkers::Outcome(std::size_t index) {
@@ -111,12 +141,10 @@ DigestCheck DigestWorkers::Outcome(std::size_t index) {
         return job.check;
     }
     if (!job.done) {
-        // As for the workers' sleep: the flag is set before the last look,
-        // and a worker looks at it after marking its job done.
-        std::unique_lock<std::mutex> lock(mutex_);
-        callerWaiting_ = true;
-        while (!job.done) done_.wait(lock);
-        callerWaiting_ = false;
+        Flush();
+        const std::size_t last = queued_ - 1;
+        WaitFor(index + kWaitAhead < last ? index + kWaitAhead : last);
+        WaitFor(index);
     }
     return job.check;
 }

@@ -49,6 +49,9 @@ class DigestWorkers {
     std::size_t Add(const char16_t* path, WideText owned, const BodyFile& file);
     // Waits for the outcome of file `index`.
     DigestCheck Outcome(std::size_t index);
+    // Wakes sleeping workers for the files queued but not yet handed out
+    // (a worker is woken only once several wait).
+    void Flush();
 
   private:
     struct Job {
@@ -62,6 +65,8 @@ class DigestWorkers {
     void Work();
     // The next queued job for a worker, or null when none is queued.
     Job* Claim();
+    // Sleeps until job `index` is done.
+    void WaitFor(std::size_t index);
     void Stop();
 
     const std::uint64_t* crypto_;
@@ -78,7 +83,8 @@ class DigestWorkers {
     std::condition_variable work_;
     std::condition_variable done_;
     std::atomic<unsigned> idleWorkers_{0};
-    std::atomic<bool> callerWaiting_{false};
+    // The job the calling thread sleeps for, or none (all ones).
+    std::atomic<std::size_t> awaited_{static_cast<std::size_t>(-1)};
     std::atomic<bool> stop_{false};
     // Guarded by mutex_: the failed allocations of workers that have ended.
     std::uint64_t workerFailures_ = 0;
