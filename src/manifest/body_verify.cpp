@@ -110,7 +110,8 @@ std::uint32_t FolderStatus(std::uint32_t code) {
 // walk on one thread would have.
 class Outcomes {
   public:
-    Outcomes(BodyResults& results, DigestWorkers* workers) : results_(results), workers_(workers) {}
+    Outcomes(BodyResults& results, DigestWorkers* workers)
+        : results_(results), workers_(workers), first_(results.size()) {}
 
     std::size_t Mark() const { return results_.size(); }
 
@@ -177,7 +178,7 @@ class Outcomes {
         if (!workers_) return;
         workers_->Flush();
         for (std::size_t i = 0; i < later_.size(); ++i) {
-            BodyObject& record = results_[i];
+            BodyObject& record = results_[first_ + i];
             const Later& step = later_[i];
             switch (step.kind) {
                 case kLaterFile:
@@ -189,7 +190,7 @@ class Outcomes {
                     LogFile(record.status, record.name.get());
                     break;
                 case kLaterFolder:
-                    record.status = FolderStatus(AggregateCode(results_, step.value, i));
+                    record.status = FolderStatus(AggregateCode(results_, step.value, first_ + i));
                     break;
                 case kLaterCannotList:
                     kv_orn_log_write(5, u"%s: Cannot open %s", kFunction, record.name.get());
@@ -224,7 +225,9 @@ class Outcomes {
 
     BodyResults& results_;
     DigestWorkers* workers_;
-    // With workers: what each record waits for.
+    // With workers: the first record of the walk, and what each record from
+    // it on waits for.
+    std::size_t first_;
     std::vector<Later> later_;
 };
 
