@@ -179,7 +179,8 @@ typedef struct Vesk2CrlRecord {
 VESK2_API const char16_t* Vesk2ErrorMessage(int32_t code);
 
 /* The library's version as a number: 10100 for 1.1.0 (major * 10000 +
- * minor * 100 + patch). */
+ * minor * 100 + patch), the version of the pkg-config file and the CMake
+ * package; the major is the SONAME's (libvesk2.so.1). */
 VESK2_API uint32_t Vesk2VersionNumber(void);
 
 /* The build text "735", UTF-16 and UTF-8. Static: never freed. */
@@ -296,7 +297,8 @@ VESK2_API void AllowOnlySignedFolders(Vesk2ManifestContext* context);
  * started. 0 or 1, the default, keeps all the work on the calling thread:
  * without this call the library starts no threads. Everything but the
  * hashing stays on the calling thread, in the same order: the four lists,
- * the result code, the log lines and the telemetry text are those of the
+ * the result code, the log lines, the telemetry text and the progress
+ * callback's calls (on the calling thread) are those of the
  * single-threaded verification. A comparison hashes no folder files and is
  * the same either way. Running out of memory on a worker ends the call with
  * VESK2_ERR_MEM_ALLOC as it would on one thread. NULL is ignored. */
@@ -359,8 +361,10 @@ VESK2_API uint32_t CompareManifestA(Vesk2ManifestContext* context, const char* m
 VESK2_API int64_t GetTimeOfSigning(Vesk2ManifestContext* context);
 
 /* The four outcome lists of the last verification (or the accumulated
- * comparisons): paths under the folder, a folder's path ending in '/', in
- * the order of the manifest. NULL when empty. Owned by the context: never
+ * comparisons): paths under the folder (relative to it for a comparison),
+ * isDirectory 1 for a folder, each list in the reverse order of checking.
+ * A missing subfolder may appear twice in the invalid list. NULL when
+ * empty. Owned by the context: never
  * freed by the caller; valid until the next verification or comparison on
  * it, or its deletion. A name on disk that is not UTF-8 comes in `name` with
  * each byte that is not as the unit 0xDC00 + byte (U+DC80..U+DCFF), a path
@@ -370,6 +374,17 @@ VESK2_API FileItem* GetValidEntries(Vesk2ManifestContext* context);
 VESK2_API FileItem* GetInvalidEntries(Vesk2ManifestContext* context);
 VESK2_API FileItem* GetMissingEntries(Vesk2ManifestContext* context);
 VESK2_API FileItem* GetExtraEntries(Vesk2ManifestContext* context);
+
+/* The progress of a verification: called by VerifyManifest on the thread
+ * that verifies, after each file it has checked (between files, never
+ * during one), with the number of files and of their bytes checked so far
+ * in this verification. The callback must not call into the context. */
+typedef void (*Vesk2ProgressCallback)(void* user, uint64_t filesDone, uint64_t bytesDone);
+/* Sets the context's progress callback and the pointer handed to it (a
+ * null callback clears it); kept for every later VerifyManifest on the
+ * context. 0, or 2 (VESK2_ERR_INVALID_PARAM) for a null context. */
+VESK2_API uint32_t SetProgressCallback(Vesk2ManifestContext* context,
+                                       Vesk2ProgressCallback callback, void* user);
 
 /* ---- Certificates and revocation lists -------------------------------- */
 

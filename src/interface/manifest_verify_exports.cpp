@@ -6,6 +6,7 @@
 #include "interface/narrow_argument.h"
 #include "logging/log.h"
 #include "manifest/manifest.h"
+#include "manifest/verify_progress.h"
 #include "sexp/kv_buffer.h"
 #include "stores/telemetry.h"
 
@@ -42,6 +43,10 @@ uint32_t VerifyManifest(Vesk2ManifestContext* context, int64_t notBefore, int64_
     kv_orn_log_write(5, u"%s: VerifyManifest from vesk2 is called.", kFunction);
     kv_orn_log_write(5, u"%s: Statistic before this verification: %hs", kFunction,
                      TelemetryRecord());
+    VerifyProgress progress;
+    progress.callback = context->progressCallback;
+    progress.user = context->progressUser;
+    ProgressScope scope(&progress);
     std::uint32_t r =
         GuardCode([&] { return Manifest::VerifyManifest(context, notBefore, notAfter); });
     kv_orn_log_write(5, u"%s: Verification status: %hs", kFunction, context->statusText.c_str());
@@ -63,4 +68,12 @@ uint32_t CompareManifestA(Vesk2ManifestContext* context, const char* manifest) {
         if (wide.failed()) return VESK2_ERR_MEM_ALLOC;
         return Compare(context, wide.get());
     });
+}
+
+uint32_t SetProgressCallback(Vesk2ManifestContext* context, Vesk2ProgressCallback callback,
+                             void* user) {
+    if (!context) return VESK2_ERR_INVALID_PARAM;
+    context->progressCallback = callback;
+    context->progressUser = callback ? user : nullptr;
+    return 0;
 }

@@ -2,8 +2,9 @@
 // the library is bound.
 #include "vesk2.h"
 
+// The build gives the project's version as one number (src/CMakeLists.txt).
 uint32_t Vesk2VersionNumber(void) {
-    return 10100;
+    return VESK2_VERSION_NUMBER;
 }
 
 const char16_t* Vesk2VersionExtra(void) {

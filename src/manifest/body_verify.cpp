@@ -7,6 +7,7 @@
 #include "logging/log.h"
 #include "manifest/body_checks.h"
 #include "manifest/digest_workers.h"
+#include "manifest/verify_progress.h"
 #include "stores/dir_list.h"
 #include "stores/path_routines.h"
 
@@ -127,6 +128,7 @@ class Outcomes {
                 const std::uint64_t* crypto =
                     directory.context ? &directory.context->cryptoHandle : nullptr;
                 status = DigestStatus(CheckDigest(read, file, crypto));
+                ReportFileChecked(read);
             }
             LogFile(status, path.get());
             RecordEntry(results_, status, 0, path.release(), directory.context);
@@ -183,6 +185,9 @@ class Outcomes {
             switch (step.kind) {
                 case kLaterFile:
                     record.status = DigestStatus(workers_->Outcome(step.value));
+                    // Progress is told here, on the calling thread, in the
+                    // walk's order, as one thread tells it.
+                    ReportFileChecked(workers_->Path(step.value));
                     LogFile(record.status, record.name.get());
                     break;
                 case kLaterMissingFile:

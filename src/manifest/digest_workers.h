@@ -49,6 +49,8 @@ class DigestWorkers {
     std::size_t Add(const char16_t* path, WideText owned, const BodyFile& file);
     // Waits for the outcome of file `index`.
     DigestCheck Outcome(std::size_t index);
+    // The path file `index` is read from.
+    const char16_t* Path(std::size_t index) const { return jobs_[index].path; }
     // Wakes sleeping workers for the files queued but not yet handed out
     // (a worker is woken only once several wait).
     void Flush();

@@ -41,6 +41,9 @@ struct Vesk2ManifestContext {
     KvVesk2::Ref<KvVesk2::SExpression> versionList;
     KvVesk2::Ref<KvVesk2::SExpression> typeList;
     KvVesk2::Ref<KvVesk2::TimeStamp> timeOfSigning;
+    // Told the files and bytes checked as a verification goes on.
+    Vesk2ProgressCallback progressCallback = nullptr;
+    void* progressUser = nullptr;
 
     Vesk2ManifestContext() = default;
     ~Vesk2ManifestContext();

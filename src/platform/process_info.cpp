@@ -1,9 +1,11 @@
 #include "platform/process_info.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -12,12 +14,48 @@
 
 namespace vesk2 {
 
+// The logger stamps every line with both ids, so they are kept instead of
+// asked of the kernel each time (two system calls per line). A fork gives
+// the child a new process id and its one thread a new thread id: the fork
+// handler renews the process id, and a thread's kept id counts only under
+// the process id it was taken in.
+namespace {
+
+std::atomic<std::uint32_t> g_process_id{0};
+
+void RenewProcessId() {
+    g_process_id.store(std::uint32_t(getpid()), std::memory_order_relaxed);
+}
+
+std::uint32_t KeptProcessId() {
+    static const bool registered = [] {
+        RenewProcessId();
+        pthread_atfork(nullptr, nullptr, &RenewProcessId);
+        return true;
+    }();
+    (void)registered;
+    return g_process_id.load(std::memory_order_relaxed);
+}
+
+struct KeptThreadId {
+    std::uint32_t process = 0;
+    std::uint32_t thread = 0;
+};
+thread_local KeptThreadId t_thread_id;
+
+}  // namespace
+
 std::uint32_t CurrentProcessId() {
-    return std::uint32_t(getpid());
+    return KeptProcessId();
 }
 
 std::uint32_t CurrentThreadId() {
-    return std::uint32_t(gettid());
+    const std::uint32_t process = KeptProcessId();
+    if (t_thread_id.process != process) {
+        t_thread_id.thread = std::uint32_t(gettid());
+        t_thread_id.process = process;
+    }
+    return t_thread_id.thread;
 }
 
 bool CurrentSessionId(std::uint32_t* session) {

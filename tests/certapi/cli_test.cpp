@@ -41,25 +41,30 @@ TEST_F(CertCli, CommandsReportTheLibrarysResults) {
         std::string output;  // a piece the output must hold
     } cases[] = {
         {"cert show chain", 0, "owner:      leaf owner"},
-        {"cert show chain --json", 0, "\"tag\": \"(install (folder x))\""},
-        {"--json cert show chain", 0, "\"propagate\": true"},
-        {"cert show absent", 1, "result: 7 "},
+        {"cert show chain --json", 0, "\"tag\":\"(install (folder x))\""},
+        {"--json cert show chain", 0, "\"propagate\":true"},
+        {"cert show absent", 7, "result: 7 "},
         {"cert verify chain", 0, "result: 0 "},
-        {"cert verify chain --tag '(install (folder x))' --not-before now", 2, ""},
+        {"cert verify chain --tag '(install (folder x))' --not-before yesterday", 2, ""},
+        {"cert verify chain --at " + Day(40).substr(0, 10), 4, "result: 31 "},
+        {"cert verify chain --any-time", 0, "result: 0 "},
+        {"cert verify chain --any-time --at " + Day(0).substr(0, 10), 2, ""},
         {"cert verify chain --tag '(install (folder x))' --not-before " + Day(0).substr(0, 10), 0,
          "result: 0 "},
-        {"cert verify chain --tag '(install)' --json", 1, "\"code\": "},
+        {"cert verify chain --tag '(install)' --json", 4, "\"code\":67"},
         {"cert find", 0, "chain.cert\n"},
-        {"cert find --json '" + incoming + "'", 0, "{\"certificates\": []}"},
+        {"cert find --json '" + incoming + "'", 0, "\"certificates\":[]}"},
         {"crl show '(revoke updates)'", 0, "tag:        (revoke updates)"},
-        {"crl show absent --json", 1, "\"code\": 5"},
+        {"crl show absent --json", 7, "\"code\":5"},
         {"crl verify '(revoke updates).crl' --tag '(revoke updates)'", 0, "result: 0 "},
-        {"crl verify '(revoke updates).crl' --tag '(revoke  updates)'", 1, "result: 31 "},
-        {"crl find '(revoke updates)' --json", 0, "\"tag\": \"(revoke updates)\""},
-        {"crl find '(revoke nothing)'", 1, "result: 54 "},
-        {"crl import '" + incoming + "'", 0, "result: 0 "},
+        {"crl verify '(revoke updates).crl' --tag '(revoke  updates)'", 4, "result: 31 "},
+        {"crl verify '(revoke updates).crl' --at " + Day(15).substr(0, 10), 4, "result: 51 "},
+        {"crl find '(revoke updates)' --json", 0, "\"tag\":\"(revoke updates)\""},
+        {"crl find '(revoke nothing)'", 7, "result: 54 "},
+        {"crl import '" + incoming + "'", 0, "written newer.crl (revoke updates)\n"},
+        {"crl import '" + incoming + "'", 0, "kept newer.crl"},
         {"init", 0, "libtessl64.so"},
-        {"init --json", 0, "\"moduleBound\": true"},
+        {"init --json", 0, "\"moduleBound\":true"},
         {"cert", 2, ""},
         {"cert sign chain", 2, ""},
         {"crl show", 2, ""},
@@ -72,8 +77,24 @@ TEST_F(CertCli, CommandsReportTheLibrarysResults) {
     }
     // The import replaced the stored list by the longer one.
     EXPECT_NE(Vesk2("crl show '(revoke updates)' --json")
-                  .out.find("\"notAfterSeconds\": " + std::to_string(DaySeconds(20))),
+                  .out.find("\"notAfter\":{\"seconds\":" + std::to_string(DaySeconds(20))),
               std::string::npos);
+}
+
+// An import reports what became of each list; one that stores nothing says
+// so with a failing status.
+TEST_F(CertCli, ImportReportsEachList) {
+    WriteSequence(CrlSequence("(revoke other)", Day(-1), Day(9), OtherKey()),
+                  Folder("untrusted") / "forged.crl");
+    const std::string untrusted = (dir_ / "untrusted").string();
+    const vesk2test::CommandRun run = Vesk2("crl import '" + untrusted + "'");
+    EXPECT_EQ(run.status, 4) << run.out;
+    EXPECT_NE(run.out.find("refused forged.crl (revoke other): it is not signed by an authority "
+                           "the ACL trusts for its tag"),
+              std::string::npos)
+        << run.out;
+    const vesk2test::CommandRun empty = Vesk2("crl import '" + (dir_ / "home").string() + "'");
+    EXPECT_EQ(empty.status, 7) << empty.out;
 }
 
 TEST_F(CertCli, EveryCommandHasHelp) {
@@ -81,7 +102,7 @@ TEST_F(CertCli, EveryCommandHasHelp) {
                              "init --help", "--help"}) {
         const vesk2test::CommandRun run = Vesk2(args);
         EXPECT_EQ(run.status, 0) << args;
-        EXPECT_NE(run.out.find("usage: vesk2"), std::string::npos) << args;
+        EXPECT_NE(run.out.find("sage: vesk2"), std::string::npos) << args;
     }
 }
 

@@ -1,32 +1,22 @@
-// A small JSON reader for the test vector files: objects, arrays, strings
-// (with the escapes they use), numbers, true, false and null.
+// The test vector files are JSON, read with nlohmann/json.
 #pragma once
 
 #include <filesystem>
-#include <map>
-#include <memory>
-#include <string>
-#include <vector>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
 
 namespace vesk2test {
 
-struct Json {
-    enum Kind { Null, Bool, Number, String, Array, Object } kind = Null;
-    bool boolean = false;
-    double number = 0;
-    std::string text;
-    std::vector<Json> items;
-    std::map<std::string, Json> fields;
+using Json = nlohmann::json;
 
-    // The field, or a null value when absent (or this is not an object).
-    const Json& operator[](const std::string& name) const;
-    const std::string& str() const { return text; }
-};
-
-// Parses a whole document; throws std::runtime_error with the offset on
+// Reads and parses a whole file; throws nlohmann::json::parse_error on
 // malformed input.
-Json ParseJson(const std::string& document);
-// Reads and parses a whole file.
-Json ReadJsonFile(const std::filesystem::path& path);
+inline Json ReadJsonFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return Json::parse(text.str());
+}
 
 }  // namespace vesk2test

@@ -29,11 +29,12 @@ Sample FirstValid(const char* file) {
         ADD_FAILURE() << "vector file missing: " << path;
         return {};
     }
-    const Json group = ParseJson(ReadFile(path))["testGroups"].items.at(0);
-    for (const Json& test : group["tests"].items) {
-        if (test["result"].str() == "valid") {
-            return {FromHex(group["publicKeyDer"].str()), FromHex(test["msg"].str()),
-                    FromHex(test["sig"].str()), group["publicKey"]};
+    const Json group = ReadJsonFile(path).at("testGroups").at(0);
+    for (const Json& test : group.at("tests")) {
+        if (test.at("result").get<std::string>() == "valid") {
+            return {FromHex(group.at("publicKeyDer").get<std::string>()),
+                    FromHex(test.at("msg").get<std::string>()),
+                    FromHex(test.at("sig").get<std::string>()), group.at("publicKey")};
         }
     }
     ADD_FAILURE() << "no valid vector in " << file;
@@ -295,8 +296,10 @@ TEST(CryptoKey, UnusableIntegersAreRefused) {
 
     // DSA: the sample key's integers with one spoiled at a time.
     const Json& k = Keys().dsa.integers;
-    const Bytes p = FromHex(k["p"].str()), q = FromHex(k["q"].str()), g = FromHex(k["g"].str()),
-                y = FromHex(k["y"].str());
+    const Bytes p = FromHex(k.at("p").get<std::string>()),
+                q = FromHex(k.at("q").get<std::string>()),
+                g = FromHex(k.at("g").get<std::string>()),
+                y = FromHex(k.at("y").get<std::string>());
     ASSERT_FALSE(p.empty());
     Bytes qPlus2 = q;
     qPlus2.back() += 2;  // odd still, no longer a divisor of p - 1

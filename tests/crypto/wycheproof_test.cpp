@@ -43,16 +43,18 @@ std::uint32_t HashId(const std::string& name) {
 // The group's key from its integers; the module's export of it is the
 // file's DER.
 ModuleKey GroupKey(const Json& group, std::uint32_t scheme) {
-    const Json& k = group["publicKey"];
+    const Json& k = group.at("publicKey");
     std::uint32_t rc = 0;
-    ModuleKey key =
-        scheme == TESSL_SCHEME_DSA
-            ? DefineDsaKey(FromHex(k["p"].str()), FromHex(k["q"].str()), FromHex(k["g"].str()),
-                           FromHex(k["y"].str()), &rc)
-            : DefineRsaKey(FromHex(k["modulus"].str()), FromHex(k["publicExponent"].str()), &rc);
+    ModuleKey key = scheme == TESSL_SCHEME_DSA
+                        ? DefineDsaKey(FromHex(k.at("p").get<std::string>()),
+                                       FromHex(k.at("q").get<std::string>()),
+                                       FromHex(k.at("g").get<std::string>()),
+                                       FromHex(k.at("y").get<std::string>()), &rc)
+                        : DefineRsaKey(FromHex(k.at("modulus").get<std::string>()),
+                                       FromHex(k.at("publicExponent").get<std::string>()), &rc);
     EXPECT_EQ(rc, 0u) << "key definition failed";
     if (key.get()) {
-        EXPECT_EQ(ToHex(ExportKey(key.get())), group["publicKeyDer"].str());
+        EXPECT_EQ(ToHex(ExportKey(key.get())), group.at("publicKeyDer").get<std::string>());
     }
     return key;
 }
@@ -81,31 +83,31 @@ TEST_P(Wycheproof, ValidVerifyInvalidRejected) {
     const auto path = kData / file.folder / file.name;
     ASSERT_TRUE(std::filesystem::is_regular_file(path)) << "vector file missing: " << path;
     const Json doc = ReadJsonFile(path);
-    ASSERT_EQ(doc["testGroups"].kind, Json::Array);
+    ASSERT_TRUE(doc.at("testGroups").is_array());
 
     int valid = 0, invalid = 0, acceptable = 0, acceptableVerified = 0, saltChanged = 0;
-    for (const Json& group : doc["testGroups"].items) {
+    for (const Json& group : doc.at("testGroups")) {
         ModuleKey key = GroupKey(group, file.scheme);
         ASSERT_NE(key.get(), nullptr);
-        const std::uint32_t hash = HashId(group["sha"].str());
+        const std::uint32_t hash = HashId(group.at("sha").get<std::string>());
         const auto rsa = MakeRsaParams(
-            hash, group["mgfSha"].kind == Json::String ? HashId(group["mgfSha"].str()) : hash);
+            hash, group.contains("mgfSha") ? HashId(group.at("mgfSha").get<std::string>()) : hash);
         const auto dsa = MakeDsaParams();
         const void* params = file.scheme == TESSL_SCHEME_DSA ? static_cast<const void*>(dsa.bytes)
                                                              : static_cast<const void*>(rsa.bytes);
-        for (const Json& test : group["tests"].items) {
-            const std::string& result = test["result"].str();
-            const std::string& comment = test["comment"].str();
-            const Bytes digest = ModuleDigest(hash, FromHex(test["msg"].str()));
-            const Bytes sig = FromHex(test["sig"].str());
+        for (const Json& test : group.at("tests")) {
+            const std::string result = test.at("result").get<std::string>();
+            const std::string comment = test.at("comment").get<std::string>();
+            const Bytes digest = ModuleDigest(hash, FromHex(test.at("msg").get<std::string>()));
+            const Bytes sig = FromHex(test.at("sig").get<std::string>());
             std::uint32_t verdict = 7;
             const std::uint32_t rc = tessl_PublicKeyVerifySignature(
                 key.get(), file.scheme, params, digest.data(),
                 static_cast<std::uint32_t>(digest.size()), sig.data(),
                 static_cast<std::uint32_t>(sig.size()), &verdict, 0);
             const bool verified = rc == 0 && verdict != 0;
-            SCOPED_TRACE("tcId " + std::to_string(static_cast<int>(test["tcId"].number)) + " " +
-                         comment + " rc " + std::to_string(rc));
+            SCOPED_TRACE("tcId " + std::to_string(test.at("tcId").get<int>()) + " " + comment +
+                         " rc " + std::to_string(rc));
             if (rc != 0) {
                 EXPECT_EQ(verdict, 0u) << "a failed check must leave no verdict";
             }

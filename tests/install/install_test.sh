@@ -14,6 +14,29 @@ for f in "$prefix/include/vesk2.h" "$libdir/libtessl64.so" "$prefix/bin/vesk2" \
   [ -e "$f" ] || { echo "not installed: $f"; exit 1; }
 done
 
+# The versioned SONAME, with the linker name a link to it.
+readelf -d "$libdir/libvesk2.so" | grep -q 'SONAME.*\[libvesk2\.so\.1\]' || { echo "no SONAME libvesk2.so.1"; exit 1; }
+[ -L "$libdir/libvesk2.so" ] || { echo "libvesk2.so is not a link"; exit 1; }
+[ "$("$prefix/bin/vesk2" --version | sed -n 2p)" = "library 1.1.0 (10100, build 735)" ] || { echo "vesk2 --version"; exit 1; }
+
+# Man pages (rendered by man) and completion.
+for f in "$prefix/share/man/man1/vesk2.1" "$prefix/share/man/man1/vesk2-sign.1" \
+         "$prefix/share/bash-completion/completions/vesk2" \
+         "$prefix/share/bash-completion/completions/vesk2-sign" \
+         "$prefix/share/zsh/vendor-completions/_vesk2"; do
+  [ -e "$f" ] || { echo "not installed: $f"; exit 1; }
+done
+if command -v man >/dev/null; then
+  man -l "$prefix/share/man/man1/vesk2.1" 2>/dev/null | grep -q 'EXIT STATUS' || { echo "man vesk2"; exit 1; }
+  man -l "$prefix/share/man/man1/vesk2-sign.1" 2>/dev/null | grep -q 'GETTING STARTED' || { echo "man vesk2-sign"; exit 1; }
+fi
+bash -n "$prefix/share/bash-completion/completions/vesk2"
+
+# The failures that must say why, and init's printed commands, through the
+# installed programs.
+VESK2_TEST_BIN="$prefix/bin" "$build/bin/test_manifest" --gtest_brief=1 \
+  --gtest_filter='Reasons.*:SignInit.*' >"$tmp/installed-tests" 2>&1 || { cat "$tmp/installed-tests"; exit 1; }
+
 # pkg-config
 export PKG_CONFIG_PATH=$libdir/pkgconfig
 cc -std=c11 -Wall -Wextra -Werror "$src/docs/examples/verify_folder.c" \

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -22,12 +23,13 @@ vesk2test::CommandRun Execute(const std::string& command) {
     return vesk2test::RunCommand(command + " 2>/dev/null");
 }
 
-// The text of one JSON list of the tool's output ("invalid": [...]).
-std::string JsonList(const std::string& out, const std::string& name) {
-    std::size_t at = out.find("\"" + name + "\": [");
-    if (at == std::string::npos) return "<none>";
-    std::size_t end = out.find(']', at);
-    return out.substr(at, end - at + 1);
+using Json = nlohmann::json;
+
+// Whether a list of the tool's JSON output holds the entry.
+bool Lists(const Json& out, const char* list, const std::string& name, bool isDirectory) {
+    for (const Json& item : out.at(list))
+        if (item.at("name") == name && item.at("isDirectory") == isDirectory) return true;
+    return false;
 }
 
 class Tools : public testing::Test {
@@ -77,29 +79,27 @@ class Tools : public testing::Test {
 TEST_F(Tools, SignedFolderVerifiesAndAChangedFileIsInvalid) {
     vesk2test::CommandRun run = Vesk2(VerifyArguments() + " --json");
     EXPECT_EQ(run.status, 0) << run.out;
-    EXPECT_EQ(run.out.rfind("{\"code\": 0, \"message\": \"Success\"", 0), 0u) << run.out;
-    EXPECT_NE(run.out.find("\"timeOfSigningText\": \"2026-01-01 00:00:00 UTC\""),
-              std::string::npos);
+    Json out = Json::parse(run.out);
+    EXPECT_EQ(out["schema"], 1);
+    EXPECT_EQ(out["code"], 0);
+    EXPECT_EQ(out["message"], "Success");
+    EXPECT_EQ(out["timeOfSigning"],
+              Json::parse(R"({"seconds": 1767225600, "iso": "2026-01-01T00:00:00Z"})"));
     std::string notes = (folder_ / "docs/notes.txt").string();
-    EXPECT_NE(
-        JsonList(run.out, "valid").find("{\"name\": \"" + notes + "\", \"isDirectory\": false}"),
-        std::string::npos)
-        << run.out;
-    EXPECT_EQ(JsonList(run.out, "invalid"), "\"invalid\": []");
+    EXPECT_TRUE(Lists(out, "valid", notes, false)) << run.out;
+    EXPECT_EQ(out["invalid"], Json::array());
 
     vesk2test::WriteFile(folder_ / "docs/notes.txt", "changed\n");
     run = Vesk2(VerifyArguments() + " --json");
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out.rfind("{\"code\": 22, \"message\": \"VESK2_ERR_HASH_MISMATCH\"", 0), 0u)
-        << run.out;
-    std::string invalid = JsonList(run.out, "invalid");
-    EXPECT_NE(invalid.find("{\"name\": \"" + notes + "\", \"isDirectory\": false}"),
-              std::string::npos)
-        << run.out;
-    EXPECT_NE(invalid.find("\"isDirectory\": true"), std::string::npos);  // docs/
+    EXPECT_EQ(run.status, 3);
+    out = Json::parse(run.out);
+    EXPECT_EQ(out["code"], 22);
+    EXPECT_EQ(out["message"], "VESK2_ERR_HASH_MISMATCH");
+    EXPECT_TRUE(Lists(out, "invalid", notes, false)) << run.out;
+    EXPECT_TRUE(Lists(out, "invalid", (folder_ / "docs").string(), true)) << run.out;
 
     run = Vesk2(VerifyArguments());
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.status, 3);
     EXPECT_NE(run.out.find("result: 22 VESK2_ERR_HASH_MISMATCH"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("invalid (2):\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("  " + notes + "\n"), std::string::npos) << run.out;
@@ -111,8 +111,8 @@ TEST_F(Tools, ThreadCountDoesNotChangeTheOutput) {
     vesk2test::WriteFile(folder_ / "docs/notes.txt", "changed\n");
     vesk2test::WriteFile(folder_ / "app/extra.txt", "x");
     const vesk2test::CommandRun one = Vesk2(VerifyArguments() + " -j 1 --json");
-    EXPECT_EQ(one.status, 1);
-    EXPECT_EQ(one.out.rfind("{\"code\": 22,", 0), 0u) << one.out;
+    EXPECT_EQ(one.status, 3);  // content differs
+    EXPECT_NE(one.out.find("\"code\":22,"), std::string::npos) << one.out;
     for (const char* threads : {"", " -j 2", " -j 8"}) {
         vesk2test::CommandRun run = Vesk2(VerifyArguments() + threads + " --json");
         EXPECT_EQ(run.status, one.status) << threads;
@@ -159,32 +159,59 @@ TEST_F(Tools, TextListOfDeepFoldersIsSorted) {
     EXPECT_TRUE(std::is_sorted(lines.begin(), lines.end())) << run.out;
 }
 
+// Text output cannot be forged by a name: control characters are escaped;
+// an entry the library lists twice is shown once; JSON keeps the lists and
+// the names exactly.
+TEST_F(Tools, TextEscapesNamesAndShowsEachEntryOnce) {
+    vesk2test::WriteFile(folder_ / "app/x\nresult: 0 Success", "x");
+    vesk2test::WriteFile(folder_ / "app/\x1b[2Jclear", "x");
+    fs::remove_all(folder_ / "docs");
+    const std::string app = (folder_ / "app").string();
+    const std::string docs = (folder_ / "docs").string();
+    vesk2test::CommandRun run = Vesk2(VerifyArguments());
+    EXPECT_NE(run.out.find("  " + app + "/\\x1b[2Jclear\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("  " + app + "/x\\nresult: 0 Success\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("\x1b"), std::string::npos);
+    std::size_t shown = 0;
+    for (std::size_t at = run.out.find("  " + docs + "/\n"); at != std::string::npos;
+         at = run.out.find("  " + docs + "/\n", at + 1))
+        ++shown;
+    EXPECT_EQ(shown, 1u) << run.out;
+
+    const Json out = Json::parse(Vesk2(VerifyArguments() + " --json").out);
+    EXPECT_TRUE(Lists(out, "extra", app + "/x\nresult: 0 Success", false)) << out.dump();
+    std::size_t listed = 0;
+    for (const Json& list : {out["invalid"], out["missing"]})
+        for (const Json& item : list) listed += item["name"] == docs;
+    EXPECT_GE(listed, 1u) << out.dump();
+}
+
 TEST_F(Tools, OptionsCompareTelemetryAndMessages) {
     vesk2test::WriteFile(folder_ / "app/extra.txt", "x");
     EXPECT_EQ(Vesk2(VerifyArguments()).status, 0);
-    EXPECT_EQ(Vesk2(VerifyArguments() + " --fail-on-extra").status, 1);
+    EXPECT_EQ(Vesk2(VerifyArguments() + " --fail-on-extra").status, 3);
     EXPECT_EQ(Vesk2(VerifyArguments() + " --fail-on-extra --ignore app/extra.txt").status, 0);
     EXPECT_EQ(Vesk2(VerifyArguments() + " --not-before 2030-01-01 --not-after 2031-01-01T00:00:00Z")
                   .status,
               0);
-    EXPECT_EQ(Vesk2(VerifyArguments() + " --not-before 2080-01-01").status, 1);
+    EXPECT_EQ(Vesk2(VerifyArguments() + " --not-before 2080-01-01").status, 4);
     EXPECT_EQ(Vesk2("verify " + ShellQuote(folder_.string()) + " " + ShellQuote(Manifest()) +
                     " --tag '(other)'")
                   .status,
-              1);
+              4);
 
     vesk2test::CommandRun compare =
         Vesk2("compare " + ShellQuote(Manifest()) + " " + ShellQuote(Manifest()) + " --json");
     EXPECT_EQ(compare.status, 0);
-    EXPECT_NE(JsonList(compare.out, "valid").find("{\"name\": \"app/run.sh\""), std::string::npos)
-        << compare.out;
+    EXPECT_TRUE(Lists(Json::parse(compare.out), "valid", "app/run.sh", false)) << compare.out;
 
     vesk2test::CommandRun telemetry =
         Vesk2("telemetry --tag '(install)' " + ShellQuote(folder_.string()) + " " +
               ShellQuote(Manifest()) + " --json");
     EXPECT_EQ(telemetry.status, 0);
-    EXPECT_EQ(telemetry.out.rfind("{\"telemetry\": \"{\\\"", 0), 0u) << telemetry.out;
-    EXPECT_NE(telemetry.out.find("ACL_found"), std::string::npos);
+    const std::string text = Json::parse(telemetry.out).at("telemetry");
+    EXPECT_EQ(text.rfind("{\"", 0), 0u) << telemetry.out;
+    EXPECT_NE(text.find("ACL_found"), std::string::npos);
 
     // The trust engine's codes are shown as the negative numbers they are.
     fs::path rmd = dir_ / "rmd.manifest";
@@ -196,12 +223,15 @@ TEST_F(Tools, OptionsCompareTelemetryAndMessages) {
               0);
     vesk2test::CommandRun engine = Vesk2("verify " + ShellQuote(folder_.string()) + " " +
                                          ShellQuote(rmd.string()) + " --tag '(install)'");
-    EXPECT_EQ(engine.status, 1);
+    EXPECT_EQ(engine.status, 4);
     EXPECT_EQ(engine.out.rfind("result: -146 VESK_UNKNOWN_ERROR\n", 0), 0u) << engine.out;
 
-    EXPECT_EQ(Vesk2("message 22").out, "VESK2_ERR_HASH_MISMATCH\n");
-    EXPECT_EQ(Vesk2("message -146 --json").out,
-              "{\"code\": -146, \"message\": \"VESK_UNKNOWN_ERROR\"}\n");
+    EXPECT_EQ(Vesk2("message 22").out,
+              "VESK2_ERR_HASH_MISMATCH\nA file's content differs from the digest the manifest "
+              "signs.\n");
+    const Json message = Json::parse(Vesk2("message -146 --json").out);
+    EXPECT_EQ(message["code"], -146);
+    EXPECT_EQ(message["message"], "VESK_UNKNOWN_ERROR");
 }
 
 TEST_F(Tools, HelpUsageAndExitStatus) {
@@ -210,7 +240,7 @@ TEST_F(Tools, HelpUsageAndExitStatus) {
         int status;
         const char* shows;
     } cases[] = {
-        {"--help", 0, "usage: vesk2"},
+        {"--help", 0, "Usage: vesk2"},
         {"verify --help", 0, "--fail-on-extra"},
         {"compare --help", 0, "usage: vesk2 compare"},
         {"telemetry --help", 0, "usage: vesk2 telemetry"},
@@ -221,11 +251,13 @@ TEST_F(Tools, HelpUsageAndExitStatus) {
         {"verify a b", 2, ""},  // no --tag
         {"verify a b --tag x --not-before yesterday", 2, ""},
         {"verify a b --tag x --unknown", 2, ""},
-        {"verify a b --tag x -j 0", 2, ""},
         {"verify a b --tag x -j many", 2, ""},
         {"compare a b -j", 2, ""},
         {"message twelve", 2, ""},
-        {"verify " + std::string("nowhere nothing.manifest") + " --tag '(install)'", 1,
+        {"--version", 0, "library 1.1.0 (10100, build 735)"},
+        {"cert verify --help", 0, "--any-time"},
+        {"crl import --help", 0, "usage: vesk2 crl import FOLDER"},
+        {"verify " + std::string("nowhere nothing.manifest") + " --tag '(install)'", 7,
          "result: 19 VESK2_ERR_OPEN_MANIFEST_FILE"},
     };
     for (const Case& c : cases) {

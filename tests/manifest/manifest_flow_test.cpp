@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <thread>
 
 #include "body_helpers.h"
 #include "manifest_fixture.h"
@@ -253,6 +254,69 @@ TEST_F(ManifestFlow, MemoryRunningOutInAComparison) {
     context_->ClearOutcomes();
     EXPECT_EQ(CompareManifestA(context_, self.c_str()), 0u);
     EXPECT_EQ(RelativeLists(), (Outcomes{kAllValid, {}, {}, {}}));
+}
+
+}  // namespace
+
+namespace {
+
+struct Seen {
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> calls;
+};
+
+void Note(void* user, std::uint64_t files, std::uint64_t bytes) {
+    static_cast<Seen*>(user)->calls.emplace_back(files, bytes);
+}
+
+// The progress callback hears of each checked file with the running totals
+// of files and bytes; a changed file counts as checked too, and a cleared
+// callback hears nothing.
+TEST_F(ManifestFlow, ProgressCallbackCountsFilesAndBytes) {
+    Write(Sign(Plan()));
+    WriteFile("a/one.txt", "changed!");
+    Context();
+    Seen seen;
+    EXPECT_EQ(SetProgressCallback(context_, Note, &seen), 0u);
+    EXPECT_EQ(SetProgressCallback(nullptr, Note, &seen), 2u);
+    EXPECT_EQ(Verify(), std::uint32_t(VESK2_ERR_HASH_MISMATCH));
+    ASSERT_EQ(seen.calls.size(), 3u);  // a/one.txt, a/two.txt, b/c/deep.txt
+    std::uint64_t bytes = 0;
+    for (const char* file : {"a/one.txt", "a/two.txt", "b/c/deep.txt"})
+        bytes += fs::file_size(Folder() / file);
+    EXPECT_EQ(seen.calls.back(), std::make_pair(std::uint64_t(3), bytes));
+    for (std::size_t i = 0; i < seen.calls.size(); ++i) EXPECT_EQ(seen.calls[i].first, i + 1);
+
+    EXPECT_EQ(SetProgressCallback(context_, nullptr, &seen), 0u);
+    seen.calls.clear();
+    Verify();
+    EXPECT_TRUE(seen.calls.empty());
+}
+
+// With hashing workers the callback still hears from the calling thread
+// only, the same calls in the same order as on one thread.
+TEST_F(ManifestFlow, ProgressOnWorkerThreadsIsToldLikeOnOne) {
+    Write(Sign(Plan()));
+    WriteFile("a/two.txt", "changed as well");
+    Context();
+    struct Heard {
+        Seen seen;
+        bool otherThread = false;
+        std::thread::id caller = std::this_thread::get_id();
+    };
+    auto note = [](void* user, std::uint64_t files, std::uint64_t bytes) {
+        auto* heard = static_cast<Heard*>(user);
+        heard->seen.calls.emplace_back(files, bytes);
+        if (std::this_thread::get_id() != heard->caller) heard->otherThread = true;
+    };
+    Heard one, four;
+    ASSERT_EQ(SetProgressCallback(context_, note, &one), 0u);
+    EXPECT_EQ(Verify(), std::uint32_t(VESK2_ERR_HASH_MISMATCH));
+    SetVerifyThreads(context_, 4);
+    ASSERT_EQ(SetProgressCallback(context_, note, &four), 0u);
+    EXPECT_EQ(Verify(), std::uint32_t(VESK2_ERR_HASH_MISMATCH));
+    EXPECT_EQ(one.seen.calls.size(), 3u);
+    EXPECT_EQ(four.seen.calls, one.seen.calls);
+    EXPECT_FALSE(four.otherThread);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -31,6 +32,25 @@ TEST(ProcessServices, IdentitiesOfThisProcess) {
         ASSERT_TRUE(vesk2::CurrentSessionId(&session));
         EXPECT_EQ(std::to_string(session), vesk2test::ReadFile("/proc/self/sessionid"));
     }
+}
+
+// The ids are kept between calls: a child made by fork must still report
+// its own, not the parent's.
+TEST(ProcessServices, IdentitiesAfterForkAreTheChildsOwn) {
+    const std::uint32_t parent = vesk2::CurrentProcessId();
+    ASSERT_EQ(vesk2::CurrentThreadId(), std::uint32_t(gettid()));
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        bool own = vesk2::CurrentProcessId() == std::uint32_t(getpid()) &&
+                   vesk2::CurrentThreadId() == std::uint32_t(gettid()) &&
+                   vesk2::CurrentProcessId() != parent;
+        _exit(own ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(vesk2::CurrentProcessId(), parent);
 }
 
 TEST(ProcessServices, LocalOffsetFollowsTheTimeZone) {

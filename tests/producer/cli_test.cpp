@@ -28,8 +28,8 @@ Result Sign(const vesk2test::TempDir& dir, const std::string& args) {
 
 TEST(ProducerCli, EveryCommandHasHelp) {
     vesk2test::TempDir dir;
-    for (const char* c :
-         {"key", "hash", "cert", "sign", "check", "crl", "acl", "certfile", "manifest", "show"}) {
+    for (const char* c : {"init", "key", "hash", "cert", "sign", "check", "crl", "acl", "certfile",
+                          "manifest", "show"}) {
         EXPECT_EQ(Sign(dir, std::string(c) + " --help").status, 0) << c;
     }
     EXPECT_EQ(Sign(dir, "--help").status, 0);
@@ -104,4 +104,54 @@ TEST(ProducerCli, BuildsATrustStoreAndSignsAFolder) {
     EXPECT_EQ(NameOf(manifest), "manifest");
     EXPECT_EQ(manifest.items[5].items.size(), 4u);  // (body token (dir a) (dir b))
     EXPECT_EQ(manifest.items[4].items.size(), 2u);  // (crl sequence)
+}
+
+// A private key written under a passphrase is PEM-encrypted and is read back
+// only with it; the signing commands say what is missing.
+TEST(ProducerCli, EncryptedKeysNeedTheirPassphrase) {
+    vesk2test::TempDir dir;
+    vesk2test::WriteFile(dir / "pass", "correct horse\n");
+    vesk2test::WriteFile(dir / "wrong", "wrong horse\n");
+    vesk2test::WriteFile(dir / "doc", "(3:doc)");
+    ASSERT_EQ(Sign(dir, "key rsa --out k.pem --passphrase-file pass").status, 0);
+    EXPECT_NE(ReadFile(dir / "k.pem").find("ENCRYPTED"), std::string::npos);
+    struct Case {
+        const char* args;
+        int status;
+        const char* says;
+    } cases[] = {
+        {"sign --key k.pem --in doc --out s --passphrase-file pass", 0, ""},
+        {"sign --key k.pem --in doc --out s </dev/null", 1, "encrypted: give its passphrase"},
+        {"sign --key k.pem --in doc --out s --passphrase-file wrong", 1,
+         "passphrase does not decrypt"},
+    };
+    for (const Case& c : cases) {
+        const Result r = Sign(dir, c.args);
+        EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.args << "\n" << r.err;
+    }
+}
+
+// Signing with a certificate the verifier would refuse for this manifest
+// succeeds with warnings that say why; top-level files left out are said.
+TEST(ProducerCli, WarnsAboutWhatTheVerifierWouldRefuse) {
+    vesk2test::TempDir dir;
+    vesk2test::WriteFile(dir / "f/a/one.txt", "one");
+    vesk2test::WriteFile(dir / "f/top.txt", "top");
+    ASSERT_EQ(Sign(dir, "cert --sign-key " + kKeys + "rsa1.pem --subject-key " + kKeys +
+                            "rsa2.pem --tag '(install)' --not-before 2025-01-01 "
+                            "--not-after 2025-06-30 --out old.cert")
+                  .status,
+              0);
+    const Result r = Sign(dir, "manifest --folder f --key " + kKeys +
+                                   "rsa2.pem --cert old.cert --tag '(update)' --time 2026-01-01 "
+                                   "--out m");
+    EXPECT_EQ(r.status, 0) << r.err;
+    for (const char* says :
+         {"the signing certificate is not valid at the time of signing 2026-01-01_00:00:00 "
+          "(valid from 2025-01-01_00:00:00 to 2025-06-30_00:00:00)",
+          "the signing certificate grants (install), not the tag given (update)",
+          "1 top-level file(s) of f left out"}) {
+        EXPECT_NE(r.err.find(says), std::string::npos) << says << "\n" << r.err;
+    }
 }

@@ -1,41 +1,47 @@
-// Option parsing and help text.
+// The option table on CLI11, and the parsed options in command-line order.
 #include "args.h"
 
-#include <cstdio>
+#include <map>
 
 namespace sign {
 
-Args::Args(const std::vector<Option>& options, int argc, char** argv, int first) {
-    for (int i = first; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            help_ = true;
-            continue;
-        }
-        if (arg.rfind("--", 0) != 0 || arg.size() == 2) {
-            positional_.push_back(arg);
-            continue;
-        }
-        std::string name = arg.substr(2);
-        std::optional<std::string> inline_value;
-        if (auto eq = name.find('='); eq != std::string::npos) {
-            inline_value = name.substr(eq + 1);
-            name.resize(eq);
-        }
-        const Option* known = nullptr;
-        for (const Option& o : options) {
-            if (o.name == name) known = &o;
-        }
-        if (!known) throw UsageError("unknown option --" + name);
-        if (known->value.empty()) {
-            if (inline_value) throw UsageError("--" + name + " takes no value");
-            given_.emplace_back(name, "");
-        } else if (inline_value) {
-            given_.emplace_back(name, *inline_value);
+void Args::Declare(CLI::App& app, const std::vector<Option>& options) {
+    for (const Option& o : options) {
+        if (o.value.empty()) {
+            app.add_flag("--" + o.name, o.help)
+                ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
         } else {
-            if (i + 1 >= argc) throw UsageError("--" + name + " needs " + known->value);
-            given_.emplace_back(name, argv[++i]);
+            app.add_option("--" + o.name, o.help)
+                ->type_name(o.value)
+                ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
         }
+    }
+    // Operands, and anything else, are collected after parsing.
+    app.allow_extras();
+}
+
+Args::Args(const CLI::App& app, const std::vector<Option>& options) {
+    // Each option's values in order; parse_order() names the option of every
+    // occurrence, so walking it with a cursor per option restores the order
+    // in which options of different names were given.
+    std::map<const CLI::Option*, std::pair<const Option*, std::size_t>> cursor;
+    for (const Option& o : options) cursor[app.get_option("--" + o.name)] = {&o, 0};
+    for (const CLI::Option* parsed : app.parse_order()) {
+        auto found = cursor.find(parsed);
+        if (found == cursor.end()) continue;
+        const Option& o = *found->second.first;
+        if (o.value.empty()) {
+            given_.emplace_back(o.name, "");
+        } else {
+            const std::size_t at = found->second.second++;
+            const auto& results = parsed->results();
+            given_.emplace_back(o.name, at < results.size() ? results[at] : std::string());
+        }
+    }
+    for (const std::string& extra : app.remaining()) {
+        if (extra.size() > 1 && extra[0] == '-' && extra != "-")
+            throw UsageError("unknown option " + extra);
+        positional_.push_back(extra);
     }
 }
 
@@ -66,21 +72,6 @@ std::vector<std::string> Args::All(const std::string& name) const {
         if (n == name) values.push_back(v);
     }
     return values;
-}
-
-void PrintHelp(const std::string& usage, const std::string& about,
-               const std::vector<Option>& options) {
-    std::printf("usage: %s\n\n%s\n", usage.c_str(), about.c_str());
-    if (!options.empty()) std::printf("\noptions:\n");
-    for (const Option& o : options) {
-        std::string left = "--" + o.name + (o.value.empty() ? "" : " " + o.value);
-        if (left.size() < 28) {
-            std::printf("  %-28s %s\n", left.c_str(), o.help.c_str());
-        } else {
-            std::printf("  %s\n  %-28s %s\n", left.c_str(), "", o.help.c_str());
-        }
-    }
-    std::printf("  %-28s %s\n", "--help", "show this help");
 }
 
 }  // namespace sign

@@ -1,5 +1,6 @@
-// A small option parser: --name VALUE, --name=VALUE and --flag, with the
-// order of the options kept for options whose meaning depends on it.
+// The options of a vesk2-sign command as CLI11 parsed them: --name VALUE,
+// --name=VALUE and --flag, with the order of the options kept for options
+// whose meaning depends on it.
 #pragma once
 
 #include <optional>
@@ -8,13 +9,12 @@
 #include <utility>
 #include <vector>
 
+#include "cli/command_line.h"
+
 namespace sign {
 
 // Bad usage: reported with the command's help hint and exit status 2.
-class UsageError : public std::runtime_error {
-  public:
-    explicit UsageError(const std::string& m) : std::runtime_error(m) {}
-};
+using vesk2cli::UsageError;
 
 struct Option {
     std::string name;   // without the leading "--"
@@ -24,10 +24,12 @@ struct Option {
 
 class Args {
   public:
-    // Parses argv[first..argc); --help sets WantsHelp.
-    Args(const std::vector<Option>& options, int argc, char** argv, int first);
+    // Declares the options of the table on a CLI11 app.
+    static void Declare(CLI::App& app, const std::vector<Option>& options);
+    // Collects what the app parsed, in command-line order; throws
+    // UsageError for an unknown option.
+    Args(const CLI::App& app, const std::vector<Option>& options);
 
-    bool WantsHelp() const { return help_; }
     bool Has(const std::string& name) const;
     std::optional<std::string> Get(const std::string& name) const;  // the last value
     std::string Require(const std::string& name) const;
@@ -38,11 +40,6 @@ class Args {
   private:
     std::vector<std::pair<std::string, std::string>> given_;
     std::vector<std::string> positional_;
-    bool help_ = false;
 };
-
-// Prints "usage" and the option table.
-void PrintHelp(const std::string& usage, const std::string& about,
-               const std::vector<Option>& options);
 
 }  // namespace sign

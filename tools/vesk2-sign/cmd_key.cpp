@@ -29,7 +29,7 @@ int Run(const Args& args) {
         }
     }
     PrivateKey key = kind == "rsa" ? PrivateKey::GenerateRsa(bits) : PrivateKey::GenerateDsa(bits);
-    key.Save(out, args.Has("force"));
+    SavePrivateKey(args, key, out, args.Has("force"));
     WriteSexpFile(pub, key.Public());
     return 0;
 }
@@ -50,7 +50,10 @@ Command KeyCommand() {
              {"bits", "N", "key size in bits"},
              {"pub", "FILE", "where the public key goes (default: KEY.pub)"},
              {"force", "", "replace an existing private key file"},
-             {"in", "FILE", "pub: the key to read (PEM private or public key)"}},
+             {"in", "FILE", "pub: the key to read (PEM private or public key)"},
+             {"passphrase-file", "FILE",
+              "encrypt the private key (PEM encryption, AES-256) with the first line of FILE"},
+             {"encrypt", "", "encrypt the private key with a passphrase asked on the terminal"}},
             Run};
 }
 

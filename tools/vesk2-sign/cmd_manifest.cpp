@@ -24,6 +24,38 @@ std::string TokenFrom(const std::string& hex) {
     return token;
 }
 
+// The bound of a validity list, or empty.
+std::string Bound(const Sexp& cert, const char* name) {
+    const Sexp* valid = FindNamed(cert, "valid");
+    const Sexp* bound = valid ? FindNamed(*valid, name) : nullptr;
+    return bound && bound->items.size() > 1 ? bound->items[1].bytes : std::string();
+}
+
+// A verifier would refuse what these describe; the producer signs anyway
+// (tests need such manifests) and says so.
+void WarnAboutSigningCert(const Sexp& cert, const ManifestSpec& plan) {
+    // Dates are "YYYY-MM-DD_HH:MM:SS", which sort as they read.
+    const std::string from = Bound(cert, "not-before"), to = Bound(cert, "not-after");
+    if ((!from.empty() && plan.timeOfSigning < from) || (!to.empty() && plan.timeOfSigning > to)) {
+        std::fprintf(stderr,
+                     "vesk2-sign manifest: warning: the signing certificate is not valid at the "
+                     "time of signing %s (valid from %s to %s)\n",
+                     plan.timeOfSigning.c_str(), from.empty() ? "-" : from.c_str(),
+                     to.empty() ? "-" : to.c_str());
+    }
+    const Sexp* granted = FindNamed(cert, "tag");
+    if (plan.tag && granted && !(*granted == *plan.tag)) {
+        std::fprintf(stderr,
+                     "vesk2-sign manifest: warning: the signing certificate grants %s, not the "
+                     "tag given %s: a verification for %s succeeds only if the chain grants it\n",
+                     TagText(*granted).c_str(), TagText(*plan.tag).c_str(),
+                     TagText(*plan.tag).c_str());
+    } else if (plan.tag && !granted) {
+        std::fprintf(stderr,
+                     "vesk2-sign manifest: warning: the signing certificate grants no tag\n");
+    }
+}
+
 int Run(const Args& args) {
     Signer signer = SignerFrom(args, args.Require("key"));
     BodyOptions body;
@@ -37,6 +69,7 @@ int Run(const Args& args) {
     }
     body.only = args.All("only");
     body.topFiles = args.Has("with-top-files");
+    body.followLinks = !args.Has("no-follow");
     if (auto token = args.Get("token")) body.token = TokenFrom(*token);
 
     ManifestSpec plan;
@@ -67,6 +100,7 @@ int Run(const Args& args) {
     if (auto tag = args.Get("tag")) plan.tag = TagFrom(*tag);
     plan.validity = ValidityFrom(args);
     plan.comment = args.Get("comment");
+    if (!plan.chain.empty()) WarnAboutSigningCert(plan.chain.front().cert, plan);
     plan.checkChain = !args.Has("no-check-chain");
     WriteFile(args.Require("out"), FileEncoding(MakeManifest(plan, signer)));
     return 0;
@@ -83,6 +117,8 @@ std::vector<Option> Options() {
         {"mode", "MODE", "folders (default: sign the subfolders) or files (the top files only)"},
         {"only", "NAME", "sign only this top-level entry (repeatable)"},
         {"with-top-files", "", "folders mode: list the top folder's files as well"},
+        {"no-follow", "",
+         "leave symbolic links out (with a warning) instead of signing what they name"},
         {"hash", "ALG", "content hash: sha256 (default), sha1, rmd160"}};
     AddSignerOptions(o);
     std::vector<Option> rest = {
@@ -108,7 +144,11 @@ Command ManifestCommand() {
             "Signs a folder: a manifest listing its files with their SHA-256, whose\n"
             "object certificate (issued and signed by KEY) has the hash of version,\n"
             "type, time of signing and body as subject, followed by the chain and\n"
-            "the embedded revocation lists.",
+            "the embedded revocation lists. Symbolic links are signed as what they name;\n"
+            "links that name nothing, sockets and FIFOs are left out with a warning. Folders\n"
+            "may nest 1024 deep, as the verifier accepts. In folders mode the top folder's\n"
+            "own files are left out (with a warning) unless --with-top-files, and the\n"
+            "verifier does not check the top folder for extra entries.",
             Options(), Run};
 }
 

@@ -5,6 +5,7 @@
 
 namespace sign {
 
+Command InitCommand();
 Command KeyCommand();
 Command HashCommand();
 Command CertCommand();

@@ -1,6 +1,8 @@
 // Shared option handling.
 #include "common.h"
 
+#include "cli/system.h"
+
 namespace sign {
 
 using namespace producer;
@@ -35,6 +37,44 @@ void AddSignerOptions(std::vector<Option>& options) {
     options.push_back({"sig-alg", "ALG",
                        "rsa-pss (default for RSA), rsa-1.5, dsa-sha1 (default and only for DSA)"});
     options.push_back({"sig-hash", "ALG", "hash element: sha256 (default for RSA), sha1, rmd160"});
+    options.push_back({"passphrase-file", "FILE",
+                       "the passphrase of an encrypted private key: the first line of FILE "
+                       "(else asked on the terminal)"});
+}
+
+namespace {
+
+std::string PassphraseFromFile(const Args& args) {
+    auto file = args.Get("passphrase-file");
+    if (!file) return {};
+    std::string text = ReadFile(*file);
+    text = text.substr(0, text.find('\n'));
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    if (text.empty()) throw Error(*file + ": the passphrase is empty");
+    return text;
+}
+
+}  // namespace
+
+PrivateKey LoadPrivateKey(const Args& args, const std::filesystem::path& keyFile) {
+    std::string passphrase = PassphraseFromFile(args);
+    if (passphrase.empty() && IsEncryptedPem(ReadFile(keyFile))) {
+        passphrase = vesk2cli::ReadHidden(("passphrase for " + keyFile.string() + ": ").c_str());
+    }
+    return PrivateKey::Load(keyFile, passphrase);
+}
+
+void SavePrivateKey(const Args& args, const PrivateKey& key, const std::filesystem::path& file,
+                    bool replace) {
+    std::string passphrase = PassphraseFromFile(args);
+    if (passphrase.empty() && args.Has("encrypt")) {
+        passphrase = vesk2cli::ReadHidden(("passphrase for " + file.string() + ": ").c_str());
+        if (passphrase.empty())
+            throw UsageError("--encrypt needs a terminal to ask on, or --passphrase-file");
+        if (vesk2cli::ReadHidden("the same again: ") != passphrase)
+            throw UsageError("the two passphrases differ");
+    }
+    key.Save(file, replace, passphrase);
 }
 
 Sexp ReadSexpFile(const std::filesystem::path& path) {
@@ -119,7 +159,7 @@ std::optional<Validity> ValidityFrom(const Args& args) {
 }
 
 Signer SignerFrom(const Args& args, const std::filesystem::path& keyFile) {
-    Signer signer(PrivateKey::Load(keyFile));
+    Signer signer(LoadPrivateKey(args, keyFile));
     if (auto alg = args.Get("sig-alg")) signer.alg = ParseSigAlg(*alg);
     if (auto hash = args.Get("sig-hash")) {
         signer.hash = ParseHashAlg(*hash);

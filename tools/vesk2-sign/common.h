@@ -43,6 +43,13 @@ std::optional<producer::Validity> ValidityFrom(const Args& args);
 // A signer with the private key in keyFile and the --sig-alg/--sig-hash
 // options.
 producer::Signer SignerFrom(const Args& args, const std::filesystem::path& keyFile);
+// The private key in keyFile, decrypted with --passphrase-file or a
+// passphrase asked on the terminal when it is encrypted.
+producer::PrivateKey LoadPrivateKey(const Args& args, const std::filesystem::path& keyFile);
+// Writes a private key (mode 0600), encrypted with --passphrase-file, or
+// with a passphrase asked twice on the terminal under --encrypt.
+void SavePrivateKey(const Args& args, const producer::PrivateKey& key,
+                    const std::filesystem::path& file, bool replace);
 // A tag from its plain text, as (tag ...).
 producer::Sexp TagFrom(const std::string& text);
 

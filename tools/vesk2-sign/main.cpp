@@ -1,61 +1,54 @@
 // vesk2-sign: makes keys, certificates, signatures, revocation lists, ACL
 // entries, certificate files and manifests.
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "cli/command_line.h"
 #include "commands.h"
 
 namespace {
 
 std::vector<sign::Command> AllCommands() {
-    return {sign::KeyCommand(),  sign::HashCommand(),     sign::CertCommand(),
-            sign::SignCommand(), sign::CheckCommand(),    sign::CrlCommand(),
-            sign::AclCommand(),  sign::CertFileCommand(), sign::ManifestCommand(),
-            sign::ShowCommand()};
+    return {sign::InitCommand(),     sign::KeyCommand(),  sign::HashCommand(),
+            sign::CertCommand(),     sign::SignCommand(), sign::CheckCommand(),
+            sign::CrlCommand(),      sign::AclCommand(),  sign::CertFileCommand(),
+            sign::ManifestCommand(), sign::ShowCommand()};
 }
 
-void Overview(std::FILE* out, const std::vector<sign::Command>& commands) {
-    std::fprintf(out, "usage: vesk2-sign COMMAND [options]\n\ncommands:\n");
-    for (const auto& c : commands) {
-        std::string first = c.about.substr(0, c.about.find('\n'));
-        std::fprintf(out, "  %-10s %s\n", c.name.c_str(), first.c_str());
-    }
-    std::fprintf(out, "\nvesk2-sign COMMAND --help describes a command.\n");
-}
+const char kFooter[] =
+    "Exit status: 0 success (warnings go to standard error), 1 bad input (an unreadable\n"
+    "file, a malformed S-expression, a wrong key kind, a name the verifier would refuse),\n"
+    "2 bad usage.\n"
+    "vesk2-sign writes files only where its options name them; `vesk2-sign init DIR`\n"
+    "makes DIR/store/global (ACL entries in global/acl, revocation lists in\n"
+    "global/cert) and DIR/store/home (certificate files in home/cert), the folders\n"
+    "vesk2 reads with --global and --home (or VESK2_GLOBAL and VESK2_HOME).";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    auto commands = AllCommands();
-    if (argc < 2) {
-        Overview(stderr, commands);
-        return 2;
+    static const std::vector<sign::Command> commands = AllCommands();
+    vesk2cli::Tool tool;
+    tool.name = "vesk2-sign";
+    tool.about =
+        "vesk2-sign makes what the vesk2 library reads: keys, certificates, signatures, "
+        "revocation lists, ACL entries, certificate files and signed manifests.";
+    tool.footer = kFooter;
+    tool.version = "vesk2-sign " + vesk2cli::BuildVersion();
+    for (const sign::Command& c : commands) {
+        vesk2cli::Command entry;
+        entry.name = c.name;
+        entry.about = c.about;
+        entry.usage = c.usage;
+        auto app = std::make_shared<CLI::App*>(nullptr);
+        entry.options = [&c, app](CLI::App& sub) {
+            *app = &sub;
+            sign::Args::Declare(sub, c.options);
+        };
+        entry.run = [&c, app] { return c.run(sign::Args(**app, c.options)); };
+        tool.commands.push_back(std::move(entry));
     }
-    std::string name = argv[1];
-    if (name == "--help" || name == "-h" || name == "help") {
-        Overview(stdout, commands);
-        return 0;
-    }
-    for (const auto& c : commands) {
-        if (c.name != name) continue;
-        try {
-            sign::Args args(c.options, argc, argv, 2);
-            if (args.WantsHelp()) {
-                sign::PrintHelp(c.usage, c.about, c.options);
-                return 0;
-            }
-            return c.run(args);
-        } catch (const sign::UsageError& e) {
-            std::fprintf(stderr, "vesk2-sign %s: %s\n(see vesk2-sign %s --help)\n", name.c_str(),
-                         e.what(), name.c_str());
-            return 2;
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "vesk2-sign %s: %s\n", name.c_str(), e.what());
-            return 1;
-        }
-    }
-    std::fprintf(stderr, "vesk2-sign: unknown command '%s' (see vesk2-sign --help)\n",
-                 name.c_str());
-    return 2;
+    return vesk2cli::RunTool(tool, argc, argv);
 }

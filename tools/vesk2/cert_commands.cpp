@@ -3,29 +3,28 @@
 #include "cert_commands.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
+#include "cli_dates.h"
 #include "cli_output.h"
-#include "command_support.h"
+#include "diagnosis.h"
+#include "holders.h"
 #include "vesk2.h"
 
 namespace vesk2cli {
 namespace {
 
-const char kCertUsage[] =
-    "usage: vesk2 cert show FILE [--json]\n"
-    "       vesk2 cert verify FILE [--tag TEXT] [--not-before DATE] [--not-after DATE] [--json]\n"
-    "       vesk2 cert find [FOLDER] [--json]\n"
-    "\n"
-    "FILE is a bare name in the home store (HOME/cert/NAME.cert) or a path\n"
-    "(\".cert\" is added when missing).\n"
-    "  show     print every certificate of the file: tag, owner, validity,\n"
-    "           propagation, subject key and signature digest\n"
-    "  verify   check the chain's signatures, its revocation status and its\n"
-    "           authorization through the ACL for the tag (default: the first\n"
-    "           certificate's own tag) within the period given (dates in UTC)\n"
-    "  find     list the certificate files of FOLDER (default: the home store)\n"
-    "Exit status: 0 when the result code is 0, 1 otherwise, 2 for a usage error.\n";
+std::string HexBytes(const void* bytes, std::size_t length) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string out;
+    for (std::size_t i = 0; i < length; ++i) {
+        const unsigned char c = static_cast<const unsigned char*>(bytes)[i];
+        out += kDigits[c >> 4];
+        out += kDigits[c & 15];
+    }
+    return out;
+}
 
 // The printable hash element "(hash ALG DIGEST)" of a record, its digest
 // in raw bytes, split into the algorithm name and the digest's hex digits.
@@ -50,13 +49,17 @@ SignatureDigest ReadSignature(const Vesk2CertRecord& record) {
     return out;
 }
 
+std::string Bound(std::int64_t seconds) {
+    return seconds ? FormatDate(seconds) : "-";
+}
+
 void PrintRecordText(const Vesk2CertRecord& record, int index) {
     const SignatureDigest signature = ReadSignature(record);
     std::printf("certificate %d:\n", index);
-    std::printf("  tag:        %s\n", record.tag ? record.tag : "-");
-    std::printf("  owner:      %s\n", record.owner ? record.owner : "-");
-    std::printf("  not before: %s\n", BoundText(record.notBefore).c_str());
-    std::printf("  not after:  %s\n", BoundText(record.notAfter).c_str());
+    std::printf("  tag:        %s\n", record.tag ? ShownText(record.tag).c_str() : "-");
+    std::printf("  owner:      %s\n", record.owner ? ShownText(record.owner).c_str() : "-");
+    std::printf("  not before: %s\n", Bound(record.notBefore).c_str());
+    std::printf("  not after:  %s\n", Bound(record.notAfter).c_str());
     std::printf("  propagate:  %s\n", record.propagate ? "yes" : "no");
     if (record.publicKey) {
         std::printf("  key:        %u bytes (DER)\n", record.publicKeyLength);
@@ -66,93 +69,167 @@ void PrintRecordText(const Vesk2CertRecord& record, int index) {
     std::printf("  signature:  %s %s\n", signature.algorithm.c_str(), signature.digest.c_str());
 }
 
-std::string RecordJson(const Vesk2CertRecord& record) {
+Json OptionalText(const char* text) {
+    return text ? Json(ShownText(text)) : Json(nullptr);
+}
+
+Json RecordJson(const Vesk2CertRecord& record) {
     const SignatureDigest signature = ReadSignature(record);
-    std::string out = "{\"tag\": " + OptionalJson(record.tag);
-    out += ", \"owner\": " + OptionalJson(record.owner);
-    out += ", \"notBefore\": " + BoundJson(record.notBefore);
-    out += ", \"notBeforeSeconds\": " + std::to_string(record.notBefore);
-    out += ", \"notAfter\": " + BoundJson(record.notAfter);
-    out += ", \"notAfterSeconds\": " + std::to_string(record.notAfter);
-    out += std::string(", \"propagate\": ") + (record.propagate ? "true" : "false");
-    out += ", \"subjectKey\": ";
-    out += record.publicKey ? JsonString(HexBytes(record.publicKey, record.publicKeyLength))
-                            : std::string("null");
-    out += ", \"signature\": {\"hash\": " + JsonString(signature.algorithm) +
-           ", \"digest\": " + JsonString(signature.digest) + "}}";
+    Json out{{"tag", OptionalText(record.tag)},
+             {"owner", OptionalText(record.owner)},
+             {"notBefore", TimeJson(record.notBefore)},
+             {"notAfter", TimeJson(record.notAfter)},
+             {"propagate", record.propagate != 0}};
+    out["subjectKey"] =
+        record.publicKey ? Json(HexBytes(record.publicKey, record.publicKeyLength)) : Json(nullptr);
+    out["signature"] = Json{{"hash", signature.algorithm}, {"digest", signature.digest}};
     return out;
 }
 
-int Show(Args& args, bool json) {
-    auto pos = args.Positional();
-    if (pos.size() != 1) throw UsageError{"cert show takes one FILE"};
-    Vesk2CertRecord* first = nullptr;
-    const std::uint32_t code = Vesk2CertReadA(&first, pos[0].c_str());
-    if (code != 0) return PrintResult(code, json);
-    if (json) {
-        std::string list;
-        for (const Vesk2CertRecord* r = first; r; r = r->next) {
-            list += (list.empty() ? "" : ", ") + RecordJson(*r);
-        }
-        std::printf("{\"code\": 0, \"message\": %s, \"certificates\": [%s]}\n",
-                    JsonString(Message(0)).c_str(), list.c_str());
-    } else {
-        int index = 1;
-        for (const Vesk2CertRecord* r = first; r; r = r->next) PrintRecordText(*r, index++);
-        if (!first) std::printf("no certificates\n");
-    }
-    if (first) Vesk2CertFree(first);
-    return 0;
+// The period a verification checks: the present time unless told otherwise.
+struct Period {
+    std::string at, notBefore, notAfter;
+    bool anyTime = false;
+};
+
+void AddPeriodOptions(CLI::App& app, Period& p) {
+    app.add_option("--at", p.at, "check at this time instead of the present (UTC)")
+        ->type_name("DATE");
+    app.add_flag("--any-time", p.anyTime, "check no time at all");
+    app.add_option("--not-before", p.notBefore,
+                   "check a period from this date; alone it keeps its own meaning (see below)")
+        ->type_name("DATE");
+    app.add_option("--not-after", p.notAfter, "check a period up to this date")->type_name("DATE");
 }
 
-int Verify(Args& args, bool json) {
-    auto tag = args.Value("--tag");
-    const std::int64_t notBefore = DateValue(args, "--not-before");
-    const std::int64_t notAfter = DateValue(args, "--not-after");
-    auto pos = args.Positional();
-    if (pos.size() != 1) throw UsageError{"cert verify takes one FILE"};
-    if (tag) {
-        return PrintResult(Vesk2CertVerifyFileA(pos[0].c_str(), tag->c_str(), notBefore, notAfter),
-                           json);
+// The two bounds to pass to the library.
+std::pair<std::int64_t, std::int64_t> Bounds(const Period& p) {
+    const int given = !p.at.empty() + p.anyTime + (!p.notBefore.empty() || !p.notAfter.empty());
+    if (given > 1)
+        throw UsageError("--at, --any-time and --not-before/--not-after exclude each other");
+    if (p.anyTime) return {0, 0};
+    if (!p.at.empty()) {
+        const std::int64_t at = DateOption(p.at, "--at");
+        return {at, at};
     }
-    // Without a tag: the first certificate's own tag, as its record gives it.
-    Vesk2CertRecord* first = nullptr;
-    std::uint32_t code = Vesk2CertReadA(&first, pos[0].c_str());
-    if (code == 0 && first) {
-        code = Vesk2CertVerify(first, first->tag ? first->tag : "", notBefore, notAfter);
-        Vesk2CertFree(first);
-    } else if (code == 0) {
-        code = Vesk2CertVerifyFileA(pos[0].c_str(), "", notBefore, notAfter);
-    }
-    return PrintResult(code, json);
-}
-
-int Find(Args& args, bool json) {
-    auto pos = args.Positional();
-    if (pos.size() > 1) throw UsageError{"cert find takes at most one FOLDER"};
-    FileItem* list = CertFindA(pos.empty() ? nullptr : pos[0].c_str());
-    const std::vector<Entry> names = ReadList(list);
-    if (json) {
-        std::string items;
-        for (const Entry& e : names) items += (items.empty() ? "" : ", ") + JsonString(e.name);
-        std::printf("{\"certificates\": [%s]}\n", items.c_str());
-    } else {
-        for (const Entry& e : names) std::printf("%.*s\n", int(e.name.size()), e.name.data());
-    }
-    FreeFileItemList(list);
-    return 0;
+    if (!p.notBefore.empty() || !p.notAfter.empty())
+        return {DateOption(p.notBefore, "--not-before"), DateOption(p.notAfter, "--not-after")};
+    const std::int64_t now = Now();
+    return {now, now};
 }
 
 }  // namespace
 
-int CertCommand(Args& args, bool json) {
-    const std::string action = args.TakeFirst();
-    if (action == "--help" || args.Flag("--help")) return std::fputs(kCertUsage, stdout), 0;
-    if (action.empty()) throw UsageError{"cert takes show, verify or find"};
-    if (action == "show") return Show(args, json);
-    if (action == "verify") return Verify(args, json);
-    if (action == "find") return Find(args, json);
-    throw UsageError{"unknown cert command " + action};
+Command CertCommand() {
+    auto file = std::make_shared<std::string>();
+    auto folder = std::make_shared<std::string>();
+    auto tag = std::make_shared<std::string>();
+    auto period = std::make_shared<Period>();
+
+    Command show;
+    show.name = "show";
+    show.usage = "vesk2 cert show FILE";
+    show.about =
+        "Prints every certificate of a certificate file: tag, owner, validity, propagation,\n"
+        "subject key and signature digest. FILE is a bare name in the home store\n"
+        "(HOME/cert/NAME.cert) or a path (\".cert\" is added when missing).";
+    show.options = [file](CLI::App& app) {
+        app.add_option("FILE", *file, "the certificate file")->required();
+    };
+    show.run = [file] {
+        CertRecords records;
+        const std::size_t mark = Log().Mark();
+        const std::uint32_t code = Vesk2CertReadA(records.Out(), file->c_str());
+        if (code != 0) {
+            const auto reasons = ExplainRead(*file, code, Log().Lines(mark));
+            Report(reasons, Log().Lines(mark));
+            PrintResult("cert show", code, Texts(reasons));
+            return StatusOf(code, reasons);
+        }
+        if (Output().quiet) return 0;
+        if (Output().json) {
+            Json out = ResultJson("cert show", 0);
+            out["certificates"] = Json::array();
+            for (const Vesk2CertRecord* r = records.get(); r; r = r->next)
+                out["certificates"].push_back(RecordJson(*r));
+            PrintJson(out);
+        } else {
+            int index = 1;
+            for (const Vesk2CertRecord* r = records.get(); r; r = r->next)
+                PrintRecordText(*r, index++);
+            if (!records.get()) std::printf("no certificates\n");
+        }
+        return 0;
+    };
+
+    Command verify;
+    verify.name = "verify";
+    verify.usage =
+        "vesk2 cert verify FILE [--tag TEXT] [--at DATE | --any-time | --not-before DATE "
+        "--not-after DATE]";
+    verify.about =
+        "Checks a certificate file's chain: its signatures, its revocation status and its\n"
+        "authorization through the ACL for the tag (default: the first certificate's own tag).\n"
+        "Without dates the chain must be valid at the present time; --at checks another time,\n"
+        "--any-time no time. --not-before and --not-after give the period the library checks\n"
+        "(a single one bounds the period on that side only).";
+    verify.options = [file, tag, period](CLI::App& app) {
+        app.add_option("FILE", *file, "the certificate file")->required();
+        app.add_option("--tag", *tag, "the tag the chain must grant")->type_name("TEXT");
+        AddPeriodOptions(app, *period);
+    };
+    verify.run = [file, tag, period] {
+        const auto [notBefore, notAfter] = Bounds(*period);
+        CertRecords records;
+        std::size_t mark = Log().Mark();
+        std::uint32_t code = Vesk2CertReadA(records.Out(), file->c_str());
+        std::string asked = *tag;
+        if (code == 0 && records.get()) {
+            if (asked.empty() && records.get()->tag) asked = records.get()->tag;
+            mark = Log().Mark();
+            code = Vesk2CertVerify(records.get(), asked.c_str(), notBefore, notAfter);
+        } else if (code == 0) {
+            code = Vesk2CertVerifyFileA(file->c_str(), asked.c_str(), notBefore, notAfter);
+        }
+        const auto log = Log().Lines(mark);
+        std::string path = *file;
+        if (path.size() < 5 || path.compare(path.size() - 5, 5, ".cert") != 0) path += ".cert";
+        if (path.find('/') == std::string::npos && path.find('\\') == std::string::npos)
+            path = (Stores().home.empty() ? std::string(".") : Stores().home) + "/cert/" + path;
+        const auto reasons = ExplainCertVerify(path, asked, notBefore, notAfter, code, log);
+        Report(reasons, log);
+        PrintResult("cert verify", code, Texts(reasons));
+        return StatusOf(code, reasons);
+    };
+
+    Command find;
+    find.name = "find";
+    find.usage = "vesk2 cert find [FOLDER]";
+    find.about = "Lists the certificate files of FOLDER (default: the home store's cert folder).";
+    find.options = [folder](CLI::App& app) {
+        app.add_option("FOLDER", *folder, "the folder to list");
+    };
+    find.run = [folder] {
+        FileItem* list = CertFindA(folder->empty() ? nullptr : folder->c_str());
+        const std::vector<Entry> names = ReadList(list);
+        FreeFileItemList(list);
+        if (Output().quiet) return 0;
+        if (Output().json) {
+            Json out{{"schema", kJsonSchema}, {"command", "cert find"}};
+            out["certificates"] = Json::array();
+            for (const Entry& e : names) out["certificates"].push_back(e.exact);
+            PrintJson(out);
+        } else {
+            for (const Entry& e : names) std::printf("%s\n", e.name.c_str());
+        }
+        return 0;
+    };
+
+    Command cert;
+    cert.name = "cert";
+    cert.about = "Reads, verifies and lists certificate files.";
+    cert.children = {show, verify, find};
+    return cert;
 }
 
 }  // namespace vesk2cli

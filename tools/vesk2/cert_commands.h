@@ -1,15 +1,30 @@
-// The certificate, revocation-list and initialization commands of the vesk2
-// tool: `cert show|verify|find`, `crl show|verify|find|import` and `init`.
+// The commands of the vesk2 tool, each an entry of the command table.
 #pragma once
 
-#include "cli_args.h"
+#include <cstdint>
+#include <string>
+
+#include "cli/command_line.h"
+#include "library_log.h"
 
 namespace vesk2cli {
 
-// Each returns the exit status: 0 when the library's result is 0, 1
-// otherwise; a usage error is thrown as UsageError.
-int CertCommand(Args& args, bool json);
-int CrlCommand(Args& args, bool json);
-int InitCommand(Args& args, bool json);
+vesk2cli::Command VerifyCommand();
+vesk2cli::Command CompareCommand();
+vesk2cli::Command TelemetryCommand();
+vesk2cli::Command MessageCommand();
+vesk2cli::Command CertCommand();
+vesk2cli::Command CrlCommand();
+vesk2cli::Command InitCommand();
+
+// The library's log of this run (see library_log.h).
+LibraryLog& Log();
+
+// The seconds of a date option (0 for an empty text); UsageError when the
+// text does not read as a date.
+std::int64_t DateOption(const std::string& text, const char* option);
+
+// Text shared by every command's help: the store folders and the ACL.
+extern const char kStoreNotes[];
 
 }  // namespace vesk2cli

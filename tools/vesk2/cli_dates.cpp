@@ -42,17 +42,41 @@ std::optional<std::int64_t> ParseDate(const std::string& text) {
     tm.tm_hour = h;
     tm.tm_min = mi;
     tm.tm_sec = s;
+#ifdef _WIN32
+    return std::int64_t(_mkgmtime(&tm));
+#else
     return std::int64_t(timegm(&tm));
+#endif
 }
 
-std::string FormatDate(std::int64_t seconds) {
+namespace {
+
+std::string Format(std::int64_t seconds, const char* form) {
     std::time_t t = std::time_t(seconds);
     std::tm tm{};
+#ifdef _WIN32
+    gmtime_s(&tm, &t);
+#else
     gmtime_r(&t, &tm);
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d UTC", tm.tm_year + 1900,
-                  tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+#endif
+    char buf[48];
+    std::snprintf(buf, sizeof buf, form, tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
+                  tm.tm_min, tm.tm_sec);
     return buf;
+}
+
+}  // namespace
+
+std::string FormatDate(std::int64_t seconds) {
+    return Format(seconds, "%04d-%02d-%02d %02d:%02d:%02d UTC");
+}
+
+std::string FormatIsoDate(std::int64_t seconds) {
+    return Format(seconds, "%04d-%02d-%02dT%02d:%02d:%02dZ");
+}
+
+std::int64_t Now() {
+    return std::int64_t(std::time(nullptr));
 }
 
 }  // namespace vesk2cli

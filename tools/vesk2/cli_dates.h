@@ -9,6 +9,9 @@
 namespace vesk2cli {
 
 std::optional<std::int64_t> ParseDate(const std::string& text);
-std::string FormatDate(std::int64_t seconds);  // "YYYY-MM-DD HH:MM:SS UTC"
+std::string FormatDate(std::int64_t seconds);     // "YYYY-MM-DD HH:MM:SS UTC"
+std::string FormatIsoDate(std::int64_t seconds);  // "YYYY-MM-DDTHH:MM:SSZ"
+// The present time in seconds since 1970.
+std::int64_t Now();
 
 }  // namespace vesk2cli

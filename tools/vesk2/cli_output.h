@@ -1,32 +1,75 @@
-// Human-readable and JSON output of the vesk2 command-line tool.
+// Text and JSON output of the vesk2 tool.
 #pragma once
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "vesk2.h"
 
 namespace vesk2cli {
 
-// An item of one of the library's lists; the name lies in the list, which
-// must outlive the entry.
+using Json = nlohmann::ordered_json;
+
+// The version of the JSON output's schema (docs/json.md).
+inline constexpr int kJsonSchema = 1;
+
+// How the tool writes: --json, -q, -v.
+struct OutputMode {
+    bool json = false;
+    bool quiet = false;
+    bool verbose = false;
+};
+OutputMode& Output();
+
+// An item of one of the library's lists.
 struct Entry {
-    std::string_view name;
-    bool isDirectory;
+    std::string name;     // for text: control characters and undecodable bytes escaped
+    std::string exact;    // for JSON: the name itself, an undecodable byte as \xNN
+    std::string nameHex;  // the name's bytes in hex when one was undecodable, else empty
+    bool isDirectory = false;
 };
 
 struct Outcome {
     std::uint32_t code = 0;
+    bool withTime = false;
     std::int64_t timeOfSigning = 0;
-    std::vector<Entry> lists[4];  // valid, invalid, missing, extra
+    std::vector<Entry> lists[4];  // valid, invalid, missing, extra, in the library's order
 };
 
+// The message of a code, as the library gives it.
 std::string Message(std::uint32_t code);
-std::vector<Entry> ReadList(const FileItem* first);
-std::string JsonString(std::string_view text);
+// The trust engine's codes are negative numbers carried in the unsigned
+// result: they are shown as such.
+long long Shown(std::uint32_t code);
 
-void PrintOutcome(const Outcome& outcome, bool json, bool withTime);
+// A name from the library (UTF-16) as shown: control characters as \n, \t,
+// \xNN (and the C1 controls as \u0080..), a backslash as \\, and a lone
+// surrogate U+DC80..U+DCFF, which stands for an undecodable byte NN of the
+// file name, as \xNN. *hex receives the name's bytes when one was.
+std::string ShownName(const char16_t* name, std::string* hex);
+// The name as UTF-8 with only the undecodable bytes written as \xNN (JSON
+// escapes the rest itself).
+std::string ExactName(const char16_t* name);
+// The same escaping for UTF-8 text (names from the command line or files).
+std::string ShownText(const std::string& text);
+
+std::vector<Entry> ReadList(const FileItem* first);
+
+// {"schema": 1, "command": ..., "code": ..., "message": ..., "explanation": ...}
+Json ResultJson(const char* command, std::uint32_t code);
+// A time as {"seconds": N, "iso": "YYYY-MM-DDTHH:MM:SSZ"}, or null for 0.
+Json TimeJson(std::int64_t seconds);
+
+// Prints the outcome of a verification or comparison: the lists sorted by
+// shown name and each entry once (text), or the library's lists exactly
+// (JSON, with reasons).
+void PrintOutcome(const char* command, const Outcome& outcome,
+                  const std::vector<std::string>& reasons);
+// "result: CODE MESSAGE", or the result object with --json.
+void PrintResult(const char* command, std::uint32_t code, const std::vector<std::string>& reasons);
+// Prints one JSON object on its own line.
+void PrintJson(const Json& object);
 
 }  // namespace vesk2cli

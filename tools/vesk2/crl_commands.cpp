@@ -1,97 +1,289 @@
 // vesk2 crl show|verify|find|import: revocation-list sequences through the
 // library's revocation-list exports.
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <memory>
 #include <string>
+#include <system_error>
 
 #include "cert_commands.h"
+#include "cli_dates.h"
 #include "cli_output.h"
-#include "command_support.h"
+#include "diagnosis.h"
+#include "holders.h"
 #include "vesk2.h"
 
 namespace vesk2cli {
+namespace fs = std::filesystem;
 namespace {
 
-const char kCrlUsage[] =
-    "usage: vesk2 crl show FILE [--json]\n"
-    "       vesk2 crl verify FILE [--tag TEXT] [--not-before DATE] [--not-after DATE] [--json]\n"
-    "       vesk2 crl find TAG [--json]\n"
-    "       vesk2 crl import FOLDER [--json]\n"
-    "\n"
-    "FILE is a path, or a bare name in the global store (GLOBAL/cert/NAME.crl); a\n"
-    "path where no file lies is looked up in the store under its file name.\n"
-    "  show     print the list's tag and validity\n"
-    "  verify   check that an authority of the ACL issued the list; with --tag the\n"
-    "           list's tag must be exactly that text; with both dates the list\n"
-    "           must be valid at some time between them (dates in UTC)\n"
-    "  find     the stored list whose tag is TAG, e.g. '(revoke updates)'\n"
-    "  import   offer every *.crl of FOLDER to the store: a list that verifies\n"
-    "           replaces the stored one of its tag when that one ends no later\n"
-    "Exit status: 0 when the result code is 0, 1 otherwise, 2 for a usage error.\n";
+std::string Bound(std::int64_t seconds) {
+    return seconds ? FormatDate(seconds) : "-";
+}
 
-int PrintRecord(std::uint32_t code, Vesk2CrlRecord* record, bool json) {
-    if (code != 0 || !record) return PrintResult(code, json);
-    if (json) {
-        std::printf(
-            "{\"code\": 0, \"message\": %s, \"tag\": %s, \"notBefore\": %s, "
-            "\"notBeforeSeconds\": %lld, \"notAfter\": %s, \"notAfterSeconds\": %lld}\n",
-            JsonString(Message(0)).c_str(), OptionalJson(record->tag).c_str(),
-            BoundJson(record->notBefore).c_str(), (long long)record->notBefore,
-            BoundJson(record->notAfter).c_str(), (long long)record->notAfter);
-    } else {
-        std::printf("tag:        %s\n", record->tag ? record->tag : "-");
-        std::printf("not before: %s\n", BoundText(record->notBefore).c_str());
-        std::printf("not after:  %s\n", BoundText(record->notAfter).c_str());
+int PrintRecord(const char* command, std::uint32_t code, const Vesk2CrlRecord* record,
+                const std::vector<std::string>& log, const std::string& what) {
+    if (code != 0 || !record) {
+        const auto reasons = ExplainRead(what, code, log);
+        Report(reasons, log);
+        PrintResult(command, code, Texts(reasons));
+        return StatusOf(code, reasons);
     }
-    Vesk2CrlFree(record);
+    if (Output().quiet) return 0;
+    if (Output().json) {
+        Json out = ResultJson(command, 0);
+        out["tag"] = record->tag ? Json(ShownText(record->tag)) : Json(nullptr);
+        out["notBefore"] = TimeJson(record->notBefore);
+        out["notAfter"] = TimeJson(record->notAfter);
+        PrintJson(out);
+    } else {
+        std::printf("tag:        %s\n", record->tag ? ShownText(record->tag).c_str() : "-");
+        std::printf("not before: %s\n", Bound(record->notBefore).c_str());
+        std::printf("not after:  %s\n", Bound(record->notAfter).c_str());
+    }
     return 0;
 }
 
-std::string OnePositional(Args& args, const char* what) {
-    auto pos = args.Positional();
-    if (pos.size() != 1) throw UsageError{std::string("crl ") + what};
-    return pos[0];
-}
+struct Options {
+    std::string file, tag, at, notBefore, notAfter;
+    bool anyTime = false;
+    bool tagGiven = false;
+};
 
-int Show(Args& args, bool json) {
-    const std::string path = OnePositional(args, "show takes one FILE");
-    Vesk2CrlRecord* record = nullptr;
-    const std::uint32_t code = Vesk2CrlReadA(&record, path.c_str(), nullptr);
-    return PrintRecord(code, record, json);
-}
+// What became of one list offered by an import.
+struct Offered {
+    std::string file;
+    std::string tag;
+    std::string outcome;  // "written", "kept", "refused"
+    std::string why;
+};
 
-int Verify(Args& args, bool json) {
-    auto tag = args.Value("--tag");
-    const std::int64_t notBefore = DateValue(args, "--not-before");
-    const std::int64_t notAfter = DateValue(args, "--not-after");
-    const std::string path = OnePositional(args, "verify takes one FILE");
-    return PrintResult(Vesk2CrlVerifyFileA(path.c_str(), tag ? tag->c_str() : nullptr, notBefore,
-                                           notAfter, nullptr),
-                       json);
-}
-
-int Find(Args& args, bool json) {
-    const std::string tag = OnePositional(args, "find takes one TAG");
-    Vesk2CrlRecord* record = nullptr;
-    const std::uint32_t code = Vesk2CrlFindA(&record, tag.c_str(), nullptr);
-    return PrintRecord(code, record, json);
-}
-
-int Import(Args& args, bool json) {
-    const std::string folder = OnePositional(args, "import takes one FOLDER");
-    return PrintResult(Vesk2CrlImportA(folder.c_str(), nullptr), json);
+int RunImport(const std::string& folder) {
+    std::error_code error;
+    if (!fs::is_directory(folder, error)) {
+        const std::vector<Reason> reasons{
+            {"The folder " + ShownText(folder) + " does not exist.", kExitNotFound}};
+        Report(reasons, {});
+        PrintResult("crl import", VESK2_ERR_FIND_DIR, Texts(reasons));
+        return kExitNotFound;
+    }
+    // Each list as the library reads and verifies it, and the stored list of
+    // its tag before the import.
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(folder, error))
+        if (entry.path().extension() == ".crl") files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    struct Before {
+        bool stored = false;
+        std::int64_t notBefore = 0, notAfter = 0;
+    };
+    std::vector<Offered> offered;
+    std::vector<Before> before;
+    for (const fs::path& path : files) {
+        Offered o;
+        o.file = path.filename().string();
+        CrlRecord record;
+        const std::uint32_t read = Vesk2CrlReadA(record.Out(), path.string().c_str(), nullptr);
+        Before b;
+        if (read != 0 || !record.get()) {
+            o.outcome = "refused";
+            o.why = "it does not read (" + std::to_string(Shown(read)) + " " + Message(read) + ")";
+        } else {
+            o.tag = record.get()->tag ? record.get()->tag : "";
+            const std::uint32_t verified = Vesk2CrlVerify(record.get(), nullptr, 0, 0);
+            if (verified != 0) {
+                o.outcome = "refused";
+                o.why = "it is not signed by an authority the ACL trusts for its tag (" +
+                        std::to_string(Shown(verified)) + " " + Message(verified) + ")";
+            }
+            CrlRecord stored;
+            if (Vesk2CrlFindA(stored.Out(), o.tag.c_str(), nullptr) == 0 && stored.get()) {
+                b.stored = true;
+                b.notBefore = stored.get()->notBefore;
+                b.notAfter = stored.get()->notAfter;
+            }
+        }
+        offered.push_back(o);
+        before.push_back(b);
+    }
+    const std::size_t mark = Log().Mark();
+    const std::uint32_t code = Vesk2CrlImportA(folder.c_str(), nullptr);
+    const auto log = Log().Lines(mark);
+    int written = 0, refused = 0;
+    for (std::size_t i = 0; i < offered.size(); ++i) {
+        Offered& o = offered[i];
+        if (!o.outcome.empty()) {
+            ++refused;
+            continue;
+        }
+        CrlRecord stored;
+        const bool now = Vesk2CrlFindA(stored.Out(), o.tag.c_str(), nullptr) == 0 && stored.get();
+        CrlRecord mine;
+        Vesk2CrlReadA(mine.Out(), (fs::path(folder) / o.file).string().c_str(), nullptr);
+        const bool same = now && mine.get() && stored.get()->notBefore == mine.get()->notBefore &&
+                          stored.get()->notAfter == mine.get()->notAfter;
+        const bool changed = !before[i].stored || before[i].notBefore != stored.get()->notBefore ||
+                             before[i].notAfter != stored.get()->notAfter;
+        if (same && changed) {
+            o.outcome = "written";
+            ++written;
+        } else if (same) {
+            o.outcome = "kept";
+            o.why = "the store already holds a list of this tag valid as long";
+        } else if (now) {
+            o.outcome = "kept";
+            o.why = "the stored list of this tag is valid until " + Bound(stored.get()->notAfter) +
+                    ", which this one does not outlast";
+        } else {
+            o.outcome = "refused";
+            o.why = "the library did not store it";
+            ++refused;
+        }
+    }
+    std::vector<Reason> reasons;
+    if (offered.empty()) {
+        reasons.push_back(
+            {"The folder " + ShownText(folder) + " holds no *.crl file.", kExitNotFound});
+    } else if (written == 0 && refused == int(offered.size())) {
+        reasons.push_back({"No list was stored: every list was refused.", kExitUntrusted});
+    } else if (code != 0) {
+        reasons = ExplainRead(folder, code, log);
+    }
+    Report(reasons, log);
+    if (!Output().quiet) {
+        if (Output().json) {
+            Json out = ResultJson("crl import", code);
+            out["reasons"] = Texts(reasons);
+            out["lists"] = Json::array();
+            for (const Offered& o : offered) {
+                Json item{{"file", ShownText(o.file)},
+                          {"tag", o.tag.empty() ? Json(nullptr) : Json(ShownText(o.tag))},
+                          {"outcome", o.outcome}};
+                item["why"] = o.why.empty() ? Json(nullptr) : Json(o.why);
+                out["lists"].push_back(item);
+            }
+            PrintJson(out);
+        } else {
+            std::printf("result: %lld %s\n", Shown(code), Message(code).c_str());
+            for (const Offered& o : offered) {
+                std::printf("%s %s%s%s%s\n", o.outcome.c_str(), ShownText(o.file).c_str(),
+                            o.tag.empty() ? "" : (" " + ShownText(o.tag)).c_str(),
+                            o.why.empty() ? "" : ": ", o.why.c_str());
+            }
+        }
+    }
+    if (code != 0 || !reasons.empty())
+        return reasons.empty() ? StatusOf(code, reasons) : reasons.front().status;
+    return kExitSuccess;
 }
 
 }  // namespace
 
-int CrlCommand(Args& args, bool json) {
-    const std::string action = args.TakeFirst();
-    if (action == "--help" || args.Flag("--help")) return std::fputs(kCrlUsage, stdout), 0;
-    if (action.empty()) throw UsageError{"crl takes show, verify, find or import"};
-    if (action == "show") return Show(args, json);
-    if (action == "verify") return Verify(args, json);
-    if (action == "find") return Find(args, json);
-    if (action == "import") return Import(args, json);
-    throw UsageError{"unknown crl command " + action};
+Command CrlCommand() {
+    auto o = std::make_shared<Options>();
+
+    Command show;
+    show.name = "show";
+    show.usage = "vesk2 crl show FILE";
+    show.about =
+        "Prints a revocation list's tag and validity. FILE is a path, or a bare name in the\n"
+        "global store (GLOBAL/cert/NAME.crl); a path where no file lies is looked up in the\n"
+        "store under its file name.";
+    show.options = [o](CLI::App& app) {
+        app.add_option("FILE", o->file, "the revocation list")->required();
+    };
+    show.run = [o] {
+        CrlRecord record;
+        const std::size_t mark = Log().Mark();
+        const std::uint32_t code = Vesk2CrlReadA(record.Out(), o->file.c_str(), nullptr);
+        return PrintRecord("crl show", code, record.get(), Log().Lines(mark), o->file);
+    };
+
+    Command verify;
+    verify.name = "verify";
+    verify.usage =
+        "vesk2 crl verify FILE [--tag TEXT] [--at DATE | --any-time | --not-before DATE "
+        "--not-after DATE]";
+    verify.about =
+        "Checks that an authority of the ACL issued the list. With --tag the list's tag must be\n"
+        "exactly that text. Without dates the list must be valid at the present time; --at\n"
+        "checks another time, --any-time none; with --not-before and --not-after the list must\n"
+        "be valid at some time between them (a single one of the two checks no period).";
+    verify.options = [o](CLI::App& app) {
+        app.add_option("FILE", o->file, "the revocation list")->required();
+        app.add_option("--tag", o->tag, "the tag the list must have")->type_name("TEXT");
+        app.add_option("--at", o->at, "check at this time instead of the present (UTC)")
+            ->type_name("DATE");
+        app.add_flag("--any-time", o->anyTime, "check no time at all");
+        app.add_option("--not-before", o->notBefore, "start of the period")->type_name("DATE");
+        app.add_option("--not-after", o->notAfter, "end of the period")->type_name("DATE");
+    };
+    verify.run = [o] {
+        const int given =
+            !o->at.empty() + o->anyTime + (!o->notBefore.empty() || !o->notAfter.empty());
+        if (given > 1)
+            throw UsageError("--at, --any-time and --not-before/--not-after exclude each other");
+        std::int64_t notBefore = Now(), notAfter = notBefore;
+        if (o->anyTime) notBefore = notAfter = 0;
+        if (!o->at.empty()) notBefore = notAfter = DateOption(o->at, "--at");
+        if (!o->notBefore.empty() || !o->notAfter.empty()) {
+            notBefore = DateOption(o->notBefore, "--not-before");
+            notAfter = DateOption(o->notAfter, "--not-after");
+        }
+        const char* tag = o->tag.empty() ? nullptr : o->tag.c_str();
+        const std::size_t mark = Log().Mark();
+        const std::uint32_t code =
+            Vesk2CrlVerifyFileA(o->file.c_str(), tag, notBefore, notAfter, nullptr);
+        const auto log = Log().Lines(mark);
+        const auto reasons = ExplainCrlVerify(o->file, tag, notBefore, notAfter, code, log);
+        Report(reasons, log);
+        PrintResult("crl verify", code, Texts(reasons));
+        return StatusOf(code, reasons);
+    };
+
+    Command find;
+    find.name = "find";
+    find.usage = "vesk2 crl find TAG";
+    find.about = "Prints the stored revocation list whose tag is TAG, e.g. '(revoke updates)'.";
+    find.options = [o](CLI::App& app) {
+        app.add_option("TAG", o->tag, "the list's tag")->required();
+    };
+    find.run = [o] {
+        CrlRecord record;
+        const std::size_t mark = Log().Mark();
+        const std::uint32_t code = Vesk2CrlFindA(record.Out(), o->tag.c_str(), nullptr);
+        if (code == VESK2_ERR_ACL_ENTRY_NOT_FOUND) {
+            // The store's search reports a tag it holds no list for so.
+            const std::vector<Reason> reasons{
+                {"The global store holds no revocation list with the tag " + ShownText(o->tag) +
+                     ".",
+                 kExitNotFound}};
+            Report(reasons, Log().Lines(mark));
+            PrintResult("crl find", code, Texts(reasons));
+            return int(kExitNotFound);
+        }
+        return PrintRecord("crl find", code, record.get(), Log().Lines(mark), o->tag);
+    };
+
+    Command import;
+    import.name = "import";
+    import.usage = "vesk2 crl import FOLDER";
+    import.about =
+        "Offers every *.crl of FOLDER to the store and reports each list: written, kept (and\n"
+        "why) or refused. A list that verifies replaces the stored one of its tag when that one\n"
+        "ends no later. An import that stores nothing is not a silent success.";
+    import.options = [o](CLI::App & app) {
+        app.add_option("FOLDER", o->file, "the folder of lists")->required();
+};
+import.run = [o] { return RunImport(o->file);
+};  // namespace vesk2cli
+
+Command crl;
+crl.name = "crl";
+crl.about = "Reads, verifies, looks up and imports revocation lists.";
+crl.children = {show, verify, find, import};
+return crl;
 }
 
 }  // namespace vesk2cli

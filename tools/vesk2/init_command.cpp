@@ -1,7 +1,9 @@
 // vesk2 init: makes a library context, binds the crypto module and reports
 // which file was bound.
+#ifndef _WIN32
 #include <dlfcn.h>
 #include <link.h>
+#endif
 
 #include <cstdio>
 #include <string>
@@ -9,19 +11,13 @@
 
 #include "cert_commands.h"
 #include "cli_output.h"
-#include "command_support.h"
+#include "exit_status.h"
 #include "vesk2.h"
 
 namespace vesk2cli {
 namespace {
 
-const char kInitUsage[] =
-    "usage: vesk2 init [--json]\n"
-    "Binds the crypto module as a caller's Vesk2Init does and reports the file\n"
-    "bound. Result 126 when the module was found nowhere (beside the program,\n"
-    "through the registry, in the installation's library folder).\n"
-    "Exit status: 0 when the result code is 0, 1 otherwise, 2 for a usage error.\n";
-
+#ifndef _WIN32
 int CollectPath(dl_phdr_info* info, std::size_t, void* data) {
     if (info->dlpi_name && *info->dlpi_name) {
         static_cast<std::vector<std::string>*>(data)->push_back(info->dlpi_name);
@@ -43,29 +39,46 @@ std::string BoundModule() {
     }
     return {};
 }
+#else
+// The module's file is the system loader's business there.
+std::string BoundModule() {
+    return {};
+}
+#endif
 
 }  // namespace
 
-int InitCommand(Args& args, bool json) {
-    if (args.Flag("--help")) return std::fputs(kInitUsage, stdout), 0;
-    if (!args.Positional().empty()) throw UsageError{"init takes no arguments"};
-    Vesk2Context* context = nullptr;
-    const std::uint32_t code = Vesk2Init(&context, 0);
-    const std::string module = BoundModule();
-    Vesk2FreeContext(context);
-    if (json) {
-        std::printf("{\"code\": %u, \"message\": %s, \"moduleBound\": %s, \"module\": %s}\n", code,
-                    JsonString(Message(code)).c_str(), code == 0 ? "true" : "false",
-                    module.empty() ? "null" : JsonString(module).c_str());
-    } else {
-        std::printf("result: %u %s\n", code, Message(code).c_str());
-        if (code == 0) {
-            std::printf("crypto module: bound%s%s\n", module.empty() ? "" : ", ", module.c_str());
+Command InitCommand() {
+    Command c;
+    c.name = "init";
+    c.usage = "vesk2 init";
+    c.about =
+        "Binds the crypto module as a caller's Vesk2Init does and reports the file bound.\n"
+        "Result 126 when the module was found nowhere (beside the program, through the\n"
+        "registry, in the installation's library folder).";
+    c.run = [] {
+        Vesk2Context* context = nullptr;
+        const std::uint32_t code = Vesk2Init(&context, 0);
+        const std::string module = BoundModule();
+        Vesk2FreeContext(context);
+        if (Output().quiet) return code == 0 ? 0 : int(kExitFailure);
+        if (Output().json) {
+            Json out = ResultJson("init", code);
+            out["moduleBound"] = code == 0;
+            out["module"] = module.empty() ? Json(nullptr) : Json(module);
+            PrintJson(out);
         } else {
-            std::printf("crypto module: not bound\n");
+            std::printf("result: %u %s\n", code, Message(code).c_str());
+            if (code == 0) {
+                std::printf("crypto module: bound%s%s\n", module.empty() ? "" : ", ",
+                            module.c_str());
+            } else {
+                std::printf("crypto module: not bound\n");
+            }
         }
-    }
-    return code == 0 ? 0 : 1;
+        return code == 0 ? 0 : int(kExitFailure);
+    };
+    return c;
 }
 
 }  // namespace vesk2cli

@@ -7,6 +7,8 @@
 #include <openssl/param_build.h>
 #include <openssl/pem.h>
 
+#include <cstring>
+
 #include "producer/error.h"
 #include "producer/files.h"
 
@@ -87,27 +89,52 @@ PrivateKey PrivateKey::GenerateDsa(int bits) {
     return PrivateKey(key);
 }
 
-PrivateKey PrivateKey::FromPem(const std::string& pem) {
+namespace {
+
+// Hands libcrypto the passphrase, or none (never a prompt of its own).
+int GivePassphrase(char* buffer, int size, int, void* data) {
+    const std::string* passphrase = static_cast<const std::string*>(data);
+    if (!passphrase || passphrase->empty() || int(passphrase->size()) > size) return -1;
+    std::memcpy(buffer, passphrase->data(), passphrase->size());
+    return int(passphrase->size());
+}
+
+}  // namespace
+
+bool IsEncryptedPem(const std::string& pem) {
+    return pem.find("ENCRYPTED") != std::string::npos;
+}
+
+PrivateKey PrivateKey::FromPem(const std::string& pem, const std::string& passphrase) {
     Owned<BIO> bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
-    EVP_PKEY* key = bio ? PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr) : nullptr;
+    std::string given = passphrase;
+    EVP_PKEY* key =
+        bio ? PEM_read_bio_PrivateKey(bio.get(), nullptr, GivePassphrase, &given) : nullptr;
+    if (!key && IsEncryptedPem(pem)) {
+        throw Error(passphrase.empty() ? "the private key is encrypted: give its passphrase"
+                                       : "the passphrase does not decrypt the private key");
+    }
     if (!key) throw Error("not a PEM private key");
     PrivateKey result(key);
     result.Type();  // refuses key kinds other than RSA and DSA
     return result;
 }
 
-PrivateKey PrivateKey::Load(const std::filesystem::path& path) {
+PrivateKey PrivateKey::Load(const std::filesystem::path& path, const std::string& passphrase) {
     try {
-        return FromPem(ReadFile(path));
+        return FromPem(ReadFile(path), passphrase);
     } catch (const Error& e) {
         throw Error(path.string() + ": " + e.what());
     }
 }
 
-std::string PrivateKey::ToPem() const {
+std::string PrivateKey::ToPem(const std::string& passphrase) const {
     Owned<BIO> bio(BIO_new(BIO_s_mem()));
-    if (!bio || PEM_write_bio_PrivateKey(bio.get(), key_.get(), nullptr, nullptr, 0, nullptr,
-                                         nullptr) != 1) {
+    std::string given = passphrase;
+    const EVP_CIPHER* cipher = passphrase.empty() ? nullptr : EVP_aes_256_cbc();
+    if (!bio ||
+        PEM_write_bio_PrivateKey(bio.get(), key_.get(), cipher, nullptr, 0,
+                                 passphrase.empty() ? nullptr : GivePassphrase, &given) != 1) {
         throw Error("cannot write the private key");
     }
     char* data = nullptr;
@@ -115,8 +142,9 @@ std::string PrivateKey::ToPem() const {
     return std::string(data, static_cast<std::size_t>(length));
 }
 
-void PrivateKey::Save(const std::filesystem::path& path, bool replace) const {
-    WritePrivateFile(path, ToPem(), replace);
+void PrivateKey::Save(const std::filesystem::path& path, bool replace,
+                      const std::string& passphrase) const {
+    WritePrivateFile(path, ToPem(passphrase), replace);
 }
 
 KeyType PrivateKey::Type() const {

@@ -14,8 +14,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Deeper folders than this are refused, as the verifier bounds its nesting.
-constexpr int kMaxDepth = 64;
+// Deeper folders than this are refused, as the verifier bounds its nesting
+// (a body nests at most 1024 folders).
+constexpr int kMaxDepth = 1024;
 
 // True when bytes are well-formed UTF-8 (no overlong forms, no surrogates).
 bool IsUtf8(std::string_view bytes) {
@@ -42,11 +43,21 @@ bool IsUtf8(std::string_view bytes) {
     return true;
 }
 
-// Names are written as UTF-8 and must not lead outside their folder.
+// Names are written as UTF-8 and must not lead outside their folder: the
+// verifier refuses the others, so the producer says which rule a name breaks.
 void CheckName(const std::string& name, const fs::path& where) {
-    if (name.empty() || name == "." || name == ".." || !IsUtf8(name) ||
-        name.find_first_of(std::string("/\\\0", 3)) != std::string::npos) {
-        throw Error("cannot sign the entry name '" + name + "' in " + where.string());
+    const char* why = nullptr;
+    if (name.empty() || name == "." || name == "..") {
+        why = "it is not a name";
+    } else if (!IsUtf8(name)) {
+        why = "it is not UTF-8, and the verifier reads names as UTF-8";
+    } else if (name.find('\\') != std::string::npos) {
+        why = "it holds a backslash, which the verifier takes for a folder separator";
+    } else if (name.find_first_of(std::string("/\0", 2)) != std::string::npos) {
+        why = "it holds a separator or a NUL byte";
+    }
+    if (why) {
+        throw Error("cannot sign the entry name '" + name + "' in " + where.string() + ": " + why);
     }
 }
 
@@ -54,7 +65,7 @@ struct Listing {
     std::vector<std::pair<std::string, fs::path>> files, dirs;
 };
 
-Listing List(const fs::path& folder, std::vector<std::string>* warnings) {
+Listing List(const fs::path& folder, bool followLinks, std::vector<std::string>* warnings) {
     Listing listing;
     std::error_code ec;
     fs::directory_iterator it(folder, ec), end;
@@ -64,6 +75,23 @@ Listing List(const fs::path& folder, std::vector<std::string>* warnings) {
         std::string name = entry.path().filename().string();
         fs::file_status status = entry.symlink_status(ec);
         if (ec) throw Error("cannot read " + entry.path().string() + ": " + ec.message());
+        // A link is signed as what it names, as the verifier opens it.
+        if (fs::is_symlink(status)) {
+            if (!followLinks) {
+                if (warnings)
+                    warnings->push_back("left out (a symbolic link, --no-follow): " +
+                                        entry.path().string());
+                continue;
+            }
+            status = entry.status(ec);
+            if (ec || !fs::exists(status)) {
+                if (warnings)
+                    warnings->push_back("left out (a link that names nothing): " +
+                                        entry.path().string());
+                ec.clear();
+                continue;
+            }
+        }
         if (fs::is_regular_file(status)) {
             CheckName(name, folder);
             listing.files.emplace_back(name, entry.path());
@@ -88,13 +116,16 @@ Sexp FileOf(const std::string& name, const fs::path& path) {
     return FileEntry(name, std::to_string(size), FileSha256(path));
 }
 
-std::vector<Sexp> Entries(const fs::path& folder, int depth, std::vector<std::string>* warnings) {
-    if (depth > kMaxDepth) throw Error("folders nested too deeply at " + folder.string());
-    Listing listing = List(folder, warnings);
+std::vector<Sexp> Entries(const fs::path& folder, int depth, bool followLinks,
+                          std::vector<std::string>* warnings) {
+    if (depth > kMaxDepth)
+        throw Error("folders nested deeper than " + std::to_string(kMaxDepth) + " at " +
+                    folder.string() + " (a link to a folder above it?)");
+    Listing listing = List(folder, followLinks, warnings);
     std::vector<Sexp> entries;
     for (auto& [name, path] : listing.files) entries.push_back(FileOf(name, path));
     for (auto& [name, path] : listing.dirs) {
-        entries.push_back(DirEntry(name, "0", Entries(path, depth + 1, warnings)));
+        entries.push_back(DirEntry(name, "0", Entries(path, depth + 1, followLinks, warnings)));
     }
     return entries;
 }
@@ -127,7 +158,7 @@ Sexp MakeBody(const fs::path& folder, const BodyOptions& options,
               std::vector<std::string>* warnings) {
     std::string token = options.token ? *options.token : RandomToken();
     if (token.size() != 4) throw Error("the random token has exactly 4 bytes");
-    Listing top = List(folder, warnings);
+    Listing top = List(folder, options.followLinks, warnings);
     std::set<std::string> wanted(options.only.begin(), options.only.end());
     std::set<std::string> seen;
     auto pick = [&](const std::string& name) {
@@ -137,10 +168,18 @@ Sexp MakeBody(const fs::path& folder, const BodyOptions& options,
     };
     std::vector<Sexp> entries;
     bool files = options.mode == ManifestMode::Files || options.topFiles;
+    std::size_t leftOut = 0;
     for (auto& [name, path] : top.files) {
         // A file named explicitly is listed in either mode.
         bool chosen = wanted.empty() ? files : pick(name);
         if (chosen) entries.push_back(FileOf(name, path));
+        if (!chosen && wanted.empty()) ++leftOut;
+    }
+    if (leftOut && warnings) {
+        warnings->push_back(std::to_string(leftOut) + " top-level file(s) of " + folder.string() +
+                            " left out: folders mode signs the subfolders (--with-top-files "
+                            "signs them too), and the verifier does not check the top folder "
+                            "for extra entries");
     }
     bool anyDir = false;
     for (auto& [name, path] : top.dirs) {
@@ -150,7 +189,7 @@ Sexp MakeBody(const fs::path& folder, const BodyOptions& options,
         }
         if (chosen) {
             seen.insert(name);
-            entries.push_back(DirEntry(name, "0", Entries(path, 1, warnings)));
+            entries.push_back(DirEntry(name, "0", Entries(path, 1, options.followLinks, warnings)));
             anyDir = true;
         }
     }

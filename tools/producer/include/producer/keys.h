@@ -21,12 +21,17 @@ class PrivateKey {
     static PrivateKey GenerateRsa(int bits);
     // DSA with a 160-bit q, as "dsa-sha1" needs; bits is the size of p.
     static PrivateKey GenerateDsa(int bits = 1024);
-    static PrivateKey FromPem(const std::string& pem);
-    static PrivateKey Load(const std::filesystem::path& path);
+    // A PEM private key; an encrypted one (libcrypto's PEM encryption)
+    // needs its passphrase.
+    static PrivateKey FromPem(const std::string& pem, const std::string& passphrase = {});
+    static PrivateKey Load(const std::filesystem::path& path, const std::string& passphrase = {});
 
-    std::string ToPem() const;
+    // PEM; encrypted with AES-256-CBC under the passphrase when it is not
+    // empty.
+    std::string ToPem(const std::string& passphrase = {}) const;
     // Writes the PEM file with mode 0600 (see WritePrivateFile).
-    void Save(const std::filesystem::path& path, bool replace = false) const;
+    void Save(const std::filesystem::path& path, bool replace = false,
+              const std::string& passphrase = {}) const;
 
     KeyType Type() const;
     // The public key S-expression.
@@ -38,6 +43,9 @@ class PrivateKey {
     std::shared_ptr<EVP_PKEY> key_;
 };
 
+// Whether a PEM text holds an encrypted private key.
+bool IsEncryptedPem(const std::string& pem);
+
 // The public key S-expression of any key libcrypto holds.
 Sexp PublicKeySexp(EVP_PKEY* key);
 // A libcrypto key made from a public key S-expression (for checking
@@ -46,6 +54,9 @@ std::shared_ptr<EVP_PKEY> KeyFromSexp(const Sexp& publicKey);
 // Reads a public key from a file holding its S-expression, a PEM public key
 // or a PEM private key.
 Sexp LoadPublicKey(const std::filesystem::path& path);
+
+// Whether a PEM text holds an encrypted private key.
+bool IsEncryptedPem(const std::string& pem);
 // True for a (public-key ...) expression.
 bool IsPublicKey(const Sexp& e);
 

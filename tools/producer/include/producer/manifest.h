@@ -33,6 +33,10 @@ struct BodyOptions {
     bool topFiles = false;
     // The 4-byte random token; made at random when empty.
     std::optional<std::string> token;
+    // Symbolic links are signed as what they name (the verifier opens them
+    // so); false leaves them out with a warning. Links that name nothing,
+    // sockets, FIFOs and devices are always left out with a warning.
+    bool followLinks = true;
 };
 
 // Entries of a body, for crafted bodies.

@@ -1,0 +1,201 @@
+#include "library_log.h"
+
+#include <algorithm>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <system_error>
+
+#include "cli/system.h"
+
+namespace vesk2cli {
+namespace fs = std::filesystem;
+namespace {
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {};
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// UTF-16LE (with or without its byte-order mark) to UTF-8.
+std::string FromUtf16(const std::string& bytes) {
+    std::string out;
+    std::size_t i = 0;
+    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+        static_cast<unsigned char>(bytes[1]) == 0xFE)
+        i = 2;
+    for (; i + 1 < bytes.size(); i += 2) {
+        unsigned c = static_cast<unsigned char>(bytes[i]) |
+                     (static_cast<unsigned>(static_cast<unsigned char>(bytes[i + 1])) << 8);
+        if (c >= 0xD800 && c < 0xDC00 && i + 3 < bytes.size()) {
+            unsigned low = static_cast<unsigned char>(bytes[i + 2]) |
+                           (static_cast<unsigned>(static_cast<unsigned char>(bytes[i + 3])) << 8);
+            if (low >= 0xDC00 && low < 0xE000) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+                i += 2;
+            }
+        }
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += char(0xE0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            out += char(0xF0 | (c >> 18));
+            out += char(0x80 | ((c >> 12) & 0x3F));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+// A hive's text as UTF-8 without its header line; empty when there is none.
+std::string HiveBody(const fs::path& path) {
+    std::string bytes = ReadFile(path);
+    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+        static_cast<unsigned char>(bytes[1]) == 0xFE)
+        bytes = FromUtf16(bytes);
+    if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
+    const std::size_t header = bytes.find('\n');
+    return header == std::string::npos ? std::string() : bytes.substr(header + 1);
+}
+
+// Registry text of a folder path: a string value with \ and " escaped.
+std::string RegistryString(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '\\' || c == '"') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+// Writes a hive: the user's own text, then the values of this run, which
+// come last and so win.
+bool WriteHive(const fs::path& path, const std::string& body, const std::string& added) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << "Windows Registry Editor Version 5.00\n" << body << "\n" << added;
+    out.close();
+    std::error_code error;
+    // The machine hive is read only when nobody else may write it.
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write, error);
+    return bool(out) && !error;
+}
+
+}  // namespace
+
+void LibraryLog::Start() {
+#ifndef _WIN32
+    std::error_code error;
+    const fs::path base = fs::temp_directory_path(error);
+    if (error) return;
+    std::random_device seed;
+    for (int attempt = 0; attempt < 8 && folder_.empty(); ++attempt) {
+        const fs::path candidate = base / ("vesk2-log-" + std::to_string(seed()));
+        if (fs::create_directory(candidate, error)) folder_ = candidate;
+    }
+    if (folder_.empty()) return;
+    fs::permissions(folder_, fs::perms::owner_all, error);
+    const fs::path registry = folder_ / "registry";
+    const fs::path root = folder_ / "log";
+    fs::create_directories(registry, error);
+    fs::create_directories(root, error);
+
+    // Where the library reads the hives now.
+    const std::string given = GetEnvironment("VESK2_REGISTRY_DIR");
+    fs::path machine =
+        given.empty() ? fs::path("/etc/kavrin/registry.reg") : fs::path(given) / "machine.reg";
+    fs::path user;
+    if (!given.empty()) {
+        user = fs::path(given) / "user.reg";
+    } else if (!GetEnvironment("XDG_CONFIG_HOME").empty()) {
+        user = fs::path(GetEnvironment("XDG_CONFIG_HOME")) / "kavrin/registry.reg";
+    } else if (!GetEnvironment("HOME").empty()) {
+        user = fs::path(GetEnvironment("HOME")) / ".config/kavrin/registry.reg";
+    }
+    // The level is read from the machine hive, most specific key first; the
+    // folder from the machine hive for root and from the user hive for
+    // everyone else (the 32-bit view of the logger's key).
+    const std::string rootValue = "\"RootPath\"=" + RegistryString(root.string()) + "\n";
+    const std::string machineAdded =
+        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Kavrin\\ORN\\Logging\\vesk2\\vesk2-64]\n"
+        "\"LogLevel\"=dword:00000005\n"
+        // Never rotated during the run, so that a mark stays valid.
+        "\"LogMaxSizeKB\"=dword:7fffffff\n\n"
+        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Kavrin\\ORN\\Logging]\n" +
+        rootValue;
+    const std::string userAdded =
+        "[HKEY_CURRENT_USER\\Software\\Kavrin\\ORN\\Logging]\n" + rootValue;
+    if (!WriteHive(registry / "machine.reg", HiveBody(machine), machineAdded) ||
+        !WriteHive(registry / "user.reg", user.empty() ? std::string() : HiveBody(user),
+                   userAdded)) {
+        return;
+    }
+    SetEnvironment("VESK2_REGISTRY_DIR", registry.string());
+    file_ = root / "Kavrin/Log/vesk2/vesk2-64.log";
+#endif
+}
+
+LibraryLog::~LibraryLog() {
+    if (folder_.empty()) return;
+    std::error_code error;
+    fs::remove_all(folder_, error);
+#ifdef __linux__
+    // The logger serializes writers with a named mutex, a shared-memory
+    // object named after the log's path; a private path makes a new one per
+    // run, which would outlive the run. (The logger keeps its mapping until
+    // it ends; removing the name does not disturb it.)
+    const std::string key = folder_.filename().string();
+    for (const auto& entry : fs::directory_iterator("/dev/shm", error)) {
+        if (entry.path().filename().string().find(key) != std::string::npos)
+            fs::remove(entry.path(), error);
+    }
+#endif
+}
+
+std::vector<std::string> LibraryLog::Lines(std::size_t mark) const {
+    std::vector<std::string> lines;
+    if (file_.empty()) return lines;
+    std::string bytes = ReadFile(file_);
+    // The mark is an offset in the UTF-16 file, at the start of a line.
+    bytes.erase(0, std::min(mark, bytes.size()));
+    const std::string text = FromUtf16(bytes);
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, end - at);
+        at = end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        // "DATE TIME [PID.TID] MARK: TEXT"; the blank line before a banner
+        // and what follows a line break inside a message have no stamp.
+        const std::size_t stamp = line.find("] ");
+        if (stamp == std::string::npos || line.size() < stamp + 6) continue;
+        lines.push_back(line.substr(stamp + 6));
+    }
+    return lines;
+}
+
+std::size_t LibraryLog::Mark() const {
+    std::error_code error;
+    if (file_.empty()) return 0;
+    const auto size = fs::file_size(file_, error);
+    return error ? 0 : std::size_t(size);
+}
+
+bool LibraryLog::Has(std::size_t mark, const std::string& text) const {
+    for (const std::string& line : Lines(mark)) {
+        if (line.find(text) != std::string::npos) return true;
+    }
+    return false;
+}
+
+}  // namespace vesk2cli

@@ -1,0 +1,247 @@
+// vesk2 verify, compare, telemetry and message.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cert_commands.h"
+#include "cli_output.h"
+#include "diagnosis.h"
+#include "exit_status.h"
+#include "holders.h"
+#include "progress.h"
+#include "vesk2.h"
+
+namespace vesk2cli {
+namespace {
+
+Outcome Collect(Vesk2ManifestContext* context, std::uint32_t code, bool withTime) {
+    Outcome out;
+    out.code = code;
+    out.withTime = withTime;
+    out.timeOfSigning = GetTimeOfSigning(context);
+    out.lists[0] = ReadList(GetValidEntries(context));
+    out.lists[1] = ReadList(GetInvalidEntries(context));
+    out.lists[2] = ReadList(GetMissingEntries(context));
+    out.lists[3] = ReadList(GetExtraEntries(context));
+    return out;
+}
+
+struct VerifyOptions {
+    std::string folder;
+    std::string manifest;
+    std::string tag;
+    std::string aclDir;
+    std::string notBefore;
+    std::string notAfter;
+    bool failOnExtra = false;
+    bool signedFoldersOnly = false;
+    std::vector<std::string> ignored;
+    unsigned threads = 0;
+};
+
+void AddThreadsOption(CLI::App& app, unsigned& threads) {
+    app.add_option("-j,--threads", threads,
+                   "threads that hash the files (default: one per core; 1: one thread)")
+        ->type_name("N");
+}
+
+// Applies -j to a context: every core when it is not given (0).
+void ApplyThreads(Vesk2ManifestContext* context, unsigned threads) {
+    if (threads == 0) threads = std::thread::hardware_concurrency();
+    SetVerifyThreads(context, threads == 0 ? 1 : threads);
+}
+
+int RunVerify(const VerifyOptions& o) {
+    const std::int64_t notBefore = DateOption(o.notBefore, "--not-before");
+    const std::int64_t notAfter = DateOption(o.notAfter, "--not-after");
+    ManifestContext context;
+    std::size_t mark = Log().Mark();
+    std::uint32_t code =
+        CreateManifestContextA(context.Out(), o.folder.c_str(), o.manifest.c_str(), o.tag.c_str());
+    if (code != 0) {
+        std::vector<Reason> reasons{{"The tag " + ShownText(o.tag) + " does not parse (" +
+                                         std::to_string(code) + " " + Message(code) + ").",
+                                     kExitUsage}};
+        Report(reasons, Log().Lines(mark));
+        PrintResult("verify", code, Texts(reasons));
+        return StatusOf(code, reasons);
+    }
+    if (o.failOnExtra) FailOnExtraEntries(context.get());
+    if (o.signedFoldersOnly) AllowOnlySignedFolders(context.get());
+    if (!o.aclDir.empty()) SetExtraAclDirectoryA(context.get(), o.aclDir.c_str());
+    for (const auto& name : o.ignored) AddIgnoredEntryA(context.get(), name.c_str());
+    ApplyThreads(context.get(), o.threads);
+    mark = Log().Mark();
+    {
+        ProgressLine progress(context.get());
+        code = VerifyManifest(context.get(), notBefore, notAfter);
+    }
+    const Outcome outcome = Collect(context.get(), code, true);
+    VerifyFacts facts;
+    facts.folder = o.folder;
+    facts.manifest = o.manifest;
+    facts.tag = o.tag;
+    facts.extraAcl = o.aclDir;
+    facts.notBefore = notBefore;
+    facts.notAfter = notAfter;
+    facts.code = code;
+    facts.timeOfSigning = outcome.timeOfSigning;
+    facts.outcome = &outcome;
+    facts.log = Log().Lines(mark);
+    const std::vector<Reason> reasons = ExplainVerify(facts);
+    // The cause is said in words before the lists.
+    std::fflush(stdout);
+    Report(reasons, facts.log);
+    PrintOutcome("verify", outcome, Texts(reasons));
+    return StatusOf(code, reasons);
+}
+
+}  // namespace
+
+Command VerifyCommand() {
+    auto o = std::make_shared<VerifyOptions>();
+    Command c;
+    c.name = "verify";
+    c.usage = "vesk2 verify FOLDER MANIFEST --tag TEXT [options]";
+    c.about =
+        "Verifies a folder against its signed manifest for a tag. The manifest's signatures,\n"
+        "its certificates' revocation and their authorization through the ACL for the tag\n"
+        "are checked, then every file and folder it lists. The lists valid, invalid, missing\n"
+        "and extra follow; when the result is not 0 the cause is said on standard error.\n"
+        "The period of --not-before/--not-after is the one the chain must be valid in, besides\n"
+        "the time of signing (no period when neither is given).";
+    c.options = [o](CLI::App& app) {
+        app.add_option("FOLDER", o->folder, "the folder to verify")->required();
+        app.add_option("MANIFEST", o->manifest, "its signed manifest")->required();
+        app.add_option("--tag", o->tag,
+                       "the authorization the signer must hold, e.g. '(install (folder x))'")
+            ->type_name("TEXT")
+            ->required();
+        app.add_option("--acl-dir", o->aclDir, "a further folder of ACL entries")->type_name("DIR");
+        app.add_flag("--fail-on-extra", o->failOnExtra,
+                     "fail (74) when the folder holds entries the manifest lacks");
+        app.add_flag("--signed-folders-only", o->signedFoldersOnly,
+                     "refuse (24) manifests that sign only files");
+        app.add_option("--ignore", o->ignored,
+                       "leave an entry out (relative, e.g. sub/name); repeatable")
+            ->type_name("NAME");
+        app.add_option("--not-before", o->notBefore,
+                       "start of the period (YYYY-MM-DD_HH:MM:SS, ISO 8601, YYYY-MM-DD; UTC)")
+            ->type_name("DATE");
+        app.add_option("--not-after", o->notAfter, "end of the period")->type_name("DATE");
+        AddThreadsOption(app, o->threads);
+    };
+    c.run = [o] { return RunVerify(*o); };
+    return c;
+}
+
+Command CompareCommand() {
+    struct Options {
+        std::string first, second;
+        unsigned threads = 0;
+    };
+    auto o = std::make_shared<Options>();
+    Command c;
+    c.name = "compare";
+    c.usage = "vesk2 compare MANIFEST1 MANIFEST2";
+    c.about =
+        "Compares the bodies of two manifests (signatures checked, authorization not). Entries\n"
+        "only in MANIFEST1 are missing, only in MANIFEST2 extra, in both but different invalid.";
+    c.options = [o](CLI::App& app) {
+        app.add_option("MANIFEST1", o->first, "the first manifest")->required();
+        app.add_option("MANIFEST2", o->second, "the second manifest")->required();
+        AddThreadsOption(app, o->threads);
+    };
+    c.run = [o] {
+        ManifestContext context;
+        std::uint32_t code = CreateManifestContextA(context.Out(), ".", o->first.c_str(), "");
+        std::size_t mark = Log().Mark();
+        if (code == 0) {
+            ApplyThreads(context.get(), o->threads);
+            code = CompareManifestA(context.get(), o->second.c_str());
+        }
+        Outcome outcome;
+        outcome.code = code;
+        if (context.get()) outcome = Collect(context.get(), code, false);
+        const std::vector<std::string> log = Log().Lines(mark);
+        // The manifest that is not there, else the first one's facts.
+        std::error_code error;
+        const std::string& named = std::filesystem::exists(o->first, error) ? o->second : o->first;
+        const std::vector<Reason> reasons = ExplainRead(named, code, log);
+        std::fflush(stdout);
+        Report(reasons, log);
+        PrintOutcome("compare", outcome, Texts(reasons));
+        return StatusOf(code, reasons);
+    };
+    return c;
+}
+
+Command TelemetryCommand() {
+    struct Options {
+        std::string tag;
+        std::vector<std::string> pairs;
+    };
+    auto o = std::make_shared<Options>();
+    Command c;
+    c.name = "telemetry";
+    c.usage = "vesk2 telemetry --tag TEXT [FOLDER MANIFEST]...";
+    c.about = "Verifies each folder against its manifest, then prints the telemetry text.";
+    c.options = [o](CLI::App& app) {
+        app.add_option("--tag", o->tag, "the tag of every verification")->type_name("TEXT");
+        app.add_option("PAIRS", o->pairs, "FOLDER MANIFEST pairs");
+    };
+    c.run = [o] {
+        if (o->pairs.size() % 2 != 0) throw UsageError("telemetry takes FOLDER MANIFEST pairs");
+        if (!o->pairs.empty() && o->tag.empty())
+            throw UsageError("telemetry needs --tag with FOLDER MANIFEST pairs");
+        for (std::size_t i = 0; i < o->pairs.size(); i += 2) {
+            ManifestContext context;
+            if (CreateManifestContextA(context.Out(), o->pairs[i].c_str(), o->pairs[i + 1].c_str(),
+                                       o->tag.c_str()) == 0)
+                VerifyManifest(context.get(), 0, 0);
+        }
+        const char* text = Vesk2GetTelemetry();
+        if (Output().quiet) return 0;
+        if (Output().json) {
+            Json out{{"schema", kJsonSchema}, {"command", "telemetry"}};
+            out["telemetry"] = text ? text : "";
+            PrintJson(out);
+        } else {
+            std::printf("%s\n", text ? text : "");
+        }
+        return 0;
+    };
+    return c;
+}
+
+Command MessageCommand() {
+    auto code = std::make_shared<std::string>();
+    Command c;
+    c.name = "message";
+    c.usage = "vesk2 message CODE";
+    c.about = "Prints the message of a result code and what it means.";
+    c.options = [code](CLI::App& app) {
+        app.add_option("CODE", *code, "a result code (negative for the trust engine's)")
+            ->required();
+    };
+    c.run = [code] {
+        char* end = nullptr;
+        const long long value = std::strtoll(code->c_str(), &end, 0);
+        if (code->empty() || !end || *end) throw UsageError("not a number: " + *code);
+        const std::uint32_t shown = std::uint32_t(value);
+        if (Output().quiet) return 0;
+        if (Output().json) {
+            PrintJson(ResultJson("message", shown));
+        } else {
+            std::printf("%s\n%s\n", Message(shown).c_str(), Explain(shown));
+        }
+        return 0;
+    };
+    return c;
+}
+
+}  // namespace vesk2cli
