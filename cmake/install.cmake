@@ -9,9 +9,6 @@ foreach(tool vesk2-cli vesk2-sign)
     set_target_properties(${tool} PROPERTIES INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
   endif()
 endforeach()
-if(TARGET vesk2-sign)
-  install(TARGETS vesk2-sign RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
 
 install(TARGETS vesk2 EXPORT vesk2Targets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
@@ -72,4 +69,24 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 # The dependencies (libc, libstdc++, libssl3) are read from the binaries.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/bin)
+# Checked when cpack runs, where a package would otherwise come out broken:
+# without dpkg-shlibdeps CPack writes no Depends at all (the tools then lack
+# libssl3 on a clean machine), and a tree configured for another prefix has
+# that prefix's library folder compiled into the library as a place of the
+# crypto module.
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/vesk2-cpack-checks.cmake)
+file(CONFIGURE OUTPUT ${CPACK_PROJECT_CONFIG_FILE} @ONLY CONTENT [=[
+if(CPACK_GENERATOR STREQUAL "DEB")
+  if(NOT "@CMAKE_INSTALL_PREFIX@" STREQUAL CPACK_PACKAGING_INSTALL_PREFIX)
+    message(FATAL_ERROR "The Debian package installs under ${CPACK_PACKAGING_INSTALL_PREFIX}, "
+      "this tree is configured for @CMAKE_INSTALL_PREFIX@: configure it with "
+      "-DCMAKE_INSTALL_PREFIX=${CPACK_PACKAGING_INSTALL_PREFIX}, build, then run cpack.")
+  endif()
+  find_program(VESK2_DPKG_SHLIBDEPS dpkg-shlibdeps)
+  if(NOT VESK2_DPKG_SHLIBDEPS)
+    message(FATAL_ERROR "dpkg-shlibdeps (Debian package dpkg-dev) is needed to write the "
+      "package's dependencies.")
+  endif()
+endif()
+]=])
 include(CPack)

@@ -28,7 +28,10 @@
 #include <uchar.h>
 #endif
 
-#if defined(VESK2_BUILDING_LIBRARY)
+#if defined(_WIN32)
+/* vesk2.dll exports exactly the names of its module definition file. */
+#define VESK2_API
+#elif defined(VESK2_BUILDING_LIBRARY)
 #define VESK2_API __attribute__((visibility("default")))
 #else
 #define VESK2_API

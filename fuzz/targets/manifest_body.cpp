@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "manifest/manifest.h"
+#include "interface/outcome_lists.h"
 #include "manifest/manifest_context.h"
 #include "platform/text.h"
 #include "sexp/kv_buffer.h"
@@ -32,6 +32,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The first input byte picks the options, so that they are explored too.
     if (size > 0 && (data[size - 1] & 1)) context.failOnExtraEntries = 1;
     if (size > 0 && (data[size - 1] & 2)) context.allowOnlySignedFolders = 1;
-    Manifest::Verify(&context, &body, g_folder.c_str());
+    VerifyFolder(&context, &body, g_folder.c_str());
     return 0;
 }

@@ -5,9 +5,17 @@
 #include "crypto/module_locator.h"
 #include "crypto/tessl.h"
 #include "platform/module.h"
+#include "platform/result.h"
 
 namespace KvVesk2 {
 namespace {
+
+// The library's result type tells binding failures and the module's codes
+// apart by these values.
+static_assert(TESSL_BIND_MODULE_MISSING == vesk2::Result::kBindModuleMissing);
+static_assert(TESSL_BIND_ENTRY_MISSING == vesk2::Result::kBindEntryMissing);
+static_assert(TESSL_ERR_NULL_ARG == vesk2::Result::kFirstCryptoCode);
+static_assert(TESSL_ERR_NO_MEMORY == vesk2::Result::kCryptoNoMemory);
 
 constexpr const char* kCryptoEntryNames[] = {
     "TESSLDelayLoadInit",     "tessl_HashAlloc",

@@ -33,7 +33,7 @@ void* LoadFromSystemFolders(const char* file) {
         std::size_t n = std::strlen(forced);
         if (n == 0 || n + 1 >= sizeof folder) return nullptr;
         std::memcpy(folder, forced, n);
-        if (folder[n - 1] != '/') folder[n++] = '/';
+        if (folder[n - 1] != '/' && folder[n - 1] != '\\') folder[n++] = '/';
         folder[n] = '\0';
         return LoadFrom(folder, n, file);
     }
@@ -83,7 +83,10 @@ void* LoadRegistered(const char* importName, std::uint32_t selector) {
         for (char& c : narrow) {
             if (c == '\\') c = '/';
         }
-        if (narrow.front() != '/' || narrow.find('\0') != std::string::npos) return nullptr;
+        if (!vesk2::IsAbsoluteModulePath(narrow.c_str()) ||
+            narrow.find('\0') != std::string::npos) {
+            return nullptr;
+        }
         return vesk2::ModuleOpen(narrow.c_str());
     } catch (const std::bad_alloc&) {
         return nullptr;  // out of memory: nothing found here
@@ -109,22 +112,7 @@ LoadingContext& GetLoadingContext() {
 }
 
 bool ModuleFileName(const char* importName, char* out, std::size_t capacity) {
-    std::size_t n = std::strlen(importName);
-    const char* stem = importName;
-    std::size_t stemLength = n;
-    bool dll = n > 4 && (std::strcmp(importName + n - 4, ".dll") == 0 ||
-                         std::strcmp(importName + n - 4, ".DLL") == 0);
-    if (dll) stemLength = n - 4;
-    std::size_t total = dll ? 3 + stemLength + 3 : n;
-    if (total + 1 > capacity) return false;
-    if (!dll) {
-        std::memcpy(out, importName, n + 1);
-        return true;
-    }
-    std::memcpy(out, "lib", 3);
-    std::memcpy(out + 3, stem, stemLength);
-    std::memcpy(out + 3 + stemLength, ".so", 4);
-    return true;
+    return vesk2::ModuleFileForImport(importName, out, capacity);
 }
 
 void* LocateModule(const char* importName) {

@@ -22,8 +22,9 @@ struct LoadingContext {
 
 LoadingContext& GetLoadingContext();
 
-// The file the layer loads for an imported module name: "name.dll" becomes
-// "libname.so"; other names are used as they are.
+// The file the layer loads for an imported module name: on Linux
+// "name.dll" becomes "libname.so" (other names are used as they are), on
+// Windows the name itself.
 // Writes into out (capacity bytes); returns false when it does not fit.
 bool ModuleFileName(const char* importName, char* out, std::size_t capacity);
 

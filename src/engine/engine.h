@@ -2,7 +2,7 @@
 //
 // One reduction:
 //   SpkiContext context;
-//   if (CreateContext(&context)) ...              // 16386: no pool
+//   if (CreateContext(&context)) ...              // SPKI_ERR_NO_POOL
 //   context.crypto = cryptoHandle;                // 0 without one
 //   ToEngine(&context, aclExpression, &acl);     // or (buffer, length)
 //   ... likewise certificates, key, tag, validity
@@ -17,11 +17,11 @@
 #pragma once
 
 #include "engine/engine_copy.h"
-#include "engine/spki_errors.h"
-#include "engine/spki_pool.h"
-#include "engine/spki_printer.h"
-#include "engine/spki_reader.h"
-#include "engine/spki_records.h"
-#include "engine/spki_reduce.h"
-#include "engine/spki_refcount.h"
-#include "engine/spki_tags.h"
+#include "engine/errors.h"
+#include "engine/pool.h"
+#include "engine/printer.h"
+#include "engine/reader.h"
+#include "engine/records.h"
+#include "engine/reduce.h"
+#include "engine/refcount.h"
+#include "engine/tags.h"

@@ -1,7 +1,7 @@
 #include "engine/engine_copy.h"
 
-#include "engine/spki_errors.h"
-#include "engine/spki_reader.h"
+#include "engine/errors.h"
+#include "engine/reader.h"
 #include "sexp/s_expression.h"
 
 namespace KvVesk2::Engine {

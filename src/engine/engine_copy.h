@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "engine/spki_records.h"
+#include "engine/records.h"
 
 namespace KvVesk2 {
 class SExpression;

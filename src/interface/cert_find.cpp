@@ -1,11 +1,33 @@
 // Listing the certificate files of a folder, by default the home store.
+#include <vector>
+
+#include "interface/file_item.h"
 #include "interface/narrow_argument.h"
 #include "stores/cert_sequence.h"
 #include "vesk2.h"
 
+namespace {
+
+// The store's names as a FileItem list in listing order; null when nothing
+// is listed or memory runs out.
+FileItem* ListAsItems(const char16_t* folder) {
+    std::vector<KvVesk2::WideText> names;
+    if (!KvVesk2::ListCertFiles(folder, names)) return nullptr;
+    KvVesk2::FileItemList items;
+    for (auto& name : names) {
+        FileItem* item = KvVesk2::CreateFileItemTakingName(name.get(), 0);
+        if (!item) return nullptr;
+        name.release();
+        items.Append(item);
+    }
+    return items.Release();
+}
+
+}  // namespace
+
 FileItem* CertFind(const char16_t* folder) {
     try {
-        return KvVesk2::CertFind(folder);
+        return ListAsItems(folder);
     } catch (...) {
         return nullptr;
     }
@@ -15,7 +37,7 @@ FileItem* CertFindA(const char* folder) {
     try {
         KvVesk2::NarrowArgument wide(folder);
         if (wide.failed()) return nullptr;
-        return KvVesk2::CertFind(wide.get());
+        return ListAsItems(wide.get());
     } catch (...) {
         return nullptr;
     }

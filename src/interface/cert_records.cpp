@@ -3,6 +3,7 @@
 // holds the list's reference to it.
 #include <new>
 
+#include "base/text_routines.h"
 #include "interface/export_guard.h"
 #include "interface/narrow_argument.h"
 #include "platform/memory.h"
@@ -13,7 +14,6 @@
 #include "spki/public_key.h"
 #include "spki/signature.h"
 #include "stores/cert_sequence.h"
-#include "stores/text_routines.h"
 #include "vesk2.h"
 
 static_assert(sizeof(Vesk2CertRecord) == 96, "the certificate record is 96 bytes");

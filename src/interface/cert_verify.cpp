@@ -25,26 +25,27 @@ std::uint32_t MakeBound(std::int64_t seconds, Vesk2Context* context, Ref<TimeSta
     return 0;
 }
 
-std::uint32_t VerifySequence(CertSequence* sequence, const char* tagText, std::int64_t notBefore,
+vesk2::Result VerifySequence(CertSequence* sequence, const char* tagText, std::int64_t notBefore,
                              std::int64_t notAfter) {
     Vesk2Context* context = sequence->Context();
     Ref<SExpression> tag;
     std::uint32_t result = ParsePlain(tag.Out(), tagText, "tag", context);
-    if (result != 0) return result;
+    if (result != 0) return vesk2::Result::FromCode(result);
     Ref<TimeStamp> start;
     Ref<TimeStamp> end;
-    if ((result = MakeBound(notBefore, context, &start)) != 0) return result;
-    if ((result = MakeBound(notAfter, context, &end)) != 0) return result;
+    if ((result = MakeBound(notBefore, context, &start)) != 0)
+        return vesk2::Result::FromCode(result);
+    if ((result = MakeBound(notAfter, context, &end)) != 0) return vesk2::Result::FromCode(result);
     return sequence->Verify(nullptr, tag.Get(), start.Get(), end.Get());
 }
 
-std::uint32_t VerifyFile(const char16_t* path, const char* tagText, std::int64_t notBefore,
+vesk2::Result VerifyFile(const char16_t* path, const char* tagText, std::int64_t notBefore,
                          std::int64_t notAfter) {
-    if (!path) return VESK2_ERR_PARAM_NULL;
+    if (!path) return vesk2::Result::Library(VESK2_ERR_PARAM_NULL);
     const std::uint32_t location = CheckCustomPath(path) ? kLocationExplicit : kLocationHome;
     Ref<CertSequence> sequence;
     std::uint32_t result = LoadCertFile(sequence.Out(), path, location, nullptr);
-    if (result != 0) return result;
+    if (result != 0) return vesk2::Result::FromCode(result);
     return VerifySequence(sequence.Get(), tagText, notBefore, notAfter);
 }
 
@@ -68,7 +69,7 @@ uint32_t Vesk2CertVerifyFileA(const char* path, const char* tag, int64_t notBefo
                               int64_t notAfter) {
     return KvVesk2::GuardCode([&] {
         KvVesk2::NarrowArgument wide(path);
-        if (wide.failed()) return std::uint32_t{VESK2_ERR_MEM_ALLOC};
+        if (wide.failed()) return vesk2::Result::Memory();
         return KvVesk2::VerifyFile(wide.get(), tag, notBefore, notAfter);
     });
 }

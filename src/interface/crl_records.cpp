@@ -12,6 +12,7 @@
 #include "sexp/time_stamp.h"
 #include "spki/cert.h"
 #include "stores/crl_sequence.h"
+#include "stores/store_file.h"
 #include "vesk2.h"
 
 static_assert(sizeof(Vesk2CrlRecord) == 40, "the revocation-list record is 40 bytes");
@@ -59,7 +60,7 @@ std::uint32_t MakeRecord(CrlSequence* sequence, Vesk2CrlRecord** out) {
 bool LoadStoreFile(CrlSequence* sequence, const char16_t* path, std::uint32_t location,
                    std::uint32_t* failure, KvBufferInt** reader) {
     sequence->SetStoreLocation(location);
-    const std::uint32_t result = sequence->SetStoreFile(path);
+    const std::uint32_t result = SetStoreFile(*sequence, path);
     if (result == VESK2_ERR_MEM_ALLOC) *failure = result;
     if (result != 0) return false;
     std::uint32_t code = 0;

@@ -1,29 +1,40 @@
-// Keeps exceptions from crossing an export: the body runs inside a handler
-// that turns running out of memory (the only exception the library's code
-// raises, from operator new) into the export's memory result. An allocation
-// that failed anywhere in the body also gives the memory result: a part
-// that could not be made (a list passed over, an entry not imported) must
-// not decide the outcome.
+// The export boundary: the one place where a result of the library becomes
+// the unsigned code an export returns, and where running out of memory is
+// settled. The body runs inside a handler, so no exception crosses an
+// export: operator new's std::bad_alloc gives the memory code (through
+// vesk2::CatchExhaustion), anything else too. An allocation that failed
+// anywhere in the body also gives the memory code, whatever the body
+// returned: a part that could not be made (a list passed over, an entry not
+// imported) must not decide the outcome. docs/errors.md has the model.
 #pragma once
 
 #include <cstdint>
-#include <new>
 
 #include "platform/memory.h"
+#include "platform/result.h"
 #include "vesk2.h"
 
 namespace KvVesk2 {
 
+// The unsigned code of a result, as callers see it: a library code, a
+// binding failure (126, 127) and a crypto code unchanged, an engine code as
+// the two's complement of its negative value (or 16386).
+constexpr std::uint32_t ExportCode(vesk2::Result result) {
+    return result.Code();
+}
+
+// The body returns a vesk2::Result or an unsigned code of the library.
 template <class Body>
 std::uint32_t GuardCode(Body&& body) noexcept {
     const std::uint64_t failures = vesk2::MemFailuresOnThread();
-    std::uint32_t result;
+    vesk2::Result result;
     try {
-        result = body();
+        result = vesk2::CatchExhaustion(body);
     } catch (...) {
-        return VESK2_ERR_MEM_ALLOC;
+        result = vesk2::Result::Memory();
     }
-    return vesk2::MemFailuresOnThread() != failures ? std::uint32_t{VESK2_ERR_MEM_ALLOC} : result;
+    if (vesk2::MemFailuresOnThread() != failures) result = vesk2::Result::Memory();
+    return ExportCode(result);
 }
 
 // For exports without a result code: the failure is dropped.

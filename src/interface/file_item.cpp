@@ -1,7 +1,7 @@
 #include "interface/file_item.h"
 
+#include "base/text_routines.h"
 #include "platform/memory.h"
-#include "stores/text_routines.h"
 
 namespace KvVesk2 {
 namespace {

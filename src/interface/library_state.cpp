@@ -1,11 +1,10 @@
 // The exports over the library's process-wide state: the library context,
 // the binding of the crypto module and the telemetry record.
-#include <new>
-
+#include "base/telemetry.h"
 #include "crypto/guarded_load.h"
 #include "crypto/tessl.h"
+#include "interface/export_guard.h"
 #include "platform/memory.h"
-#include "stores/telemetry.h"
 #include "vesk2.h"
 
 uint32_t Vesk2Init(Vesk2Context** out, uint64_t cryptoHandle) {
@@ -19,17 +18,16 @@ uint32_t Vesk2Init(Vesk2Context** out, uint64_t cryptoHandle) {
     // The registry locations in the order of their selectors; the first try
     // that finds the module and its entry (or fails otherwise) ends the
     // binding.
-    for (std::uint32_t selector : {100u, 0u, 1400u}) {
-        try {
+    const vesk2::Result bound = vesk2::CatchExhaustion([]() -> vesk2::Result {
+        for (std::uint32_t selector : {100u, 0u, 1400u}) {
             std::uint32_t status = KvVesk2::GuardedLoad(selector, &TESSLDelayLoadInit, nullptr);
             if (status != KvVesk2::kLoadModuleMissing && status != KvVesk2::kLoadEntryMissing) {
-                return VESK2_SUCCESS;
+                return vesk2::kOk;
             }
-        } catch (const std::bad_alloc&) {
-            return VESK2_ERR_MEM_ALLOC;
         }
-    }
-    return VESK2_ERR_MODULE_NOT_FOUND;
+        return vesk2::Result::Binding(VESK2_ERR_MODULE_NOT_FOUND);
+    });
+    return KvVesk2::ExportCode(bound);
 }
 
 uint32_t Vesk2FreeContext(Vesk2Context* context) {

@@ -2,37 +2,39 @@
 #include <memory>
 #include <new>
 
+#include "base/telemetry.h"
 #include "interface/export_guard.h"
 #include "interface/narrow_argument.h"
+#include "interface/outcome_lists.h"
 #include "logging/log.h"
 #include "manifest/manifest.h"
 #include "manifest/verify_progress.h"
 #include "sexp/kv_buffer.h"
-#include "stores/telemetry.h"
 
 using namespace KvVesk2;
 using KVsysutil::KvBufferInt;
 
 namespace {
 
-std::uint32_t Compare(Vesk2ManifestContext* context, const char16_t* manifest) {
+vesk2::Result Compare(Vesk2ManifestContext* context, const char16_t* manifest) {
     KvBufferInt* first = nullptr;
-    std::uint32_t r = Manifest::ReadManifest(context, 0, 0, 0, &first);
+    vesk2::Result r = Manifest::ReadManifest(context, 0, 0, 0, &first);
     std::unique_ptr<KvBufferInt> firstHolder(first);
-    if (r != 0) return r;
+    if (!r.ok()) return r;
 
     // The second manifest is read through a context of its own; its tag is
     // never used by a read without authorization.
     auto second = std::make_unique<Vesk2ManifestContext>();
     second->library = context->library;
-    r = InitManifestContext(second.get(), context->folderPath.get(), manifest, "(null)");
-    if (r != 0) return r;
+    r = vesk2::Result::FromCode(
+        InitManifestContext(second.get(), context->folderPath.get(), manifest, "(null)"));
+    if (!r.ok()) return r;
     KvBufferInt* other = nullptr;
     r = Manifest::ReadManifest(second.get(), 0, 0, 0, &other);
     std::unique_ptr<KvBufferInt> otherHolder(other);
     second.reset();
-    if (r != 0) return r;
-    return CompareBodies(context, first, other);
+    if (!r.ok()) return r;
+    return vesk2::Result::FromCode(CompareFolders(context, first, other));
 }
 
 }  // namespace
@@ -47,8 +49,7 @@ uint32_t VerifyManifest(Vesk2ManifestContext* context, int64_t notBefore, int64_
     progress.callback = context->progressCallback;
     progress.user = context->progressUser;
     ProgressScope scope(&progress);
-    std::uint32_t r =
-        GuardCode([&] { return Manifest::VerifyManifest(context, notBefore, notAfter); });
+    std::uint32_t r = GuardCode([&] { return VerifyManifestFolder(context, notBefore, notAfter); });
     kv_orn_log_write(5, u"%s: Verification status: %hs", kFunction, context->statusText.c_str());
     TelemetryAppend(context->statusText);
     kv_orn_log_write(5, u"%s: Vesk telemetry entries after last verification: %hs", kFunction,
@@ -63,9 +64,9 @@ uint32_t CompareManifest(Vesk2ManifestContext* context, const char16_t* manifest
 
 uint32_t CompareManifestA(Vesk2ManifestContext* context, const char* manifest) {
     if (!context || !manifest) return VESK2_ERR_INVALID_PARAM;
-    return GuardCode([&]() -> std::uint32_t {
+    return GuardCode([&] {
         NarrowArgument wide(manifest);
-        if (wide.failed()) return VESK2_ERR_MEM_ALLOC;
+        if (wide.failed()) return vesk2::Result::Memory();
         return Compare(context, wide.get());
     });
 }

@@ -4,7 +4,7 @@
 // that was null.
 #pragma once
 
-#include "stores/text_routines.h"
+#include "base/text_routines.h"
 
 namespace KvVesk2 {
 

@@ -4,23 +4,23 @@
 #include <atomic>
 #include <new>
 
+#include "logging/file_logger.h"
 #include "logging/log.h"
-#include "logging/logger_win.h"
 #include "platform/last_error.h"
 #include "platform/once_guard.h"
 
 namespace {
 
-using KvOrnLogging::LoggerWin;
+using KvOrnLogging::FileLogger;
 
 vesk2::OnceGuard g_made;
-alignas(LoggerWin) unsigned char g_storage[sizeof(LoggerWin)];
-std::atomic<LoggerWin*> g_logger{nullptr};
+alignas(FileLogger) unsigned char g_storage[sizeof(FileLogger)];
+std::atomic<FileLogger*> g_logger{nullptr};
 std::atomic<bool> g_shutDown{false};
 
-LoggerWin* ProcessLogger() {
+FileLogger* ProcessLogger() {
     if (g_shutDown.load(std::memory_order_acquire)) return nullptr;
-    g_made.Run([] { g_logger.store(new (g_storage) LoggerWin(), std::memory_order_release); });
+    g_made.Run([] { g_logger.store(new (g_storage) FileLogger(), std::memory_order_release); });
     return g_logger.load(std::memory_order_acquire);
 }
 
@@ -29,18 +29,18 @@ LoggerWin* ProcessLogger() {
 void kv_orn_log_init(const char16_t* component, const char16_t* name, std::uint32_t level,
                      std::uint32_t options) {
     vesk2::LastErrorKeeper keep;
-    if (LoggerWin* logger = ProcessLogger()) logger->Init(component, name, level, options);
+    if (FileLogger* logger = ProcessLogger()) logger->Init(component, name, level, options);
 }
 
 void kv_orn_log_init_a(const char* component, const char* name, std::uint32_t level,
                        std::uint32_t options) {
     vesk2::LastErrorKeeper keep;
-    if (LoggerWin* logger = ProcessLogger()) logger->InitA(component, name, level, options);
+    if (FileLogger* logger = ProcessLogger()) logger->InitA(component, name, level, options);
 }
 
 void kv_orn_log_write(int level, const char16_t* format, ...) {
     vesk2::LastErrorKeeper keep;
-    LoggerWin* logger = ProcessLogger();
+    FileLogger* logger = ProcessLogger();
     if (!logger || logger->IsFiltered(level)) return;
     std::va_list args;
     va_start(args, format);
@@ -50,28 +50,28 @@ void kv_orn_log_write(int level, const char16_t* format, ...) {
 
 void kv_orn_log_write_va(int level, const char* format, std::va_list args) {
     vesk2::LastErrorKeeper keep;
-    if (LoggerWin* logger = ProcessLogger()) logger->WriteVA(level, format, args);
+    if (FileLogger* logger = ProcessLogger()) logger->WriteVA(level, format, args);
 }
 
 bool kv_orn_log_is_enabled(int level) {
     vesk2::LastErrorKeeper keep;
-    LoggerWin* logger = ProcessLogger();
+    FileLogger* logger = ProcessLogger();
     return logger && logger->IsEnabled(level);
 }
 
 void kv_orn_log_close() {
     vesk2::LastErrorKeeper keep;
-    if (LoggerWin* logger = ProcessLogger()) logger->Close();
+    if (FileLogger* logger = ProcessLogger()) logger->Close();
 }
 
 void kv_orn_log_flush() {
     vesk2::LastErrorKeeper keep;
-    if (LoggerWin* logger = ProcessLogger()) logger->Flush();
+    if (FileLogger* logger = ProcessLogger()) logger->Flush();
 }
 
 void kv_orn_log_shutdown() {
     vesk2::LastErrorKeeper keep;
     if (g_shutDown.exchange(true)) return;
     if (!g_made.Done()) return;
-    if (LoggerWin* logger = g_logger.exchange(nullptr)) logger->~LoggerWin();
+    if (FileLogger* logger = g_logger.exchange(nullptr)) logger->~FileLogger();
 }

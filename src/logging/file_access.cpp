@@ -61,13 +61,13 @@ FileAccess::FileAccess(const char16_t* component, const char16_t* name, FileLowL
 
 FileAccess::~FileAccess() = default;
 
-void FileAccess::OpenLogMutex(const std::u16string& name, bool /*perUser*/) {
-    // Both descriptors of the platform (the restricted one for a
-    // machine-wide log, the user's default otherwise) come to the same
-    // here: the mutex object is private to its owner.
+void FileAccess::OpenLogMutex(const std::u16string& name, bool perUser) {
+    // A machine-wide log's mutex is for the system and administrators only;
+    // a per-user log's has the user's default. (On Linux both come to the
+    // same: the mutex object is private to its owner.)
     auto mutex = std::make_unique<vesk2::NamedMutex>();
     int error = 0;
-    if (!mutex->Open(name, &error)) {
+    if (!mutex->Open(name, &error, perUser ? nullptr : kRestrictedSddl)) {
         // An object of another user may go away: then the mutex is made
         // afresh. One that never got ready stays unusable.
         if (!mutexRefused_) {

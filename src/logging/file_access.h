@@ -34,23 +34,23 @@ class FileAccess {
     // `utils`.
     FileAccess(const char16_t* component, const char16_t* name, FileLowLevel* file,
                FileUtils* utils, std::uint32_t options);
-    virtual ~FileAccess();
+    ~FileAccess();
     FileAccess(const FileAccess&) = delete;
     FileAccess& operator=(const FileAccess&) = delete;
 
     // Appends the bytes under the mutex, rotating first when the file has
     // grown beyond its maximum. Failures drop the bytes.
-    virtual void Write(const void* bytes, std::uint32_t length);
-    virtual void Flush();
-    virtual bool Rotate();
-    virtual bool EnsureOpen();
-    virtual bool NeedsRotation();
-    virtual void RemoveFile(const char16_t* path);
+    void Write(const void* bytes, std::uint32_t length);
+    void Flush();
+    bool Rotate();
+    bool EnsureOpen();
+    bool NeedsRotation();
+    void RemoveFile(const char16_t* path);
     // The first free name "path__delete_N" for N from 1 (the 99th is taken
     // even when it exists).
-    virtual std::u16string MakeDeleteName(const char16_t* path);
-    virtual bool EnsureDirectory();
-    virtual void OpenLogMutex(const std::u16string& name, bool perUser);
+    std::u16string MakeDeleteName(const char16_t* path);
+    bool EnsureDirectory();
+    void OpenLogMutex(const std::u16string& name, bool perUser);
 
     // For the logger's tests.
     const std::u16string& Path() const { return path_; }

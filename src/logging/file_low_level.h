@@ -11,25 +11,25 @@ namespace KvOrnLogging {
 class FileLowLevel {
   public:
     FileLowLevel() = default;
-    virtual ~FileLowLevel();
+    ~FileLowLevel();
     FileLowLevel(const FileLowLevel&) = delete;
     FileLowLevel& operator=(const FileLowLevel&) = delete;
 
     // False when already open. Otherwise opens the file for writing,
     // creating it with `security` (may be null) when it does not exist, and
     // prepares it; on failure it is closed again.
-    virtual bool Open(const char16_t* path, const vesk2::SecurityModes* security);
-    virtual void Close();
+    bool Open(const char16_t* path, const vesk2::SecurityModes* security);
+    void Close();
     // Writes at the current position and adds what was written to the size;
     // false only when the file is closed.
-    virtual bool Write(const void* bytes, std::uint32_t length);
-    virtual std::uint64_t Size();
+    bool Write(const void* bytes, std::uint32_t length);
+    std::uint64_t Size();
     // Moves to the end, taking in what other processes appended.
-    virtual bool SeekToEnd();
-    virtual void Flush();
-    virtual bool IsOpen();
+    bool SeekToEnd();
+    void Flush();
+    bool IsOpen();
     // SeekToEnd, and a new (empty) file gets the UTF-16LE byte-order mark.
-    virtual bool Prepare();
+    bool Prepare();
 
   private:
     std::uint64_t size_ = 0;

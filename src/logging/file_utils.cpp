@@ -7,19 +7,16 @@
 
 namespace KvOrnLogging {
 
-FileUtils::~FileUtils() = default;
-FileUtilsWin32::~FileUtilsWin32() = default;
-
-bool FileUtilsWin32::FileExists(const char16_t* path) {
+bool FileUtils::FileExists(const char16_t* path) {
     return vesk2::os::FileExists(path);
 }
 
-bool FileUtilsWin32::FileDelete(const char16_t* path) {
+bool FileUtils::FileDelete(const char16_t* path) {
     int error = 0;
     return vesk2::os::DeleteFile(path, &error);
 }
 
-bool FileUtilsWin32::FileRename(const char16_t* from, const char16_t* to) {
+bool FileUtils::FileRename(const char16_t* from, const char16_t* to) {
     int error = 0;
     if (vesk2::os::RenameFile(from, to, &error)) return true;
     DebugPrint(
@@ -29,8 +26,7 @@ bool FileUtilsWin32::FileRename(const char16_t* from, const char16_t* to) {
     return false;
 }
 
-bool FileUtilsWin32::CreateDirectoryTree(const char16_t* path,
-                                         const vesk2::SecurityModes* security) {
+bool FileUtils::CreateDirectoryTree(const char16_t* path, const vesk2::SecurityModes* security) {
     if (IsDirectory(path)) return true;
     std::u16string folder(path);
     std::size_t sep = folder.find_last_of(u"\\/");
@@ -42,7 +38,7 @@ bool FileUtilsWin32::CreateDirectoryTree(const char16_t* path,
     return vesk2::os::CreateFolder(path, security, &error) || IsDirectory(path);
 }
 
-bool FileUtilsWin32::IsDirectory(const char16_t* path) {
+bool FileUtils::IsDirectory(const char16_t* path) {
     return vesk2::os::IsDirectory(path);
 }
 

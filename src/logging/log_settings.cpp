@@ -1,6 +1,7 @@
 #include "logging/log_settings.h"
 
 #include "platform/known_folders.h"
+#include "platform/path_separator.h"
 #include "platform/registry.h"
 
 namespace KvOrnLogging {
@@ -81,17 +82,18 @@ bool FindLogRoot(bool perUser, bool lowIntegrity, std::u16string* root) {
     }
     if (!found) return false;
     for (char16_t& c : *root) {
-        if (c == u'\\') c = u'/';
+        if (c == vesk2::kOtherSeparator) c = vesk2::kPathSeparator;
     }
-    while (root->size() > 1 && root->back() == u'/') root->pop_back();
+    while (root->size() > 1 && root->back() == vesk2::kPathSeparator) root->pop_back();
     return true;
 }
 
 bool MakeLogPath(const std::u16string& root, const char16_t* component, const char16_t* name,
                  std::u16string* path, std::u16string* kavrinFolder) {
-    std::u16string folder = root + u"/Kavrin";
+    const std::u16string sep(1, vesk2::kPathSeparator);
+    std::u16string folder = root + sep + u"Kavrin";
     if (folder.size() >= kMaxText) return false;
-    std::u16string full = folder + u"/Log/" + component + u"/" + name + u".log";
+    std::u16string full = folder + sep + u"Log" + sep + component + sep + name + u".log";
     if (full.size() >= kMaxPath) return false;
     *path = std::move(full);
     *kavrinFolder = std::move(folder);

@@ -16,7 +16,8 @@ inline constexpr std::uint32_t kSettingAbsent = 0xFFFFFFFF;
 std::uint32_t ReadLogSetting(const char16_t* value, const char16_t* component, const char16_t* name,
                              std::uint32_t fallback);
 
-// The root folder of the log tree, '/' separated; false when none is found.
+// The root folder of the log tree, separated with the system's separator
+// (platform/path_separator.h); false when none is found.
 // Per-user: HKCU RootPath, HKCU Shell Folders "Local AppData",
 // %LOCALAPPDATA%. Machine-wide: HKLM RootPath, HKLM Shell Folders
 // "Common AppData", %ProgramData%.

@@ -19,12 +19,12 @@ class Logger {
     virtual void Flush() = 0;
     virtual void WriteV(int level, const char16_t* format, std::va_list args) = 0;
     virtual void WriteVA(int level, const char* format, std::va_list args) = 0;
-    virtual bool IsEnabled(int level);
-    virtual bool IsFiltered(int level);
-    virtual const char16_t* LevelMark(int level);
-    virtual int BannerLevel(std::uint32_t options);
-    virtual void WriteA(int level, const char* format, ...);
-    virtual void Write(int level, const char16_t* format, ...);
+    bool IsEnabled(int level);
+    bool IsFiltered(int level);
+    const char16_t* LevelMark(int level);
+    int BannerLevel(std::uint32_t options);
+    void WriteA(int level, const char* format, ...);
+    void Write(int level, const char16_t* format, ...);
 
     std::int32_t Threshold() const { return threshold_.load(std::memory_order_relaxed); }
 

@@ -2,8 +2,8 @@
 #include <cstring>
 #include <new>
 
+#include "base/path_routines.h"
 #include "manifest/body_checks.h"
-#include "stores/path_routines.h"
 
 namespace KvVesk2 {
 namespace {

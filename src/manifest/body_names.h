@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "stores/text_routines.h"
+#include "base/text_routines.h"
 
 namespace KvVesk2 {
 

@@ -12,9 +12,9 @@
 #include <memory>
 #include <vector>
 
+#include "base/text_routines.h"
 #include "manifest/body_names.h"
 #include "manifest/name_pool.h"
-#include "stores/text_routines.h"
 #include "vesk2.h"
 
 namespace KVsysutil {

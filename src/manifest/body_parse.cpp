@@ -4,10 +4,10 @@
 #include <cstring>
 #include <new>
 
+#include "base/path_routines.h"
 #include "manifest/body_object.h"
 #include "sexp/byte_string.h"
 #include "sexp/kv_buffer.h"
-#include "stores/path_routines.h"
 
 using KVsysutil::KvBufferInt;
 

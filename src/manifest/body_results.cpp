@@ -2,8 +2,7 @@
 
 #include <new>
 
-#include "interface/file_item.h"
-#include "stores/path_routines.h"
+#include "base/path_routines.h"
 
 namespace KvVesk2 {
 
@@ -39,35 +38,6 @@ std::uint32_t AggregateCode(const BodyResults& results, std::size_t from, std::s
     if (seen & kStatusMissing) return VESK2_ERR_FILE_NOT_FOUND;
     if (seen & kStatusExtra) return VESK2_ERR_EXTRA_FILES;
     return 0;
-}
-
-std::uint32_t CollectResults(BodyResults& results, FileItem** valid, FileItem** invalid,
-                             FileItem** missing, FileItem** extra) {
-    for (auto& record : results) {
-        FileItem** list = nullptr;
-        switch (record.status) {
-            case kStatusValid:
-                list = valid;
-                break;
-            case kStatusInvalid:
-                list = invalid;
-                break;
-            case kStatusMissing:
-                list = missing;
-                break;
-            case kStatusExtra:
-                list = extra;
-                break;
-            default:
-                continue;
-        }
-        FileItem* item = CreateFileItemTakingName(record.name.get(), record.isDirectory);
-        if (!item) throw std::bad_alloc();
-        record.name.release();
-        item->next = *list;
-        *list = item;
-    }
-    return AggregateCode(results);
 }
 
 }  // namespace KvVesk2

@@ -1,5 +1,6 @@
 // The outcomes of a folder check: one record per entry, in the order the
-// entries are checked, turned into the caller's four lists at the end.
+// entries are checked. They are handed up as they are; the exports turn them
+// into the caller's four lists (interface/outcome_lists.h).
 #pragma once
 
 #include <cstddef>
@@ -31,11 +32,5 @@ std::uint32_t RecordTree(BodyResults& results, std::uint32_t status, const BodyD
 // any is missing, else 74 when any is extra, else 0.
 std::uint32_t AggregateCode(const BodyResults& results, std::size_t from = 0,
                             std::size_t to = SIZE_MAX);
-
-// Puts one FileItem per record (the item takes the record's path) at the
-// head of the list of its status, so each list holds its items in the
-// reverse order of checking. Returns the aggregate code of all records.
-std::uint32_t CollectResults(BodyResults& results, FileItem** valid, FileItem** invalid,
-                             FileItem** missing, FileItem** extra);
 
 }  // namespace KvVesk2

@@ -4,12 +4,12 @@
 #include <new>
 #include <string>
 
+#include "base/dir_list.h"
+#include "base/path_routines.h"
 #include "logging/log.h"
 #include "manifest/body_checks.h"
 #include "manifest/digest_workers.h"
 #include "manifest/verify_progress.h"
-#include "stores/dir_list.h"
-#include "stores/path_routines.h"
 
 namespace KvVesk2 {
 namespace {

@@ -3,7 +3,9 @@
 
 #include <cstdint>
 
+#include "manifest/body_results.h"
 #include "manifest/manifest_context.h"
+#include "platform/result.h"
 
 namespace KVsysutil {
 class KvBufferInt;
@@ -19,20 +21,20 @@ class Manifest {
     // given); then the content hash. On success *body holds the unparsed
     // body (the caller's) and the context's version list, type list, time of
     // signing and status text are replaced.
-    static std::uint32_t ReadManifest(Vesk2ManifestContext* context, int fullCheck,
+    static vesk2::Result ReadManifest(Vesk2ManifestContext* context, int fullCheck,
                                       std::int64_t notBefore, std::int64_t notAfter,
                                       KVsysutil::KvBufferInt** body);
-    // Reads the manifest and verifies the folder against its body, filling
-    // the context's four outcome lists.
-    static std::uint32_t VerifyManifest(Vesk2ManifestContext* context, std::int64_t notBefore,
-                                        std::int64_t notAfter);
-    // Verifies `folder` against a body.
+    // Verifies `folder` against a body, recording one outcome per entry in
+    // `results`, in the order of checking. The aggregate code of the records
+    // (22, 5, 74 or 0), or the code that ends the verification without
+    // outcomes; 38 for a null argument. Throws std::bad_alloc when memory
+    // runs out.
     static std::uint32_t Verify(Vesk2ManifestContext* context, KVsysutil::KvBufferInt* body,
-                                const char16_t* folder);
+                                const char16_t* folder, BodyResults& results);
 };
 
-// Compares two bodies, putting the outcomes in front of the context's lists.
+// Compares two bodies, recording the outcomes in `results` like Verify.
 std::uint32_t CompareBodies(Vesk2ManifestContext* context, KVsysutil::KvBufferInt* first,
-                            KVsysutil::KvBufferInt* second);
+                            KVsysutil::KvBufferInt* second, BodyResults& results);
 
 }  // namespace KvVesk2

@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <string>
 
+#include "base/text_routines.h"
 #include "sexp/ref.h"
 #include "sexp/s_expression.h"
 #include "sexp/time_stamp.h"
-#include "stores/text_routines.h"
 #include "vesk2.h"
 
 // More threads than this are taken as this many.

@@ -13,10 +13,12 @@
 #include <new>
 #include <string>
 
+#include "base/statistics_text.h"
 #include "crypto/tessl.h"
 #include "logging/log.h"
 #include "manifest/manifest.h"
 #include "platform/memory.h"
+#include "platform/result.h"
 #include "sexp/kv_buffer.h"
 #include "sexp/ref.h"
 #include "sexp/time_stamp.h"
@@ -29,7 +31,6 @@
 #include "stores/crl_sequence.h"
 #include "stores/reduction.h"
 #include "stores/revocation_check.h"
-#include "stores/statistics_text.h"
 
 using KVsysutil::KvBufferInt;
 
@@ -49,7 +50,7 @@ class ManifestRead {
     ManifestRead(Vesk2ManifestContext* context, KvBufferInt* file)
         : context_(context), library_(context->library), file_(file) {}
 
-    std::uint32_t Run(bool fullCheck, std::int64_t notBefore, std::int64_t notAfter,
+    vesk2::Result Run(bool fullCheck, std::int64_t notBefore, std::int64_t notAfter,
                       KvBufferInt** body);
     std::string& Entry() { return entry_; }
 
@@ -57,7 +58,7 @@ class ManifestRead {
     std::uint32_t ReadHeader();
     std::uint32_t ReadChain();
     std::uint32_t SkipRevocationLists();
-    std::uint32_t Authorize(std::int64_t notBefore, std::int64_t notAfter);
+    vesk2::Result Authorize(std::int64_t notBefore, std::int64_t notAfter);
     std::uint32_t BuildValidity(std::int64_t notBefore, std::int64_t notAfter,
                                 Ref<TimeStamp>* start, Ref<TimeStamp>* end);
     std::uint32_t ReadCertificate(bool first);
@@ -206,16 +207,16 @@ std::uint32_t PropagatingCopy(const Cert* source, Ref<Cert>* copy) {
     return 0;
 }
 
-std::uint32_t ManifestRead::Authorize(std::int64_t notBefore, std::int64_t notAfter) {
+vesk2::Result ManifestRead::Authorize(std::int64_t notBefore, std::int64_t notAfter) {
     Ref<TimeStamp> start, end;
     std::uint32_t r = BuildValidity(notBefore, notAfter, &start, &end);
-    if (r != 0) return r;
+    if (r != 0) return vesk2::Result::FromCode(r);
 
     Log(u"%s: Importing acl entries from acl store.");
     std::string aclText;
     Ref<SExpression> acl;
     r = AclEntry::Import(acl.Out(), library_, &aclText, context_->extraAclFolder.get());
-    if (r != 0) return r;
+    if (r != 0) return vesk2::Result::FromCode(r);
     entry_ += aclText;
     kv_orn_log_write(5, u"%s: ACL Entries statistic : %hs\n", kFunction, aclText.c_str());
 
@@ -227,34 +228,36 @@ std::uint32_t ManifestRead::Authorize(std::int64_t notBefore, std::int64_t notAf
     kv_orn_log_write(5, u"%s: CRL Entries statistic : %hs\n", kFunction, crlText.c_str());
     start.Reset();
     end.Reset();
-    if (r != 0) return r;
+    if (r != 0) return vesk2::Result::FromCode(r);
 
     // The chain from the certificates that are left: the one in the place
     // of the signing certificate must certify the object certificate's
     // issuer.
     Ref<SExpression> chain;
-    if ((r = SExpression::CreateNamed(chain.Out(), "sequence", library_)) != 0) return r;
+    if ((r = SExpression::CreateNamed(chain.Out(), "sequence", library_)) != 0)
+        return vesk2::Result::FromCode(r);
     ChildNode* head = sequence_->FirstNode();
     std::size_t position = 0;
     for (ChildNode* node = head ? head->next : nullptr; node; node = node->next, ++position) {
         auto* cert = static_cast<Cert*>(node->element);
         if (position != 1) {
-            if ((r = AppendShared(chain.Get(), cert)) != 0) return r;
+            if ((r = AppendShared(chain.Get(), cert)) != 0) return vesk2::Result::FromCode(r);
             continue;
         }
-        if (!cert->GetSubject()->Equals(objectCert_->Issuer())) return VESK2_ERR_SIGNING_CERT_ORDER;
+        if (!cert->GetSubject()->Equals(objectCert_->Issuer()))
+            return vesk2::Result::Library(VESK2_ERR_SIGNING_CERT_ORDER);
         Ref<Cert> copy;
-        if ((r = PropagatingCopy(cert, &copy)) != 0) return r;
-        if ((r = AppendOwned(chain.Get(), copy.Detach())) != 0) return r;
+        if ((r = PropagatingCopy(cert, &copy)) != 0) return vesk2::Result::FromCode(r);
+        if ((r = AppendOwned(chain.Get(), copy.Detach())) != 0) return vesk2::Result::FromCode(r);
     }
 
     Log(u"%s: Verifying ReductA");
-    std::int32_t granted =
-        Verify::ReductA(library_, acl.Get(), chain.Get(), objectCert_->GetSubject(),
-                        context_->requestedTag.Get(), validity_.Get());
-    if (granted != 0) return static_cast<std::uint32_t>(granted);
+    const vesk2::Result granted =
+        CheckAuthorization(library_, acl.Get(), chain.Get(), objectCert_->GetSubject(),
+                           context_->requestedTag.Get(), validity_.Get());
+    if (!granted.ok()) return granted;
     validity_.Reset();
-    return 0;
+    return vesk2::kOk;
 }
 
 std::uint32_t ManifestRead::CheckContentHash(const std::uint8_t* bodyBytes, std::int32_t length) {
@@ -283,48 +286,51 @@ std::uint32_t ManifestRead::CheckContentHash(const std::uint8_t* bodyBytes, std:
     return 0;
 }
 
-std::uint32_t ManifestRead::Run(bool fullCheck, std::int64_t notBefore, std::int64_t notAfter,
+vesk2::Result ManifestRead::Run(bool fullCheck, std::int64_t notBefore, std::int64_t notAfter,
                                 KvBufferInt** body) {
+    using vesk2::Result;
     std::uint32_t r = ReadHeader();
     if (r == 0) r = ReadChain();
-    if (r == 0) r = fullCheck ? Authorize(notBefore, notAfter) : SkipRevocationLists();
-    if (r != 0) return r;
+    if (r != 0) return Result::FromCode(r);
+    const Result proven =
+        fullCheck ? Authorize(notBefore, notAfter) : Result::FromCode(SkipRevocationLists());
+    if (!proven.ok()) return proven;
 
     // The body runs from here to the manifest's closing parenthesis, which
     // must be the file's last byte: checked before anything is hashed, so
     // that trailing bytes are reported as such.
     const std::int32_t size = file_->Size();
-    if (size == 0 || file_->Data()[size - 1] != ')') return VESK2_ERR_INVALID_DATA;
+    if (size == 0 || file_->Data()[size - 1] != ')') return Result::Library(VESK2_ERR_INVALID_DATA);
     const std::int32_t length = file_->Remaining() - 1;
     // Nothing left for a body (the file ends with the revocation section).
-    if (length <= 0) return VESK2_ERR_FILE_OPEN;
+    if (length <= 0) return Result::Library(VESK2_ERR_FILE_OPEN);
     // The body bytes are hashed where they lie in the loaded file, and the
     // body buffer takes them over from it instead of a copy: the file's
     // buffer is done with once its last byte is matched.
     const std::int32_t start = file_->Position();
     Log(u"%s: compute manifest hash");
-    if ((r = CheckContentHash(file_->Data() + start, length)) != 0) return r;
+    if ((r = CheckContentHash(file_->Data() + start, length)) != 0) return Result::FromCode(r);
 
     file_->Seek(length, KvBufferInt::kFromCurrent);
-    if ((r = MatchText(file_, ")")) != 0) return r;
+    if ((r = MatchText(file_, ")")) != 0) return Result::FromCode(r);
     if (body) {
         body_ = std::make_unique<KvBufferInt>();
         if (body_->TakeSpan(*file_, start, length) != 0) {
             Log(u"%s: Cannot parse body of manifest file.");
-            return VESK2_ERR_FILE_OPEN;
+            return Result::Library(VESK2_ERR_FILE_OPEN);
         }
         *body = body_.release();
     }
-    return 0;
+    return vesk2::kOk;
 }
 
 }  // namespace
 
-std::uint32_t Manifest::ReadManifest(Vesk2ManifestContext* context, int fullCheck,
+vesk2::Result Manifest::ReadManifest(Vesk2ManifestContext* context, int fullCheck,
                                      std::int64_t notBefore, std::int64_t notAfter,
                                      KvBufferInt** body) {
     if (body) *body = nullptr;
-    if (!context || !context->manifestPath) return VESK2_ERR_PARAM_NULL;
+    if (!context || !context->manifestPath) return vesk2::Result::Library(VESK2_ERR_PARAM_NULL);
     const char16_t* path = context->manifestPath.get();
     std::uint32_t loadCode = 0;
     std::unique_ptr<KvBufferInt> file(
@@ -333,13 +339,14 @@ std::uint32_t Manifest::ReadManifest(Vesk2ManifestContext* context, int fullChec
         kv_orn_log_write(5, u"%s: Manifest file reading failure: %s, result=%d, errno=%d",
                          kFunction, path, int(loadCode), errno);
         errno = 0;
-        return VESK2_ERR_OPEN_MANIFEST_FILE;
+        return vesk2::Result::Library(VESK2_ERR_OPEN_MANIFEST_FILE);
     }
     kv_orn_log_write(5, u"%s: Manifest file: %s", kFunction, path);
 
-    std::uint32_t r = 0;
     ManifestRead read(context, file.get());
-    try {
+    // Caught here and not only at the export: the status text records the
+    // read also when memory runs out.
+    const vesk2::Result r = vesk2::CatchExhaustion([&] {
         std::uint8_t digest[32];
         std::uint32_t length = sizeof digest;
         const std::uint64_t* crypto = context->library ? &context->library->cryptoHandle : nullptr;
@@ -347,20 +354,19 @@ std::uint32_t Manifest::ReadManifest(Vesk2ManifestContext* context, int fullChec
         // the bytes that are verified.
         if (LoadedFileDigest(file->Data(), std::size_t(file->Size()), digest, crypto) == 0)
             AppendDigestHead(read.Entry(), digest, length);
-        r = read.Run(fullCheck != 0, notBefore, notAfter, body);
-    } catch (const std::bad_alloc&) {
-        r = VESK2_ERR_MEM_ALLOC;
-    }
+        return read.Run(fullCheck != 0, notBefore, notAfter, body);
+    });
     std::string& entry = read.Entry();
-    if (r == 0) {
+    if (r.ok()) {
         AppendVerificationEnd(entry, 0);
         context->statusText.swap(entry);
         Log(u"%s: Reading/parsing manifest finished successfully.");
-        return 0;
+        return r;
     }
+    // The log and the status text show the code as callers see it.
     kv_orn_log_write(5, u"%s: Reading/parsing manifest file failed: %ls", kFunction,
-                     Vesk2ErrorMessage(static_cast<std::int32_t>(r)));
-    AppendVerificationEnd(entry, r);
+                     Vesk2ErrorMessage(r.value()));
+    AppendVerificationEnd(entry, r.Code());
     context->statusText.swap(entry);
     return r;
 }

@@ -1,14 +1,14 @@
-// Verifying a folder against its manifest, and comparing two manifests'
+// Verifying a folder against a manifest's body, and comparing two manifests'
 // bodies, over a manifest context.
 #include <cstdio>
 #include <memory>
 #include <new>
 
+#include "base/path_routines.h"
 #include "logging/log.h"
 #include "manifest/body_checks.h"
 #include "manifest/manifest.h"
 #include "sexp/kv_buffer.h"
-#include "stores/path_routines.h"
 
 using KVsysutil::KvBufferInt;
 
@@ -85,72 +85,27 @@ std::uint32_t CheckTree(Vesk2ManifestContext* context, KvBufferInt* body, const 
     return 0;
 }
 
-std::uint32_t VerifyTree(Vesk2ManifestContext* context, KvBufferInt* body, const char16_t* folder) {
-    BodyResults results;
+}  // namespace
+
+std::uint32_t Manifest::Verify(Vesk2ManifestContext* context, KvBufferInt* body,
+                               const char16_t* folder, BodyResults& results) {
+    if (!context || !body || !folder) return VESK2_ERR_PARAM_NULL;
     std::uint32_t r = CheckTree(context, body, folder, results);
     if (r != 0) return r;
-    return CollectResults(results, &context->valid, &context->invalid, &context->missing,
-                          &context->extra);
+    return AggregateCode(results);
 }
 
-std::uint32_t CompareTrees(Vesk2ManifestContext* context, KvBufferInt* first, KvBufferInt* second) {
+std::uint32_t CompareBodies(Vesk2ManifestContext* context, KvBufferInt* first, KvBufferInt* second,
+                            BodyResults& results) {
+    if (!context || !first || !second) return VESK2_ERR_PARAM_NULL;
     IgnoreArray ignore = BuildIgnoreArray(context->ignored, nullptr);
     const IgnoreArray* names = ignore.empty() ? nullptr : &ignore;
     BodyDirectory a(context->library, nullptr), b(context->library, nullptr);
     std::uint32_t r = a.ParseBody(first, names);
     if (r == 0) r = b.ParseBody(second, names);
     if (r != 0) return r;
-    BodyResults results;
     CompareDirs(a, b, results);
-    return CollectResults(results, &context->valid, &context->invalid, &context->missing,
-                          &context->extra);
-}
-
-}  // namespace
-
-std::uint32_t Manifest::VerifyManifest(Vesk2ManifestContext* context, std::int64_t notBefore,
-                                       std::int64_t notAfter) {
-    constexpr const char16_t* kFunction = u"KvVesk2::Manifest::VerifyManifest";
-    KvBufferInt* body = nullptr;
-    std::uint32_t r = ReadManifest(context, 1, notBefore, notAfter, &body);
-    std::unique_ptr<KvBufferInt> bodyHolder(body);
-    if (r != 0) return r;
-    context->ClearOutcomes();
-    kv_orn_log_write(5, u"%s: Verification of files and directories.", kFunction);
-    r = Verify(context, body, context->folderPath.get());
-    if (r == VESK2_ERR_EXTRA_FILES && !context->failOnExtraEntries) {
-        kv_orn_log_write(
-            5, u"%s: Verification detected extra entries when fail on extra entries flag was set.",
-            kFunction);
-        r = 0;
-    } else if (r == 0) {
-        kv_orn_log_write(5, u"%s: Verification of %s succeeded.", kFunction,
-                         context->manifestPath.get());
-    }
-    return r;
-}
-
-std::uint32_t Manifest::Verify(Vesk2ManifestContext* context, KvBufferInt* body,
-                               const char16_t* folder) {
-    if (!context || !body || !folder) return VESK2_ERR_PARAM_NULL;
-    try {
-        return VerifyTree(context, body, folder);
-    } catch (const std::bad_alloc&) {
-        // The lists may hold part of the outcome (valid entries recorded,
-        // invalid ones not yet): a failed verification leaves none.
-        context->ClearOutcomes();
-        return VESK2_ERR_MEM_ALLOC;
-    }
-}
-
-std::uint32_t CompareBodies(Vesk2ManifestContext* context, KvBufferInt* first,
-                            KvBufferInt* second) {
-    if (!context || !first || !second) return VESK2_ERR_PARAM_NULL;
-    try {
-        return CompareTrees(context, first, second);
-    } catch (const std::bad_alloc&) {
-        return VESK2_ERR_MEM_ALLOC;
-    }
+    return AggregateCode(results);
 }
 
 }  // namespace KvVesk2

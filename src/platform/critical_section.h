@@ -1,11 +1,29 @@
-// A critical section: a lock that the thread holding it may enter again, as
-// the platform's critical sections allow.
+// A critical section: a lock that the thread holding it may enter again.
+// On Windows it is the system's critical section; on Linux a recursive
+// mutex, which behaves the same.
 #pragma once
 
+#if !defined(_WIN32)
 #include <mutex>
+#endif
 
 namespace vesk2 {
 
+#if defined(_WIN32)
+class CriticalSection {
+  public:
+    CriticalSection();
+    ~CriticalSection();
+    CriticalSection(const CriticalSection&) = delete;
+    CriticalSection& operator=(const CriticalSection&) = delete;
+    void Enter();
+    void Leave();
+
+  private:
+    // Room for the system's CRITICAL_SECTION (checked where it is used).
+    alignas(8) unsigned char storage_[40];
+};
+#else
 class CriticalSection {
   public:
     void Enter() { mutex_.lock(); }
@@ -14,6 +32,7 @@ class CriticalSection {
   private:
     std::recursive_mutex mutex_;
 };
+#endif
 
 class CriticalSectionLock {
   public:

@@ -39,6 +39,27 @@ void* ModuleSymbol(ModuleHandle module, const char* name) {
     return dlsym(module, name);
 }
 
+bool ModuleFileForImport(const char* importName, char* out, std::size_t capacity) {
+    std::size_t n = std::strlen(importName);
+    bool dll = n > 4 && (std::strcmp(importName + n - 4, ".dll") == 0 ||
+                         std::strcmp(importName + n - 4, ".DLL") == 0);
+    if (!dll) {
+        if (n + 1 > capacity) return false;
+        std::memcpy(out, importName, n + 1);
+        return true;
+    }
+    std::size_t stem = n - 4;
+    if (3 + stem + 3 + 1 > capacity) return false;
+    std::memcpy(out, "lib", 3);
+    std::memcpy(out + 3, importName, stem);
+    std::memcpy(out + 3 + stem, ".so", 4);
+    return true;
+}
+
+bool IsAbsoluteModulePath(const char* path) {
+    return path && path[0] == '/';
+}
+
 std::size_t ExecutableFolder(char* out, std::size_t capacity) {
     char path[4096];
     ssize_t n = readlink("/proc/self/exe", path, sizeof path);

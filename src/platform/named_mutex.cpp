@@ -119,7 +119,7 @@ void NamedMutex::Remove(std::u16string_view name) {
     errno = saved;
 }
 
-bool NamedMutex::Open(std::u16string_view name, int* error) {
+bool NamedMutex::Open(std::u16string_view name, int* error, const char16_t* /*sddl*/) {
     int saved = errno;
     *error = 0;
     if (shared_) return true;

@@ -23,8 +23,11 @@ class NamedMutex {
     NamedMutex& operator=(const NamedMutex&) = delete;
 
     // Creates the mutex, not owned, or opens the existing one. False (with
-    // the errno value in `error`) when neither can be done.
-    bool Open(std::u16string_view name, int* error);
+    // the system's error number in `error`) when neither can be done. On
+    // Windows a new mutex gets the SDDL descriptor `sddl` (null: the
+    // default), and one whose creation is denied is opened for waiting
+    // only; on Linux the object's own mode rules apply.
+    bool Open(std::u16string_view name, int* error, const char16_t* sddl = nullptr);
     bool IsOpen() const { return shared_ != nullptr; }
 
     // Waits at most `milliseconds`. Acquired and Abandoned mean the caller

@@ -1,4 +1,6 @@
-// Security descriptors, mapped to POSIX modes. The library names two
+// Security descriptors. On Linux they are mapped to POSIX modes; on Windows
+// the descriptors themselves are applied, and the modes only name which one
+// (see platform/windows/security.cpp). The library names two
 // descriptors in the platform's SDDL form:
 //
 //   "D:(A;OICI;GA;;;SY)(A;OICI;GA;;;BA)(A;OICI;GRGX;;;AU)"
@@ -8,8 +10,8 @@
 //       the system and administrators only: folders 0700, files 0600
 //
 // A descriptor applies when a file or folder is created, and then exactly
-// (the umask does not change it). "Administrators" are root; low integrity
-// does not exist here.
+// (the umask does not change it). On Linux "Administrators" are root and low
+// integrity does not exist.
 #pragma once
 
 #include <cstdint>
@@ -28,9 +30,14 @@ bool SecurityModesFromSddl(std::u16string_view sddl, SecurityModes* modes);
 // The process counts as a member of the local Administrators group.
 bool IsAdministrator();
 
-// The process runs at low integrity (never, on this platform).
+// The process runs at low integrity (its token's integrity level is low).
+// Linux has no integrity levels: never there.
+#if defined(_WIN32)
+bool IsLowIntegrity();
+#else
 inline bool IsLowIntegrity() {
     return false;
 }
+#endif
 
 }  // namespace vesk2

@@ -31,10 +31,10 @@ class ByteString : public DExpression {
     std::uint32_t Display(DisplaySink sink, void* sinkContext, int depth) const override;
     std::uint32_t WriteToFile(vesk2::File& file) const override;
     bool IsList() const final { return false; }
-    // Slot 9: a new NUL-terminated UTF-16 string decoded from the bytes as
-    // UTF-8 (malformed bytes become U+FFFD); the caller frees it with
+    // A new NUL-terminated UTF-16 string decoded from the bytes as UTF-8
+    // (malformed bytes become U+FFFD); the caller frees it with
     // vesk2::MemFree. Null when memory runs out.
-    virtual char16_t* ToWide() const;
+    char16_t* ToWide() const;
 
     // Copies the bytes and sets the hint. 2 for length 0 (or null bytes),
     // 14 above 8192, 3 for memory.

@@ -4,6 +4,7 @@
 #include <new>
 #include <vector>
 
+#include "platform/result.h"
 #include "sexp/byte_string.h"
 #include "sexp/readers.h"
 #include "sexp/ref.h"
@@ -42,7 +43,7 @@ class CountedText {
                 ++position_;
                 open.pop_back();
             } else if (c == '(') {
-                if (open.size() >= static_cast<std::size_t>(kMaxNesting)) {
+                if (open.size() >= static_cast<std::size_t>(kMaxReaderNesting)) {
                     return VESK2_ERR_INVALID_S_EXPRESSION;
                 }
                 code = OpenList();
@@ -135,12 +136,7 @@ std::uint32_t ParseCanonical(SExpression** out, const char* text, std::int32_t l
     Ref<SExpression> root(new (std::nothrow) SExpression(context));
     if (!root) return VESK2_ERR_MEM_ALLOC;
     CountedText reader(text, length, *position, context);
-    std::uint32_t code;
-    try {
-        code = reader.Read(root.Get());
-    } catch (const std::bad_alloc&) {
-        code = VESK2_ERR_MEM_ALLOC;
-    }
+    std::uint32_t code = vesk2::CatchExhaustion([&] { return reader.Read(root.Get()); }).Code();
     if (code != 0) return code;
     *position = reader.Position();
     *out = root.Detach();

@@ -32,27 +32,27 @@ class DExpression {
     DExpression(const DExpression&) = delete;
     DExpression& operator=(const DExpression&) = delete;
 
-    // Virtual operations, in their fixed slot order.
-    virtual ~DExpression();  // 0
+    // The operations every expression provides; atoms and lists answer each
+    // in their own way.
+    virtual ~DExpression();
     // Feeds the file encoding (omitHints false) or the canonical encoding.
-    virtual std::uint32_t HashInto(HashHandle hash, bool omitHints) const = 0;  // 1
+    virtual std::uint32_t HashInto(HashHandle hash, bool omitHints) const = 0;
     // Size of the hint-free canonical encoding.
-    virtual std::uint32_t CanonicalLength() const = 0;  // 2
+    virtual std::uint32_t CanonicalLength() const = 0;
     // Room that always suffices for the printable text form with its NUL.
-    virtual std::uint32_t TextLength() const = 0;  // 3
+    virtual std::uint32_t TextLength() const = 0;
     // Writes the canonical encoding at *position and moves it; 30 when it
     // would end beyond `size`.
     virtual std::uint32_t WriteCanonical(std::uint8_t* buffer, std::uint32_t* position,
-                                         std::uint32_t size) const = 0;  // 4
+                                         std::uint32_t size) const = 0;
     // Writes the printable text form and a NUL, leaving *position on the NUL.
     virtual std::uint32_t WriteText(char* buffer, std::uint32_t* position,
-                                    std::uint32_t size) const = 0;  // 5
+                                    std::uint32_t size) const = 0;
     // Hands the display form to the sink; depth 0 for the top-level list.
-    virtual std::uint32_t Display(DisplaySink sink, void* sinkContext,
-                                  int depth) const = 0;  // 6
+    virtual std::uint32_t Display(DisplaySink sink, void* sinkContext, int depth) const = 0;
     // Writes the file encoding; 76 for a failed write.
-    virtual std::uint32_t WriteToFile(vesk2::File& file) const = 0;  // 7
-    virtual bool IsList() const = 0;                                 // 8
+    virtual std::uint32_t WriteToFile(vesk2::File& file) const = 0;
+    virtual bool IsList() const = 0;
 
     void AddRef() { ++refCount_; }
     // Drops one reference; the object is destroyed when the count falls

@@ -44,18 +44,22 @@ class KvBufferInt final : public KvBuffer {
                                        std::uint32_t* code = nullptr);
 
     // Takes ownership of `data`, which must come from vesk2::MemAlloc.
-    // 6 when the buffer already holds data (the bytes stay the caller's).
+    // VESK2_ERR_INVALID_DATA when the buffer already holds data (the bytes
+    // stay the caller's).
     std::uint32_t Attach(std::uint8_t* data, std::int32_t size) override;
-    // Copies the bytes into a new block and attaches it; 3 for memory.
+    // Copies the bytes into a new block and attaches it; VESK2_ERR_MEM_ALLOC
+    // for memory.
     std::uint32_t AttachCopy(const void* data, std::int32_t size);
     // Takes over the block of `from` and holds its `length` bytes from
     // `offset` on, at position 0, so that part of a loaded file becomes a
-    // buffer of its own without a copy; `from` is left without data. 6 when
-    // this buffer already holds data, 2 when the span is not within `from`.
+    // buffer of its own without a copy; `from` is left without data.
+    // VESK2_ERR_INVALID_DATA when this buffer already holds data,
+    // VESK2_ERR_INVALID_PARAM when the span is not within `from`.
     std::uint32_t TakeSpan(KvBufferInt& from, std::int32_t offset, std::int32_t length);
     std::uint32_t Load(const char16_t* path) override;
     std::uint32_t LoadLimited(const char16_t* path, std::int32_t maximum) override;
-    // 0 equal, 6 different, 7 the literal runs past the end, 2 no data or no
+    // 0 equal, VESK2_ERR_INVALID_DATA different, VESK2_ERR_FILE_OPEN the
+    // literal runs past the end, VESK2_ERR_INVALID_PARAM no data or no
     // literal. `mode` says whether the position moves (MatchMode).
     std::uint32_t Match(const void* literal, std::uint32_t length, int mode) override;
     // 0, or -1 when the new position would leave 0..size or there is no data.

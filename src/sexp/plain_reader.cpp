@@ -4,6 +4,7 @@
 #include <new>
 #include <vector>
 
+#include "platform/result.h"
 #include "sexp/byte_string.h"
 #include "sexp/readers.h"
 #include "sexp/ref.h"
@@ -47,7 +48,7 @@ class PlainText {
             SExpression* list = open.empty() ? root : open.back();
             std::uint32_t code;
             if (c == '(') {
-                if (open.size() + 1 >= static_cast<std::size_t>(kMaxNesting)) {
+                if (open.size() + 1 >= static_cast<std::size_t>(kMaxReaderNesting)) {
                     return VESK2_ERR_INVALID_S_EXPRESSION;
                 }
                 ++position_;
@@ -109,11 +110,7 @@ std::uint32_t ParsePlain(SExpression** out, const char* text, const char* name,
         return code;
     }
     PlainText reader(text, context);
-    try {
-        code = reader.Read(root.Get());
-    } catch (const std::bad_alloc&) {
-        code = VESK2_ERR_MEM_ALLOC;
-    }
+    code = vesk2::CatchExhaustion([&] { return reader.Read(root.Get()); }).Code();
     if (code == 0) *out = root.Detach();
     return code;
 }

@@ -1,6 +1,6 @@
 // The three readers of S-expression text. Each leaves *out null on failure
 // and releases what it built; on success *out is a new list (count 1).
-// Nesting deeper than kMaxNesting lists is refused with 29.
+// Nesting deeper than kMaxReaderNesting lists is refused with 29.
 #pragma once
 
 #include <cstdint>
@@ -15,25 +15,29 @@ namespace KvVesk2 {
 
 class SExpression;
 
-constexpr int kMaxNesting = 1024;
+// The deepest nesting of lists the readers accept. The engine keeps a
+// lower limit of its own (engine/reader.h, kMaxEngineNesting).
+constexpr int kMaxReaderNesting = 1024;
 
 // Stream reader: strict canonical encoding with display hints, starting at
 // the source's position and stopping after the closing parenthesis of the
-// outermost list. *out must be null (else 2); 2 for a null source.
+// outermost list. *out must be null (else VESK2_ERR_INVALID_PARAM);
+// VESK2_ERR_INVALID_PARAM for a null source.
 std::uint32_t ReadList(SExpression** out, KVsysutil::KvBuffer* source, Vesk2Context* context);
 
 // Counted-text reader: canonical encoding without hints in text[0..length),
 // whitespace allowed between elements; the text may also end at a NUL where
 // an element is expected (atom bytes are taken by count, zeros included).
 // Reads from *position and leaves it after the list's ")" (unchanged on
-// failure). *out must be null (else 2); 2 for null text or position or a
-// position outside the text.
+// failure). *out must be null (else VESK2_ERR_INVALID_PARAM);
+// VESK2_ERR_INVALID_PARAM for null text or position or a position outside
+// the text.
 std::uint32_t ParseCanonical(SExpression** out, const char* text, std::int32_t length,
                              std::int32_t* position, Vesk2Context* context);
 
 // Plain-text reader: whitespace-separated tokens and parentheses, wrapped in
-// an outer list whose first element is `name`. *out must be null (else 2);
-// 2 for null text.
+// an outer list whose first element is `name`. *out must be null (else
+// VESK2_ERR_INVALID_PARAM); VESK2_ERR_INVALID_PARAM for null text.
 std::uint32_t ParsePlain(SExpression** out, const char* text, const char* name,
                          Vesk2Context* context);
 

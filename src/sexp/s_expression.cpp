@@ -13,6 +13,11 @@ SExpression::~SExpression() {
     vesk2::MemFree(filePath_);
 }
 
+void SExpression::AdoptStoreFile(char16_t* path) {
+    vesk2::MemFree(filePath_);
+    filePath_ = path;
+}
+
 const char16_t* SExpression::StoreFolder() const {
     return u"";
 }

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "sexp/expression.h"
-#include "stores/store_location.h"
+#include "sexp/store_location.h"
 
 namespace KvVesk2 {
 
@@ -17,14 +17,6 @@ struct ChildNode {
     ChildNode* previous;
     DExpression* element;
 };
-
-// Where a list's store file lies (values of StoreLocation).
-constexpr std::uint32_t kLocationHome = 0;
-constexpr std::uint32_t kLocationGlobal = 1;
-constexpr std::uint32_t kLocationHomeDirect = 2;
-constexpr std::uint32_t kLocationExplicit = 3;
-static_assert(kLocationGlobal == static_cast<std::uint32_t>(StoreLocation::Global) &&
-              kLocationExplicit == static_cast<std::uint32_t>(StoreLocation::Explicit));
 
 class SExpression : public DExpression {
   public:
@@ -44,19 +36,14 @@ class SExpression : public DExpression {
     std::uint32_t WriteToFile(vesk2::File& file) const final;
     bool IsList() const final { return true; }
 
-    // Slot 9: a new MemAlloc buffer holding exactly the canonical encoding
-    // (no terminator); *buffer must be null on entry (else 2); 3 for memory.
-    virtual std::uint32_t ToCanonical(std::uint8_t** buffer, std::uint32_t* length) const;
-    // Slot 10: writes the store file (file encoding), replacing it
-    // atomically. With a name, SetStoreFile(name) first; without, the path
-    // set earlier. 2 for an empty name, 26 for a bad location, 7 when the
-    // folder or file cannot be made, 76 when a write fails.
-    virtual std::uint32_t Save(const char16_t* name);
-    // Slots 11 and 12: the store folder and file extension of the kind;
-    // both "" for a plain list.
+    // A new MemAlloc buffer holding exactly the canonical encoding (no
+    // terminator); *buffer must be null on entry (else 2); 3 for memory.
+    std::uint32_t ToCanonical(std::uint8_t** buffer, std::uint32_t* length) const;
+    // The store folder and file extension of the kind, which the stored
+    // kinds override; both "" for a plain list.
     virtual const char16_t* StoreFolder() const;
     virtual const char16_t* StoreExtension() const;
-    // Slot 13: false; a hash answers true.
+    // False; a hash answers true.
     virtual bool IsHash() const;
 
     // Hands the caller's reference to the list. 38 for null; 3 when the
@@ -89,11 +76,12 @@ class SExpression : public DExpression {
         location_ = static_cast<std::uint32_t>(location);
     }
     std::uint32_t StoreLocation() const { return location_; }
-    // Stores the path of the store file for `name` at the present location.
-    // 2 for null, 3 when the path cannot be made.
-    std::uint32_t SetStoreFile(const char16_t* name);
-    // The path set by SetStoreFile, or null.
+    // The path of the list's store file, or null before one is set. The
+    // stores make the path from the location and save the list there.
     const char16_t* StoreFile() const { return filePath_; }
+    // Takes over `path` (a block of the library's allocator) as the store
+    // file, freeing the path held before.
+    void AdoptStoreFile(char16_t* path);
 
     // Walking.
     ChildNode* FirstNode() const { return first_; }

@@ -3,6 +3,7 @@
 #include <new>
 #include <vector>
 
+#include "platform/result.h"
 #include "sexp/byte_string.h"
 #include "sexp/kv_buffer.h"
 #include "sexp/readers.h"
@@ -31,7 +32,7 @@ std::uint32_t ReadInto(SExpression* root, KVsysutil::KvBuffer* source, Vesk2Cont
             continue;
         }
         if (byte == '(') {
-            if (open.size() >= static_cast<std::size_t>(kMaxNesting)) {
+            if (open.size() >= static_cast<std::size_t>(kMaxReaderNesting)) {
                 return VESK2_ERR_INVALID_S_EXPRESSION;
             }
             source->Match("(", 1, kMove);
@@ -63,11 +64,7 @@ std::uint32_t ReadList(SExpression** out, KVsysutil::KvBuffer* source, Vesk2Cont
     if (code != 0) return code;
     Ref<SExpression> root(new (std::nothrow) SExpression(context));
     if (!root) return VESK2_ERR_MEM_ALLOC;
-    try {
-        code = ReadInto(root.Get(), source, context);
-    } catch (const std::bad_alloc&) {
-        code = VESK2_ERR_MEM_ALLOC;
-    }
+    code = vesk2::CatchExhaustion([&] { return ReadInto(root.Get(), source, context); }).Code();
     if (code == 0) *out = root.Detach();
     return code;
 }

@@ -10,9 +10,10 @@ namespace KvVesk2 {
 constexpr std::uint32_t kFileDigestChunk = 32768;
 
 // Writes the SHA-256 of the file at `path` to `output`. *length is the
-// room at `output` on entry (0: enough) and the digest length on return. 2
-// for a null argument; 30 when the room is too small (nothing changes); 7
-// when the file cannot be opened; a read or crypto failure after opening
+// room at `output` on entry (0: enough) and the digest length on return.
+// VESK2_ERR_INVALID_PARAM for a null argument; VESK2_ERR_BUFFER_OVERFLOW
+// when the room is too small (nothing changes); VESK2_ERR_FILE_OPEN when the
+// file cannot be opened; a read or crypto failure after opening
 // returns its code with *length 0. `crypto` points to the crypto handle or
 // is null.
 std::uint32_t FileDigest(const char16_t* path, std::uint8_t* output, std::uint32_t* length,

@@ -21,14 +21,16 @@ class PublicKey final : public Principal {
     bool IsHash() const override { return false; }
     // Reads an RSA key "(10:public-key(3:rsa(1:e" e ")(1:n" n ")))" or a DSA
     // key "(10:public-key(3:dsa(1:p" p ")(1:g" g ")(1:q" q ")(1:y" y ")))"
-    // and defines it in the crypto module. 9 when the algorithm atom starts
-    // with a letter other than 'r' or 'd'.
+    // and defines it in the crypto module. VESK2_ERR_PARSE_FILE when the
+    // algorithm atom starts with a letter other than 'r' or 'd'.
     std::uint32_t Parse(KVsysutil::KvBufferInt* buffer) override;
     bool IsThreshold() const override { return false; }
     // RSA: "rsa-1.5" or "rsa-pss" over a sha1 or sha256 hash; DSA: "dsa-sha1",
-    // always over SHA-1. 18 for a key never read, 2 for a null argument, 15
-    // for another algorithm, 22 when the hash is not the signed object's
-    // digest, 21 when the signature does not verify, or the module's code.
+    // always over SHA-1. VESK2_ERR_NOT_IMPLEMENTED for a key never read,
+    // VESK2_ERR_INVALID_PARAM for a null argument, VESK2_ERR_SIGNATURE_ID
+    // for another algorithm, VESK2_ERR_HASH_MISMATCH when the hash is not
+    // the signed object's digest, VESK2_ERR_SIGNATURE when the signature
+    // does not verify, or the crypto module's code.
     std::uint32_t Verify(const ByteString* algorithm, const ByteString* value, const Hash* hash,
                          const DExpression* signedObject) const override;
     // DSA keys only (18 otherwise).

@@ -22,7 +22,8 @@ enum class RevocationMode : std::uint32_t {
 };
 
 // (mode, ACL root, CRL list, search tag or null, subject expression,
-// period start or null, period end or null) -> 0, 66, 68, 73, 52 or the
+// period start or null, period end or null) -> 0, VESK2_ERR_CERT_REVOKED,
+// VESK2_ERR_KEY_REVOKED, VESK2_ERR_CRL_NOT_FOUND, VESK2_ERR_NOT_AFTER or the
 // code of a failure.
 using RevocationFinder = std::uint32_t (*)(RevocationMode mode, SExpression* acl, SExpression* crls,
                                            SExpression* tag, DExpression* subject, TimeStamp* start,

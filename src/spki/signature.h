@@ -24,9 +24,9 @@ class Signature final : public SExpression {
     // Reads the form at the buffer's position into this new signature.
     std::uint32_t Parse(KVsysutil::KvBufferInt* buffer);
     // Checks this signature over the certificate: the signer must be its
-    // issuer (21 otherwise), and the signer's key must verify the value over
-    // the certificate's encoding with display hints. 38 for a null
-    // certificate. Logs the outcome.
+    // issuer (VESK2_ERR_SIGNATURE otherwise), and the signer's key must
+    // verify the value over the certificate's encoding with display hints.
+    // VESK2_ERR_PARAM_NULL for a null certificate. Logs the outcome.
     std::uint32_t Verify(const Cert* cert) const;
 
     // The elements the signature holds (owned by its list), null until read.

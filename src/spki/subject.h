@@ -1,6 +1,5 @@
 // The subjects of certificates and the principals that sign: the abstract
-// bases of public keys, hashes and threshold subjects. They continue the
-// virtual slots of SExpression from slot 14 on.
+// bases of public keys, hashes and threshold subjects.
 #pragma once
 
 #include <cstdint>
@@ -20,10 +19,10 @@ class Subject : public SExpression {
   public:
     explicit Subject(Vesk2Context* context) : SExpression(context) {}
 
-    // Slot 14: reads the object's canonical form at the buffer's position and
+    // Reads the object's canonical form at the buffer's position and
     // builds the children. A failed read leaves the object partly built.
     virtual std::uint32_t Parse(KVsysutil::KvBufferInt* buffer) = 0;
-    // Slot 15: true only for a threshold subject.
+    // True only for a threshold subject.
     virtual bool IsThreshold() const = 0;
 };
 
@@ -33,17 +32,17 @@ class Principal : public Subject {
         SetStoreLocation(kLocationHomeDirect);
     }
 
-    // Slot 16: checks that `value`, a signature of kind `algorithm`, was made
+    // Checks that `value`, a signature of kind `algorithm`, was made
     // by this principal over `signedObject`, whose digest `hash` carries.
     virtual std::uint32_t Verify(const ByteString* algorithm, const ByteString* value,
                                  const Hash* hash, const DExpression* signedObject) const = 0;
-    // Slot 17: checks a DSA signature block (a 14-byte header and a 40-byte
+    // Checks a DSA signature block (a 14-byte header and a 40-byte
     // signature) over the header followed by `length` bytes of `data`.
     virtual std::uint32_t VerifyRaw(const ByteString* algorithm, const std::uint8_t* block,
                                     const void* reserved, const std::uint8_t* data,
                                     std::uint32_t length) const = 0;
-    // Slot 18: kept free; every principal answers 0.
-    virtual std::uint32_t Reserved() const { return 0; }
+    // Answers 0 for every principal; nothing relies on it.
+    std::uint32_t Reserved() const { return 0; }
 };
 
 }  // namespace KvVesk2

@@ -3,6 +3,8 @@
 
 #include <new>
 
+#include "base/path_routines.h"
+#include "base/text_routines.h"
 #include "platform/memory.h"
 #include "sexp/byte_string.h"
 #include "sexp/kv_buffer.h"
@@ -11,8 +13,7 @@
 #include "spki/principal_reader.h"
 #include "spki/read_util.h"
 #include "spki/subject.h"
-#include "stores/path_routines.h"
-#include "stores/text_routines.h"
+#include "stores/store_file.h"
 
 namespace KvVesk2 {
 
@@ -56,7 +57,7 @@ std::uint32_t AclEntry::LoadFile(const char16_t* path) {
         filePath_ = copy;
     } else {
         SetStoreLocation(kLocationGlobal);
-        std::uint32_t result = SetStoreFile(path);
+        std::uint32_t result = SetStoreFile(*this, path);
         if (result != 0) return result;
     }
     KvBufferInt* reader = KvBufferInt::CreateFromFile(filePath_);
@@ -143,19 +144,15 @@ std::uint32_t GetAclTag(SExpression** tag, const char* text, std::uint32_t lengt
         if (text[position] != *p) return VESK2_ERR_UNEXPECTED_CHAR;
     }
     const auto size = static_cast<std::int32_t>(length);
-    try {
-        Ref<SExpression> skipped;
-        std::uint32_t result = ParseCanonical(skipped.Out(), text, size, &position, context);
+    Ref<SExpression> skipped;
+    std::uint32_t result = ParseCanonical(skipped.Out(), text, size, &position, context);
+    if (result != 0) return result;
+    if (position + 1 < size && text[position + 1] == '9') {
+        result = ParseCanonical(skipped.Out(), text, size, &position, context);
         if (result != 0) return result;
-        if (position + 1 < size && text[position + 1] == '9') {
-            result = ParseCanonical(skipped.Out(), text, size, &position, context);
-            if (result != 0) return result;
-        }
-        if (*tag) return VESK2_ERR_INVALID_PARAM;
-        return ParseCanonical(tag, text, size, &position, context);
-    } catch (const std::bad_alloc&) {
-        return VESK2_ERR_MEM_ALLOC;
     }
+    if (*tag) return VESK2_ERR_INVALID_PARAM;
+    return ParseCanonical(tag, text, size, &position, context);
 }
 
 }  // namespace KvVesk2

@@ -29,16 +29,17 @@ class AclEntry final : public SExpression {
     const char16_t* StoreExtension() const override { return u".acl"; }
 
     // Builds the ACL root (3:acl entry ...) from the global store folder and,
-    // when given, the extra folder. *root must be null (else 2). Appends the
-    // import's statistics piece to `telemetry` (may be null). 5 when no entry
-    // was imported or the global folder failed without an extra folder.
+    // when given, the extra folder. *root must be null (else
+    // VESK2_ERR_INVALID_PARAM). Appends the import's statistics piece to
+    // `telemetry` (may be null). VESK2_ERR_FILE_NOT_FOUND when no entry was
+    // imported or the global folder failed without an extra folder.
     static std::uint32_t Import(SExpression** root, Vesk2Context* context, std::string* telemetry,
                                 const char16_t* extraFolder);
 
     // Reads one entry file. A path with a separator is read as given; a bare
     // name is looked up in the global store folder (".acl" added when
-    // missing). 2 for null, 7 when the file cannot be read, else the parse
-    // result.
+    // missing). VESK2_ERR_INVALID_PARAM for null, VESK2_ERR_FILE_OPEN when
+    // the file cannot be read, else the parse result.
     std::uint32_t LoadFile(const char16_t* path);
     // Reads one entry from the buffer's position. On failure the elements
     // read so far stay children; the caller releases the entry.
@@ -71,14 +72,17 @@ class AclEntry final : public SExpression {
 // Imports the "*.acl" files of one folder into `root` in listing order, adds
 // the number imported to *count and sets *piece to the folder's
 // "ACL_present" text (empty when no digest was listed). The status is that
-// of the last file handled (0 when it was imported), 2 for a null folder, or
-// the listing's failure (7 for a missing folder or no match).
+// of the last file handled (0 when it was imported), VESK2_ERR_INVALID_PARAM
+// for a null folder, or the listing's failure (VESK2_ERR_FILE_OPEN for a
+// missing folder or no match).
 std::int32_t ImportAclDirectory(SExpression* root, const char16_t* folder, std::uint32_t* count,
                                 std::string* piece);
 
 // The tag of the first entry of a canonical ACL text "(3:acl(5:entry ...".
-// *tag must be null (else 2); 2 for a null or empty text; 28 or 30 when the
-// text does not start that way; else the reader's status.
+// *tag must be null (else VESK2_ERR_INVALID_PARAM); VESK2_ERR_INVALID_PARAM
+// for a null or empty text; VESK2_ERR_UNEXPECTED_CHAR or
+// VESK2_ERR_BUFFER_OVERFLOW when the text does not start that way; else the
+// reader's status.
 std::uint32_t GetAclTag(SExpression** tag, const char* text, std::uint32_t length,
                         Vesk2Context* context);
 

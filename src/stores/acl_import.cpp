@@ -4,17 +4,18 @@
 #include <new>
 #include <string>
 
+#include "base/path_routines.h"
+#include "base/scoped_listing.h"
+#include "base/text_routines.h"
 #include "logging/log.h"
 #include "platform/memory.h"
+#include "platform/result.h"
 #include "sexp/ref.h"
 #include "stores/acl_entry.h"
 #include "stores/file_digest_text.h"
-#include "stores/path_routines.h"
-#include "stores/scoped_listing.h"
 #include "stores/store_access.h"
 #include "stores/store_directories.h"
 #include "stores/store_paths.h"
-#include "stores/text_routines.h"
 
 namespace KvVesk2 {
 
@@ -67,49 +68,49 @@ std::int32_t ImportAclDirectory(SExpression* root, const char16_t* folder, std::
 std::uint32_t AclEntry::Import(SExpression** root, Vesk2Context* context, std::string* telemetry,
                                const char16_t* extraFolder) {
     if (!root || *root) return VESK2_ERR_INVALID_PARAM;
-    try {
-        WideText globalFolder(CalcDir(u"acl", StoreLocation::Global));
-        if (!globalFolder) return VESK2_ERR_MEM_ALLOC;
-        kv_orn_log_write(5, u"%s: Importing acl entries from %ls", kImport, globalFolder.get());
+    return vesk2::CatchExhaustion([&]() -> std::uint32_t {
+               WideText globalFolder(CalcDir(u"acl", StoreLocation::Global));
+               if (!globalFolder) return VESK2_ERR_MEM_ALLOC;
+               kv_orn_log_write(5, u"%s: Importing acl entries from %ls", kImport,
+                                globalFolder.get());
 
-        Ref<SExpression> acl;
-        std::uint32_t result = CreateNamed(acl.Out(), "acl", context);
-        if (result != 0) return result;
+               Ref<SExpression> acl;
+               std::uint32_t result = CreateNamed(acl.Out(), "acl", context);
+               if (result != 0) return result;
 
-        std::uint32_t count = 0;
-        std::string globalPiece;
-        // The global directory holds the ACL folder: whoever may change it
-        // may put another ACL folder in its place.
-        std::int32_t globalStatus =
-            IsProtectedStorePath(GetGlobalDirectory(), kImport)
-                ? ImportAclDirectory(acl.Get(), globalFolder.get(), &count, &globalPiece)
-                : std::int32_t{VESK2_ERR_FILE_OPEN};
-        globalFolder.reset();
-        if (globalStatus != 0 && !extraFolder) {
-            kv_orn_log_write(5, u"%s: acl entries not found", kImport);
-            return VESK2_ERR_FILE_NOT_FOUND;
-        }
+               std::uint32_t count = 0;
+               std::string globalPiece;
+               // The global directory holds the ACL folder: whoever may change it
+               // may put another ACL folder in its place.
+               std::int32_t globalStatus =
+                   IsProtectedStorePath(GetGlobalDirectory(), kImport)
+                       ? ImportAclDirectory(acl.Get(), globalFolder.get(), &count, &globalPiece)
+                       : std::int32_t{VESK2_ERR_FILE_OPEN};
+               globalFolder.reset();
+               if (globalStatus != 0 && !extraFolder) {
+                   kv_orn_log_write(5, u"%s: acl entries not found", kImport);
+                   return VESK2_ERR_FILE_NOT_FOUND;
+               }
 
-        std::string piece;
-        std::int32_t extraStatus = 0;
-        std::string extraPiece;
-        if (extraFolder)
-            extraStatus = ImportAclDirectory(acl.Get(), extraFolder, &count, &extraPiece);
-        if (extraFolder && extraStatus != 0) {
-            piece = "\"ACL_found\": 0 }";
-        } else {
-            piece = globalPiece;
-            if (!extraPiece.empty()) piece += ", " + extraPiece;
-            piece += ", \"ACL_found\": 1 ";
-        }
-        if (telemetry) *telemetry += piece;
+               std::string piece;
+               std::int32_t extraStatus = 0;
+               std::string extraPiece;
+               if (extraFolder)
+                   extraStatus = ImportAclDirectory(acl.Get(), extraFolder, &count, &extraPiece);
+               if (extraFolder && extraStatus != 0) {
+                   piece = "\"ACL_found\": 0 }";
+               } else {
+                   piece = globalPiece;
+                   if (!extraPiece.empty()) piece += ", " + extraPiece;
+                   piece += ", \"ACL_found\": 1 ";
+               }
+               if (telemetry) *telemetry += piece;
 
-        if (count == 0) return VESK2_ERR_FILE_NOT_FOUND;
-        *root = acl.Detach();
-        return 0;
-    } catch (const std::bad_alloc&) {
-        return VESK2_ERR_MEM_ALLOC;
-    }
+               if (count == 0) return VESK2_ERR_FILE_NOT_FOUND;
+               *root = acl.Detach();
+               return 0;
+           })
+        .Code();
 }
 
 }  // namespace KvVesk2

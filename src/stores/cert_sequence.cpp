@@ -3,7 +3,8 @@
 
 #include <new>
 
-#include "interface/file_item.h"
+#include "base/scoped_listing.h"
+#include "base/text_routines.h"
 #include "platform/memory.h"
 #include "sexp/kv_buffer.h"
 #include "sexp/readers.h"
@@ -17,10 +18,8 @@
 #include "stores/crl_sequence.h"
 #include "stores/reduction.h"
 #include "stores/revocation_check.h"
-#include "stores/scoped_listing.h"
 #include "stores/store_access.h"
 #include "stores/store_paths.h"
-#include "stores/text_routines.h"
 
 namespace KvVesk2 {
 
@@ -134,123 +133,121 @@ std::uint32_t LoadCertFile(CertSequence** out, const char16_t* name, std::uint32
     return result;
 }
 
-FileItem* CertFind(const char16_t* folder) {
+bool ListCertFiles(const char16_t* folder, std::vector<WideText>& names) {
     WideText home;
     if (!folder) {
         home.reset(CalcDir(u"cert", StoreLocation::Home));
-        if (!home) return nullptr;
+        if (!home) return false;
         folder = home.get();
     }
     ScopedListing listing;
-    if (listing.Open(folder, u"*.cert") != 0) return nullptr;
-    FileItemList items;
-    bool complete = true;
+    if (listing.Open(folder, u"*.cert") != 0) return false;
     while (const char16_t* name = listing.Next(false)) {
-        if (!items.Append(name, nullptr, 0)) {
-            complete = false;
-            break;
+        WideText copy(DuplicateText(name));
+        // A list cut short by memory is not handed out as if it were whole.
+        if (!copy) {
+            names.clear();
+            return false;
         }
+        names.push_back(std::move(copy));
     }
-    // A list cut short by memory is not handed out as if it were whole.
-    return complete ? items.Release() : nullptr;
+    return true;
 }
 
-std::uint32_t CertSequence::Verify(const DExpression* key, const DExpression* tag,
+vesk2::Result CertSequence::Verify(const DExpression* key, const DExpression* tag,
                                    TimeStamp* notBefore, TimeStamp* notAfter) {
     const std::uint64_t failures = vesk2::MemFailuresOnThread();
-    const std::uint32_t result = VerifyChain(key, tag, notBefore, notAfter);
-    return vesk2::MemFailuresOnThread() != failures ? std::uint32_t{VESK2_ERR_MEM_ALLOC} : result;
+    const vesk2::Result result =
+        vesk2::CatchExhaustion([&] { return VerifyChain(key, tag, notBefore, notAfter); });
+    return vesk2::MemFailuresOnThread() != failures ? vesk2::Result::Memory() : result;
 }
 
-std::uint32_t CertSequence::VerifyChain(const DExpression* key, const DExpression* tag,
+vesk2::Result CertSequence::VerifyChain(const DExpression* key, const DExpression* tag,
                                         TimeStamp* notBefore, TimeStamp* notAfter) {
-    if (!HasCertificate(this)) return VESK2_ERR_INVALID_SEQUENCE;
+    using vesk2::Result;
+    if (!HasCertificate(this)) return Result::Library(VESK2_ERR_INVALID_SEQUENCE);
     Triple triple;
     std::uint32_t step = 0;
     TripleWalk signatures(this);
     while ((step = signatures.Next(&triple)) == 0) {
         std::uint32_t result = triple.signature->Verify(triple.cert);
-        if (result != 0) return result;
+        if (result != 0) return Result::FromCode(result);
     }
-    if (step != 1) return step;
+    if (step != 1) return Result::FromCode(step);
 
-    try {
-        Ref<SExpression> certificates(new (std::nothrow) SExpression(Context()));
-        if (!certificates) return VESK2_ERR_MEM_ALLOC;
-        TripleWalk walk(this);
-        while ((step = walk.Next(&triple)) == 0) {
-            std::uint32_t result = AppendShared(certificates.Get(), triple.cert);
-            if (result != 0) return result;
-        }
-        if (step != 1) return step;
+    Ref<SExpression> certificates(new (std::nothrow) SExpression(Context()));
+    if (!certificates) return Result::Memory();
+    TripleWalk walk(this);
+    while ((step = walk.Next(&triple)) == 0) {
+        std::uint32_t result = AppendShared(certificates.Get(), triple.cert);
+        if (result != 0) return Result::FromCode(result);
+    }
+    if (step != 1) return Result::FromCode(step);
 
-        {
-            Ref<SExpression> acl;
-            if (AclEntry::Import(acl.Out(), Context(), nullptr, nullptr) != 0) {
-                return VESK2_ERR_ACL_ENTRY_NOT_FOUND;
-            }
-            Ref<SExpression> stored;
-            std::string statistics;
-            std::uint32_t result =
-                CrlSequence::ImportStore(stored.Out(), acl.Get(), Context(), &statistics);
-            if (result != 0) return result;
-            InstallRevocationFinder();
-            for (ChildNode* node = certificates->FirstNode(); node; node = node->next) {
-                static_cast<Cert*>(node->element)
-                    ->CheckRevocation(nullptr, acl.Get(), stored.Get(), notBefore, notAfter);
-            }
+    {
+        Ref<SExpression> acl;
+        if (AclEntry::Import(acl.Out(), Context(), nullptr, nullptr) != 0) {
+            return Result::Library(VESK2_ERR_ACL_ENTRY_NOT_FOUND);
         }
+        Ref<SExpression> stored;
+        std::string statistics;
+        std::uint32_t result =
+            CrlSequence::ImportStore(stored.Out(), acl.Get(), Context(), &statistics);
+        if (result != 0) return Result::FromCode(result);
+        InstallRevocationFinder();
         for (ChildNode* node = certificates->FirstNode(); node; node = node->next) {
-            const std::uint32_t status = static_cast<Cert*>(node->element)->Status();
-            if (status == CRITICALLY_REVOKED || status == NON_CRITICALLY_REVOKED) {
-                return VESK2_ERR_CERT_REVOKED;
-            }
-            if (status == REVOCATION_UNCHECKED) return VESK2_ERR_CRL_NOT_FOUND;
+            static_cast<Cert*>(node->element)
+                ->CheckRevocation(nullptr, acl.Get(), stored.Get(), notBefore, notAfter);
         }
-    } catch (const std::bad_alloc&) {
-        return VESK2_ERR_MEM_ALLOC;
+    }
+    for (ChildNode* node = certificates->FirstNode(); node; node = node->next) {
+        const std::uint32_t status = static_cast<Cert*>(node->element)->Status();
+        if (status == CRITICALLY_REVOKED || status == NON_CRITICALLY_REVOKED) {
+            return Result::Library(VESK2_ERR_CERT_REVOKED);
+        }
+        if (status == REVOCATION_UNCHECKED) return Result::Library(VESK2_ERR_CRL_NOT_FOUND);
     }
     return VerifyCertSequence(this, key, tag, notBefore, notAfter);
 }
 
-std::uint32_t VerifyCertSequence(const CertSequence* sequence, const DExpression* key,
+vesk2::Result VerifyCertSequence(const CertSequence* sequence, const DExpression* key,
                                  const DExpression* tag, TimeStamp* notBefore,
                                  TimeStamp* notAfter) {
-    if (!sequence || !HasCertificate(sequence)) return VESK2_ERR_INVALID_SEQUENCE;
+    using vesk2::Result;
+    if (!sequence || !HasCertificate(sequence)) return Result::Library(VESK2_ERR_INVALID_SEQUENCE);
     Vesk2Context* context = sequence->Context();
-    try {
-        Ref<SExpression> copies;
-        std::uint32_t result = SExpression::CreateNamed(copies.Out(), "sequence", context);
-        if (result != 0) return result;
-        Triple triple;
-        std::uint32_t step = 0;
-        TripleWalk walk(sequence);
-        while ((step = walk.Next(&triple)) == 0) {
-            const Cert* source = triple.cert;
-            Ref<Cert> copy(new (std::nothrow) Cert(context));
-            if (!copy) return VESK2_ERR_MEM_ALLOC;
-            // The copy leaves the revocation field out: revocation has been
-            // settled before the chain is reduced.
-            result = copy->Build(source->Issuer(), source->GetSubject(), source->Propagate(),
-                                 source->Tag(), source->NotBefore(), source->NotAfter(),
-                                 source->Comment(), nullptr);
-            if (result != 0) return result;
-            if ((result = AppendOwned(copies.Get(), copy.Detach())) != 0) return result;
-            if (!key) key = source->GetSubject();
+    Ref<SExpression> copies;
+    std::uint32_t result = SExpression::CreateNamed(copies.Out(), "sequence", context);
+    if (result != 0) return Result::FromCode(result);
+    Triple triple;
+    std::uint32_t step = 0;
+    TripleWalk walk(sequence);
+    while ((step = walk.Next(&triple)) == 0) {
+        const Cert* source = triple.cert;
+        Ref<Cert> copy(new (std::nothrow) Cert(context));
+        if (!copy) return Result::Memory();
+        // The copy leaves the revocation field out: revocation has been
+        // settled before the chain is reduced.
+        result =
+            copy->Build(source->Issuer(), source->GetSubject(), source->Propagate(), source->Tag(),
+                        source->NotBefore(), source->NotAfter(), source->Comment(), nullptr);
+        if (result != 0) return Result::FromCode(result);
+        if ((result = AppendOwned(copies.Get(), copy.Detach())) != 0) {
+            return Result::FromCode(result);
         }
-        if (step != 1) return step;
-
-        Ref<SExpression> acl;
-        if (AclEntry::Import(acl.Out(), context, nullptr, nullptr) != 0) {
-            return VESK2_ERR_ACL_ENTRY_NOT_FOUND;
-        }
-        Ref<SExpression> validity;
-        if ((result = MakeValidity(context, notBefore, notAfter, &validity)) != 0) return result;
-        return static_cast<std::uint32_t>(
-            Verify::ReductA(context, acl.Get(), copies.Get(), key, tag, validity.Get()));
-    } catch (const std::bad_alloc&) {
-        return VESK2_ERR_MEM_ALLOC;
+        if (!key) key = source->GetSubject();
     }
+    if (step != 1) return Result::FromCode(step);
+
+    Ref<SExpression> acl;
+    if (AclEntry::Import(acl.Out(), context, nullptr, nullptr) != 0) {
+        return Result::Library(VESK2_ERR_ACL_ENTRY_NOT_FOUND);
+    }
+    Ref<SExpression> validity;
+    if ((result = MakeValidity(context, notBefore, notAfter, &validity)) != 0) {
+        return Result::FromCode(result);
+    }
+    return CheckAuthorization(context, acl.Get(), copies.Get(), key, tag, validity.Get());
 }
 
 }  // namespace KvVesk2

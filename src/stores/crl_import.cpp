@@ -2,15 +2,16 @@
 // of the store by tag.
 #include <new>
 
+#include "base/scoped_listing.h"
+#include "base/text_routines.h"
 #include "platform/memory.h"
 #include "sexp/kv_buffer.h"
 #include "spki/cert.h"
 #include "spki/read_util.h"
 #include "stores/acl_entry.h"
 #include "stores/crl_sequence.h"
-#include "stores/scoped_listing.h"
+#include "stores/store_file.h"
 #include "stores/store_paths.h"
-#include "stores/text_routines.h"
 
 namespace KvVesk2 {
 
@@ -30,7 +31,7 @@ std::uint32_t LoadCrlDirectory(SExpression** list, const char16_t* folder, Vesk2
         std::uint32_t result = VESK2_ERR_MEM_ALLOC;
         if (sequence) {
             sequence->SetStoreLocation(kLocationExplicit);
-            result = sequence->SetStoreFile(path);
+            result = SetStoreFile(*sequence, path);
             if (result == 0) result = sequence->ParseSequence(reader);
         }
         delete reader;
@@ -93,7 +94,7 @@ std::uint32_t CrlFind(CrlSequence** sequence, const SExpression* tag) {
         *sequence = new (std::nothrow) CrlSequence(tag->Context());
         if (!*sequence) return VESK2_ERR_MEM_ALLOC;
         (*sequence)->SetStoreLocation(kLocationGlobal);
-        if ((*sequence)->SetStoreFile(path.get()) != 0) continue;
+        if (SetStoreFile(**sequence, path.get()) != 0) continue;
         if ((*sequence)->LoadCrlFile(path.get()) == 0 &&
             search->Equals((*sequence)->Certificate()->Tag())) {
             return 0;

@@ -3,6 +3,8 @@
 
 #include <new>
 
+#include "base/path_routines.h"
+#include "base/text_routines.h"
 #include "logging/log.h"
 #include "platform/memory.h"
 #include "sexp/byte_string.h"
@@ -13,9 +15,8 @@
 #include "spki/read_util.h"
 #include "spki/signature.h"
 #include "stores/acl_entry.h"
-#include "stores/path_routines.h"
 #include "stores/store_access.h"
-#include "stores/text_routines.h"
+#include "stores/store_file.h"
 
 namespace KvVesk2 {
 
@@ -55,7 +56,7 @@ std::uint32_t CrlSequence::LoadCrlFile(const char16_t* name) {
     if (!name) return VESK2_ERR_INVALID_PARAM;
     const char16_t* path = name;
     if (FileNamePart(name) == name) {
-        std::uint32_t result = SetStoreFile(name);
+        std::uint32_t result = SetStoreFile(*this, name);
         if (result != 0) return result;
         path = StoreFile();
     }

@@ -6,6 +6,8 @@
 #include <new>
 #include <string>
 
+#include "base/path_routines.h"
+#include "base/text_routines.h"
 #include "logging/log.h"
 #include "platform/lock_file.h"
 #include "platform/memory.h"
@@ -17,10 +19,9 @@
 #include "stores/acl_entry.h"
 #include "stores/crl_sequence.h"
 #include "stores/file_digest_text.h"
-#include "stores/path_routines.h"
 #include "stores/store_directories.h"
+#include "stores/store_file.h"
 #include "stores/store_paths.h"
-#include "stores/text_routines.h"
 
 namespace KvVesk2 {
 
@@ -284,7 +285,7 @@ std::uint32_t CrlSequence::UpdateStore(const SExpression* acl) {
                      storedFound ? u"%s: Crl was found in CRL store, overwrite it."
                                  : u"%s: Crl was not found in store, we will put it there.",
                      kUpdateStore);
-    std::uint32_t result = Save(name.get());
+    std::uint32_t result = SaveToStore(*this, name.get());
     kv_orn_log_write(5,
                      result == 0 ? u"%s: Crl %s was written on disc."
                                  : u"%s: Crl %s was not written on disc, openfile failed.",

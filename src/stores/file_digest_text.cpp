@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
+#include "base/text_routines.h"
 #include "spki/file_digest.h"
-#include "stores/text_routines.h"
 
 namespace KvVesk2 {
 

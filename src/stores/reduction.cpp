@@ -4,7 +4,6 @@
 #include "stores/reduction.h"
 
 #include <cstring>
-#include <new>
 
 #include "engine/engine.h"
 #include "logging/log.h"
@@ -18,6 +17,10 @@ namespace KvVesk2 {
 namespace {
 
 namespace Engine = KvVesk2::Engine;
+
+// The library's result type knows the engine's memory codes by value.
+static_assert(Engine::SPKI_ERR_NO_MEM == vesk2::Result::kEngineNoMemory);
+static_assert(Engine::SPKI_ERR_NO_POOL == vesk2::Result::kEngineNoPool);
 
 constexpr const char16_t* kReductA = u"KvVesk2::Verify::ReductA";
 
@@ -38,25 +41,25 @@ class EngineSession {
     EngineSession(const EngineSession&) = delete;
     EngineSession& operator=(const EngineSession&) = delete;
 
-    std::int32_t Open(std::uint64_t crypto) {
-        std::int32_t result = Engine::CreateContext(&context_);
-        if (result != 0) return result;
+    vesk2::Result Open(std::uint64_t crypto) {
+        vesk2::Result result = EngineResult(Engine::CreateContext(&context_));
+        if (!result.ok()) return result;
         ready_ = true;
         context_.crypto = crypto;
-        return 0;
+        return vesk2::kOk;
     }
 
     // The engine copy of an expression (a list), kept in slot `slot`.
-    std::int32_t Copy(int slot, const DExpression* expression) {
+    vesk2::Result Copy(int slot, const DExpression* expression) {
         const auto* list = expression && expression->IsList()
                                ? static_cast<const SExpression*>(expression)
                                : nullptr;
-        if (!list) return VESK2_ERR_INVALID_PARAM;
+        if (!list) return vesk2::Result::Library(VESK2_ERR_INVALID_PARAM);
         std::uint8_t* canonical = nullptr;
         std::uint32_t length = 0;
         std::uint32_t code = list->ToCanonical(&canonical, &length);
-        if (code != 0) return static_cast<std::int32_t>(code);
-        return Engine::ToEngine(&context_, canonical, length, &copies_[slot]);
+        if (code != 0) return vesk2::Result::FromCode(code);
+        return EngineResult(Engine::ToEngine(&context_, canonical, length, &copies_[slot]));
     }
 
     Engine::SpkiContext* Context() { return &context_; }
@@ -90,53 +93,56 @@ std::uint32_t CanonicalOf(const DExpression* expression, PrintedText* out) {
     return code;
 }
 
-// TagGranted with the lack of memory told apart from a refusal: 0 granted,
-// 67 not granted, 3, -129 or 16386 when memory ran out on the way.
-std::int32_t CheckGrant(const DExpression* requested, const DExpression* granted) {
-    if (!granted || !requested) return VESK2_ERR_NOT_GRANTED;
+// TagGranted with the lack of memory told apart from a refusal: ok when
+// granted, VESK2_ERR_NOT_GRANTED when not, a memory result (the library's,
+// SPKI_ERR_NO_MEM or SPKI_ERR_NO_POOL) when memory ran out on the way.
+vesk2::Result CheckGrant(const DExpression* requested, const DExpression* granted) {
+    const vesk2::Result notGranted = vesk2::Result::Library(VESK2_ERR_NOT_GRANTED);
+    if (!granted || !requested) return notGranted;
     // Equal hint-free encodings are what Equals compares (by digest).
     PrintedText a, b;
     std::uint32_t code = CanonicalOf(requested, &a);
     if (code == 0) code = CanonicalOf(granted, &b);
-    if (code == VESK2_ERR_MEM_ALLOC) return static_cast<std::int32_t>(code);
-    if (code != 0) return VESK2_ERR_NOT_GRANTED;
-    if (a.length == b.length && std::memcmp(a.bytes, b.bytes, a.length) == 0) return 0;
+    if (code == VESK2_ERR_MEM_ALLOC) return vesk2::Result::Memory();
+    if (code != 0) return notGranted;
+    if (a.length == b.length && std::memcmp(a.bytes, b.bytes, a.length) == 0) return vesk2::kOk;
     EngineSession session;
-    std::int32_t result = session.Open(0);
-    if (result != 0) return result;
-    if ((result = session.Copy(0, requested)) != 0) return result;
-    if ((result = session.Copy(1, granted)) != 0) return result;
+    vesk2::Result result = session.Open(0);
+    if (!result.ok()) return result;
+    if (!(result = session.Copy(0, requested)).ok()) return result;
+    if (!(result = session.Copy(1, granted)).ok()) return result;
     session.result = Engine::IntersectLists(session.Context(), session[0], session[1]);
     bool holds = session.result && Engine::CompareLists(session.Context(), session.result,
                                                         session[0]) == Engine::REL_EQUAL;
     // The tag algebra cannot fail; a block it could not get shows in the pool.
-    if (session.Context()->pool.exhausted) return Engine::SPKI_ERR_NO_MEM;
-    return holds ? 0 : VESK2_ERR_NOT_GRANTED;
+    if (session.Context()->pool.exhausted) return EngineResult(Engine::SPKI_ERR_NO_MEM);
+    return holds ? vesk2::kOk : notGranted;
 }
 
-std::int32_t Reduct(Vesk2Context* context, const DExpression* acl, const DExpression* certificates,
-                    const DExpression* key, const DExpression* tag, const DExpression* validity) {
-    if (!acl || !certificates || !key) return VESK2_ERR_INVALID_PARAM;
+vesk2::Result Reduct(Vesk2Context* context, const DExpression* acl, const DExpression* certificates,
+                     const DExpression* key, const DExpression* tag, const DExpression* validity) {
+    if (!acl || !certificates || !key) return vesk2::Result::Library(VESK2_ERR_INVALID_PARAM);
     EngineSession session;
-    std::int32_t result = session.Open(context ? context->cryptoHandle : 0);
-    if (result != 0) return result;
-    if ((result = session.Copy(kAcl, acl)) != 0) return result;
-    if ((result = session.Copy(kCertificates, certificates)) != 0) return result;
-    if ((result = session.Copy(kKey, key)) != 0) return result;
-    if (tag && (result = session.Copy(kTag, tag)) != 0) return result;
-    if (validity && (result = session.Copy(kValidity, validity)) != 0) return result;
+    vesk2::Result result = session.Open(context ? context->cryptoHandle : 0);
+    if (!result.ok()) return result;
+    if (!(result = session.Copy(kAcl, acl)).ok()) return result;
+    if (!(result = session.Copy(kCertificates, certificates)).ok()) return result;
+    if (!(result = session.Copy(kKey, key)).ok()) return result;
+    if (tag && !(result = session.Copy(kTag, tag)).ok()) return result;
+    if (validity && !(result = session.Copy(kValidity, validity)).ok()) return result;
 
-    result = Engine::Reduce(session.Context(), session[kAcl], session[kCertificates], session[kKey],
-                            session[kTag], session[kValidity], &session.result);
-    if (result != 0) return result;
+    result = EngineResult(Engine::Reduce(session.Context(), session[kAcl], session[kCertificates],
+                                         session[kKey], session[kTag], session[kValidity],
+                                         &session.result));
+    if (!result.ok()) return result;
     kv_orn_log_write(5, u"%s: Reduction is OK.", kReductA);
 
     PrintedText printed;
     printed.length = Engine::PrintedLength(session.result);
-    if (printed.length > 0xFFFFFFFFu) return VESK2_ERR_MEM_ALLOC;
+    if (printed.length > 0xFFFFFFFFu) return vesk2::Result::Memory();
     printed.bytes =
         static_cast<std::uint8_t*>(vesk2::MemAlloc(printed.length ? printed.length : 1));
-    if (!printed.bytes) return VESK2_ERR_MEM_ALLOC;
+    if (!printed.bytes) return vesk2::Result::Memory();
     std::uint8_t* position = printed.bytes;
     Engine::PrintExpression(session.result, &position);
 
@@ -145,15 +151,15 @@ std::int32_t Reduct(Vesk2Context* context, const DExpression* acl, const DExpres
         printed.length < sizeof kEmptyAcl - 1 ? printed.length : sizeof kEmptyAcl - 1;
     if (std::memcmp(printed.bytes, kEmptyAcl, compared) == 0) {
         kv_orn_log_write(5, u"%s: Resulting acl is empty", kReductA);
-        return VESK2_ERR_NOT_AUTHORIZED;
+        return vesk2::Result::Library(VESK2_ERR_NOT_AUTHORIZED);
     }
 
     Ref<SExpression> granted;
     std::uint32_t code = GetAclTag(granted.Out(), reinterpret_cast<const char*>(printed.bytes),
                                    static_cast<std::uint32_t>(printed.length), context);
-    if (code != 0) return static_cast<std::int32_t>(code);
+    if (code != 0) return vesk2::Result::FromCode(code);
     result = CheckGrant(tag, granted.Get());
-    if (result == VESK2_ERR_NOT_GRANTED) {
+    if (result == vesk2::Result::Library(VESK2_ERR_NOT_GRANTED)) {
         kv_orn_log_write(5, u"%s: Comparition result tag and the requested tag failed: %d",
                          kReductA, 0);
     }
@@ -162,22 +168,19 @@ std::int32_t Reduct(Vesk2Context* context, const DExpression* acl, const DExpres
 
 }  // namespace
 
-std::int32_t Verify::ReductA(Vesk2Context* context, const DExpression* acl,
-                             const DExpression* certificates, const DExpression* key,
-                             const DExpression* tag, const DExpression* validity) {
-    try {
-        return Reduct(context, acl, certificates, key, tag, validity);
-    } catch (const std::bad_alloc&) {
-        return VESK2_ERR_MEM_ALLOC;
-    }
+vesk2::Result EngineResult(std::int32_t code) {
+    return code == Engine::SPKI_OK ? vesk2::kOk : vesk2::Result::Engine(code);
+}
+
+vesk2::Result CheckAuthorization(Vesk2Context* context, const DExpression* acl,
+                                 const DExpression* certificates, const DExpression* key,
+                                 const DExpression* tag, const DExpression* validity) {
+    return vesk2::CatchExhaustion(
+        [&] { return Reduct(context, acl, certificates, key, tag, validity); });
 }
 
 bool TagGranted(const DExpression* requested, const DExpression* granted) {
-    try {
-        return CheckGrant(requested, granted) == 0;
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    return vesk2::CatchExhaustion([&] { return CheckGrant(requested, granted); }).ok();
 }
 
 }  // namespace KvVesk2

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "platform/result.h"
 #include "vesk2.h"
 
 namespace KvVesk2 {
@@ -12,25 +13,30 @@ namespace KvVesk2 {
 class DExpression;
 class SExpression;
 
-class Verify {
-  public:
-    // Reduces the certificates against the ACL for `key` in a fresh engine
-    // context and checks that the first entry of the reduced ACL grants the
-    // whole requested tag. 0 granted; 2 when acl, certificates or key is
-    // missing; 3 for memory; 31 when no entry reaches the key; 67 when the
-    // first entry grants less; 16386 when the engine gets no pool; other
-    // codes (negative engine codes, GetAclTag's) pass through.
-    // `context` (may be null) gives the crypto handle; `tag` and `validity`
-    // may be null.
-    static std::int32_t ReductA(Vesk2Context* context, const DExpression* acl,
-                                const DExpression* certificates, const DExpression* key,
-                                const DExpression* tag, const DExpression* validity);
-};
+// Reduces the certificates against the ACL for `key` in a fresh engine
+// context and checks that the first entry of the reduced ACL grants the
+// whole requested tag. Ok when granted; VESK2_ERR_INVALID_PARAM when acl,
+// certificates or key is missing; the memory result when memory runs out
+// outside the engine (SPKI_ERR_NO_MEM inside it); VESK2_ERR_NOT_AUTHORIZED
+// when no entry reaches the key; VESK2_ERR_NOT_GRANTED when the first entry
+// grants less; SPKI_ERR_NO_POOL when the engine gets no pool; every other
+// engine code in the engine's space, and the codes of ToCanonical and
+// GetAclTag in theirs. `context` (may be null) gives the crypto handle;
+// `tag` and `validity` may be null. Its log lines name it
+// "KvVesk2::Verify::ReductA".
+vesk2::Result CheckAuthorization(Vesk2Context* context, const DExpression* acl,
+                                 const DExpression* certificates, const DExpression* key,
+                                 const DExpression* tag, const DExpression* validity);
 
 // True when `granted` holds the whole `requested` tag: equal by Equals, or
 // the requested tag's intersection with the granted one is the requested
 // tag. False without a granted tag, and false without a requested tag: an
 // authorization is only ever shown for a tag that was named.
 bool TagGranted(const DExpression* requested, const DExpression* granted);
+
+// The one mapping of the trust engine's codes (engine/errors.h) to the
+// library's result: SPKI_OK is ok, every other code keeps its value in the
+// engine's space, so that callers see the values they always saw.
+vesk2::Result EngineResult(std::int32_t code);
 
 }  // namespace KvVesk2

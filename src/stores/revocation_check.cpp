@@ -11,6 +11,7 @@
 
 #include "logging/log.h"
 #include "platform/memory.h"
+#include "platform/result.h"
 #include "sexp/kv_buffer.h"
 #include "sexp/ref.h"
 #include "sexp/time_stamp.h"
@@ -140,14 +141,11 @@ std::uint32_t RunChecks(SExpression* certificates, SExpression* crls, TimeStamp*
 std::uint32_t CheckRevocations(SExpression* certificates, SExpression* crls, TimeStamp* start,
                                TimeStamp* end, SExpression* acl, std::string* statistics) {
     if (!certificates) return VESK2_ERR_INVALID_PARAM;
-    try {
-        std::uint32_t result = RunChecks(certificates, crls, start, end, acl, statistics);
-        if (result != 0 && statistics) statistics->clear();
-        return result;
-    } catch (const std::bad_alloc&) {
-        if (statistics) statistics->clear();
-        return VESK2_ERR_MEM_ALLOC;
-    }
+    const vesk2::Result result = vesk2::CatchExhaustion(
+        [&] { return RunChecks(certificates, crls, start, end, acl, statistics); });
+    // A failed check, memory included, leaves no statistics.
+    if (!result.ok() && statistics) statistics->clear();
+    return result.Code();
 }
 
 std::uint32_t VerifyRevocations(SExpression* certificates, KvBufferInt* reader, TimeStamp* start,

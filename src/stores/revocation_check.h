@@ -20,7 +20,8 @@ class SExpression;
 class TimeStamp;
 
 // Reads the manifest's "(3:crl" element at the reader's position (each list
-// must be valid at the time of signing, else 73), runs CheckRevocations and
+// must be valid at the time of signing, else VESK2_ERR_CRL_NOT_FOUND), runs
+// CheckRevocations and
 // removes every certificate whose status is not NOT_REVOKED from
 // `certificates` (a list whose first element is a name atom). `statistics`
 // receives the revocation piece of the telemetry text.
@@ -38,10 +39,11 @@ std::uint32_t CheckRevocations(SExpression* certificates, SExpression* crls, Tim
                                TimeStamp* end, SExpression* acl, std::string* statistics);
 
 // Searches the lists of `crls` for `subject`: in key mode list2 of every
-// list (68 when revoked), in certificate mode list1 of the lists whose tag is
-// `tag` (66 when revoked before the period start; 73 when no verified list
-// has a not-after; 52 when the newest ends before the period start and none
-// overlaps the period). Each list is verified against `acl` before its items
+// list (VESK2_ERR_KEY_REVOKED when revoked), in certificate mode list1 of
+// the lists whose tag is `tag` (VESK2_ERR_CERT_REVOKED when revoked before
+// the period start; VESK2_ERR_CRL_NOT_FOUND when no verified list has a
+// not-after; VESK2_ERR_NOT_AFTER when the newest ends before the period
+// start and none overlaps the period). Each list is verified against `acl` before its items
 // are read, once per sequence object (CrlSequence::VerifyOnce).
 std::uint32_t FindRevocation(RevocationMode mode, SExpression* acl, SExpression* crls,
                              SExpression* tag, DExpression* subject, TimeStamp* start,

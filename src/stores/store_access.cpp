@@ -3,9 +3,10 @@
 #include <new>
 #include <string>
 
+#include "base/path_routines.h"
 #include "logging/log.h"
 #include "platform/file.h"
-#include "stores/path_routines.h"
+#include "platform/result.h"
 #include "vesk2.h"
 
 namespace KvVesk2 {
@@ -23,27 +24,26 @@ bool IsProtectedStorePath(const char16_t* path, const char16_t* function) {
 
 std::uint32_t CheckStoreFile(const char16_t* path, const char16_t* function) {
     if (!path) return 0;
-    try {
-        std::u16string chain[3];
-        std::u16string text(path);
-        chain[2] = text;
-        for (int i = 1; i >= 0; --i) {
-            std::size_t end = text.size();
-            while (end > 0 && !IsSeparator(text[end - 1])) --end;
-            if (end == 0) break;  // no folder part left
-            text.resize(end > 1 ? end - 1 : end);
-            chain[i] = text;
-        }
-        // From the top down, so that the log names the outermost exposed part.
-        for (const std::u16string& part : chain) {
-            if (!part.empty() && !IsProtectedStorePath(part.c_str(), function)) {
-                return VESK2_ERR_FILE_OPEN;
-            }
-        }
-        return 0;
-    } catch (const std::bad_alloc&) {
-        return VESK2_ERR_MEM_ALLOC;
-    }
+    return vesk2::CatchExhaustion([&]() -> std::uint32_t {
+               std::u16string chain[3];
+               std::u16string text(path);
+               chain[2] = text;
+               for (int i = 1; i >= 0; --i) {
+                   std::size_t end = text.size();
+                   while (end > 0 && !IsSeparator(text[end - 1])) --end;
+                   if (end == 0) break;  // no folder part left
+                   text.resize(end > 1 ? end - 1 : end);
+                   chain[i] = text;
+               }
+               // From the top down, so that the log names the outermost exposed part.
+               for (const std::u16string& part : chain) {
+                   if (!part.empty() && !IsProtectedStorePath(part.c_str(), function)) {
+                       return VESK2_ERR_FILE_OPEN;
+                   }
+               }
+               return 0;
+           })
+        .Code();
 }
 
 }  // namespace KvVesk2

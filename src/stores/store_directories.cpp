@@ -2,12 +2,13 @@
 
 #include <new>
 
+#include "base/path_routines.h"
 #include "logging/log.h"
 #include "platform/environment.h"
 #include "platform/file.h"
+#include "platform/path_separator.h"
 #include "platform/text.h"
-#include "stores/path_routines.h"
-#include "stores/store_location.h"
+#include "sexp/store_location.h"
 #include "stores/store_paths.h"
 
 namespace KvVesk2 {
@@ -52,7 +53,7 @@ bool FromEnvironment(char16_t* buffer, const Resolution& r) {
     return true;
 }
 
-// The known folder with "/Kavrin/Vesk2" beneath it, both made; false when
+// The known folder with "Kavrin" and "Vesk2" beneath it, both made; false when
 // the folder is unknown or the result would not fit.
 bool FromKnownFolder(char16_t* buffer, const Resolution& r) {
     std::u16string found;
@@ -66,10 +67,12 @@ bool FromKnownFolder(char16_t* buffer, const Resolution& r) {
     if (!found.empty() && IsSeparator(found.back())) found.pop_back();
     char16_t path[kMaxPath];
     if (CopyWide(path, kMaxPath, found.c_str()) != 0) return false;
-    if (AppendWide(path, kMaxPath, u"/Kavrin") != 0) return false;
+    const char16_t kavrin[] = {vesk2::kPathSeparator, u'K', u'a', u'v', u'r', u'i', u'n', 0};
+    const char16_t vesk2Part[] = {vesk2::kPathSeparator, u'V', u'e', u's', u'k', u'2', 0};
+    if (AppendWide(path, kMaxPath, kavrin) != 0) return false;
     // An existing folder is fine; other failures show up later.
     vesk2::CreateFolder(path, StoreFolderMode(r.location));
-    if (AppendWide(path, kMaxPath, u"/Vesk2") != 0) return false;
+    if (AppendWide(path, kMaxPath, vesk2Part) != 0) return false;
     vesk2::CreateFolder(path, StoreFolderMode(r.location));
     return CopyWide(buffer, kMaxPath, path) == 0;
 }

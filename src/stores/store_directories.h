@@ -18,15 +18,23 @@ namespace KvVesk2 {
 const char16_t* GetHomeDirectory();
 const char16_t* GetGlobalDirectory();
 
-// Store a folder text: 0, or 22 for null or a text that with its terminator
+// Store a folder text: 0, or EINVAL (22, the C library's code, which the
+// directory exports return) for null or a text that with its terminator
 // exceeds 260 units (the text is then emptied). An empty text makes the next
 // use resolve afresh.
 std::uint32_t SetHomeDirectory(const char16_t* folder);
 std::uint32_t SetGlobalDirectory(const char16_t* folder);
 
 // The fallbacks used when the known folder cannot be found.
+#if defined(_WIN32)
+inline constexpr const char16_t* kHomeFallback =
+    u"C:\\Documents and Settings\\All Users\\Application Data";
+inline constexpr const char16_t* kGlobalFallback =
+    u"C:\\Documents and Settings\\All Users\\Application Data\\Kavrin\\Vesk2";
+#else
 inline constexpr const char16_t* kHomeFallback = u"/var/lib";
 inline constexpr const char16_t* kGlobalFallback = u"/var/lib/Kavrin/Vesk2";
+#endif
 
 // Replaces the known-folder lookup (tests make it fail or give a trailing
 // separator); null restores the platform's.

@@ -2,12 +2,13 @@
 
 #include <string>
 
+#include "base/path_routines.h"
+#include "base/text_routines.h"
 #include "logging/log.h"
 #include "platform/file.h"
 #include "platform/memory.h"
-#include "stores/path_routines.h"
+#include "platform/path_separator.h"
 #include "stores/store_directories.h"
-#include "stores/text_routines.h"
 #include "vesk2.h"
 
 namespace KvVesk2 {
@@ -46,7 +47,7 @@ std::uint32_t BuildBase(char16_t* buffer, const char16_t* folder, const char16_t
     const char16_t* file = FileNamePart(name);
     if (!file) return VESK2_ERR_INVALID_PARAM;
     std::size_t used = std::char_traits<char16_t>::length(buffer);
-    buffer[used++] = u'/';
+    buffer[used++] = vesk2::kPathSeparator;
     buffer[used] = u'\0';
     return CopyWide(buffer + used, kMaxPath - used, file) == 0 ? 0 : VESK2_ERR_BUFFER_OVERFLOW;
 }

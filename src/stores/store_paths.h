@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "stores/store_location.h"
+#include "sexp/store_location.h"
 
 namespace KvVesk2 {
 
@@ -36,8 +36,9 @@ inline char16_t* CalcDir(const char16_t* folder, StoreLocation location) {
 // out, when the name is null, when a Home or Global name has no file-name
 // part (it ends in a separator or is empty), or when the path before the
 // extension would not fit in 260 units: a path that does not fit is never
-// cut down to another file's path. `failure`, when given, receives 3
-// (memory), 2 (no name) or 30 VESK2_ERR_BUFFER_OVERFLOW (too long).
+// cut down to another file's path. `failure`, when given, receives
+// VESK2_ERR_MEM_ALLOC, VESK2_ERR_INVALID_PARAM (no name) or
+// VESK2_ERR_BUFFER_OVERFLOW (too long).
 char16_t* CalcPath(const char16_t* folder, const char16_t* extension, const char16_t* name,
                    std::uint32_t location, std::uint32_t* failure = nullptr);
 inline char16_t* CalcPath(const char16_t* folder, const char16_t* extension, const char16_t* name,

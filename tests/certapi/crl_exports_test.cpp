@@ -100,16 +100,16 @@ TEST_F(CrlExports, FindsTheStoredSequenceOfATag) {
 
 TEST_F(CrlExports, NullArguments) {
     // Without an out pointer nothing is read or searched.
-    EXPECT_EQ(Vesk2CrlRead(nullptr, u"(revoke updates)", nullptr), 38u);
-    EXPECT_EQ(Vesk2CrlReadA(nullptr, "(revoke updates)", nullptr), 38u);
-    EXPECT_EQ(Vesk2CrlFindA(nullptr, kTag, nullptr), 38u);
+    EXPECT_EQ(Vesk2CrlRead(nullptr, u"(revoke updates)", nullptr), VESK2_ERR_PARAM_NULL);
+    EXPECT_EQ(Vesk2CrlReadA(nullptr, "(revoke updates)", nullptr), VESK2_ERR_PARAM_NULL);
+    EXPECT_EQ(Vesk2CrlFindA(nullptr, kTag, nullptr), VESK2_ERR_PARAM_NULL);
     Record read;
     read.record = reinterpret_cast<Vesk2CrlRecord*>(1);
-    EXPECT_EQ(Vesk2CrlRead(&read.record, nullptr, nullptr), 38u);
+    EXPECT_EQ(Vesk2CrlRead(&read.record, nullptr, nullptr), VESK2_ERR_PARAM_NULL);
     EXPECT_EQ(read.record, nullptr);
     EXPECT_EQ(Vesk2CrlFree(nullptr), 0u);
-    EXPECT_EQ(Vesk2CrlVerify(nullptr, kTag, 0, 0), 38u);
-    EXPECT_EQ(Vesk2CrlVerifyFile(nullptr, kTag, 0, 0, nullptr), 38u);
+    EXPECT_EQ(Vesk2CrlVerify(nullptr, kTag, 0, 0), VESK2_ERR_PARAM_NULL);
+    EXPECT_EQ(Vesk2CrlVerifyFile(nullptr, kTag, 0, 0, nullptr), VESK2_ERR_PARAM_NULL);
 }
 
 TEST_F(CrlExports, VerifiesTheTagTheIssuerAndThePeriod) {

@@ -2,9 +2,10 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/spki_bytes.h"
-#include "engine/spki_keywords.h"
-#include "engine/spki_pool.h"
+#include "crypto/tessl.h"
+#include "engine/bytes.h"
+#include "engine/keywords.h"
+#include "engine/pool.h"
 #include "engine_fixture.h"
 #include "platform/memory.h"
 #include "sexp/s_expression.h"
@@ -95,13 +96,13 @@ TEST_F(ReaderTest, HeadsBecomeKeywordOrNameHeads) {
 }
 
 TEST_F(ReaderTest, NestingIsBounded) {
-    for (int depth : {kMaxNesting, kMaxNesting + 1, 100000}) {
+    for (int depth : {kMaxEngineNesting, kMaxEngineNesting + 1, 100000}) {
         std::string text;
         for (int i = 0; i < depth; ++i) text += "(1:a";
         text += std::string(static_cast<std::size_t>(depth), ')');
         SpkiNode* node = nullptr;
         std::int32_t rc = ParseCanonical(text, &node);
-        EXPECT_EQ(depth <= kMaxNesting ? 0 : SPKI_ERR_BAD_SEXP, rc) << depth;
+        EXPECT_EQ(depth <= kMaxEngineNesting ? 0 : SPKI_ERR_BAD_SEXP, rc) << depth;
         if (rc == 0) {
             EXPECT_EQ(text, Print(node));
         }
@@ -228,14 +229,14 @@ TEST(EngineBytes, CompareTables) {
         int bytes;
         int digitsZero;  // CompareDigits with pad 0x00
     } cases[] = {
-        {"ab", "abc", 1, 1},
-        {"b", "abc", 2, 1},
-        {std::string("a\0x", 3), std::string("a\0y", 3), 0, 0},
-        {std::string("ab\0\0", 4), "ab", 0, 2},
-        {"", "", 0, 0},
-        {std::string("\0\x05", 2), "\x05", 1, 0},
-        {std::string("\x01\x00", 2), "\xff", 1, 2},
-        {"\xff", "\x01", 2, 2},
+        {"ab", "abc", kBytesLess, kBytesLess},
+        {"b", "abc", kBytesGreater, kBytesLess},
+        {std::string("a\0x", 3), std::string("a\0y", 3), kBytesEqual, kBytesEqual},
+        {std::string("ab\0\0", 4), "ab", kBytesEqual, kBytesGreater},
+        {"", "", kBytesEqual, kBytesEqual},
+        {std::string("\0\x05", 2), "\x05", kBytesLess, kBytesEqual},
+        {std::string("\x01\x00", 2), "\xff", kBytesLess, kBytesGreater},
+        {"\xff", "\x01", kBytesGreater, kBytesGreater},
     };
     for (const Case& c : cases) {
         auto* a = reinterpret_cast<const std::uint8_t*>(c.a.data());
@@ -245,9 +246,10 @@ TEST(EngineBytes, CompareTables) {
         EXPECT_EQ(c.bytes, CompareBytes(a, al, b, bl)) << c.a << "/" << c.b;
         EXPECT_EQ(c.digitsZero, CompareDigits(a, al, b, bl, 0)) << c.a << "/" << c.b;
     }
-    EXPECT_EQ(3, CompareBytes(nullptr, 0, reinterpret_cast<const std::uint8_t*>("a"), 1));
+    EXPECT_EQ(kBytesUnknown,
+              CompareBytes(nullptr, 0, reinterpret_cast<const std::uint8_t*>("a"), 1));
     const std::uint8_t digits[] = "0012";
-    EXPECT_EQ(0, CompareDigits(digits, 4, digits + 2, 2, '0'));
+    EXPECT_EQ(kBytesEqual, CompareDigits(digits, 4, digits + 2, 2, '0'));
     SpkiString plain{1, 0, -1, 0, nullptr, 1, reinterpret_cast<const std::uint8_t*>("a")};
     SpkiString hinted{1,
                       0,
@@ -256,9 +258,9 @@ TEST(EngineBytes, CompareTables) {
                       reinterpret_cast<const std::uint8_t*>("h"),
                       1,
                       reinterpret_cast<const std::uint8_t*>("a")};
-    EXPECT_EQ(0, CompareStrings(&plain, &plain));
-    EXPECT_EQ(3, CompareStrings(&plain, &hinted));
-    EXPECT_EQ(3, CompareStrings(&plain, nullptr));
+    EXPECT_EQ(kBytesEqual, CompareStrings(&plain, &plain));
+    EXPECT_EQ(kBytesUnknown, CompareStrings(&plain, &hinted));
+    EXPECT_EQ(kBytesUnknown, CompareStrings(&plain, nullptr));
 }
 
 // The pool's allocator, recording what it hands out and gets back.
@@ -336,14 +338,24 @@ TEST(EnginePool, ParseFailsCleanlyWithoutMemory) {
 }
 
 TEST(EngineErrors, TextsAndCryptoMapping) {
-    EXPECT_EQ(std::u16string(u"Bad k-of-n syntax"), SpkiErrorText(-157));
-    EXPECT_EQ(std::u16string(u"SPKI_ERR_BAD_SEXP"), SpkiErrorText(-130));
+    EXPECT_EQ(std::u16string(u"Bad k-of-n syntax"), SpkiErrorText(SPKI_ERR_KOFN_SYNTAX));
+    EXPECT_EQ(std::u16string(u"SPKI_ERR_BAD_SEXP"), SpkiErrorText(SPKI_ERR_BAD_SEXP));
     EXPECT_EQ(nullptr, SpkiErrorText(-131));
     struct Case {
         std::uint32_t crypto;
         std::int32_t engine;
-    } cases[] = {{0, 0},       {1001, -126}, {1003, -146}, {1020, -146}, {1007, -129},
-                 {1009, -200}, {1014, -200}, {1015, -200}, {1017, -200}, {126, -200}};
+    } cases[] = {
+        {0, SPKI_OK},
+        {TESSL_ERR_NULL_ARG, SPKI_ERR_NULL_PARAM},
+        {TESSL_ERR_UNKNOWN_HASH, SPKI_ERR_UNKNOWN_HASH},
+        {TESSL_ERR_UNKNOWN_ALGORITHM, SPKI_ERR_UNKNOWN_HASH},
+        {TESSL_ERR_NO_MEMORY, SPKI_ERR_NO_MEM},
+        {TESSL_ERR_BAD_RECORD, SPKI_ERR_UNKNOWN},
+        {TESSL_ERR_BAD_KEY, SPKI_ERR_UNKNOWN},
+        {TESSL_ERR_BAD_LENGTH, SPKI_ERR_UNKNOWN},
+        {TESSL_ERR_FAILED, SPKI_ERR_UNKNOWN},
+        {TESSL_BIND_MODULE_MISSING, SPKI_ERR_UNKNOWN},
+    };
     for (const Case& c : cases) EXPECT_EQ(c.engine, MapCryptoResult(c.crypto)) << c.crypto;
 }
 

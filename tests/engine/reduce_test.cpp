@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/spki_digest.h"
-#include "engine/spki_principal.h"
+#include "engine/digest.h"
+#include "engine/principal.h"
 #include "engine_fixture.h"
 #include "platform/memory.h"
 
@@ -306,41 +306,48 @@ TEST_F(ReduceTest, Errors) {
         std::string certs;
         std::int32_t rc;
     } cases[] = {
-        {entry("(issuer (public-key K1)) (subject (public-key P))"), "", -151},
-        {p, "(sequence (cert (subject (public-key P)) (tag (*))))", -152},
+        {entry("(issuer (public-key K1)) (subject (public-key P))"), "", SPKI_ERR_ACL_HAS_ISSUER},
+        {p, "(sequence (cert (subject (public-key P)) (tag (*))))", SPKI_ERR_NEEDS_ISSUER},
         {p,
          "(sequence (cert (issuer (name (public-key K1) n)) (subject (public-key P)) (tag (*))))",
-         -153},
-        {p, cert("(subject (public-key P)) (tag (*)) (tag (*))"), -164},
-        {p, cert("(subject (public-key P)) (propagate) (propagate)"), -163},
-        {p, cert("(subject (public-key P)) (not-before a) (valid (not-before b))"), -159},
-        {p, cert("(subject (public-key P)) (not-after a) (not-after b)"), -160},
-        {p, "(sequence (cert (issuer abc) (subject (public-key P))))", -155},
-        {p, "(sequence (cert (issuer (name (public-key K1))) (subject (public-key P))))", -155},
-        {p, "(sequence (cert (issuer (key K1)) (subject (public-key P))))", -155},
-        {p, cert("(subject abc)"), -156},
-        {p, cert("(subject (key P))"), -156},
-        {p, cert("(subject (name (public-key K2)))"), -156},
-        {p, "(sequence (cert (subject (name friend)) (issuer (public-key K1))))", -156},
-        {p, cert("(subject (name (key K2) friend))"), -165},
-        {p, cert(md5), -146},
-        {p, cert("(subject (hash whirl #00))"), -146},
-        {p, cert("(subject (hash sha1 (x)))"), -147},
-        {p, cert(sha1Of32), -149},
-        {p, cert("(subject (k-of-n #00 #02 (public-key P) (public-key K2)))"), -157},
-        {p, cert("(subject (k-of-n #03 #02 (public-key P) (public-key K2)))"), -157},
-        {p, cert("(subject (k-of-n #01 #00000002 (public-key P) (public-key K2)))"), -157},
+         SPKI_ERR_NAME_WITH_TAG},
+        {p, cert("(subject (public-key P)) (tag (*)) (tag (*))"), SPKI_ERR_TAG_TWICE},
+        {p, cert("(subject (public-key P)) (propagate) (propagate)"), SPKI_ERR_PROPAGATE_TWICE},
+        {p, cert("(subject (public-key P)) (not-before a) (valid (not-before b))"),
+         SPKI_ERR_NOT_BEFORE_TWICE},
+        {p, cert("(subject (public-key P)) (not-after a) (not-after b)"), SPKI_ERR_NOT_AFTER_TWICE},
+        {p, "(sequence (cert (issuer abc) (subject (public-key P))))", SPKI_ERR_ISSUER_SYNTAX},
+        {p, "(sequence (cert (issuer (name (public-key K1))) (subject (public-key P))))",
+         SPKI_ERR_ISSUER_SYNTAX},
+        {p, "(sequence (cert (issuer (key K1)) (subject (public-key P))))", SPKI_ERR_ISSUER_SYNTAX},
+        {p, cert("(subject abc)"), SPKI_ERR_SUBJECT_SYNTAX},
+        {p, cert("(subject (key P))"), SPKI_ERR_SUBJECT_SYNTAX},
+        {p, cert("(subject (name (public-key K2)))"), SPKI_ERR_SUBJECT_SYNTAX},
+        {p, "(sequence (cert (subject (name friend)) (issuer (public-key K1))))",
+         SPKI_ERR_SUBJECT_SYNTAX},
+        {p, cert("(subject (name (key K2) friend))"), SPKI_ERR_KEY_OR_HASH},
+        {p, cert(md5), SPKI_ERR_UNKNOWN_HASH},
+        {p, cert("(subject (hash whirl #00))"), SPKI_ERR_UNKNOWN_HASH},
+        {p, cert("(subject (hash sha1 (x)))"), SPKI_ERR_HASH_FORMAT},
+        {p, cert(sha1Of32), SPKI_ERR_HASH_LENGTH},
+        {p, cert("(subject (k-of-n #00 #02 (public-key P) (public-key K2)))"),
+         SPKI_ERR_KOFN_SYNTAX},
+        {p, cert("(subject (k-of-n #03 #02 (public-key P) (public-key K2)))"),
+         SPKI_ERR_KOFN_SYNTAX},
+        {p, cert("(subject (k-of-n #01 #00000002 (public-key P) (public-key K2)))"),
+         SPKI_ERR_KOFN_SYNTAX},
         {p, cert("(subject (k-of-n #01 #02 (public-key P) (public-key K2) (public-key K3)))"),
-         -157},
-        {p, cert("(subject (k-of-n #01 #03 (public-key P) (public-key K2)))"), -157},
-        {p, cert("(subject (k-of-n #01 #02 (public-key P) K2))"), -157},
-        {p, cert("(subject (k-of-n #01))"), -157},
-        {p, cert("(subject (k-of-n [h]#01 #01 (public-key P)))"), -157},
-        {p, cert("(subject (k-of-n #01 #01 (name friend)))"), -156},
+         SPKI_ERR_KOFN_SYNTAX},
+        {p, cert("(subject (k-of-n #01 #03 (public-key P) (public-key K2)))"),
+         SPKI_ERR_KOFN_SYNTAX},
+        {p, cert("(subject (k-of-n #01 #02 (public-key P) K2))"), SPKI_ERR_KOFN_SYNTAX},
+        {p, cert("(subject (k-of-n #01))"), SPKI_ERR_KOFN_SYNTAX},
+        {p, cert("(subject (k-of-n [h]#01 #01 (public-key P)))"), SPKI_ERR_KOFN_SYNTAX},
+        {p, cert("(subject (k-of-n #01 #01 (name friend)))"), SPKI_ERR_SUBJECT_SYNTAX},
         {p,
          "(sequence (cert (issuer (public-key K1)) (subject (name (public-key K2) friend (x))))"
          " (cert (issuer (name (public-key K2) friend)) (subject (public-key K3))))",
-         -167},
+         SPKI_ERR_NAME_SYNTAX},
     };
     for (const ErrorCase& c : cases) {
         std::string result;

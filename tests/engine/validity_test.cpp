@@ -1,6 +1,7 @@
 // Validity windows of credentials, narrowed by the caller's validity.
-#include "engine/spki_graph.h"
-#include "engine/spki_validity.h"
+#include "engine/validity.h"
+
+#include "engine/graph.h"
 #include "engine_fixture.h"
 
 namespace KvVesk2::Engine::Testing {

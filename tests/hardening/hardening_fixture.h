@@ -18,10 +18,12 @@
 #include <string>
 #include <vector>
 
+#include "crypto/tessl.h"
 #include "producer/producer.h"
 #include "sexp/ref.h"
 #include "sexp/s_expression.h"
 #include "support/temp_dir.h"
+#include "vesk2.h"
 
 namespace hardeningtest {
 
@@ -92,7 +94,7 @@ class HardeningTest : public testing::Test {
 struct SweepSpec {
     const char* name;
     std::function<std::int64_t()> operation;
-    std::initializer_list<std::int64_t> memoryCodes = {3, 1007};
+    std::initializer_list<std::int64_t> memoryCodes = {VESK2_ERR_MEM_ALLOC, TESSL_ERR_NO_MEMORY};
     std::function<void()> prepare = [] {};
     std::function<void(std::int64_t code)> check = [](std::int64_t) {};
 };

@@ -62,7 +62,7 @@ TEST_F(HostileInputs, MillionNestedLists) {
     KVsysutil::KvBufferInt source;
     ASSERT_EQ(source.AttachCopy(deep.data(), static_cast<std::int32_t>(deep.size())), 0u);
     Ref<KvVesk2::SExpression> list;
-    EXPECT_EQ(KvVesk2::ReadList(list.Out(), &source, nullptr), 29u);
+    EXPECT_EQ(KvVesk2::ReadList(list.Out(), &source, nullptr), VESK2_ERR_INVALID_S_EXPRESSION);
     // A manifest, a certificate file and a certificate inside one.
     EXPECT_NE(Verify("(8:manifest" + deep + ")"), 0);
     const std::string valid = SignManifest(ManifestSpecOf(folder_, false));

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <string>
 
+#include "base/telemetry.h"
+#include "crypto/tessl.h"
 #include "engine/engine_fixture.h"
 #include "hardening_fixture.h"
 #include "platform/text.h"
@@ -13,13 +15,14 @@
 #include "stores/cert_sequence.h"
 #include "stores/crl_sequence.h"
 #include "stores/reduction.h"
-#include "stores/telemetry.h"
 #include "vesk2.h"
 
 namespace hardeningtest {
 namespace {
 
 using KvVesk2::SExpression;
+using KvVesk2::Engine::SPKI_ERR_NO_MEM;
+using KvVesk2::Engine::SPKI_ERR_NO_POOL;
 using KvVesk2::Engine::Testing::Canon;
 
 Ref<SExpression> Counted(const std::string& canonical) {
@@ -43,7 +46,7 @@ TEST_F(OutOfMemory, Readers) {
     Sweep({"ReadList", [&] {
                KVsysutil::KvBufferInt source;
                if (source.AttachCopy(file.data(), static_cast<std::int32_t>(file.size())) != 0) {
-                   return std::int64_t{3};
+                   return std::int64_t{VESK2_ERR_MEM_ALLOC};
                }
                Ref<SExpression> list;
                return std::int64_t{KvVesk2::ReadList(list.Out(), &source, nullptr)};
@@ -73,15 +76,16 @@ TEST_F(OutOfMemory, ReductionWithNamesAndThresholds) {
     Ref<SExpression> key = Counted(Canon("(public-key P)"));
     Ref<SExpression> tag = Counted(Canon("(tag a)"));
     Ref<SExpression> validity = Counted(Canon("(valid (not-after 2100-01-01_00:00:00))"));
-    ASSERT_EQ(KvVesk2::Verify::ReductA(nullptr, acl.Get(), certs.Get(), key.Get(), tag.Get(),
-                                       validity.Get()),
-              0);
+    ASSERT_TRUE(KvVesk2::CheckAuthorization(nullptr, acl.Get(), certs.Get(), key.Get(), tag.Get(),
+                                            validity.Get())
+                    .ok());
     Sweep({"ReductA",
            [&] {
-               return std::int64_t{KvVesk2::Verify::ReductA(nullptr, acl.Get(), certs.Get(),
-                                                            key.Get(), tag.Get(), validity.Get())};
+               return std::int64_t{KvVesk2::CheckAuthorization(nullptr, acl.Get(), certs.Get(),
+                                                               key.Get(), tag.Get(), validity.Get())
+                                       .value()};
            },
-           {3, -129, 16386, 1007}});
+           {VESK2_ERR_MEM_ALLOC, SPKI_ERR_NO_MEM, SPKI_ERR_NO_POOL, TESSL_ERR_NO_MEMORY}});
 }
 
 TEST_F(OutOfMemory, CertificateFileVerification) {
@@ -101,7 +105,7 @@ TEST_F(OutOfMemory, CertificateFileVerification) {
                    KvVesk2::LoadCertFile(&read, u"chain", KvVesk2::kLocationHome, nullptr);
                if (code != 0) return std::int64_t{code};
                Ref<KvVesk2::CertSequence> sequence(read);
-               return std::int64_t{sequence->Verify(nullptr, tag.Get(), nullptr, nullptr)};
+               return std::int64_t{sequence->Verify(nullptr, tag.Get(), nullptr, nullptr).Code()};
            }});
 }
 
@@ -115,7 +119,7 @@ TEST_F(OutOfMemory, RevocationListImport) {
     bool replacedOnce = false;
     Sweep({"ImportCrls",
            [&] { return std::int64_t{KvVesk2::ImportCrls(folder.c_str(), nullptr)}; },
-           {3, 1007},
+           {VESK2_ERR_MEM_ALLOC, TESSL_ERR_NO_MEMORY},
            [&] { WriteTrustStore(); },
            [&](std::int64_t) {
                const std::string stored = vesk2test::ReadFile(StoredCrl());
@@ -127,7 +131,7 @@ TEST_F(OutOfMemory, RevocationListImport) {
     const std::string folderText = Folder("incoming").string();
     Sweep({"Vesk2CrlImportA",
            [&] { return std::int64_t{Vesk2CrlImportA(folderText.c_str(), nullptr)}; },
-           {3, 1007},
+           {VESK2_ERR_MEM_ALLOC, TESSL_ERR_NO_MEMORY},
            [&] { WriteTrustStore(); },
            [&](std::int64_t) {
                const std::string stored = vesk2test::ReadFile(StoredCrl());
@@ -145,7 +149,7 @@ TEST_F(OutOfMemory, ManifestVerificationWithRevocationLists) {
     const std::string folderText = folder.string(), manifestText = manifest.string();
     Sweep({"VerifyManifest",
            [&] { return VerifyFolder(folderText, manifestText); },
-           {3, 1007},
+           {VESK2_ERR_MEM_ALLOC, TESSL_ERR_NO_MEMORY},
            [&] { WriteTrustStore(); },
            [&](std::int64_t) {
                const std::string stored = vesk2test::ReadFile(StoredCrl());

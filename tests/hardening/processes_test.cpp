@@ -9,8 +9,8 @@
 
 #include "hardening_fixture.h"
 #include "log_test_support.h"
+#include "logging/file_logger.h"
 #include "logging/log_settings.h"
-#include "logging/logger_win.h"
 #include "platform/text.h"
 #include "sexp/kv_buffer.h"
 #include "stores/acl_entry.h"
@@ -117,7 +117,7 @@ TEST_F(Processes, LoggingAtLevelFiveToATinyLog) {
     constexpr std::uint32_t kRotateCount = 99;
     logtest::LogRoot root({{"", "LogMaxSizeKB", 1}, {"", "LogRotateCount", kRotateCount}});
     std::vector<int> results = RunAtOnce(kProcesses, [&](int child) {
-        KvOrnLogging::LoggerWin logger;
+        KvOrnLogging::FileLogger logger;
         logger.Init(u"vesk2", u"vesk2-64", 5, 0);
         for (int i = 0; i < kLines; ++i) {
             logger.Write(5, u"%s: child %d line %05d", u"KvVesk2::Test", child, i);

@@ -31,6 +31,14 @@ if command -v man >/dev/null; then
   man -l "$prefix/share/man/man1/vesk2-sign.1" 2>/dev/null | grep -q 'GETTING STARTED' || { echo "man vesk2-sign"; exit 1; }
 fi
 bash -n "$prefix/share/bash-completion/completions/vesk2"
+# bash-completion loads the file named after the command, which must bind it.
+for cmd in vesk2 vesk2-sign; do
+  bash -c 'source "$1" && complete -p "$2"' _ "$prefix/share/bash-completion/completions/$cmd" "$cmd" \
+    >/dev/null || { echo "bash completion of $cmd"; exit 1; }
+done
+if command -v zsh >/dev/null; then
+  zsh -n "$prefix/share/zsh/vendor-completions/_vesk2" || { echo "zsh completion"; exit 1; }
+fi
 
 # The failures that must say why, and init's printed commands, through the
 # installed programs.

@@ -2,10 +2,10 @@
 // of the crypto module.
 #include <gtest/gtest.h>
 
+#include "base/telemetry.h"
 #include "crypto/binding.h"
 #include "crypto/module_locator.h"
 #include "platform/memory.h"
-#include "stores/telemetry.h"
 #include "support/temp_dir.h"
 #include "vesk2.h"
 
@@ -47,9 +47,9 @@ TEST_F(Init, WithoutAnOutPointerStillClearsAndBinds) {
 TEST_F(Init, MissingModuleGives126AndStillAContext) {
     vesk2test::TempDir empty;
     KvVesk2::GetLoadingContext().searchExeFolder = false;
-    KvVesk2::SetSystemFolderOverride(empty.path().c_str());
+    KvVesk2::SetSystemFolderOverride(empty.path().string().c_str());
     Vesk2Context* context = nullptr;
-    EXPECT_EQ(Vesk2Init(&context, 5), 126u);
+    EXPECT_EQ(Vesk2Init(&context, 5), VESK2_ERR_MODULE_NOT_FOUND);
     ASSERT_NE(context, nullptr);
     EXPECT_EQ(context->cryptoHandle, 5u);
     EXPECT_STREQ(KvVesk2::TelemetryRecord(), "");
@@ -63,7 +63,7 @@ TEST_F(Init, NoMemoryForTheContextDoesNothingElse) {
     vesk2::MemFailAfter(0);
     const uint32_t rc = Vesk2Init(&context, 1);
     vesk2::MemFailNever();
-    EXPECT_EQ(rc, 3u);
+    EXPECT_EQ(rc, VESK2_ERR_MEM_ALLOC);
     EXPECT_EQ(context, nullptr);
     EXPECT_STREQ(KvVesk2::TelemetryRecord(), "\"earlier\":{}");
     EXPECT_EQ(KvVesk2::BoundCryptoModule(), nullptr);

@@ -1,11 +1,13 @@
 #include "logging/file_access.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -22,7 +24,10 @@
 #include "platform/named_mutex.h"
 #include "platform/registry.h"
 #include "platform/text.h"
+#include "support/registry_hive.h"
+#if !defined(_WIN32)
 #include "support/other_user.h"
+#endif
 
 namespace {
 
@@ -33,7 +38,7 @@ namespace fs = std::filesystem;
 
 std::unique_ptr<FileAccess> MakeAccess(std::uint32_t options = 0) {
     return std::make_unique<FileAccess>(u"vesk2", u"vesk2-64", new KvOrnLogging::FileLowLevel(),
-                                        new KvOrnLogging::FileUtilsWin32(), options);
+                                        new KvOrnLogging::FileUtils(), options);
 }
 
 void Put(FileAccess& access, const std::string& text) {
@@ -60,7 +65,7 @@ fs::path Generation(const LogRoot& root, int k) {
 std::vector<std::string> FolderEntries(const fs::path& folder) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename());
+        names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -211,7 +216,7 @@ TEST(FileAccess, ReadLogSettingWalksThreeKeyLevels) {
         EXPECT_EQ(KvOrnLogging::ReadLogSetting(u"LogLevel", u"vesk2", u"vesk2-64", 42), c.expected);
     }
     // Only the 32-bit view counts.
-    vesk2test::WriteFile(vesk2::RegistryHivePath(vesk2::RegistryHive::LocalMachine),
+    vesk2test::WriteHive(vesk2::RegistryHive::LocalMachine,
                          "Windows Registry Editor Version 5.00\r\n"
                          "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kavrin\\ORN\\Logging]\r\n"
                          "\"LogLevel\"=dword:00000005\r\n");
@@ -267,6 +272,10 @@ TEST(FileAccess, MutexHeldElsewhereDropsTheLineAfterTheWait) {
                   u"kv_orn_log!FileAccess::Write(): Failed to acquire file mutex, error=258\n"}));
 }
 
+#if !defined(_WIN32)
+// Linux only: processes made with fork, another user's shared-memory
+// objects, file modes. The abandoned mutex's Windows form is in
+// logging_win_test.cpp, with a process started by CreateProcessW.
 TEST(FileAccess, MutexAbandonedByADeadProcessCountsAsAcquired) {
     LogRoot root;
     auto access = MakeAccess();
@@ -374,5 +383,7 @@ TEST(FileAccess, FoldersAndFilesKeepTheirModesUnderAPermissiveUmask) {
         EXPECT_EQ(mode(root.LogPath()), c.file);
     }
 }
+
+#endif
 
 }  // namespace

@@ -1,15 +1,16 @@
 #include "log_test_support.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
 
+#include "logging/file_logger.h"
 #include "logging/log_settings.h"
 #include "platform/named_mutex.h"
 #include "platform/registry.h"
 #include "platform/text.h"
+#include "support/registry_hive.h"
 
 namespace logtest {
 
@@ -37,20 +38,39 @@ std::string HiveText(const char* root, const char* software, const std::string& 
     return text;
 }
 
+// Bytes of the file's last line, with its line break.
+std::size_t LastLineBytes(const std::string& bytes) {
+    std::size_t end = bytes.size() - 4;  // before the final CR LF
+    for (std::size_t i = end; i >= 2; i -= 2) {
+        if (bytes[i - 2] == '\r' && bytes[i - 1] == 0 && bytes[i] == '\n' && bytes[i + 1] == 0) {
+            return bytes.size() - (i + 2);
+        }
+        if (i == 2) break;
+    }
+    return bytes.size() - 2;
+}
+
+std::string WriterMessage(int child, int line, const std::string& padding) {
+    char text[128];
+    std::snprintf(text, sizeof text, "KvVesk2::Test: child %d line %05d %s", child, line,
+                  padding.c_str());
+    return text;
+}
+
 }  // namespace
 
 void WriteLoggingHives(const std::string& rootPath, const std::vector<Setting>& settings) {
-    vesk2test::WriteFile(
-        vesk2::RegistryHivePath(vesk2::RegistryHive::LocalMachine),
+    vesk2test::WriteHive(
+        vesk2::RegistryHive::LocalMachine,
         HiveText("HKEY_LOCAL_MACHINE", "\\SOFTWARE\\WOW6432Node", rootPath, settings));
     // HKEY_CURRENT_USER has no WOW6432Node of its own: both views share it.
-    vesk2test::WriteFile(vesk2::RegistryHivePath(vesk2::RegistryHive::CurrentUser),
+    vesk2test::WriteHive(vesk2::RegistryHive::CurrentUser,
                          HiveText("HKEY_CURRENT_USER", "\\SOFTWARE", rootPath, {}));
 }
 
 void RemoveHives() {
-    unlink(vesk2::RegistryHivePath(vesk2::RegistryHive::LocalMachine).c_str());
-    unlink(vesk2::RegistryHivePath(vesk2::RegistryHive::CurrentUser).c_str());
+    vesk2test::RemoveHive(vesk2::RegistryHive::LocalMachine);
+    vesk2test::RemoveHive(vesk2::RegistryHive::CurrentUser);
 }
 
 std::filesystem::path LogPathUnder(const std::filesystem::path& root, const std::string& component,
@@ -124,6 +144,56 @@ LogRoot::LogRoot(const std::vector<Setting>& settings) {
 LogRoot::~LogRoot() {
     RemoveLogMutex(LogPath());
     RemoveHives();
+}
+
+void ExpectWholeLinesOfEachWriter(const LogRoot& root, int writers, int lines,
+                                  std::uint64_t maxBytes, const std::string& padding) {
+    namespace fs = std::filesystem;
+    // Oldest generation first.
+    std::vector<fs::path> files;
+    const std::u16string live = vesk2::ToUtf16(root.LogPath().string());
+    for (std::uint32_t k = 99; k >= 1; --k) {
+        fs::path p = vesk2::ToUtf8(KvOrnLogging::GenerationName(live, k));
+        if (fs::exists(p)) files.push_back(p);
+    }
+    ASSERT_GE(files.size(), 10u) << "the test should overflow the file many times";
+    ASSERT_LT(files.size(), 99u) << "no generation may have been dropped";
+    for (const fs::path& p : files) {
+        std::string bytes = vesk2test::ReadFile(p);
+        EXPECT_GT(bytes.size(), maxBytes) << p << " was rotated before it was full";
+        EXPECT_LE(bytes.size() - LastLineBytes(bytes), maxBytes) << p << " grew past its maximum";
+    }
+    files.push_back(root.LogPath());
+
+    std::vector<int> next(writers, 0);
+    int started = 0, closed = 0;
+    for (const fs::path& p : files) {
+        for (const std::string& line : logtest::ReadLogLines(p)) {
+            if (line.empty()) continue;  // the bare line break before a start banner
+            LogLine parsed;
+            ASSERT_TRUE(logtest::ParseLogLine(line, &parsed)) << line;
+            if (parsed.text.rfind("***  LOGGING STARTED  ***", 0) == 0) {
+                ++started;
+                continue;
+            }
+            if (parsed.text == "***  LOG AUTO-CLOSED ***") {
+                ++closed;
+                continue;
+            }
+            int child = -1, number = -1;
+            ASSERT_EQ(std::sscanf(parsed.text.c_str(), "KvVesk2::Test: child %d line %d", &child,
+                                  &number),
+                      2)
+                << line;
+            ASSERT_TRUE(child >= 0 && child < writers) << line;
+            ASSERT_EQ(parsed.text, WriterMessage(child, number, padding)) << "a broken line";
+            ASSERT_EQ(number, next[child]) << "child " << child << " lost or repeated a line";
+            ++next[child];
+        }
+    }
+    for (int c = 0; c < writers; ++c) EXPECT_EQ(next[c], lines) << "child " << c;
+    EXPECT_EQ(started, writers);
+    EXPECT_EQ(closed, writers);
 }
 
 }  // namespace logtest

@@ -56,4 +56,12 @@ class LogRoot {
     vesk2test::TempDir dir_;
 };
 
+// The log of `writers` processes that each wrote `lines` lines
+// "KvVesk2::Test: child C line NNNNN PADDING" into one file of at most
+// `maxBytes` with 99 generations: every line whole and in order, none lost,
+// no generation rotated before it was full, one start and one closing
+// banner per writer.
+void ExpectWholeLinesOfEachWriter(const LogRoot& root, int writers, int lines,
+                                  std::uint64_t maxBytes, const std::string& padding);
+
 }  // namespace logtest

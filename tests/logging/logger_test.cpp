@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstdlib>
@@ -11,24 +15,55 @@
 #include <vector>
 
 #include "log_test_support.h"
+#include "logging/file_logger.h"
 #include "logging/log.h"
 #include "logging/log_settings.h"
-#include "logging/logger_win.h"
+#include "platform/ansi_text.h"
 #include "platform/debug_output.h"
 #include "platform/memory.h"
 #include "platform/text.h"
 
 namespace {
 
-using KvOrnLogging::LoggerWin;
+using KvOrnLogging::FileLogger;
 using logtest::LogLine;
 using logtest::LogRoot;
 using logtest::ParseLogLine;
 
 constexpr std::uint32_t kLazy = 4;
 
-std::unique_ptr<LoggerWin> Registered(std::uint32_t options = kLazy, std::uint32_t level = 4) {
-    auto logger = std::make_unique<LoggerWin>();
+// The system's identities of the caller, and its last-error value (errno on
+// Linux, the thread's last-error code on Windows).
+#if defined(_WIN32)
+std::uint32_t OsProcessId() {
+    return GetCurrentProcessId();
+}
+std::uint32_t OsThreadId() {
+    return GetCurrentThreadId();
+}
+void SetCallerError(int value) {
+    SetLastError(DWORD(value));
+}
+int CallerError() {
+    return int(GetLastError());
+}
+#else
+std::uint32_t OsProcessId() {
+    return std::uint32_t(getpid());
+}
+std::uint32_t OsThreadId() {
+    return std::uint32_t(gettid());
+}
+void SetCallerError(int value) {
+    errno = value;
+}
+int CallerError() {
+    return errno;
+}
+#endif
+
+std::unique_ptr<FileLogger> Registered(std::uint32_t options = kLazy, std::uint32_t level = 4) {
+    auto logger = std::make_unique<FileLogger>();
     logger->Init(u"vesk2", u"vesk2-64", level, options);
     return logger;
 }
@@ -44,8 +79,8 @@ std::vector<std::string> Texts(const std::vector<std::string>& lines) {
         }
         LogLine parsed;
         EXPECT_TRUE(ParseLogLine(line, &parsed)) << line;
-        EXPECT_EQ(parsed.pid, std::uint32_t(getpid()));
-        EXPECT_EQ(parsed.tid, std::uint32_t(gettid()));
+        EXPECT_EQ(parsed.pid, OsProcessId());
+        EXPECT_EQ(parsed.tid, OsThreadId());
         out.push_back(parsed.mark + ": " + parsed.text);
     }
     return out;
@@ -108,6 +143,9 @@ TEST(Logger, LogLevelFiveShowsDebugMessagesWithTheirMarks) {
     EXPECT_EQ(std::vector<std::string>(texts.begin() + 2, texts.end()), expected);
 }
 
+#if !defined(_WIN32)
+// The C library's TZ rules set the zone here; Windows reads its own time-zone
+// information, which a test cannot change for one process.
 TEST(Logger, BannerShowsTheLocalOffset) {
     struct Case {
         const char* zone;
@@ -138,6 +176,7 @@ TEST(Logger, BannerShowsTheLocalOffset) {
     }
     tzset();
 }
+#endif
 
 TEST(Logger, BannersAtDebugLevelWithOptionTwo) {
     {
@@ -204,17 +243,18 @@ TEST(Logger, OversizedMessagesBecomeOneFailureLine) {
     EXPECT_EQ(texts[4], "*E: KV_ORN_LOG failure: too large message. Format: <%s>");
     EXPECT_EQ(texts[5], " I: " + narrowFits);
     EXPECT_EQ(texts[6], "*E: KV_ORN_LOG failure: bad ANSI message. Format: [%s]");
-    EXPECT_EQ(texts[7], " I: narrow 5 \xC3\xA9");
+    // The narrow text is read in the ANSI code page (UTF-8 on Linux).
+    EXPECT_EQ(texts[7], " I: narrow 5 " + vesk2::ToUtf8(vesk2::AnsiToUtf16("\xC3\xA9")));
 }
 
 TEST(Logger, KeepsErrnoAcrossEveryCall) {
     LogRoot root({{"", "LogLevel", 6}, {"", "LogMaxSizeKB", 0}, {"", "DebugOutputLogging", 1}});
     auto check = [](const char* what, auto&& call) {
-        errno = 4321;
+        SetCallerError(4321);
         call();
-        EXPECT_EQ(errno, 4321) << what;
+        EXPECT_EQ(CallerError(), 4321) << what;
     };
-    auto logger = std::make_unique<LoggerWin>();
+    auto logger = std::make_unique<FileLogger>();
     check("Init", [&] { logger->Init(u"vesk2", u"vesk2-64", 4, kLazy); });
     check("Write (opens, rotates)", [&] { logger->Write(5, u"%s", u"x"); });
     check("Write again", [&] { logger->Write(5, u"%s", u"y"); });
@@ -251,6 +291,9 @@ TEST(Logger, DebugOutputLoggingSendsEveryLineToTheDebugger) {
     for (std::size_t i = 1; i < 4; ++i) EXPECT_EQ(vesk2::ToUtf8(captured[i]), lines[i] + "\r\n");
 }
 
+#if !defined(_WIN32)
+// File modes stand for the descriptors on Linux only (on Windows the
+// descriptors themselves are applied).
 TEST(Logger, LocationAndSecurityFollowTheOptions) {
     struct Case {
         std::uint32_t options;
@@ -280,6 +323,7 @@ TEST(Logger, LocationAndSecurityFollowTheOptions) {
         }
     }
 }
+#endif
 
 }  // namespace
 
@@ -322,7 +366,7 @@ TEST(Logger, ThreadsOfOneProcessWriteWholeLines) {
 TEST(Logger, OutOfMemoryAnywhereLosesMessagesButNothingElse) {
     for (std::int64_t n = 0;; ++n) {
         LogRoot root;
-        auto logger = std::make_unique<LoggerWin>();
+        auto logger = std::make_unique<FileLogger>();
         vesk2::MemFailAfter(n);
         errno = 77;
         logger->Init(u"vesk2", u"vesk2-64", 4, kLazy);

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "manifest/manifest.h"
+#include "base/text_routines.h"
+#include "interface/outcome_lists.h"
 #include "platform/text.h"
 #include "spki/file_digest.h"
-#include "stores/text_routines.h"
 
 namespace bodytest {
 
@@ -94,7 +94,7 @@ std::uint32_t FolderTest::Verify(const std::string& body) {
     Buffer buffer(body);
     Vesk2ManifestContext& context = Context();
     context.ClearOutcomes();
-    return KvVesk2::Manifest::Verify(&context, buffer.get(), context.folderPath.get());
+    return KvVesk2::VerifyFolder(&context, buffer.get(), context.folderPath.get());
 }
 
 }  // namespace bodytest

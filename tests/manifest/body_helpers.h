@@ -54,7 +54,7 @@ class FolderTest : public testing::Test {
 
     // A context for the folder whose options the test sets directly.
     Vesk2ManifestContext& Context();
-    // Manifest::Verify of a body over the folder.
+    // VerifyFolder of a body over the folder: the outcomes in the context.
     std::uint32_t Verify(const std::string& body);
     Outcomes Lists() { return Read(Context(), RootText()); }
 

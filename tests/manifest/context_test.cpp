@@ -20,11 +20,11 @@ std::vector<std::u16string> Names(const FileItem* list) {
 
 TEST(ManifestContext, CreationChecksItsArguments) {
     Vesk2ManifestContext* ctx = nullptr;
-    EXPECT_EQ(CreateManifestContext(&ctx, nullptr, u"m", ""), 2u);
-    EXPECT_EQ(CreateManifestContext(&ctx, u"f", nullptr, ""), 2u);
-    EXPECT_EQ(CreateManifestContext(&ctx, u"f", u"m", nullptr), 2u);
-    EXPECT_EQ(CreateManifestContextA(&ctx, "f", "m", nullptr), 2u);
-    EXPECT_EQ(CreateManifestContext(nullptr, u"f", u"m", ""), 2u);
+    EXPECT_EQ(CreateManifestContext(&ctx, nullptr, u"m", ""), VESK2_ERR_INVALID_PARAM);
+    EXPECT_EQ(CreateManifestContext(&ctx, u"f", nullptr, ""), VESK2_ERR_INVALID_PARAM);
+    EXPECT_EQ(CreateManifestContext(&ctx, u"f", u"m", nullptr), VESK2_ERR_INVALID_PARAM);
+    EXPECT_EQ(CreateManifestContextA(&ctx, "f", "m", nullptr), VESK2_ERR_INVALID_PARAM);
+    EXPECT_EQ(CreateManifestContext(nullptr, u"f", u"m", ""), VESK2_ERR_INVALID_PARAM);
     EXPECT_EQ(ctx, nullptr);
 
     ASSERT_EQ(CreateManifestContext(&ctx, u"f", u"m", "(install (folder x))"), 0u);
@@ -41,9 +41,10 @@ TEST(ManifestContext, CreationChecksItsArguments) {
 
 TEST(ManifestContext, UnclosedTagFailsAndLeavesNoContext) {
     Vesk2ManifestContext* ctx = nullptr;
-    EXPECT_EQ(CreateManifestContext(&ctx, u"f", u"m", "(install (folder x)"), 29u);
+    EXPECT_EQ(CreateManifestContext(&ctx, u"f", u"m", "(install (folder x)"),
+              VESK2_ERR_INVALID_S_EXPRESSION);
     EXPECT_EQ(ctx, nullptr);
-    EXPECT_EQ(CreateManifestContextA(&ctx, "f", "m", "(install"), 29u);
+    EXPECT_EQ(CreateManifestContextA(&ctx, "f", "m", "(install"), VESK2_ERR_INVALID_S_EXPRESSION);
     EXPECT_EQ(ctx, nullptr);
 }
 

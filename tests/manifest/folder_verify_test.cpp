@@ -132,7 +132,7 @@ TEST_F(FolderVerify, FolderModeOutcomesTable) {
 TEST_F(FolderVerify, MissingSubfolderIsInvalidTwice) {
     MakeSample();
     fs::remove_all(Root() / "b");
-    EXPECT_EQ(Verify(FolderBody()), 22u);
+    EXPECT_EQ(Verify(FolderBody()), VESK2_ERR_HASH_MISMATCH);
     std::vector<std::string> invalid = ListNames(Context().invalid, RootText());
     EXPECT_EQ(std::count(invalid.begin(), invalid.end(), "b/c/"), 2);
     EXPECT_EQ(std::count(invalid.begin(), invalid.end(), "b/"), 2);
@@ -160,7 +160,7 @@ TEST_F(FolderVerify, TrailingSeparatorOfTheFolderIsNotDoubled) {
 TEST_F(FolderVerify, FilesOnlyManifestScansTheTopFolder) {
     MakeSample();
     std::string body = Body(Entry("top.txt"));
-    EXPECT_EQ(Verify(body), 74u);
+    EXPECT_EQ(Verify(body), VESK2_ERR_EXTRA_FILES);
     EXPECT_EQ(Lists(), (Outcomes{{"top.txt"}, {}, {}, {"a/", "b/"}}));
 
     fs::remove_all(Root() / "a");
@@ -171,7 +171,7 @@ TEST_F(FolderVerify, FilesOnlyManifestScansTheTopFolder) {
     // Refused when only signed folders are allowed, however intact.
     Context().allowOnlySignedFolders = 1;
     testing::internal::CaptureStdout();
-    EXPECT_EQ(Verify(body), 24u);
+    EXPECT_EQ(Verify(body), VESK2_ERR_NOT_SUPPORTED);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "Signing files is not secure enough and not supported on the moment.\n"
               "Please use folder signing instead.\n");
@@ -198,7 +198,7 @@ TEST_F(FolderVerify, IgnoredEntriesAreNeitherCheckedNorReported) {
     AddIgnoredEntry(&Context(), u"a");
     AddIgnoredEntry(&Context(), u"b\\c\\deep.txt");
     AddIgnoredEntryA(&Context(), "b/c/new.txt");
-    EXPECT_EQ(Verify(body), 22u);
+    EXPECT_EQ(Verify(body), VESK2_ERR_HASH_MISMATCH);
     EXPECT_EQ(Lists(), (Outcomes{{"b/", "b/c/"}, {"deep.txt"}, {}, {}}));
 
     Write("deep.txt", "top level deep");
@@ -216,7 +216,7 @@ TEST_F(FolderVerify, RepeatedNamesTakeOneFileEach) {
     MakeSample();
     std::string body = Body(Entry("top.txt") + Entry("top.txt") + Entry("top.txt", "TOP.txt") +
                             Entry("top.txt", "Top.txt") + folders_);
-    EXPECT_EQ(Verify(body), 5u);
+    EXPECT_EQ(Verify(body), VESK2_ERR_FILE_NOT_FOUND);
     std::set<std::string> valid = kAllValid;
     valid.insert("top.txt");
     EXPECT_EQ(Lists(), (Outcomes{valid, {}, {"top.txt", "TOP.txt", "Top.txt"}, {}}));
@@ -227,7 +227,7 @@ TEST_F(FolderVerify, FolderThatCannotBeListedMakesItsFilesMissing) {
     MakeSample();
     std::string body = Body(Entry("top.txt"));
     fs::remove_all(Root());
-    EXPECT_EQ(Verify(body), 22u);
+    EXPECT_EQ(Verify(body), VESK2_ERR_HASH_MISMATCH);
     EXPECT_EQ(Lists(), (Outcomes{{}, {"./"}, {"top.txt"}, {}}));
 }
 

@@ -6,11 +6,11 @@
 #include <functional>
 #include <thread>
 
+#include "base/telemetry.h"
 #include "body_helpers.h"
 #include "manifest_fixture.h"
 #include "platform/memory.h"
 #include "platform/text.h"
-#include "stores/telemetry.h"
 
 using namespace manifesttest;
 using bodytest::Outcomes;
@@ -51,7 +51,7 @@ TEST_F(ManifestFlow, ExtraEntriesFailOnlyWhenAsked) {
     Outcomes outcomes = Lists();
     EXPECT_EQ(outcomes.extra, (std::set<std::string>{"a/", "a/new.txt"}));
     FailOnExtraEntries(context_);
-    EXPECT_EQ(Verify(), 74u);
+    EXPECT_EQ(Verify(), VESK2_ERR_EXTRA_FILES);
     EXPECT_EQ(Lists(), outcomes);
 }
 
@@ -61,7 +61,7 @@ TEST_F(ManifestFlow, FilesOnlyManifestUnderAllowOnlySignedFolders) {
     EXPECT_EQ(Lists(), (Outcomes{{"top.txt"}, {}, {}, {"a/", "b/"}}));
     AllowOnlySignedFolders(context_);
     testing::internal::CaptureStdout();
-    EXPECT_EQ(Verify(), 24u);
+    EXPECT_EQ(Verify(), VESK2_ERR_NOT_SUPPORTED);
     EXPECT_NE(testing::internal::GetCapturedStdout().find("Please use folder signing instead."),
               std::string::npos);
     EXPECT_EQ(Lists(), Outcomes{});
@@ -72,7 +72,7 @@ TEST_F(ManifestFlow, FilesOnlyManifestUnderAllowOnlySignedFolders) {
 TEST_F(ManifestFlow, MissingSubfolder) {
     Write(Sign(Plan()));
     fs::remove_all(Folder() / "b/c");
-    EXPECT_EQ(Verify(), 22u);
+    EXPECT_EQ(Verify(), VESK2_ERR_HASH_MISMATCH);
     std::vector<std::string> invalid = bodytest::ListNames(context_->invalid, FolderText());
     EXPECT_EQ(std::count(invalid.begin(), invalid.end(), "b/c/"), 2);
     EXPECT_EQ(Lists().missing, (std::set<std::string>{"b/c/deep.txt"}));
@@ -93,7 +93,7 @@ TEST_F(ManifestFlow, IgnoredEntriesAndLetterCase) {
 TEST_F(ManifestFlow, EachVerificationReplacesTheLists) {
     Write(Sign(Plan()));
     WriteFile("a/two.txt", "changed");
-    EXPECT_EQ(Verify(), 22u);
+    EXPECT_EQ(Verify(), VESK2_ERR_HASH_MISMATCH);
     WriteFile("a/two.txt", "2");
     EXPECT_EQ(Verify(), 0u);
     EXPECT_EQ(Lists(), (Outcomes{kAllValid, {}, {}, {}}));
@@ -105,7 +105,7 @@ TEST_F(ManifestFlow, FailedReadKeepsTheListsAndIsStillRecorded) {
     std::string first = context_->statusText;
     bytes.replace(bytes.find("4:tokn"), 6, "4:tokm");
     WriteBytes(bytes);
-    EXPECT_EQ(Verify(), 32u);
+    EXPECT_EQ(Verify(), VESK2_ERR_HASH_MATCH);
     EXPECT_EQ(Lists(), (Outcomes{kAllValid, {}, {}, {}}));
     std::string second = context_->statusText;
     EXPECT_EQ(second.substr(second.size() - 14), ", \"error\": 32}");
@@ -114,11 +114,11 @@ TEST_F(ManifestFlow, FailedReadKeepsTheListsAndIsStillRecorded) {
     // A manifest that cannot be read leaves the status text, which is
     // recorded again.
     fs::remove(ManifestPath());
-    EXPECT_EQ(Verify(), 19u);
+    EXPECT_EQ(Verify(), VESK2_ERR_OPEN_MANIFEST_FILE);
     EXPECT_EQ(context_->statusText, second);
     EXPECT_EQ(std::string(KvVesk2::TelemetryRecord()), first + ", " + second + ", " + second);
     EXPECT_EQ(Lists(), (Outcomes{kAllValid, {}, {}, {}}));
-    EXPECT_EQ(VerifyManifest(nullptr, 0, 0), 2u);
+    EXPECT_EQ(VerifyManifest(nullptr, 0, 0), VESK2_ERR_INVALID_PARAM);
 }
 
 TEST_F(ManifestFlow, ComparisonsAddUp) {
@@ -133,15 +133,17 @@ TEST_F(ManifestFlow, ComparisonsAddUp) {
     WriteFile("b/new.txt", "n");
     fs::path second = dir_ / "second.manifest";
     Write(Sign(Plan()), second);
-    EXPECT_EQ(CompareManifest(context_, vesk2::ToUtf16(second.string()).c_str()), 22u);
+    EXPECT_EQ(CompareManifest(context_, vesk2::ToUtf16(second.string()).c_str()),
+              VESK2_ERR_HASH_MISMATCH);
     EXPECT_EQ(bodytest::ListNames(context_->valid, "").size(), 6u + 3u);
     EXPECT_EQ(RelativeLists().invalid, (std::set<std::string>{"a/", "a/two.txt", "b/"}));
     EXPECT_EQ(RelativeLists().extra, (std::set<std::string>{"b/new.txt"}));
 
     // The comparison records nothing in the telemetry record.
     EXPECT_EQ(std::string(KvVesk2::TelemetryRecord()), "");
-    EXPECT_EQ(CompareManifestA(context_, (dir_ / "absent.manifest").string().c_str()), 19u);
-    EXPECT_EQ(CompareManifestA(context_, nullptr), 2u);
+    EXPECT_EQ(CompareManifestA(context_, (dir_ / "absent.manifest").string().c_str()),
+              VESK2_ERR_OPEN_MANIFEST_FILE);
+    EXPECT_EQ(CompareManifestA(context_, nullptr), VESK2_ERR_INVALID_PARAM);
 }
 
 // One root.acl that is also the authority of the (revoke updates) lists, a

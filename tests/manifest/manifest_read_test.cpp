@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "engine/errors.h"
 #include "manifest/manifest.h"
 #include "manifest_fixture.h"
 #include "sexp/kv_buffer.h"
@@ -27,7 +28,7 @@ class ManifestRead : public ManifestTest {
         if (!context_) Context();
         KvBufferInt* body = reinterpret_cast<KvBufferInt*>(1);
         std::uint32_t r =
-            KvVesk2::Manifest::ReadManifest(context_, fullCheck, notBefore, notAfter, &body);
+            KvVesk2::Manifest::ReadManifest(context_, fullCheck, notBefore, notAfter, &body).Code();
         body_.reset(body);
         return r;
     }
@@ -50,12 +51,13 @@ TEST_F(ManifestRead, OutcomesTable) {
         std::uint32_t code;
     } cases[] = {
         {"intact", good, 0},
-        {"line break after the final parenthesis", good + "\n", 6},
-        {"ends right after the revocation section", crlEnd, 7},
-        {"revocation section and the final parenthesis", crlEnd + ")", 7},
-        {"single certificate", producer::FileEncoding(single), 6},
-        {"cut inside the chain", good.substr(0, good.find("(9:signature") + 5), 7},
-        {"not a manifest", "(8:manifesx" + good.substr(11), 6},
+        {"line break after the final parenthesis", good + "\n", VESK2_ERR_INVALID_DATA},
+        {"ends right after the revocation section", crlEnd, VESK2_ERR_FILE_OPEN},
+        {"revocation section and the final parenthesis", crlEnd + ")", VESK2_ERR_FILE_OPEN},
+        {"single certificate", producer::FileEncoding(single), VESK2_ERR_INVALID_DATA},
+        {"cut inside the chain", good.substr(0, good.find("(9:signature") + 5),
+         VESK2_ERR_FILE_OPEN},
+        {"not a manifest", "(8:manifesx" + good.substr(11), VESK2_ERR_INVALID_DATA},
     };
     for (const Case& c : cases) {
         WriteBytes(c.bytes);
@@ -68,15 +70,16 @@ TEST_F(ManifestRead, OutcomesTable) {
         std::string from, to;
         std::uint32_t code;
     } edits[] = {
-        {"major version 2", "(7:version1:1", "(7:version1:2", 56},
-        {"type with a capital", "(4:type5:plain)", "(4:type5:Plain)", 57},
-        {"one byte of the body", "4:tokn", "4:tokm", 32},
-        {"one byte of the time of signing", "2026-01-01_00:00:00)", "2026-01-01_00:00:01)", 32},
-        {"the second version atom", "(7:version1:11:0)", "(7:version1:11:9)", 32},
+        {"major version 2", "(7:version1:1", "(7:version1:2", VESK2_ERR_MANIFEST_VERSION},
+        {"type with a capital", "(4:type5:plain)", "(4:type5:Plain)", VESK2_ERR_MANIFEST_TYPE},
+        {"one byte of the body", "4:tokn", "4:tokm", VESK2_ERR_HASH_MATCH},
+        {"one byte of the time of signing", "2026-01-01_00:00:00)", "2026-01-01_00:00:01)",
+         VESK2_ERR_HASH_MATCH},
+        {"the second version atom", "(7:version1:11:0)", "(7:version1:11:9)", VESK2_ERR_HASH_MATCH},
         {"a hint on the time of signing",
-         "(15:time-of-signing19:", "(15:time-of-signing[utf-8]19:", 32},
+         "(15:time-of-signing19:", "(15:time-of-signing[utf-8]19:", VESK2_ERR_HASH_MATCH},
         {"the object certificate's tag", "(3:tag(7:install)))(9:signature",
-         "(3:tag(7:instalx)))(9:signature", 22},
+         "(3:tag(7:instalx)))(9:signature", VESK2_ERR_HASH_MISMATCH},
     };
     for (const Edit& e : edits) {
         std::string bytes = good;
@@ -97,14 +100,14 @@ TEST_F(ManifestRead, BodyIsHandedOutAsTheFileHoldsIt) {
     EXPECT_EQ(GetTimeOfSigning(context_), KvVesk2::UtcToSeconds(2026, 1, 1, 0, 0, 0));
 
     // Without a body out pointer the read still proves the manifest.
-    EXPECT_EQ(KvVesk2::Manifest::ReadManifest(context_, 1, 0, 0, nullptr), 0u);
+    EXPECT_TRUE(KvVesk2::Manifest::ReadManifest(context_, 1, 0, 0, nullptr).ok());
 }
 
 TEST_F(ManifestRead, FormOnlyReadUsesNoStore) {
     Sexp manifest = Sign(Plan());
     Write(manifest);
     fs::remove_all(Global() / "acl");
-    EXPECT_EQ(Read(1), 5u);  // no ACL entry
+    EXPECT_EQ(Read(1), VESK2_ERR_FILE_NOT_FOUND);  // no ACL entry
     EXPECT_EQ(Read(0), 0u);
     ASSERT_NE(body_, nullptr);
 
@@ -121,17 +124,19 @@ TEST_F(ManifestRead, ChainAndAuthorization) {
     plan.chain = {SigningCert(producer::ParsePlain("(install)"), &otherKey)};
     plan.checkChain = false;
     Write(Sign(plan));
-    EXPECT_EQ(Read(1), 36u);  // the second certificate certifies another key
-    EXPECT_EQ(Read(0), 0u);   // which only authorization looks at
+    // The second certificate certifies another key, which only authorization
+    // looks at.
+    EXPECT_EQ(Read(1), VESK2_ERR_SIGNING_CERT_ORDER);
+    EXPECT_EQ(Read(0), 0u);
 
     plan = Plan();
     plan.chain = {SigningCert(producer::ParsePlain("(install)"), nullptr, &Other())};
     Write(Sign(plan));
-    EXPECT_EQ(Read(1), 31u);  // issued by a key the ACL does not trust
+    EXPECT_EQ(Read(1), VESK2_ERR_NOT_AUTHORIZED);  // issued by a key the ACL does not trust
 
     Write(Sign(Plan()));
     Context("(uninstall)");
-    EXPECT_EQ(Read(1), 31u);
+    EXPECT_EQ(Read(1), VESK2_ERR_NOT_AUTHORIZED);
     Context("(install)");
     EXPECT_EQ(Read(1), 0u);
 
@@ -176,7 +181,7 @@ TEST_F(ManifestRead, ObjectCertificateMustNameAHash) {
     block.items.at(3) =
         producer::Signer(Signer(), producer::SigAlg::Rsa15, producer::HashAlg::Sha256).Sign(cert);
     Write(manifest);
-    EXPECT_EQ(Read(1), 71u);
+    EXPECT_EQ(Read(1), VESK2_ERR_NOT_OBJECT_CERT);
 }
 
 TEST_F(ManifestRead, ContentHashAlgorithms) {
@@ -188,7 +193,8 @@ TEST_F(ManifestRead, ContentHashAlgorithms) {
         std::uint32_t full;
     } cases[] = {{producer::HashAlg::Sha1, 0},
                  {producer::HashAlg::Sha256, 0},
-                 {producer::HashAlg::Rmd160, static_cast<std::uint32_t>(-146)}};
+                 {producer::HashAlg::Rmd160,
+                  static_cast<std::uint32_t>(KvVesk2::Engine::SPKI_ERR_UNKNOWN_HASH)}};
     for (const Case& c : cases) {
         producer::ManifestSpec plan = Plan();
         plan.contentHash = c.alg;
@@ -229,7 +235,7 @@ TEST_F(ManifestRead, TelemetryEntryOfEachRead) {
 
     fs::remove(ManifestPath());
     std::string before = context_->statusText;
-    EXPECT_EQ(Read(1), 19u);
+    EXPECT_EQ(Read(1), VESK2_ERR_OPEN_MANIFEST_FILE);
     EXPECT_EQ(context_->statusText, before);
     EXPECT_EQ(body_, nullptr);
 }

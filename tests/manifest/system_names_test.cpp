@@ -4,11 +4,11 @@
 
 #include <string>
 
+#include "base/text_routines.h"
 #include "body_helpers.h"
 #include "manifest/manifest.h"
 #include "platform/file.h"
 #include "platform/text.h"
-#include "stores/text_routines.h"
 
 using namespace bodytest;
 

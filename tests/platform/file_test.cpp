@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#if !defined(_WIN32)
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <string>
@@ -131,6 +133,9 @@ TEST(File, AtomicReplaceTouchesTheTargetOnlyOnCommit) {
     EXPECT_FALSE(vesk2::ReplaceFile(Wide(dir / "no/such/dir/file").c_str(), "x", 1, 0644));
 }
 
+#if !defined(_WIN32)
+// File modes, the umask, chmod and chown are Linux's; on Windows the access
+// rules of a new file are its folder's.
 TEST(File, CreatedFoldersAndFilesHaveExactlyTheirModeWhateverTheUmask) {
     for (mode_t mask : {mode_t(0), mode_t(077)}) {
         SCOPED_TRACE(mask);
@@ -197,5 +202,7 @@ TEST(File, WriteProtection) {
                   WriteProtection::OwnedByOther);
     }
 }
+
+#endif
 
 }  // namespace

@@ -26,8 +26,14 @@ TEST(WideFormat, NumbersMatchTheCLibrary) {
             EXPECT_EQ(WideFormatted(ToUtf16(f).c_str(), v), ToUtf16(expected)) << f << " " << v;
         }
     }
+#if defined(_WIN32)
+    // long has 32 bits on Windows.
+    EXPECT_EQ(WideFormatted(u"%lu %ld %lx", 4294967295ul, -5l, 0xabcdef01ul),
+              u"4294967295 -5 abcdef01");
+#else
     EXPECT_EQ(WideFormatted(u"%lu %ld %lx", 4294967296ul, -5l, 0xabcdef012ul),
               u"4294967296 -5 abcdef012");
+#endif
     EXPECT_EQ(WideFormatted(u"%llu %lld %I64x %zu", ULLONG_MAX, LLONG_MIN, 0x1ull << 40, size_t(9)),
               u"18446744073709551615 -9223372036854775808 10000000000 9");
     EXPECT_EQ(WideFormatted(u"%hd %hu %hhx", 70000, 70000, 0x1ff), u"4464 4464 ff");

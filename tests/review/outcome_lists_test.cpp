@@ -36,7 +36,7 @@ TEST_F(OutcomeLists, FailedVerificationLeavesNoPartialOutcome) {
     WriteFile("b/c/deep.txt", "changed");
     Context();
     vesk2::MemResetCount();
-    ASSERT_EQ(VerifyManifest(context_, 0, 0), 22u);
+    ASSERT_EQ(VerifyManifest(context_, 0, 0), VESK2_ERR_HASH_MISMATCH);
     const std::uint64_t needed = vesk2::MemAllocationCount();
     const Lists whole = Names(*context_);
     ASSERT_TRUE(whole.count("invalid:" + FolderText() + "/b/c/deep.txt"));
@@ -50,7 +50,7 @@ TEST_F(OutcomeLists, FailedVerificationLeavesNoPartialOutcome) {
             << "after " << n << " allocations, code " << r << ", " << now.size() << " items";
         // Put the whole outcome back for the next round.
         if (now != whole) {
-            ASSERT_EQ(VerifyManifest(context_, 0, 0), 22u);
+            ASSERT_EQ(VerifyManifest(context_, 0, 0), VESK2_ERR_HASH_MISMATCH);
         }
     }
 }

@@ -51,7 +51,7 @@ TEST(CountedTextReader, ReadsSeveralListsInARow) {
     EXPECT_EQ(position, 16);
     ASSERT_EQ(ParseCounted(text, &second, &position), 0u);
     EXPECT_EQ(Canonical(*second), "(1:b)");
-    EXPECT_EQ(ParseCounted(text, &third, &position), 30u);
+    EXPECT_EQ(ParseCounted(text, &third, &position), VESK2_ERR_BUFFER_OVERFLOW);
     EXPECT_EQ(position, 23);  // unchanged by the failure
 }
 
@@ -60,24 +60,24 @@ TEST(CountedTextReader, MalformedInputGetsItsCode) {
         std::string text;
         std::uint32_t code;
     } cases[] = {
-        {"", 30},
-        {"   ", 30},
-        {std::string("\0(1:a)", 6), 30},
-        {"x", 28},
-        {"(3:acl", 29},
-        {"(", 29},
-        {"(3:acl ", 29},
-        {"(1:a(", 29},
-        {"(1:a(1:b", 29},
-        {"(3:ab", 30},
-        {"(9:abc)", 30},
-        {"(3abc)", 28},
-        {"((1:a))", 28},
-        {"( )", 28},
-        {"([bin]1:a)", 28},
+        {"", VESK2_ERR_BUFFER_OVERFLOW},
+        {"   ", VESK2_ERR_BUFFER_OVERFLOW},
+        {std::string("\0(1:a)", 6), VESK2_ERR_BUFFER_OVERFLOW},
+        {"x", VESK2_ERR_UNEXPECTED_CHAR},
+        {"(3:acl", VESK2_ERR_INVALID_S_EXPRESSION},
+        {"(", VESK2_ERR_INVALID_S_EXPRESSION},
+        {"(3:acl ", VESK2_ERR_INVALID_S_EXPRESSION},
+        {"(1:a(", VESK2_ERR_INVALID_S_EXPRESSION},
+        {"(1:a(1:b", VESK2_ERR_INVALID_S_EXPRESSION},
+        {"(3:ab", VESK2_ERR_BUFFER_OVERFLOW},
+        {"(9:abc)", VESK2_ERR_BUFFER_OVERFLOW},
+        {"(3abc)", VESK2_ERR_UNEXPECTED_CHAR},
+        {"((1:a))", VESK2_ERR_UNEXPECTED_CHAR},
+        {"( )", VESK2_ERR_UNEXPECTED_CHAR},
+        {"([bin]1:a)", VESK2_ERR_UNEXPECTED_CHAR},
         {"(1:a)", 0},
-        {std::string("(1:a\0)", 6), 29},
-        {"(99999999999999999999:a)", 30},
+        {std::string("(1:a\0)", 6), VESK2_ERR_INVALID_S_EXPRESSION},
+        {"(99999999999999999999:a)", VESK2_ERR_BUFFER_OVERFLOW},
     };
     for (const Case& c : cases) {
         Ref<SExpression> list;
@@ -94,29 +94,35 @@ TEST(CountedTextReader, LengthBoundsTheTextEvenWithoutNul) {
     const char text[] = "(3:abc)(3:abc)";
     Ref<SExpression> list;
     std::int32_t position = 0;
-    EXPECT_EQ(KvVesk2::ParseCanonical(list.Out(), text, 5, &position, nullptr), 30u);
-    EXPECT_EQ(KvVesk2::ParseCanonical(list.Out(), text, 6, &position, nullptr), 29u);
+    EXPECT_EQ(KvVesk2::ParseCanonical(list.Out(), text, 5, &position, nullptr),
+              VESK2_ERR_BUFFER_OVERFLOW);
+    EXPECT_EQ(KvVesk2::ParseCanonical(list.Out(), text, 6, &position, nullptr),
+              VESK2_ERR_INVALID_S_EXPRESSION);
     EXPECT_EQ(KvVesk2::ParseCanonical(list.Out(), text, 7, &position, nullptr), 0u);
 }
 
 TEST(CountedTextReader, RefusesBadArgumentsAndDeepNesting) {
     Ref<SExpression> list;
     std::int32_t position = 0;
-    EXPECT_EQ(KvVesk2::ParseCanonical(list.Out(), nullptr, 0, &position, nullptr), 2u);
-    EXPECT_EQ(KvVesk2::ParseCanonical(list.Out(), "()", 2, nullptr, nullptr), 2u);
+    EXPECT_EQ(KvVesk2::ParseCanonical(list.Out(), nullptr, 0, &position, nullptr),
+              VESK2_ERR_INVALID_PARAM);
+    EXPECT_EQ(KvVesk2::ParseCanonical(list.Out(), "()", 2, nullptr, nullptr),
+              VESK2_ERR_INVALID_PARAM);
     position = 3;
-    EXPECT_EQ(KvVesk2::ParseCanonical(list.Out(), "()", 2, &position, nullptr), 2u);
+    EXPECT_EQ(KvVesk2::ParseCanonical(list.Out(), "()", 2, &position, nullptr),
+              VESK2_ERR_INVALID_PARAM);
     auto nested = [](int depth) {
         std::string text;
         for (int i = 0; i < depth; ++i) text += "(1:a";
         return text + std::string(depth, ')');
     };
     position = 0;
-    EXPECT_EQ(ParseCounted(nested(KvVesk2::kMaxNesting), &list, &position), 0u);
+    EXPECT_EQ(ParseCounted(nested(KvVesk2::kMaxReaderNesting), &list, &position), 0u);
     position = 0;
-    EXPECT_EQ(ParseCounted(nested(KvVesk2::kMaxNesting + 1), &list, &position), 29u);
+    EXPECT_EQ(ParseCounted(nested(KvVesk2::kMaxReaderNesting + 1), &list, &position),
+              VESK2_ERR_INVALID_S_EXPRESSION);
     position = 0;
-    EXPECT_EQ(ParseCounted(nested(100000), &list, &position), 29u);
+    EXPECT_EQ(ParseCounted(nested(100000), &list, &position), VESK2_ERR_INVALID_S_EXPRESSION);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/memory.h"
 #include "platform/text.h"
 #include "support/temp_dir.h"
+#include "vesk2.h"
 
 namespace {
 
@@ -25,8 +26,8 @@ TEST(KvBuffer, AttachTakesOwnershipOnce) {
     EXPECT_EQ(buffer.Attach(bytes, 3), 0u);
     EXPECT_EQ(buffer.Size(), 3);
     std::uint8_t other[1] = {'x'};
-    EXPECT_EQ(buffer.Attach(other, 1), 6u);
-    EXPECT_EQ(buffer.AttachCopy("x", 1), 6u);
+    EXPECT_EQ(buffer.Attach(other, 1), VESK2_ERR_INVALID_DATA);
+    EXPECT_EQ(buffer.AttachCopy("x", 1), VESK2_ERR_INVALID_DATA);
     EXPECT_EQ(buffer.Data(), bytes);
 }
 
@@ -73,16 +74,16 @@ TEST(KvBuffer, MatchModesMoveThePositionAsSpecified) {
         int position;
     } cases[] = {
         {"abcdef", 0, "abc", 3, 0, 0, 3},
-        {"abcdef", 0, "abx", 3, 0, 6, 3},
-        {"abcdef", 4, "efgh", 4, 0, 7, 6},  // runs past the end: to the end
+        {"abcdef", 0, "abx", 3, 0, VESK2_ERR_INVALID_DATA, 3},
+        {"abcdef", 4, "efgh", 4, 0, VESK2_ERR_FILE_OPEN, 6},  // runs past the end: to the end
         {"abcdef", 0, "abc", 3, 1, 0, 0},
-        {"abcdef", 4, "efgh", 4, 1, 7, 4},
+        {"abcdef", 4, "efgh", 4, 1, VESK2_ERR_FILE_OPEN, 4},
         {"abcdef", 0, "abc", 3, 2, 0, 0},
-        {"abcdef", 0, "abx", 3, 2, 6, 3},
-        {"abcdef", 4, "efgh", 4, 2, 7, 6},
+        {"abcdef", 0, "abx", 3, 2, VESK2_ERR_INVALID_DATA, 3},
+        {"abcdef", 4, "efgh", 4, 2, VESK2_ERR_FILE_OPEN, 6},
         {"abcdef", 0, "abc", 3, 3, 0, 3},
-        {"abcdef", 0, "abx", 3, 3, 6, 0},
-        {"abcdef", 4, "efgh", 4, 3, 7, 4},
+        {"abcdef", 0, "abx", 3, 3, VESK2_ERR_INVALID_DATA, 0},
+        {"abcdef", 4, "efgh", 4, 3, VESK2_ERR_FILE_OPEN, 4},
         {"abcdef", 1, "bcd", KvBufferInt::kTerminated, 0, 0, 4},
         {"abcdef", 6, "", 0, 0, 0, 6},
     };
@@ -160,7 +161,7 @@ TEST(KvBuffer, LoadLimitedCodes) {
     KvBufferInt buffer;
     ASSERT_EQ(buffer.Load(path("ten").c_str()), 0u);
     EXPECT_EQ(std::memcmp(buffer.Data(), "0123456789", 10), 0);
-    EXPECT_EQ(buffer.Load(path("ten").c_str()), 6u);
+    EXPECT_EQ(buffer.Load(path("ten").c_str()), VESK2_ERR_INVALID_DATA);
     // Backslashes separate as well.
     std::u16string windows = path("ten");
     for (auto& c : windows) c = c == u'/' ? u'\\' : c;

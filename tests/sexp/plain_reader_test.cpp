@@ -48,17 +48,18 @@ TEST(PlainTextReader, MalformedInputGetsItsCode) {
 
 TEST(PlainTextReader, RefusesBadArgumentsAndDeepNesting) {
     Ref<SExpression> list;
-    EXPECT_EQ(KvVesk2::ParsePlain(list.Out(), nullptr, "tag", nullptr), 2u);
+    EXPECT_EQ(KvVesk2::ParsePlain(list.Out(), nullptr, "tag", nullptr), VESK2_ERR_INVALID_PARAM);
     ASSERT_EQ(KvVesk2::ParsePlain(list.Out(), "a", "tag", nullptr), 0u);
     SExpression* held = list.Get();
-    EXPECT_EQ(KvVesk2::ParsePlain(&held, "a", "tag", nullptr), 2u);
+    EXPECT_EQ(KvVesk2::ParsePlain(&held, "a", "tag", nullptr), VESK2_ERR_INVALID_PARAM);
     auto nested = [](int depth) { return std::string(depth, '(') + std::string(depth, ')'); };
     // The outer list counts as the first level.
+    EXPECT_EQ(KvVesk2::ParsePlain(list.Out(), nested(KvVesk2::kMaxReaderNesting - 1).c_str(), "tag",
+                                  nullptr),
+              0u);
     EXPECT_EQ(
-        KvVesk2::ParsePlain(list.Out(), nested(KvVesk2::kMaxNesting - 1).c_str(), "tag", nullptr),
-        0u);
-    EXPECT_EQ(KvVesk2::ParsePlain(list.Out(), nested(KvVesk2::kMaxNesting).c_str(), "tag", nullptr),
-              29u);
+        KvVesk2::ParsePlain(list.Out(), nested(KvVesk2::kMaxReaderNesting).c_str(), "tag", nullptr),
+        29u);
     EXPECT_EQ(KvVesk2::ParsePlain(list.Out(), std::string(100000, '(').c_str(), "tag", nullptr),
               29u);
 }

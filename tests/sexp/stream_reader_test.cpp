@@ -59,23 +59,23 @@ TEST(StreamReader, MalformedInputGetsItsCode) {
         std::string bytes;
         std::uint32_t code;
     } cases[] = {
-        {"", 7},          // no "(" at all
-        {"3:abc", 6},     // not a list
-        {"( 3:abc)", 6},  // a space is read as an atom
-        {"(3:abc", 7},    // cut off inside the list
-        {"(3:ab", 9},     // short atom
-        {"(3abc)", 6},    // no colon
-        {"((1:a)", 7},    //
-        {"(8193:" + std::string(8193, 'x') + ")", 14},
-        {"(00003:abc)", 14},  // five digits
-        {"(99999:x)", 14},
-        {"([hex]1:a)", 9},
-        {"([bin1:a)", 9},  // unclosed hint
-        {"([", 9},
-        {"([bin-bin-bin]1:a)", 9},  // eleven bytes
-        {"([]1:a)", 9},
-        {"([bin]abc)", 6},
-        {"(0:", 9},  // even an empty atom needs data after it
+        {"", VESK2_ERR_FILE_OPEN},             // no "(" at all
+        {"3:abc", VESK2_ERR_INVALID_DATA},     // not a list
+        {"( 3:abc)", VESK2_ERR_INVALID_DATA},  // a space is read as an atom
+        {"(3:abc", VESK2_ERR_FILE_OPEN},       // cut off inside the list
+        {"(3:ab", VESK2_ERR_PARSE_FILE},       // short atom
+        {"(3abc)", VESK2_ERR_INVALID_DATA},    // no colon
+        {"((1:a)", VESK2_ERR_FILE_OPEN},       //
+        {"(8193:" + std::string(8193, 'x') + ")", VESK2_ERR_MAX_BYTE_STRING},
+        {"(00003:abc)", VESK2_ERR_MAX_BYTE_STRING},  // five digits
+        {"(99999:x)", VESK2_ERR_MAX_BYTE_STRING},
+        {"([hex]1:a)", VESK2_ERR_PARSE_FILE},
+        {"([bin1:a)", VESK2_ERR_PARSE_FILE},  // unclosed hint
+        {"([", VESK2_ERR_PARSE_FILE},
+        {"([bin-bin-bin]1:a)", VESK2_ERR_PARSE_FILE},  // eleven bytes
+        {"([]1:a)", VESK2_ERR_PARSE_FILE},
+        {"([bin]abc)", VESK2_ERR_INVALID_DATA},
+        {"(0:", VESK2_ERR_PARSE_FILE},  // even an empty atom needs data after it
     };
     for (const Case& c : cases) {
         Ref<SExpression> list;
@@ -99,16 +99,16 @@ TEST(StreamReader, RefusesNonNullOutAndMissingSource) {
     KVsysutil::KvBufferInt source;
     source.AttachCopy("()", 2);
     SExpression* held = list.Get();
-    EXPECT_EQ(KvVesk2::ReadList(&held, &source, nullptr), 2u);
+    EXPECT_EQ(KvVesk2::ReadList(&held, &source, nullptr), VESK2_ERR_INVALID_PARAM);
     SExpression* none = nullptr;
-    EXPECT_EQ(KvVesk2::ReadList(&none, nullptr, nullptr), 2u);
+    EXPECT_EQ(KvVesk2::ReadList(&none, nullptr, nullptr), VESK2_ERR_INVALID_PARAM);
 }
 
 TEST(StreamReader, NestingIsBounded) {
     auto nested = [](int depth) { return std::string(depth, '(') + std::string(depth, ')'); };
     Ref<SExpression> list;
-    EXPECT_EQ(ReadStream(nested(KvVesk2::kMaxNesting), &list), 0u);
-    EXPECT_EQ(ReadStream(nested(KvVesk2::kMaxNesting + 1), &list), 29u);
+    EXPECT_EQ(ReadStream(nested(KvVesk2::kMaxReaderNesting), &list), 0u);
+    EXPECT_EQ(ReadStream(nested(KvVesk2::kMaxReaderNesting + 1), &list), 29u);
     EXPECT_EQ(ReadStream(nested(100000), &list), 29u);
     EXPECT_EQ(ReadStream(std::string(100000, '('), &list), 29u);
 }

@@ -3,13 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "base/dir_list.h"
+#include "base/text_routines.h"
 #include "log_watch.h"
 #include "platform/memory.h"
 #include "platform/text.h"
 #include "sexp/time_stamp.h"
 #include "stores/acl_entry.h"
-#include "stores/dir_list.h"
-#include "stores/text_routines.h"
 #include "support/byte_source.h"
 #include "support/trust_store.h"
 #include "trust_fixture.h"
@@ -195,13 +195,14 @@ TEST_F(AclStoreTest, EntryForms) {
         {"ends after its tag", "(5:entry(7:subject" + key + ")(3:tag(1:x)))", 0},
         {"without version", "(5:entry(7:subject" + key + ")(9:propagate)(3:tag)(5:valid))", 0},
         {"version 1", "(5:entry(7:version1:1)(7:subject" + key + ")(3:tag))", 0},
-        {"version 2", "(5:entry(7:version1:2)(7:subject" + key + ")(3:tag))", 6},
-        {"subject neither key nor hash", "(5:entry(7:subject(3:foo))(3:tag))", 11},
-        {"no tag", "(5:entry(7:subject" + key + "))", 6},
+        {"version 2", "(5:entry(7:version1:2)(7:subject" + key + ")(3:tag))",
+         VESK2_ERR_INVALID_DATA},
+        {"subject neither key nor hash", "(5:entry(7:subject(3:foo))(3:tag))", VESK2_ERR_PRINCIPAL},
+        {"no tag", "(5:entry(7:subject" + key + "))", VESK2_ERR_INVALID_DATA},
         {"comment before validity", "(5:entry(7:subject" + key + ")(3:tag)(7:comment1:c)(5:valid))",
          6},
-        {"cut short", "(5:entry(7:subject" + key + ")(3:tag)(5:valid", 7},
-        {"not an entry", "(4:cert)", 6},
+        {"cut short", "(5:entry(7:subject" + key + ")(3:tag)(5:valid", VESK2_ERR_FILE_OPEN},
+        {"not an entry", "(4:cert)", VESK2_ERR_INVALID_DATA},
     };
     for (const Case& c : cases) {
         Ref<AclEntry> entry(new AclEntry(nullptr));
@@ -218,15 +219,15 @@ TEST_F(AclStoreTest, LoadFileByNameAndByPath) {
     Ref<AclEntry> byPath(new AclEntry(nullptr));
     EXPECT_EQ(byPath->LoadFile(Wide(AclFolder() / "root.acl").c_str()), 0u);
     Ref<AclEntry> missing(new AclEntry(nullptr));
-    EXPECT_EQ(missing->LoadFile(u"absent"), 7u);
-    EXPECT_EQ(missing->LoadFile(nullptr), 2u);
+    EXPECT_EQ(missing->LoadFile(u"absent"), VESK2_ERR_FILE_OPEN);
+    EXPECT_EQ(missing->LoadFile(nullptr), VESK2_ERR_INVALID_PARAM);
 
     // Larger than 1 MiB: not read.
     std::string big = producer::FileEncoding(producer::MakeAclEntry(EntryFor(RootKey(), "(x)")));
     big.resize(0x100001, ' ');
     vesk2test::WriteFile(AclFolder() / "big.acl", big);
     Ref<AclEntry> large(new AclEntry(nullptr));
-    EXPECT_EQ(large->LoadFile(u"big.acl"), 7u);
+    EXPECT_EQ(large->LoadFile(u"big.acl"), VESK2_ERR_FILE_OPEN);
 }
 
 TEST(GetAclTagTest, ReadsTheFirstEntrysTag) {
@@ -244,8 +245,8 @@ TEST(GetAclTagTest, ReadsTheFirstEntrysTag) {
          "(3:acl(5:entry(7:subject" + key +
              ")(3:tag(1:c))(5:valid(9:not-after19:2090-01-01_00:00:00))))",
          0, "(tag (c))"},
-        {"not an acl", "(3:xyz(5:entry", 28, nullptr},
-        {"cut short", "(3:acl(5:en", 30, nullptr},
+        {"not an acl", "(3:xyz(5:entry", VESK2_ERR_UNEXPECTED_CHAR, nullptr},
+        {"cut short", "(3:acl(5:en", VESK2_ERR_BUFFER_OVERFLOW, nullptr},
     };
     for (const Case& c : cases) {
         Ref<SExpression> tag;
@@ -260,8 +261,8 @@ TEST(GetAclTagTest, ReadsTheFirstEntrysTag) {
         }
     }
     Ref<SExpression> tag;
-    EXPECT_EQ(KvVesk2::GetAclTag(tag.Out(), nullptr, 5, nullptr), 2u);
-    EXPECT_EQ(KvVesk2::GetAclTag(tag.Out(), "(3:acl", 0, nullptr), 2u);
+    EXPECT_EQ(KvVesk2::GetAclTag(tag.Out(), nullptr, 5, nullptr), VESK2_ERR_INVALID_PARAM);
+    EXPECT_EQ(KvVesk2::GetAclTag(tag.Out(), "(3:acl", 0, nullptr), VESK2_ERR_INVALID_PARAM);
 }
 
 }  // namespace

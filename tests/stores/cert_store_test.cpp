@@ -9,6 +9,7 @@
 #include "sexp/kv_buffer.h"
 #include "sexp/time_stamp.h"
 #include "stores/cert_sequence.h"
+#include "support/result_print.h"
 #include "trust_fixture.h"
 #include "vesk2.h"
 
@@ -68,7 +69,7 @@ class CertStoreTest : public StoreTest {
         EXPECT_EQ(Load(&sequence, u"chain"), 0u);
         if (!sequence) return 0xFFFFFFFF;
         Ref<SExpression> wanted = ToList(tag);
-        return sequence->Verify(nullptr, wanted.Get(), nullptr, nullptr);
+        return sequence->Verify(nullptr, wanted.Get(), nullptr, nullptr).Code();
     }
 };
 
@@ -91,7 +92,8 @@ TEST_F(CertStoreTest, LoadCertFileByNameAndByPath) {
     CertSequence* held = sequence.Get();
     ASSERT_EQ(Load(&sequence, u"mine"), 0u);
     held = sequence.Get();
-    EXPECT_EQ(KvVesk2::LoadCertFile(&held, u"mine", KvVesk2::kLocationHome, nullptr), 2u);
+    EXPECT_EQ(KvVesk2::LoadCertFile(&held, u"mine", KvVesk2::kLocationHome, nullptr),
+              VESK2_ERR_INVALID_PARAM);
 }
 
 TEST_F(CertStoreTest, MissingHomeStoreIsCreatedByTheLookup) {
@@ -111,9 +113,9 @@ TEST_F(CertStoreTest, ParseForms) {
     } cases[] = {
         {"a chain", chain, 0},
         {"an empty sequence", "(8:sequence)", 0},
-        {"no owner list", withoutOwner, 6},
-        {"not a sequence", "(4:cert(6:issuer))", 6},
-        {"cut short", chain.substr(0, chain.size() - 1), 7},
+        {"no owner list", withoutOwner, VESK2_ERR_INVALID_DATA},
+        {"not a sequence", "(4:cert(6:issuer))", VESK2_ERR_INVALID_DATA},
+        {"cut short", chain.substr(0, chain.size() - 1), VESK2_ERR_FILE_OPEN},
     };
     for (const Case& c : cases) {
         KVsysutil::KvBufferInt buffer;
@@ -123,9 +125,10 @@ TEST_F(CertStoreTest, ParseForms) {
         EXPECT_EQ(sequence != nullptr, c.result == 0) << c.what;
         if (sequence) {
             if (c.bytes == "(8:sequence)") {
-                EXPECT_EQ(sequence->Verify(nullptr, nullptr, nullptr, nullptr), 64u);
+                const vesk2::Result invalid = vesk2::Result::Library(VESK2_ERR_INVALID_SEQUENCE);
+                EXPECT_EQ(sequence->Verify(nullptr, nullptr, nullptr, nullptr), invalid);
                 EXPECT_EQ(KvVesk2::VerifyCertSequence(sequence, nullptr, nullptr, nullptr, nullptr),
-                          64u);
+                          invalid);
             }
             sequence->Release();
         }
@@ -133,23 +136,22 @@ TEST_F(CertStoreTest, ParseForms) {
 }
 
 TEST_F(CertStoreTest, CertFindListsTheStore) {
-    EXPECT_EQ(KvVesk2::CertFind(nullptr), nullptr);  // no store folder yet
+    EXPECT_EQ(::CertFind(nullptr), nullptr);  // no store folder yet
     fs::create_directories(HomeCerts());
-    EXPECT_EQ(KvVesk2::CertFind(nullptr), nullptr);  // an empty one
+    EXPECT_EQ(::CertFind(nullptr), nullptr);  // an empty one
     for (const char* name : {"a.cert", "B.CERT", "a.cert.bak", "c.crl"}) {
         vesk2test::WriteFile(HomeCerts() / name, "x");
     }
-    EXPECT_EQ(Names(KvVesk2::CertFind(nullptr)), (std::set<std::string>{"a.cert", "B.CERT"}));
+    EXPECT_EQ(Names(::CertFind(nullptr)), (std::set<std::string>{"a.cert", "B.CERT"}));
     fs::create_directories(Folder("other"));
     vesk2test::WriteFile(Folder("other") / "z.cert", "x");
-    EXPECT_EQ(Names(KvVesk2::CertFind(Wide(Folder("other")).c_str())),
-              (std::set<std::string>{"z.cert"}));
+    EXPECT_EQ(Names(::CertFind(Wide(Folder("other")).c_str())), (std::set<std::string>{"z.cert"}));
 }
 
 TEST_F(CertStoreTest, VerifyAChain) {
     TrustKey("root.acl", RootKey(), kInstall, true);
     EXPECT_EQ(VerifyChain(Chain()), 0u);
-    EXPECT_EQ(VerifyChain(Chain(), Tag("(write)")), 31u);
+    EXPECT_EQ(VerifyChain(Chain(), Tag("(write)")), VESK2_ERR_NOT_AUTHORIZED);
     EXPECT_EQ(VerifyChain(Chain(), Tag("(install app)")), 0u);
 }
 
@@ -157,20 +159,20 @@ TEST_F(CertStoreTest, VerifyChecksSignaturesBeforeAnythingElse) {
     // No ACL exists: a bad signature is reported, not the missing ACL.
     std::vector<producer::CertFileEntry> chain = Chain();
     chain[1].signedCert.signature = producer::Signer(OtherKey()).Sign(chain[1].signedCert.cert);
-    EXPECT_EQ(VerifyChain(chain), 21u);
-    EXPECT_EQ(VerifyChain(Chain()), 54u);
+    EXPECT_EQ(VerifyChain(chain), VESK2_ERR_SIGNATURE);
+    EXPECT_EQ(VerifyChain(Chain()), VESK2_ERR_ACL_ENTRY_NOT_FOUND);
 }
 
 TEST_F(CertStoreTest, VerifyChecksRevocation) {
     TrustKey("root.acl", RootKey(), kInstall, true);
     TrustKey("revoke.acl", RootKey(), kUpdates);
     // The leaf names lists that the store lacks.
-    EXPECT_EQ(VerifyChain(Chain(producer::RevocationField(kUpdates))), 73u);
+    EXPECT_EQ(VerifyChain(Chain(producer::RevocationField(kUpdates))), VESK2_ERR_CRL_NOT_FOUND);
     // The middle key is revoked by a stored list.
     StoreSequence(
         Sequence(kUpdates, Day(-10), Day(30),
                  producer::MakeCrl({}, {producer::RevokeKey(MiddleKey().Public(), Day(-20))})));
-    EXPECT_EQ(VerifyChain(Chain()), 66u);
+    EXPECT_EQ(VerifyChain(Chain()), VESK2_ERR_CERT_REVOKED);
     // A clean list satisfies the leaf's revocation field.
     StoreSequence(Sequence(kUpdates, Day(-10), Day(30)));
     EXPECT_EQ(VerifyChain(Chain(producer::RevocationField(kUpdates))), 0u);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/text_routines.h"
 #include "log_watch.h"
 #include "platform/memory.h"
 #include "platform/text.h"
@@ -14,7 +15,6 @@
 #include "spki/crl.h"
 #include "stores/acl_entry.h"
 #include "stores/crl_sequence.h"
-#include "stores/text_routines.h"
 #include "support/byte_source.h"
 #include "support/trust_store.h"
 #include "trust_fixture.h"
@@ -113,12 +113,12 @@ TEST(CrlSequenceTest, VerifySelf) {
         {"issued by the trusted key", good, acl.Get(), 0},
         {"issued by another key",
          Sequence(kUpdates, Day(-1), Day(30), producer::MakeCrl({}, {}), OtherKey()), acl.Get(),
-         54},
+         VESK2_ERR_ACL_ENTRY_NOT_FOUND},
         {"a tag the ACL does not hold", Sequence(Tag("(revoke other)"), Day(-1), Day(30)),
-         acl.Get(), 54},
-        {"a list that is not the one signed for", otherList, acl.Get(), 21},
-        {"a signature that does not verify", badSignature, acl.Get(), 21},
-        {"no ACL", good, nullptr, 2},
+         acl.Get(), VESK2_ERR_ACL_ENTRY_NOT_FOUND},
+        {"a list that is not the one signed for", otherList, acl.Get(), VESK2_ERR_SIGNATURE},
+        {"a signature that does not verify", badSignature, acl.Get(), VESK2_ERR_SIGNATURE},
+        {"no ACL", good, nullptr, VESK2_ERR_INVALID_PARAM},
     };
     for (const Case& c : cases) {
         Ref<CrlSequence> sequence = ToSequence(c.sequence);

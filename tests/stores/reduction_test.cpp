@@ -5,16 +5,24 @@
 #include <string>
 #include <vector>
 
+#include "engine/errors.h"
 #include "log_watch.h"
 #include "sexp/s_expression.h"
 #include "stores/acl_entry.h"
+#include "support/result_print.h"
 #include "trust_fixture.h"
 
 namespace storetest {
 namespace {
 
+using KvVesk2::CheckAuthorization;
 using KvVesk2::SExpression;
-using KvVesk2::Verify;
+using vesk2::Result;
+
+constexpr Result kGranted = vesk2::kOk;
+constexpr Result kNotGranted = Result::Library(VESK2_ERR_NOT_GRANTED);
+constexpr Result kNotAuthorized = Result::Library(VESK2_ERR_NOT_AUTHORIZED);
+constexpr Result kInvalidParam = Result::Library(VESK2_ERR_INVALID_PARAM);
 
 const std::string kReductA = "KvVesk2::Verify::ReductA: ";
 
@@ -27,7 +35,7 @@ class ReductionTest : public StoreTest {
   protected:
     // The ACL trusts Root with `aclTag`; Root delegates to Middle and Middle
     // to Leaf, both with every tag.
-    std::int32_t Reduce(std::string_view aclTag, std::string_view requested) {
+    Result Reduce(std::string_view aclTag, std::string_view requested) {
         fs::remove_all(AclFolder());
         TrustKey("root.acl", RootKey(), Tag(aclTag), true);
         Ref<SExpression> acl = ImportAcl();
@@ -36,7 +44,7 @@ class ReductionTest : public StoreTest {
                           CertOf(MiddleKey(), LeafKey().Public(), Tag("(*)"))});
         Ref<SExpression> key = ToList(LeafKey().Public());
         Ref<SExpression> tag = ToList(Tag(requested));
-        return Verify::ReductA(nullptr, acl.Get(), chain.Get(), key.Get(), tag.Get(), nullptr);
+        return CheckAuthorization(nullptr, acl.Get(), chain.Get(), key.Get(), tag.Get(), nullptr);
     }
 };
 
@@ -44,19 +52,19 @@ TEST_F(ReductionTest, GrantedTagAgainstTheRequest) {
     struct Case {
         const char* what;
         const char* aclTag;
-        std::int32_t result;
+        Result result;
         std::vector<std::string> log;
     } cases[] = {
-        {"wider", "(install)", 0, {kReductA + "Reduction is OK."}},
-        {"equal", "(install app)", 0, {kReductA + "Reduction is OK."}},
+        {"wider", "(install)", kGranted, {kReductA + "Reduction is OK."}},
+        {"equal", "(install app)", kGranted, {kReductA + "Reduction is OK."}},
         {"narrower",
          "(install app extra)",
-         67,
+         kNotGranted,
          {kReductA + "Reduction is OK.",
           kReductA + "Comparition result tag and the requested tag failed: 0"}},
         {"disjoint",
          "(write)",
-         31,
+         kNotAuthorized,
          {kReductA + "Reduction is OK.", kReductA + "Resulting acl is empty"}},
     };
     for (const Case& c : cases) {
@@ -71,8 +79,8 @@ TEST_F(ReductionTest, GrantedTagAgainstTheRequest) {
 }
 
 TEST_F(ReductionTest, SetValuedRequestGrantedByTheSameSet) {
-    EXPECT_EQ(Reduce("(* set read write)", "(* set read write)"), 0);
-    EXPECT_EQ(Reduce("(* set read)", "(* set read write)"), 67);
+    EXPECT_EQ(Reduce("(* set read write)", "(* set read write)"), kGranted);
+    EXPECT_EQ(Reduce("(* set read)", "(* set read write)"), kNotGranted);
 }
 
 TEST_F(ReductionTest, MissingInputsAndUnreachedKeys) {
@@ -81,15 +89,20 @@ TEST_F(ReductionTest, MissingInputsAndUnreachedKeys) {
     Ref<SExpression> none = Certificates({});
     Ref<SExpression> key = ToList(LeafKey().Public());
     Ref<SExpression> tag = ToList(Tag("(install)"));
-    EXPECT_EQ(Verify::ReductA(nullptr, nullptr, none.Get(), key.Get(), tag.Get(), nullptr), 2);
-    EXPECT_EQ(Verify::ReductA(nullptr, acl.Get(), nullptr, key.Get(), tag.Get(), nullptr), 2);
-    EXPECT_EQ(Verify::ReductA(nullptr, acl.Get(), none.Get(), nullptr, tag.Get(), nullptr), 2);
+    EXPECT_EQ(CheckAuthorization(nullptr, nullptr, none.Get(), key.Get(), tag.Get(), nullptr),
+              kInvalidParam);
+    EXPECT_EQ(CheckAuthorization(nullptr, acl.Get(), nullptr, key.Get(), tag.Get(), nullptr),
+              kInvalidParam);
+    EXPECT_EQ(CheckAuthorization(nullptr, acl.Get(), none.Get(), nullptr, tag.Get(), nullptr),
+              kInvalidParam);
     // An entry for another key and no certificates.
-    EXPECT_EQ(Verify::ReductA(nullptr, acl.Get(), none.Get(), key.Get(), tag.Get(), nullptr), 31);
+    EXPECT_EQ(CheckAuthorization(nullptr, acl.Get(), none.Get(), key.Get(), tag.Get(), nullptr),
+              kNotAuthorized);
     // The key itself in the ACL, within and outside a validity window.
     TrustKey("leaf.acl", LeafKey(), Tag("(install)"));
     acl = ImportAcl();
-    EXPECT_EQ(Verify::ReductA(nullptr, acl.Get(), none.Get(), key.Get(), tag.Get(), nullptr), 0);
+    EXPECT_EQ(CheckAuthorization(nullptr, acl.Get(), none.Get(), key.Get(), tag.Get(), nullptr),
+              kGranted);
     producer::CertSpec old;
     old.issuer = OtherKey().Public();
     old.subject = LeafKey().Public();
@@ -100,11 +113,13 @@ TEST_F(ReductionTest, MissingInputsAndUnreachedKeys) {
     acl = ImportAcl();
     Ref<SExpression> expired = Certificates({producer::MakeCert(old)});
     Ref<SExpression> today = ToList(producer::ValiditySexp({Day(-1), Day(1)}));
-    EXPECT_EQ(Verify::ReductA(nullptr, acl.Get(), expired.Get(), key.Get(), tag.Get(), today.Get()),
-              31);
+    EXPECT_EQ(
+        CheckAuthorization(nullptr, acl.Get(), expired.Get(), key.Get(), tag.Get(), today.Get()),
+        kNotAuthorized);
     Ref<SExpression> then = ToList(producer::ValiditySexp({"2000-06-01_00:00:00", {}}));
-    EXPECT_EQ(Verify::ReductA(nullptr, acl.Get(), expired.Get(), key.Get(), tag.Get(), then.Get()),
-              0);
+    EXPECT_EQ(
+        CheckAuthorization(nullptr, acl.Get(), expired.Get(), key.Get(), tag.Get(), then.Get()),
+        kGranted);
 }
 
 TEST(TagGrantedTest, Table) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -119,16 +120,16 @@ TEST_F(StoreDirectories, SettersTakeUpTo259UnitsAndEmptyTheTextOtherwise) {
     EXPECT_EQ(Vesk2HomeDirectory(fits.c_str()), 0u);
     EXPECT_EQ(std::u16string(GetHomeDirectory()), fits);
     const std::u16string overlong = fits + u"x";
-    EXPECT_EQ(Vesk2HomeDirectory(overlong.c_str()), 22u);
+    EXPECT_EQ(Vesk2HomeDirectory(overlong.c_str()), std::uint32_t{EINVAL});
     EXPECT_EQ(std::u16string(GetHomeDirectory()), U16(dir_ / "env"));  // emptied, resolved anew
     EXPECT_EQ(Vesk2HomeDirectory(fits.c_str()), 0u);
-    EXPECT_EQ(Vesk2HomeDirectory(nullptr), 22u);
+    EXPECT_EQ(Vesk2HomeDirectory(nullptr), std::uint32_t{EINVAL});
     EXPECT_EQ(std::u16string(GetHomeDirectory()), U16(dir_ / "env"));
 
     EXPECT_EQ(Vesk2GlobalDirectoryA("/g\xC3\xA9"), 0u);
     EXPECT_EQ(std::u16string(GetGlobalDirectory()), u"/g\u00e9");
-    EXPECT_EQ(Vesk2GlobalDirectoryA(("/" + std::string(259, 'y')).c_str()), 22u);
-    EXPECT_EQ(Vesk2HomeDirectoryA(nullptr), 22u);
+    EXPECT_EQ(Vesk2GlobalDirectoryA(("/" + std::string(259, 'y')).c_str()), std::uint32_t{EINVAL});
+    EXPECT_EQ(Vesk2HomeDirectoryA(nullptr), std::uint32_t{EINVAL});
     EXPECT_EQ(Vesk2GlobalDirectoryA("/kept"), 0u);
     vesk2::MemFailAfter(0);
     EXPECT_EQ(Vesk2GlobalDirectoryA("/lost"), 3u);  // the text is left as it was

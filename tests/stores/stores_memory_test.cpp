@@ -100,7 +100,7 @@ TEST_F(StoresMemoryTest, RevokedChainStaysRefused) {
             std::uint32_t result =
                 KvVesk2::LoadCertFile(&sequence, u"chain", KvVesk2::kLocationHome, nullptr);
             if (result == 0) {
-                result = sequence->Verify(nullptr, tag.Get(), nullptr, nullptr);
+                result = sequence->Verify(nullptr, tag.Get(), nullptr, nullptr).Code();
                 sequence->Release();
             }
             return result;
@@ -117,10 +117,11 @@ TEST_F(StoresMemoryTest, NarrowerGrantStaysRefused) {
     Sweep(
         Nothing,
         [&] {
-            return static_cast<std::uint32_t>(KvVesk2::Verify::ReductA(
-                nullptr, acl.Get(), chain.Get(), key.Get(), tag.Get(), nullptr));
+            return KvVesk2::CheckAuthorization(nullptr, acl.Get(), chain.Get(), key.Get(),
+                                               tag.Get(), nullptr)
+                .Code();
         },
-        67, true);
+        VESK2_ERR_NOT_GRANTED, true);
 }
 
 TEST_F(StoresMemoryTest, RevocationRunAndStoreUpdate) {

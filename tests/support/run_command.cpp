@@ -1,6 +1,8 @@
 #include "support/run_command.h"
 
+#if !defined(_WIN32)
 #include <sys/wait.h>
+#endif
 
 #include <array>
 #include <cstdio>
@@ -9,21 +11,41 @@ namespace vesk2test {
 
 CommandRun RunCommand(const std::string& command) {
     CommandRun run{-1, {}};
+#if defined(_WIN32)
+    // cmd.exe reads the command; the whole line is quoted once more, as it
+    // strips the outer quotes.
+    FILE* pipe = _popen(("\"" + command + "\"").c_str(), "rb");
+#else
     FILE* pipe = popen(command.c_str(), "r");
+#endif
     if (!pipe) return run;
     std::array<char, 4096> chunk;
     for (std::size_t n; (n = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0;) {
         run.out.append(chunk.data(), n);
     }
+#if defined(_WIN32)
+    run.status = _pclose(pipe);
+#else
     const int status = pclose(pipe);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
     return run;
 }
 
+#if defined(_WIN32)
+// cmd.exe: double quotes around the text; a double quote inside cannot be
+// passed and is doubled, as programs reading their command line expect.
+std::string ShellQuote(const std::string& text) {
+    std::string quoted = "\"";
+    for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return quoted + "\"";
+}
+#else
 std::string ShellQuote(const std::string& text) {
     std::string quoted = "'";
     for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return quoted + "'";
 }
+#endif
 
 }  // namespace vesk2test

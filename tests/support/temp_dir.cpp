@@ -1,7 +1,12 @@
 #include "support/temp_dir.h"
 
+#if defined(_WIN32)
+#include <random>
+#else
 #include <unistd.h>
+#endif
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -10,9 +15,22 @@
 namespace vesk2test {
 
 TempDir::TempDir() {
+#if defined(_WIN32)
+    static std::mt19937 random{std::random_device{}()};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char name[32];
+        std::snprintf(name, sizeof name, "tmp-%06x", unsigned(random()) & 0xFFFFFFu);
+        if (std::filesystem::create_directory(IsolatedRoot() / name)) {
+            path_ = IsolatedRoot() / name;
+            return;
+        }
+    }
+    throw std::runtime_error("no temporary folder");
+#else
     std::string pattern = (IsolatedRoot() / "tmp-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
+#endif
 }
 
 TempDir::~TempDir() {

@@ -17,6 +17,7 @@ struct RootHolder {
         std::error_code ec;
         if (std::getenv("VESK2_KEEP_TEST_ROOT")) return;
         std::filesystem::remove_all(root, ec);
+#if !defined(_WIN32)
         // The named mutexes of logs written under the root (by this program
         // or the programs it ran) are shared-memory objects named after the
         // log's path; they would outlive the root.
@@ -28,6 +29,7 @@ struct RootHolder {
                 std::filesystem::remove(it->path(), ignored);
             }
         }
+#endif
     }
 };
 

@@ -42,7 +42,9 @@ _vesk2_sign() {
     esac
     if [[ $cur == -* ]]; then
         local options
-        options=$(vesk2-sign "${words[1]}" --help 2>/dev/null | grep -o -- '--[a-z0-9-]*' | sort -u)
+        # The command's options, from the option lines of its help (its
+        # closing text names options of other commands).
+        options=$(vesk2-sign "${words[1]}" --help 2>/dev/null | grep -oE '^ +(-[a-zA-Z],)?--[a-z0-9-]+' | grep -o -- '--[a-z0-9-]*' | sort -u)
         COMPREPLY=($(compgen -W "$options" -- "$cur"))
     else
         _filedir

@@ -10,6 +10,9 @@
 
 namespace vesk2cli {
 
+// Appends the UTF-8 form of one code point.
+void AppendUtf8(std::string& out, char32_t c);
+
 using Json = nlohmann::ordered_json;
 
 // The version of the JSON output's schema (docs/json.md).

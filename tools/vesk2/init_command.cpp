@@ -1,6 +1,8 @@
 // vesk2 init: makes a library context, binds the crypto module and reports
 // which file was bound.
-#ifndef _WIN32
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <dlfcn.h>
 #include <link.h>
 #endif
@@ -17,7 +19,19 @@
 namespace vesk2cli {
 namespace {
 
-#ifndef _WIN32
+#if defined(_WIN32)
+// The file of the loaded crypto module; empty when none is loaded.
+std::string BoundModule() {
+    HMODULE module = GetModuleHandleW(L"tessl64.dll");
+    wchar_t path[MAX_PATH * 4];
+    DWORD n = module ? GetModuleFileNameW(module, path, MAX_PATH * 4) : 0;
+    if (n == 0 || n >= MAX_PATH * 4) return {};
+    int bytes = WideCharToMultiByte(CP_UTF8, 0, path, int(n), nullptr, 0, nullptr, nullptr);
+    std::string out(std::size_t(bytes), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, path, int(n), out.data(), bytes, nullptr, nullptr);
+    return out;
+}
+#else
 int CollectPath(dl_phdr_info* info, std::size_t, void* data) {
     if (info->dlpi_name && *info->dlpi_name) {
         static_cast<std::vector<std::string>*>(data)->push_back(info->dlpi_name);
@@ -37,11 +51,6 @@ std::string BoundModule() {
         dlclose(handle);
         if (isModule) return path;
     }
-    return {};
-}
-#else
-// The module's file is the system loader's business there.
-std::string BoundModule() {
     return {};
 }
 #endif

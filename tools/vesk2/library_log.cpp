@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "cli/system.h"
+#include "cli_output.h"
 
 namespace vesk2cli {
 namespace fs = std::filesystem;
@@ -38,25 +39,13 @@ std::string FromUtf16(const std::string& bytes) {
                 i += 2;
             }
         }
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xF0 | (c >> 18));
-            out += char(0x80 | ((c >> 12) & 0x3F));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
+        AppendUtf8(out, c);
     }
     return out;
 }
 
+#ifndef _WIN32
+// The emulated registry of Linux, in hive files.
 // A hive's text as UTF-8 without its header line; empty when there is none.
 std::string HiveBody(const fs::path& path) {
     std::string bytes = ReadFile(path);
@@ -89,6 +78,8 @@ bool WriteHive(const fs::path& path, const std::string& body, const std::string&
     fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write, error);
     return bool(out) && !error;
 }
+
+#endif
 
 }  // namespace
 

@@ -3,7 +3,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#if defined(_WIN32)
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -31,6 +35,31 @@ void WriteFile(const std::filesystem::path& path, std::string_view bytes) {
     if (!out) throw Error("cannot write " + path.string());
 }
 
+#if defined(_WIN32)
+// Windows: created new, readable and writable by its owner (the file's
+// protection is the folder's, as Windows gives it).
+void WritePrivateFile(const std::filesystem::path& path, std::string_view bytes, bool replace) {
+    std::error_code ec;
+    if (replace && !std::filesystem::remove(path, ec) && ec) {
+        throw Error("cannot replace " + path.string() + ": " + ec.message());
+    }
+    int fd =
+        ::_wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+    if (fd < 0) {
+        if (errno == EEXIST) throw Error(path.string() + " exists already (use --force)");
+        throw Error("cannot create " + path.string() + ": " + std::strerror(errno));
+    }
+    bool ok = true;
+    std::size_t done = 0;
+    while (ok && done < bytes.size()) {
+        int n = ::_write(fd, bytes.data() + done, unsigned(bytes.size() - done));
+        ok = n > 0;
+        if (ok) done += static_cast<std::size_t>(n);
+    }
+    ok = (::_close(fd) == 0) && ok;
+    if (!ok) throw Error("cannot write " + path.string());
+}
+#else
 void WritePrivateFile(const std::filesystem::path& path, std::string_view bytes, bool replace) {
     if (replace && ::unlink(path.c_str()) != 0 && errno != ENOENT) {
         throw Error("cannot replace " + path.string() + ": " + std::strerror(errno));
@@ -52,5 +81,7 @@ void WritePrivateFile(const std::filesystem::path& path, std::string_view bytes,
     ok = (::close(fd) == 0) && ok;
     if (!ok) throw Error("cannot write " + path.string());
 }
+
+#endif
 
 }  // namespace producer

@@ -1,13 +1,12 @@
 // Manifests: the body of a folder and the signed envelope around it.
 #include "producer/manifest.h"
 
-#include <openssl/rand.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <set>
 
 #include "producer/error.h"
+#include "producer/random.h"
 
 namespace producer {
 namespace {
@@ -72,7 +71,10 @@ Listing List(const fs::path& folder, bool followLinks, std::vector<std::string>*
     if (ec) throw Error("cannot list " + folder.string() + ": " + ec.message());
     for (; it != end; it.increment(ec)) {
         const fs::directory_entry& entry = *it;
-        std::string name = entry.path().filename().string();
+        // The name's UTF-8 bytes (on Windows string() would give the ANSI
+        // code page's).
+        const std::u8string utf8 = entry.path().filename().u8string();
+        std::string name(utf8.begin(), utf8.end());
         fs::file_status status = entry.symlink_status(ec);
         if (ec) throw Error("cannot read " + entry.path().string() + ": " + ec.message());
         // A link is signed as what it names, as the verifier opens it.
@@ -132,7 +134,7 @@ std::vector<Sexp> Entries(const fs::path& folder, int depth, bool followLinks,
 
 std::string RandomToken() {
     unsigned char token[4];
-    if (RAND_bytes(token, sizeof token) != 1) throw Error("no random bytes");
+    RandomBytes(token, sizeof token);
     return std::string(reinterpret_cast<char*>(token), sizeof token);
 }
 

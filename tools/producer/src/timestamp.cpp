@@ -27,7 +27,11 @@ bool LeapYear(int y) {
 std::string FormatTime(std::int64_t seconds) {
     std::time_t t = static_cast<std::time_t>(seconds);
     std::tm parts{};
+#if defined(_WIN32)
+    if (gmtime_s(&parts, &t) != 0) throw Error("time out of range");
+#else
     if (!gmtime_r(&t, &parts)) throw Error("time out of range");
+#endif
     char text[80];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d_%02d:%02d:%02d", parts.tm_year + 1900,
                   parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);

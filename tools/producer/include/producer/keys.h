@@ -3,13 +3,25 @@
 // with integers as minimal unsigned big-endian bytes.
 #pragma once
 
-#include <openssl/evp.h>
-
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include "producer/sexp.h"
+
+// The crypto library's own key object: libcrypto's EVP_PKEY, or with the
+// libgcrypt back-end (PRODUCER_GCRYPT, the Windows build) its S-expression.
+#if defined(PRODUCER_GCRYPT)
+struct gcry_sexp;
+namespace producer {
+using NativeKey = gcry_sexp;
+}
+#else
+#include <openssl/evp.h>
+namespace producer {
+using NativeKey = EVP_PKEY;
+}
+#endif
 
 namespace producer {
 
@@ -22,7 +34,8 @@ class PrivateKey {
     // DSA with a 160-bit q, as "dsa-sha1" needs; bits is the size of p.
     static PrivateKey GenerateDsa(int bits = 1024);
     // A PEM private key; an encrypted one (libcrypto's PEM encryption)
-    // needs its passphrase.
+    // needs its passphrase (the libgcrypt back-end reads and writes
+    // unencrypted keys only).
     static PrivateKey FromPem(const std::string& pem, const std::string& passphrase = {});
     static PrivateKey Load(const std::filesystem::path& path, const std::string& passphrase = {});
 
@@ -36,21 +49,21 @@ class PrivateKey {
     KeyType Type() const;
     // The public key S-expression.
     Sexp Public() const;
-    EVP_PKEY* Get() const { return key_.get(); }
+    NativeKey* Get() const { return key_.get(); }
 
   private:
-    explicit PrivateKey(EVP_PKEY* key);
-    std::shared_ptr<EVP_PKEY> key_;
+    explicit PrivateKey(NativeKey* key);
+    std::shared_ptr<NativeKey> key_;
 };
 
 // Whether a PEM text holds an encrypted private key.
 bool IsEncryptedPem(const std::string& pem);
 
-// The public key S-expression of any key libcrypto holds.
-Sexp PublicKeySexp(EVP_PKEY* key);
-// A libcrypto key made from a public key S-expression (for checking
+// The public key S-expression of any key the crypto library holds.
+Sexp PublicKeySexp(NativeKey* key);
+// A crypto library's key made from a public key S-expression (for checking
 // signatures independently of the library). Throws Error on a bad form.
-std::shared_ptr<EVP_PKEY> KeyFromSexp(const Sexp& publicKey);
+std::shared_ptr<NativeKey> KeyFromSexp(const Sexp& publicKey);
 // Reads a public key from a file holding its S-expression, a PEM public key
 // or a PEM private key.
 Sexp LoadPublicKey(const std::filesystem::path& path);

@@ -1,0 +1,29 @@
+// A DirList listing closed when its holder goes out of scope, also when an
+// exception (out of memory) leaves the loop that reads it.
+#pragma once
+
+#include "base/dir_list.h"
+
+namespace KvVesk2 {
+
+class ScopedListing {
+  public:
+    ScopedListing() = default;
+    ~ScopedListing() { DirListClose(&listing_); }
+    ScopedListing(const ScopedListing&) = delete;
+    ScopedListing& operator=(const ScopedListing&) = delete;
+
+    // DirListOpen into this holder, which must not hold a listing yet.
+    std::int32_t Open(const char16_t* folder, const char16_t* pattern) {
+        return DirListOpen(&listing_, folder, pattern);
+    }
+    // The next entry, or null at the end and when nothing was opened.
+    const char16_t* Next(bool fullPath) {
+        return listing_ ? DirListNext(listing_, fullPath) : nullptr;
+    }
+
+  private:
+    DirList listing_ = nullptr;
+};
+
+}  // namespace KvVesk2

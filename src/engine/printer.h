@@ -1,0 +1,30 @@
+// The engine's canonical printer and hasher.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/digest.h"
+#include "engine/records.h"
+
+namespace KvVesk2::Engine {
+
+// Exact number of bytes PrintExpression writes for the list.
+std::uint64_t PrintedLength(const SpkiNode* head);
+
+// Writes the canonical text of the list at *position and advances it.
+void PrintExpression(const SpkiNode* head, std::uint8_t** position);
+
+// The canonical text of one atom, as the printer writes it (hint included).
+std::uint64_t PrintedAtomLength(const SpkiString* string);
+void PrintAtom(const SpkiString* string, std::uint8_t** position);
+
+// Feeds the list's canonical text into each open hash (either may be null).
+// A nested list that carries its source text is fed as that text.
+std::int32_t HashExpression(const SpkiNode* head, SpkiHash* first, SpkiHash* second,
+                            std::uint64_t crypto);
+
+// Feeds a whole list: its source when it has one, else HashExpression.
+std::int32_t HashList(const SpkiNode* head, SpkiHash* first, SpkiHash* second,
+                      std::uint64_t crypto);
+
+}  // namespace KvVesk2::Engine

@@ -1,0 +1,25 @@
+// Validity windows: an optional not-before and an optional not-after date,
+// ordered as byte strings. The engine has no clock; "now" arrives only as
+// the caller's validity expression.
+#pragma once
+
+#include "engine/records.h"
+
+namespace KvVesk2::Engine {
+
+// The later / earlier of two dates; with one absent, the other. Equal or
+// incomparable dates give the second.
+SpkiString* Later(SpkiString* a, SpkiString* b);
+SpkiString* Earlier(SpkiString* a, SpkiString* b);
+
+bool IsEmptyWindow(const SpkiString* notBefore, const SpkiString* notAfter);
+
+// Applies a credential's own "not-before", "not-after" or "valid" field to
+// the tuple: 0, -159 or -160 for a second date of one kind.
+std::int32_t ReadValidityField(SpkiContext* context, SpkiTuple* tuple, const SpkiNode* field);
+
+// Narrows the tuple's window by the caller's validity expression: 0, -168
+// when the window ends empty, -126 for a null argument.
+std::int32_t NarrowValidity(SpkiContext* context, SpkiTuple* tuple, const SpkiNode* validity);
+
+}  // namespace KvVesk2::Engine

@@ -1,0 +1,94 @@
+#include "interface/outcome_lists.h"
+
+#include <memory>
+#include <new>
+
+#include "interface/file_item.h"
+#include "logging/log.h"
+#include "manifest/manifest.h"
+#include "sexp/kv_buffer.h"
+
+using KVsysutil::KvBufferInt;
+
+namespace KvVesk2 {
+
+std::uint32_t PublishOutcomes(Vesk2ManifestContext* context, BodyResults& results) {
+    for (auto& record : results) {
+        FileItem** list = nullptr;
+        switch (record.status) {
+            case kStatusValid:
+                list = &context->valid;
+                break;
+            case kStatusInvalid:
+                list = &context->invalid;
+                break;
+            case kStatusMissing:
+                list = &context->missing;
+                break;
+            case kStatusExtra:
+                list = &context->extra;
+                break;
+            default:
+                continue;
+        }
+        FileItem* item = CreateFileItemTakingName(record.name.get(), record.isDirectory);
+        if (!item) throw std::bad_alloc();
+        record.name.release();
+        item->next = *list;
+        *list = item;
+    }
+    return AggregateCode(results);
+}
+
+std::uint32_t VerifyFolder(Vesk2ManifestContext* context, KvBufferInt* body,
+                           const char16_t* folder) {
+    if (!context || !body || !folder) return VESK2_ERR_PARAM_NULL;
+    try {
+        BodyResults results;
+        std::uint32_t r = Manifest::Verify(context, body, folder, results);
+        if (results.empty()) return r;
+        return PublishOutcomes(context, results);
+    } catch (const std::bad_alloc&) {
+        // The lists may hold part of the outcome (valid entries recorded,
+        // invalid ones not yet): a failed verification leaves none.
+        context->ClearOutcomes();
+        return VESK2_ERR_MEM_ALLOC;
+    }
+}
+
+std::uint32_t CompareFolders(Vesk2ManifestContext* context, KvBufferInt* first,
+                             KvBufferInt* second) {
+    if (!context || !first || !second) return VESK2_ERR_PARAM_NULL;
+    try {
+        BodyResults results;
+        std::uint32_t r = CompareBodies(context, first, second, results);
+        if (results.empty()) return r;
+        return PublishOutcomes(context, results);
+    } catch (const std::bad_alloc&) {
+        return VESK2_ERR_MEM_ALLOC;
+    }
+}
+
+vesk2::Result VerifyManifestFolder(Vesk2ManifestContext* context, std::int64_t notBefore,
+                                   std::int64_t notAfter) {
+    constexpr const char16_t* kFunction = u"KvVesk2::Manifest::VerifyManifest";
+    KvBufferInt* body = nullptr;
+    const vesk2::Result read = Manifest::ReadManifest(context, 1, notBefore, notAfter, &body);
+    std::unique_ptr<KvBufferInt> bodyHolder(body);
+    if (!read.ok()) return read;
+    context->ClearOutcomes();
+    kv_orn_log_write(5, u"%s: Verification of files and directories.", kFunction);
+    std::uint32_t r = VerifyFolder(context, body, context->folderPath.get());
+    if (r == VESK2_ERR_EXTRA_FILES && !context->failOnExtraEntries) {
+        kv_orn_log_write(
+            5, u"%s: Verification detected extra entries when fail on extra entries flag was set.",
+            kFunction);
+        r = 0;
+    } else if (r == 0) {
+        kv_orn_log_write(5, u"%s: Verification of %s succeeded.", kFunction,
+                         context->manifestPath.get());
+    }
+    return vesk2::Result::FromCode(r);
+}
+
+}  // namespace KvVesk2

@@ -1,0 +1,42 @@
+// The four outcome lists of a manifest context (valid, invalid, missing,
+// extra), made from the records that a folder check or a comparison hands
+// up. The lists are the caller's view of a verification; the records below
+// them know nothing of FileItem.
+#pragma once
+
+#include <cstdint>
+
+#include "manifest/body_results.h"
+#include "manifest/manifest_context.h"
+#include "platform/result.h"
+
+namespace KVsysutil {
+class KvBufferInt;
+}
+
+namespace KvVesk2 {
+
+// Puts one FileItem per record (the item takes the record's path) at the
+// head of the context's list of its status, so each list holds its items in
+// the reverse order of checking. Returns the aggregate code of all records.
+// Throws std::bad_alloc when memory runs out; the items made so far stay in
+// the lists.
+std::uint32_t PublishOutcomes(Vesk2ManifestContext* context, BodyResults& results);
+
+// Verifies `folder` against a body (Manifest::Verify) and puts the outcomes
+// in the context's lists. A verification cut short by memory leaves no
+// outcomes and returns 3.
+std::uint32_t VerifyFolder(Vesk2ManifestContext* context, KVsysutil::KvBufferInt* body,
+                           const char16_t* folder);
+
+// Compares two bodies (CompareBodies) and puts the outcomes in front of the
+// context's lists; 3 when memory runs out.
+std::uint32_t CompareFolders(Vesk2ManifestContext* context, KVsysutil::KvBufferInt* first,
+                             KVsysutil::KvBufferInt* second);
+
+// Reads the context's manifest with the full check for the period
+// [notBefore, notAfter] and verifies its folder, filling the four lists.
+vesk2::Result VerifyManifestFolder(Vesk2ManifestContext* context, std::int64_t notBefore,
+                                   std::int64_t notAfter);
+
+}  // namespace KvVesk2

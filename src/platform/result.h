@@ -1,0 +1,110 @@
+// The one result type inside the library. A result names the code space it
+// comes from, so that a library code, a binding failure, an engine code and
+// a code of the crypto module never meet as bare numbers; the export guard
+// (interface/export_guard.h) turns it into the unsigned code an export
+// returns, in one place. docs/errors.md has the table of the spaces.
+#pragma once
+
+#include <cstdint>
+#include <new>
+#include <type_traits>
+
+#include "vesk2.h"
+
+namespace vesk2 {
+
+enum class Space : std::uint8_t {
+    Library,  // enum Vesk2ErrorCode, 0 to 76
+    Binding,  // the crypto module or one of its entries could not be bound: 126, 127
+    Engine,   // the trust engine's codes: negative, and 16386 (no pool)
+    Crypto,   // the crypto module's own codes, TESSL_ERR_* (1001 and up)
+};
+
+class Result {
+  public:
+    constexpr Result() = default;
+
+    static constexpr Result Library(Vesk2ErrorCode code) { return {Space::Library, code}; }
+    static constexpr Result Engine(std::int32_t code) { return {Space::Engine, code}; }
+    static constexpr Result Crypto(std::uint32_t code) {
+        return {Space::Crypto, static_cast<std::int32_t>(code)};
+    }
+    static constexpr Result Binding(std::uint32_t code) {
+        return {Space::Binding, static_cast<std::int32_t>(code)};
+    }
+    static constexpr Result Memory() { return Library(VESK2_ERR_MEM_ALLOC); }
+
+    // A code of a function that still reports in the unsigned form the
+    // exports use: a library code, a binding failure or a crypto code,
+    // which do not overlap. Engine codes never travel this way: they leave
+    // the engine as a Result (stores/reduction.h).
+    static constexpr Result FromCode(std::uint32_t code) {
+        if (code == kBindModuleMissing || code == kBindEntryMissing) return Binding(code);
+        if (code >= kFirstCryptoCode) return Crypto(code);
+        return {Space::Library, static_cast<std::int32_t>(code)};
+    }
+
+    constexpr Space space() const { return space_; }
+    constexpr std::int32_t value() const { return value_; }
+    constexpr bool ok() const { return value_ == 0; }
+
+    // Out of memory in any space: the library's code, the engine's, or the
+    // crypto module's.
+    constexpr bool IsMemory() const {
+        switch (space_) {
+            case Space::Library:
+                return value_ == VESK2_ERR_MEM_ALLOC;
+            case Space::Engine:
+                return value_ == kEngineNoMemory || value_ == kEngineNoPool;
+            case Space::Crypto:
+                return value_ == kCryptoNoMemory;
+            case Space::Binding:
+                return false;
+        }
+        return false;
+    }
+
+    // The unsigned code callers see: every space keeps its own value, an
+    // engine code its two's complement. Only the export boundary and the
+    // functions that still report unsigned codes call it.
+    constexpr std::uint32_t Code() const { return static_cast<std::uint32_t>(value_); }
+
+    friend constexpr bool operator==(Result a, Result b) {
+        return a.space_ == b.space_ && a.value_ == b.value_;
+    }
+
+    static constexpr std::uint32_t kBindModuleMissing = 126;
+    static constexpr std::uint32_t kBindEntryMissing = 127;
+    static constexpr std::uint32_t kFirstCryptoCode = 1001;
+    static constexpr std::int32_t kEngineNoMemory = -129;
+    static constexpr std::int32_t kEngineNoPool = 16386;
+    static constexpr std::int32_t kCryptoNoMemory = 1007;
+
+  private:
+    constexpr Result(Space space, std::int32_t value) : space_(space), value_(value) {}
+
+    Space space_ = Space::Library;
+    std::int32_t value_ = 0;
+};
+
+inline constexpr Result kOk{};
+
+// The one place where the exception of operator new becomes a result: the
+// body runs, and a std::bad_alloc it raises (after unwinding, which releases
+// what the body held) gives the memory result. The body returns a Result or
+// an unsigned code. Other exceptions pass: the library raises none, and the
+// export guard stops whatever else might come.
+template <class Body>
+Result CatchExhaustion(Body&& body) {
+    try {
+        if constexpr (std::is_same_v<std::invoke_result_t<Body>, Result>) {
+            return body();
+        } else {
+            return Result::FromCode(body());
+        }
+    } catch (const std::bad_alloc&) {
+        return Result::Memory();
+    }
+}
+
+}  // namespace vesk2

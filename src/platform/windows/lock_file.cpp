@@ -1,0 +1,73 @@
+// The lock of one user on Windows: an exclusive byte-range lock
+// (LockFileEx) on a file the caller names. The file's protection is its
+// folder's access rules; the lock ends with the handle, so with the
+// process that holds it. The handle is kept in the int of LockFile (handle
+// values fit in 32 bits, HandleToLong / LongToHandle).
+#include "platform/lock_file.h"
+
+#include <windows.h>
+
+#include "platform/windows/wide.h"
+
+namespace vesk2 {
+namespace {
+
+HANDLE Handle(int fd) {
+    return LongToHandle(fd);
+}
+
+}  // namespace
+
+LockFile::~LockFile() {
+    if (fd_ < 0) return;
+    win::KeepLastError keep;
+    Release();
+    CloseHandle(Handle(fd_));
+}
+
+bool LockFile::Open(std::u16string_view path, int* error) {
+    win::KeepLastError keep;
+    if (fd_ >= 0) return true;
+    HANDLE file = CreateFileW(win::FilePath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        if (error) *error = int(GetLastError());
+        return false;
+    }
+    fd_ = HandleToLong(file);
+    return true;
+}
+
+MutexWait LockFile::Wait(std::uint32_t milliseconds) {
+    if (fd_ < 0) return MutexWait::Failed;
+    win::KeepLastError keep;
+    const ULONGLONG deadline = GetTickCount64() + milliseconds;
+    for (;;) {
+        OVERLAPPED at = {};
+        if (LockFileEx(Handle(fd_), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                       &at)) {
+            held_ = true;
+            return MutexWait::Acquired;
+        }
+        if (GetLastError() != ERROR_LOCK_VIOLATION) return MutexWait::Failed;
+        if (GetTickCount64() >= deadline) return MutexWait::Timeout;
+        Sleep(1);
+    }
+}
+
+void LockFile::Release() {
+    if (fd_ < 0 || !held_) return;
+    win::KeepLastError keep;
+    OVERLAPPED at = {};
+    UnlockFileEx(Handle(fd_), 0, 1, 0, &at);
+    held_ = false;
+}
+
+// The Linux half opens the file again in a child made by fork; there is no
+// fork here.
+bool LockFile::OpenNative(int*) {
+    return fd_ >= 0;
+}
+
+}  // namespace vesk2

@@ -1,0 +1,70 @@
+// Saving a list to its store file.
+#include "stores/store_file.h"
+
+#include <cstdio>
+#include <new>
+
+#include "base/path_routines.h"
+#include "platform/file.h"
+#include "platform/memory.h"
+#include "sexp/s_expression.h"
+#include "stores/store_directories.h"
+#include "stores/store_paths.h"
+
+namespace KvVesk2 {
+
+std::uint32_t SetStoreFile(SExpression& list, const char16_t* name) {
+    if (!name) return VESK2_ERR_INVALID_PARAM;
+    std::uint32_t failure = VESK2_ERR_MEM_ALLOC;
+    char16_t* path =
+        CalcPath(list.StoreFolder(), list.StoreExtension(), name, list.StoreLocation(), &failure);
+    if (!path) return failure ? failure : std::uint32_t{VESK2_ERR_MEM_ALLOC};
+    list.AdoptStoreFile(path);
+    return 0;
+}
+
+std::uint32_t SaveToStore(SExpression& list, const char16_t* name) {
+    if (name && !name[0]) return VESK2_ERR_INVALID_PARAM;
+    const std::uint32_t location = list.StoreLocation();
+    switch (location) {
+        case kLocationHome:
+        case kLocationGlobal: {
+            const char16_t* base =
+                location == kLocationGlobal ? GetGlobalDirectory() : GetHomeDirectory();
+            char16_t* folder = PathJoin(nullptr, 0, base, list.StoreFolder());
+            if (!folder) return VESK2_ERR_MEM_ALLOC;
+            vesk2::FolderResult made = vesk2::CreateFolder(folder, StoreFolderMode(location));
+            vesk2::MemFree(folder);
+            if (made == vesk2::FolderResult::Failed) return VESK2_ERR_FILE_OPEN;
+            break;
+        }
+        case kLocationHomeDirect:
+        case kLocationExplicit:
+            break;
+        default:
+            return VESK2_ERR_FIND_DIR;
+    }
+    if (name) {
+        std::uint32_t code = SetStoreFile(list, name);
+        if (code != 0) return code;
+    }
+    // The new contents go to a temporary file beside the target, renamed
+    // over it once complete: a reader never sees a half-written store file.
+    // The platform's writer makes its paths with the standard library, which
+    // throws when memory runs out; the temporary file is then dropped.
+    try {
+        vesk2::AtomicFileWriter writer;
+        if (!list.StoreFile() || !writer.Begin(list.StoreFile(), StoreFileMode(location))) {
+            std::fputs("Failed to open file\n", stdout);
+            std::fflush(stdout);
+            return VESK2_ERR_FILE_OPEN;
+        }
+        std::uint32_t code = list.WriteToFile(writer.Output());
+        if (code != 0) return code;
+        return writer.Commit() ? 0 : std::uint32_t{VESK2_ERR_WRITE_FILE};
+    } catch (const std::bad_alloc&) {
+        return VESK2_ERR_MEM_ALLOC;
+    }
+}
+
+}  // namespace KvVesk2

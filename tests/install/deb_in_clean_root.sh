@@ -1,0 +1,225 @@
+#!/usr/bin/env bash
+# Builds the Debian package and proves it on a clean Debian 12: a minbase
+# root made by debootstrap, where `apt-get install ./vesk2_*.deb` must pull
+# in what the package needs, after which the installed tools run, sign and
+# verify, the man pages render and the bash and zsh completion load and
+# complete; last, the package is purged.
+#
+# Not part of the test suite nor of CI: it needs root, the Debian mirror
+# (debootstrap and apt-get in the root download about 100 MB) and a few
+# minutes. Run it by hand on a Debian 12 machine:
+#
+#   sudo tests/install/deb_in_clean_root.sh [BUILD_DIR]
+#
+# BUILD_DIR (default build-deb/) is configured for the package: Release,
+# prefix /usr, without tests and benchmarks. The mirror is the first one
+# apt on this machine uses for bookworm (/etc/apt/sources.list and
+# sources.list.d), or VESK2_DEB_MIRROR. The root is made in a temporary
+# folder, or VESK2_DEB_ROOT (which must not exist yet); /proc and /dev/pts are
+# mounted in it while it is used, and all of it is removed at the end,
+# failed or not.
+set -euo pipefail
+src=$(cd "$(dirname "$0")/../.." && pwd)
+build=${1:-$src/build-deb}
+[ "$(id -u)" = 0 ] || { echo "deb_in_clean_root.sh: needs root (debootstrap, chroot)" >&2; exit 2; }
+step() { printf '\n== %s\n' "$*"; }
+
+step "tools: the build's, dpkg-dev (dpkg-shlibdeps, for the package's Depends), debootstrap"
+"$src/scripts/setup"
+missing=()
+for p in dpkg-dev debootstrap; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+step "package: release build in $build, cpack -G DEB"
+"$src/scripts/build" "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+  -DVESK2_BUILD_TESTS=OFF -DVESK2_BUILD_BENCH=OFF
+rm -f "$build"/vesk2_*.deb
+(cd "$build" && cpack -G DEB)
+deb=$(ls "$build"/vesk2_*.deb)
+dpkg-deb --info "$deb" | grep -E '^ (Package|Version|Architecture|Depends):'
+dpkg-deb --contents "$deb" | awk '{print $6, $7, $8}'
+
+mirror=${VESK2_DEB_MIRROR:-}
+if [ -z "$mirror" ]; then
+  # One-line entries (deb URI bookworm ...) and deb822 stanzas (URIs: /
+  # Suites: bookworm).
+  mirror=$( (cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null || true) \
+             | awk '$1 == "deb" && $0 !~ /\[/ && $3 == "bookworm" {print $2; exit}')
+fi
+if [ -z "$mirror" ]; then
+  mirror=$( (cat /etc/apt/sources.list.d/*.sources 2>/dev/null || true) | awk '
+    /^[ \t]*$/ { if (suite && uri) exit; uri = ""; suite = 0; next }
+    $1 == "URIs:" { uri = $2 }
+    $1 == "Suites:" { for (i = 2; i <= NF; i++) if ($i == "bookworm") suite = 1 }
+    END { if (suite && uri) print uri }')
+fi
+[ -n "$mirror" ] || { echo "no bookworm mirror in apt's sources; set VESK2_DEB_MIRROR" >&2; exit 1; }
+
+if [ -n "${VESK2_DEB_ROOT:-}" ]; then
+  [ ! -e "$VESK2_DEB_ROOT" ] || { echo "$VESK2_DEB_ROOT exists already" >&2; exit 2; }
+  root=$VESK2_DEB_ROOT
+else
+  root=$(mktemp -d /tmp/vesk2-deb-root.XXXXXX)
+  chmod 755 "$root"  # its /: _apt and man in the root must get through it
+fi
+cleanup() {
+  # /proc is ours; debootstrap may bind /dev in a container.
+  for m in "$root/proc" "$root/dev/pts" "$root/dev" "$root/sys"; do
+    if mountpoint -q "$m"; then umount "$m"; fi
+  done
+  rm -rf --one-file-system "$root"
+}
+trap cleanup EXIT
+
+step "clean root: debootstrap --variant=minbase bookworm $root $mirror"
+debootstrap --variant=minbase bookworm "$root" "$mirror" >"$root.debootstrap.log" 2>&1 \
+  || { tail -20 "$root.debootstrap.log"; rm -f "$root.debootstrap.log"; exit 1; }
+rm -f "$root.debootstrap.log"
+mount -t proc proc "$root/proc"
+mount -t devpts -o newinstance,ptmxmode=0666 devpts "$root/dev/pts" || echo "(no /dev/pts: apt cannot log)"
+cp /etc/resolv.conf "$root/etc/resolv.conf"
+mkdir -p "$root/tmp/pkg" "$root/tmp/ex/examples"
+cp "$deb" "$root/tmp/pkg/"
+cp -r "$src/examples/sample" "$src/examples/sample.manifest" "$src/examples/store" "$root/tmp/ex/examples/"
+cp "$src/docs/examples/verify_folder.c" "$root/tmp/pkg/"
+cp "$src/tests/install/zsh_complete.zsh" "$root/tmp/pkg/"
+
+# Everything below runs inside the root.
+chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
+  DEBIAN_FRONTEND=noninteractive bash -euo pipefail -s <<'CHROOT'
+step() { printf '\n== %s\n' "$*"; }
+fail() { echo "FAILED: $*" >&2; exit 1; }
+add() {  # add PACKAGE...: installs tools into the root, quietly unless it fails
+  apt-get install -y -q --no-install-recommends "$@" >/tmp/add.log 2>&1 || { cat /tmp/add.log; fail "apt-get install $*"; }
+}
+cd /tmp/pkg
+
+step "apt-get install ./vesk2_*.deb"
+apt-get update -qq
+apt-get install -y -q ./vesk2_*.deb 2>&1 | grep -v '^debconf: delaying' \
+  | sed -E 's/\(Reading database \.\.\. [0-9]+%//g'
+
+step "the tools"
+vesk2 --version
+vesk2-sign --version
+[ "$(vesk2 --version | sed -n 2p)" = "library 1.1.0 (10100, build 735)" ] || fail "vesk2 --version"
+
+step "the shipped sample, with a copy of its store"
+cd /tmp/ex
+set +e
+vesk2 --global examples/store/global --home examples/store/home \
+  verify examples/sample examples/sample.manifest --tag '(install)' >sample.out
+status=$?
+set -e
+cat sample.out
+[ "$status" = 0 ] && grep -q '^result: 0 Success' sample.out && grep -q '^valid (6):' sample.out \
+  || fail "the sample does not verify (exit status $status)"
+
+step "vesk2-sign init, then the two commands it prints, on a small folder"
+cd /tmp
+mkdir -p folder/app folder/docs
+echo 'echo hello' > folder/app/run.sh
+echo 'some notes' > folder/docs/notes.txt
+vesk2-sign init /tmp/signing > init.out
+cat init.out
+sign=$(grep '^  vesk2-sign manifest ' init.out | sed 's/FOLDER/folder/g')
+verify=$(grep '^  vesk2 .* verify ' init.out | sed 's/FOLDER/folder/g')
+[ -n "$sign" ] && [ -n "$verify" ] || fail "vesk2-sign init printed no commands"
+echo "+ $sign"; eval "$sign"
+echo "+ $verify"
+set +e; eval "$verify"; status=$?; set -e
+[ "$status" = 0 ] || fail "the signed folder does not verify (exit status $status)"
+echo changed >> folder/docs/notes.txt
+set +e; eval "$verify" >changed.out 2>&1; status=$?; set -e
+cat changed.out
+[ "$status" = 3 ] || fail "a changed file: exit status $status, not 3"
+
+step "the C interface: header, library, pkg-config file (gcc, pkg-config added to the root)"
+add gcc libc6-dev pkg-config
+gcc -std=c11 -Wall -Wextra -Werror /tmp/pkg/verify_folder.c $(pkg-config --cflags --libs vesk2) \
+  -o /tmp/verify_folder
+cd /tmp/ex
+/tmp/verify_folder examples/sample examples/sample.manifest '(install)' examples/store/global \
+  | grep '^result ' | grep -q '^result 0 ' || fail "the C example on the sample"
+echo "verify_folder: result 0"
+
+step "man pages (man-db added to the root)"
+add man-db
+man -w vesk2 vesk2-sign
+for page in vesk2 vesk2-sign; do
+  warnings=$(MANWIDTH=80 man --warnings -l "/usr/share/man/man1/$page.1" 2>&1 >/dev/null)
+  [ -z "$warnings" ] || fail "man $page: $warnings"
+  MANWIDTH=80 man "$page" | grep -q '^SYNOPSIS' || fail "man $page renders no SYNOPSIS"
+done
+MANWIDTH=80 man vesk2 | grep -q '^EXIT STATUS' || fail "man vesk2: no EXIT STATUS"
+MANWIDTH=80 man vesk2-sign | grep -q '^GETTING STARTED' || fail "man vesk2-sign: no GETTING STARTED"
+whatis vesk2 vesk2-sign
+
+step "bash completion (bash-completion added to the root)"
+add bash-completion
+for f in vesk2 vesk2-sign; do bash -n "/usr/share/bash-completion/completions/$f"; done
+mkdir -p /tmp/comp/sub && touch /tmp/comp/afile && cd /tmp/comp
+bash -euo pipefail <<'BASH'
+set +eu  # bash-completion's own functions are not written for -eu
+source /usr/share/bash-completion/bash_completion
+for cmd in vesk2 vesk2-sign; do
+  _completion_loader "$cmd"
+  complete -p "$cmd"
+done
+# What bash offers for the last word of a command line.
+offers() {
+  COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); COMP_LINE="$*"; COMP_POINT=${#COMP_LINE}
+  COMPREPLY=()
+  local f; f=$(complete -p "$1" | sed -n 's/.*-F \([^ ]*\) .*/\1/p')
+  "$f" "$1" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD-1]}"
+  printf '%s\n' "${COMPREPLY[@]}" | sort | paste -sd ' '
+}
+check() {  # check EXPECTED WORD...
+  local expected=$1; shift
+  local got; got=$(offers "$@")
+  printf '%-28s -> %s\n' "$*" "$got"
+  [ "$got" = "$expected" ] || { echo "FAILED: bash offers '$got', not '$expected'" >&2; exit 1; }
+}
+check "verify" vesk2 ver
+check "cert compare crl" vesk2 c
+check "--fail-on-extra" vesk2 verify --fa
+check "sub" vesk2 --home s
+check "init" vesk2-sign in
+check "--bits --encrypt --force --help --passphrase-file --tag" vesk2-sign init --
+BASH
+
+step "zsh completion (zsh added to the root)"
+add zsh
+zsh -n /usr/share/zsh/vendor-completions/_vesk2
+zdot=$(mktemp -d)
+echo 'autoload -Uz compinit && compinit -u -d "$ZDOTDIR/.zcompdump"' > "$zdot/.zshrc"
+ZDOTDIR=$zdot zsh -i -c '[[ $_comps[vesk2] == _vesk2 && $_comps[vesk2-sign] == _vesk2 ]] && autoload +X _vesk2' \
+  || fail "compinit does not bind _vesk2 to vesk2 and vesk2-sign"
+echo "compinit: vesk2 and vesk2-sign complete with _vesk2"
+rm -rf "$zdot"
+# What zsh lists on a TAB, typed into an interactive shell.
+zcheck() {  # zcheck EXPECTED LINE
+  local got
+  got=$(cd /tmp/comp && zsh /tmp/pkg/zsh_complete.zsh "$2")
+  printf '%-28s -> %s\n' "$2" "$got"
+  [ "$got" = "$1" ] || fail "zsh offers '$got', not '$1'"
+}
+zcheck "cert compare crl init message telemetry verify" "vesk2 "
+zcheck "find show verify" "vesk2 cert "
+zcheck "--bits --encrypt --force --help --passphrase-file --tag" "vesk2-sign init --"
+
+step "apt-get purge vesk2"
+apt-get purge -y -qq vesk2 >/dev/null
+for f in /usr/bin/vesk2 /usr/bin/vesk2-sign /usr/lib/x86_64-linux-gnu/libvesk2.so.1 \
+         /usr/lib/x86_64-linux-gnu/libtessl64.so /usr/share/man/man1/vesk2.1; do
+  [ ! -e "$f" ] || fail "$f left after purge"
+done
+echo "no file of the package left"
+CHROOT
+
+step "the package installs on a clean Debian 12 and works"

@@ -1,0 +1,134 @@
+// The result type and the export boundary: each code space keeps its value
+// up to the export, which turns it into the unsigned code callers see, and
+// every way of running out of memory ends as VESK2_ERR_MEM_ALLOC there.
+#include "interface/export_guard.h"
+
+#include <gtest/gtest.h>
+
+#include <new>
+#include <stdexcept>
+
+#include "crypto/tessl.h"
+#include "engine/errors.h"
+#include "platform/memory.h"
+#include "platform/result.h"
+#include "support/result_print.h"
+#include "vesk2.h"
+
+namespace {
+
+using KvVesk2::Engine::SPKI_ERR_KOFN_SYNTAX;
+using KvVesk2::Engine::SPKI_ERR_NO_MEM;
+using KvVesk2::Engine::SPKI_ERR_NO_POOL;
+using vesk2::Result;
+using vesk2::Space;
+
+TEST(ResultSpaces, UnsignedCodesNameTheirSpace) {
+    struct Case {
+        const char* what;
+        std::uint32_t code;
+        Space space;
+    } cases[] = {
+        {"success", VESK2_SUCCESS, Space::Library},
+        {"memory", VESK2_ERR_MEM_ALLOC, Space::Library},
+        {"the last library code", VESK2_ERR_WRITE_FILE, Space::Library},
+        {"module missing", TESSL_BIND_MODULE_MISSING, Space::Binding},
+        {"entry missing", TESSL_BIND_ENTRY_MISSING, Space::Binding},
+        {"Vesk2Init without a module", VESK2_ERR_MODULE_NOT_FOUND, Space::Binding},
+        {"the first crypto code", TESSL_ERR_NULL_ARG, Space::Crypto},
+        {"crypto out of memory", TESSL_ERR_NO_MEMORY, Space::Crypto},
+        {"crypto buffer too small", TESSL_ERR_BUFFER_TOO_SMALL, Space::Crypto},
+    };
+    for (const Case& c : cases) {
+        const Result result = Result::FromCode(c.code);
+        EXPECT_EQ(result.space(), c.space) << c.what;
+        EXPECT_EQ(result.Code(), c.code) << c.what;
+        EXPECT_EQ(result.ok(), c.code == VESK2_SUCCESS) << c.what;
+    }
+}
+
+TEST(ResultSpaces, MemoryInEverySpace) {
+    struct Case {
+        const char* what;
+        Result result;
+        bool memory;
+    } cases[] = {
+        {"the library's", Result::Memory(), true},
+        {"the engine's", Result::Engine(SPKI_ERR_NO_MEM), true},
+        {"the engine without a pool", Result::Engine(SPKI_ERR_NO_POOL), true},
+        {"the crypto module's", Result::Crypto(TESSL_ERR_NO_MEMORY), true},
+        {"a binding failure", Result::Binding(TESSL_BIND_MODULE_MISSING), false},
+        {"an engine syntax error", Result::Engine(SPKI_ERR_KOFN_SYNTAX), false},
+        {"a library failure", Result::Library(VESK2_ERR_SIGNATURE), false},
+        {"success", vesk2::kOk, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.result.IsMemory(), c.memory) << c.what;
+    // The same value in two spaces is two results.
+    EXPECT_FALSE(Result::Crypto(VESK2_ERR_MEM_ALLOC) == Result::Memory());
+}
+
+TEST(ExportGuard, EachSpaceReachesTheCallerWithItsValue) {
+    struct Case {
+        const char* what;
+        Result result;
+        std::uint32_t code;
+    } cases[] = {
+        {"success", vesk2::kOk, VESK2_SUCCESS},
+        {"a library code", Result::Library(VESK2_ERR_NOT_AUTHORIZED), VESK2_ERR_NOT_AUTHORIZED},
+        {"the engine's memory code", Result::Engine(SPKI_ERR_NO_MEM), 0xFFFFFF7Fu},
+        {"an engine syntax error", Result::Engine(SPKI_ERR_KOFN_SYNTAX), 0xFFFFFF63u},
+        {"the engine without a pool", Result::Engine(SPKI_ERR_NO_POOL), 16386u},
+        {"a crypto code", Result::Crypto(TESSL_ERR_BAD_KEY), TESSL_ERR_BAD_KEY},
+        {"a binding failure", Result::Binding(TESSL_BIND_ENTRY_MISSING), TESSL_BIND_ENTRY_MISSING},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(KvVesk2::GuardCode([&] { return c.result; }), c.code) << c.what;
+        EXPECT_EQ(KvVesk2::ExportCode(c.result), c.code) << c.what;
+    }
+    EXPECT_EQ(KvVesk2::GuardCode([] { return std::uint32_t{VESK2_ERR_CRL_NOT_FOUND}; }),
+              VESK2_ERR_CRL_NOT_FOUND);
+}
+
+struct Holder {
+    bool* released;
+    ~Holder() { *released = true; }
+};
+
+TEST(ExportGuard, EveryWayOfRunningOutOfMemoryGivesTheMemoryCode) {
+    bool released = false;
+    EXPECT_EQ(KvVesk2::GuardCode([&]() -> Result {
+                  Holder holder{&released};
+                  throw std::bad_alloc();
+              }),
+              VESK2_ERR_MEM_ALLOC)
+        << "operator new failing";
+    EXPECT_TRUE(released) << "what the body held is released on the way out";
+
+    EXPECT_EQ(KvVesk2::GuardCode([]() -> Result { throw std::length_error("too long"); }),
+              VESK2_ERR_MEM_ALLOC)
+        << "no exception crosses an export";
+
+    // A failed allocation that the body passed over still decides.
+    EXPECT_EQ(KvVesk2::GuardCode([] {
+                  vesk2::MemFailAfter(0);
+                  void* block = vesk2::MemAlloc(16);
+                  vesk2::MemFailNever();
+                  vesk2::MemFree(block);
+                  return vesk2::kOk;
+              }),
+              VESK2_ERR_MEM_ALLOC)
+        << "an allocation that failed unseen";
+    EXPECT_EQ(KvVesk2::GuardCode([] { return Result::Library(VESK2_ERR_SIGNATURE); }),
+              VESK2_ERR_SIGNATURE)
+        << "a later export is not affected";
+}
+
+TEST(CatchExhaustion, OnlyTheAllocatorsExceptionBecomesAResult) {
+    EXPECT_EQ(vesk2::CatchExhaustion([]() -> Result { throw std::bad_alloc(); }), Result::Memory());
+    EXPECT_EQ(vesk2::CatchExhaustion([] { return std::uint32_t{TESSL_ERR_FAILED}; }),
+              Result::Crypto(TESSL_ERR_FAILED));
+    EXPECT_THROW(vesk2::CatchExhaustion([]() -> Result { throw std::logic_error("other"); }),
+                 std::logic_error);
+}
+
+}  // namespace

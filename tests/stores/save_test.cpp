@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/text.h"
+#include "sexp/sexp_test_util.h"
+#include "stores/store_directories.h"
+#include "stores/store_file.h"
+
+namespace {
+
+using namespace sexptest;
+namespace fs = std::filesystem;
+
+// A stored kind with its own folder and extension, as the store classes have.
+class AclLike : public SExpression {
+  public:
+    AclLike() : SExpression(nullptr) {}
+    const char16_t* StoreFolder() const override { return u"acl"; }
+    const char16_t* StoreExtension() const override { return u".acl"; }
+};
+
+const std::string kBytes = "(3:acl(5:entry[bin]2:\x01\x02[utf-8]1:x))";
+
+Ref<SExpression> Filled(SExpression* list) {
+    Ref<SExpression> out(list);
+    Ref<SExpression> parsed;
+    EXPECT_EQ(ReadStream(kBytes, &parsed), 0u);
+    while (!parsed->IsEmpty()) {
+        KvVesk2::DExpression* element = parsed->First();
+        parsed->Remove(element);
+        out->Append(element);
+    }
+    return out;
+}
+
+fs::path Dir(const char16_t* text) {
+    return fs::path(vesk2::ToUtf8(text));
+}
+
+std::size_t Entries(const fs::path& dir) {
+    std::size_t n = 0;
+    for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator();
+         ++it) {
+        ++n;
+    }
+    return n;
+}
+
+TEST(Save, WritesTheFileEncodingUnderTheStoreFolder) {
+    struct Case {
+        std::uint32_t location;
+        const char16_t* name;
+        const char* relative;  // below the global (1) or home (others) directory
+    } cases[] = {
+        {KvVesk2::kLocationGlobal, u"trusted", "acl/trusted.acl"},
+        {KvVesk2::kLocationGlobal, u"other\\dir/root.ACL", "acl/root.ACL"},
+        {KvVesk2::kLocationHome, u"mine.txt", "acl/mine.txt.acl"},
+        {KvVesk2::kLocationHomeDirect, u"direct", "direct.acl"},
+    };
+    for (const Case& c : cases) {
+        Ref<SExpression> list = Filled(new AclLike());
+        list->SetStoreLocation(c.location);
+        ASSERT_EQ(KvVesk2::SaveToStore(*list, c.name), 0u) << c.relative;
+        fs::path base = Dir(c.location == KvVesk2::kLocationGlobal ? KvVesk2::GetGlobalDirectory()
+                                                                   : KvVesk2::GetHomeDirectory());
+        EXPECT_EQ(vesk2test::ReadFile(base / c.relative), kBytes) << c.relative;
+        EXPECT_EQ(fs::path(vesk2::ToUtf8(list->StoreFile())).lexically_normal(),
+                  (base / c.relative).lexically_normal());
+        fs::remove(base / c.relative);
+    }
+}
+
+TEST(Save, FollowsTheGlobalDirectorySetThroughTheExport) {
+    vesk2test::TempDir dir;
+    ASSERT_EQ(Vesk2GlobalDirectoryA(dir.path().string().c_str()), 0u);
+    Ref<SExpression> list = Filled(new AclLike());
+    list->SetStoreLocation(KvVesk2::kLocationGlobal);
+    std::uint32_t code = KvVesk2::SaveToStore(*list, u"entry");
+    Vesk2GlobalDirectoryA("");  // the next use resolves the isolated folder again
+    ASSERT_EQ(code, 0u);
+    EXPECT_EQ(vesk2test::ReadFile(dir / "acl" / "entry.acl"), kBytes);
+}
+
+TEST(Save, ExplicitPathsAndSavingAgainWithoutAName) {
+    vesk2test::TempDir dir;
+    std::u16string path = vesk2::ToUtf16((dir / "chain.acl").string());
+    Ref<SExpression> list = Filled(new AclLike());
+    list->SetStoreLocation(KvVesk2::kLocationExplicit);
+    vesk2test::WriteFile(dir / "chain.acl", "older and longer contents than the new ones");
+    ASSERT_EQ(KvVesk2::SaveToStore(*list, path.c_str()), 0u);
+    EXPECT_EQ(vesk2test::ReadFile(dir / "chain.acl"), kBytes);
+    list->AppendText("more");
+    ASSERT_EQ(KvVesk2::SaveToStore(*list, nullptr), 0u);
+    EXPECT_EQ(vesk2test::ReadFile(dir / "chain.acl"),
+              kBytes.substr(0, kBytes.size() - 1) + "4:more)");
+    EXPECT_EQ(Entries(dir.path()), 1u);  // no temporary file left
+
+    Ref<SExpression> plain(new SExpression(nullptr));
+    plain->SetStoreLocation(KvVesk2::kLocationExplicit);
+    std::u16string bare = vesk2::ToUtf16((dir / "plain").string());
+    ASSERT_EQ(KvVesk2::SaveToStore(*plain, bare.c_str()), 0u);
+    EXPECT_EQ(vesk2test::ReadFile(dir / "plain"), "()");
+}
+
+TEST(Save, RefusalsTouchNothing) {
+    fs::path home = Dir(KvVesk2::GetHomeDirectory());
+    fs::path global = Dir(KvVesk2::GetGlobalDirectory());
+    std::size_t before = Entries(home) + Entries(global);
+    vesk2test::TempDir dir;
+
+    Ref<SExpression> list = Filled(new AclLike());
+    list->SetStoreLocation(7);
+    EXPECT_EQ(KvVesk2::SaveToStore(*list, u"x"), 26u);
+    EXPECT_EQ(list->StoreFile(), nullptr);
+    list->SetStoreLocation(KvVesk2::StoreLocation::Global);
+    EXPECT_EQ(KvVesk2::SaveToStore(*list, u""), 2u);
+    EXPECT_EQ(KvVesk2::SetStoreFile(*list, nullptr), 2u);
+    EXPECT_EQ(Entries(home) + Entries(global), before);
+
+    // No path set and no name; a folder in the file's place.
+    list->SetStoreLocation(KvVesk2::kLocationExplicit);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(KvVesk2::SaveToStore(*list, nullptr), 7u);
+    fs::create_directory(dir / "taken.acl");
+    std::u16string taken = vesk2::ToUtf16((dir / "taken").string());
+    EXPECT_EQ(KvVesk2::SaveToStore(*list, taken.c_str()), 7u);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Failed to open file\nFailed to open file\n");
+    EXPECT_TRUE(fs::is_directory(dir / "taken.acl"));
+    EXPECT_EQ(Entries(dir.path()), 1u);
+}
+
+}  // namespace

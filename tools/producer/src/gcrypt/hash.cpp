@@ -1,0 +1,64 @@
+// Digests on libgcrypt.
+#include "producer/hash.h"
+
+#include <fstream>
+
+#include "gcrypt/support.h"
+#include "producer/error.h"
+
+namespace producer {
+namespace {
+
+int Algorithm(HashAlg alg) {
+    switch (alg) {
+        case HashAlg::Sha1:
+            return GCRY_MD_SHA1;
+        case HashAlg::Sha256:
+            return GCRY_MD_SHA256;
+        case HashAlg::Rmd160:
+            return GCRY_MD_RMD160;
+    }
+    throw Error("unknown hash algorithm");
+}
+
+struct MdFree {
+    void operator()(gcry_md_hd_t h) const { gcry_md_close(h); }
+};
+using Md = std::unique_ptr<gcry_md_handle, MdFree>;
+
+Md Begin(HashAlg alg) {
+    gc::Ready();
+    gcry_md_hd_t h = nullptr;
+    gc::Check(gcry_md_open(&h, Algorithm(alg), 0), "hash");
+    return Md(h);
+}
+
+std::string Finish(gcry_md_hd_t h, HashAlg alg) {
+    const unsigned char* out = gcry_md_read(h, Algorithm(alg));
+    if (!out) throw Error("hash failed");
+    return std::string(reinterpret_cast<const char*>(out), DigestLength(alg));
+}
+
+}  // namespace
+
+std::string Digest(HashAlg alg, std::string_view bytes) {
+    Md h = Begin(alg);
+    gcry_md_write(h.get(), bytes.data(), bytes.size());
+    return Finish(h.get(), alg);
+}
+
+std::string FileSha256(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw Error("cannot read " + path.string());
+    Md h = Begin(HashAlg::Sha256);
+    char piece[32768];
+    while (in) {
+        in.read(piece, sizeof piece);
+        std::streamsize n = in.gcount();
+        if (n > 0) gcry_md_write(h.get(), piece, static_cast<std::size_t>(n));
+    }
+    if (in.bad()) throw Error("cannot read " + path.string());
+    return Finish(h.get(), HashAlg::Sha256);
+}
+
+}  // namespace producer

@@ -1,0 +1,13 @@
+// Random bytes on libgcrypt.
+#include "producer/random.h"
+
+#include "gcrypt/support.h"
+
+namespace producer {
+
+void RandomBytes(unsigned char* out, std::size_t length) {
+    gc::Ready();
+    gcry_randomize(out, length, GCRY_STRONG_RANDOM);
+}
+
+}  // namespace producer
