@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cert_commands.h"
@@ -44,13 +45,15 @@ struct VerifyOptions {
 
 void AddThreadsOption(CLI::App& app, unsigned& threads) {
     app.add_option("-j,--threads", threads,
-                   "verifying threads (the library verifies with one until it offers more)")
+                   "threads that hash the files (default: one per core; 1: one thread)")
         ->type_name("N");
 }
 
-// Applies -j to a context. The library's thread setting is not part of this
-// build's interface yet; this is where it is set once it is.
-void ApplyThreads(Vesk2ManifestContext*, unsigned) {}
+// Applies -j to a context: every core when it is not given (0).
+void ApplyThreads(Vesk2ManifestContext* context, unsigned threads) {
+    if (threads == 0) threads = std::thread::hardware_concurrency();
+    SetVerifyThreads(context, threads == 0 ? 1 : threads);
+}
 
 int RunVerify(const VerifyOptions& o) {
     const std::int64_t notBefore = DateOption(o.notBefore, "--not-before");
