@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
     tool.prepare = [] {
         // Before the first call into the library: the log of this run (with
         // -q too, so that the exit status names the same cause).
-        Log().Start();
+        Log().Start(Output().verbose);
         Stores().home = home.empty() ? GetEnvironment("VESK2_HOME") : home;
         Stores().global = global.empty() ? GetEnvironment("VESK2_GLOBAL") : global;
         if (!home.empty() && Vesk2HomeDirectoryA(home.c_str()) != 0)

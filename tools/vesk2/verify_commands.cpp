@@ -91,7 +91,8 @@ int RunVerify(const VerifyOptions& o) {
     facts.code = code;
     facts.timeOfSigning = outcome.timeOfSigning;
     facts.outcome = &outcome;
-    facts.log = Log().Lines(mark);
+    // A success needs no explanation: its log is read only to be shown.
+    if (code != 0 || Output().verbose) facts.log = Log().Lines(mark);
     const std::vector<Reason> reasons = ExplainVerify(facts);
     // The cause is said in words before the lists.
     std::fflush(stdout);
