@@ -54,4 +54,16 @@ std::string ReadHidden(const char* prompt) {
     return line;
 }
 
+void RunAgain(char** argv) {
+#ifndef _WIN32
+    std::fflush(nullptr);
+#ifdef __linux__
+    execv("/proc/self/exe", argv);
+#endif
+    execvp(argv[0], argv);
+#else
+    (void)argv;
+#endif
+}
+
 }  // namespace vesk2cli

@@ -55,9 +55,20 @@ void ApplyThreads(Vesk2ManifestContext* context, unsigned threads) {
     SetVerifyThreads(context, threads == 0 ? 1 : threads);
 }
 
+// Whether a result is explained without the library's lines: success, and
+// content that differs from what was signed, which the lists show.
+bool ExplainedByLists(std::uint32_t code, const Outcome& outcome) {
+    if (code == 0) return true;
+    const bool listed =
+        !outcome.lists[1].empty() || !outcome.lists[2].empty() || !outcome.lists[3].empty();
+    return listed && (code == VESK2_ERR_HASH_MISMATCH || code == VESK2_ERR_FILE_NOT_FOUND ||
+                      code == VESK2_ERR_EXTRA_FILES);
+}
+
 int RunVerify(const VerifyOptions& o) {
     const std::int64_t notBefore = DateOption(o.notBefore, "--not-before");
     const std::int64_t notAfter = DateOption(o.notAfter, "--not-after");
+    DeferLog();
     ManifestContext context;
     std::size_t mark = Log().Mark();
     std::uint32_t code =
@@ -81,6 +92,7 @@ int RunVerify(const VerifyOptions& o) {
         code = VerifyManifest(context.get(), notBefore, notAfter);
     }
     const Outcome outcome = Collect(context.get(), code, true);
+    if (LogDeferred() && !ExplainedByLists(code, outcome)) ExplainAgain();
     VerifyFacts facts;
     facts.folder = o.folder;
     facts.manifest = o.manifest;
@@ -158,6 +170,7 @@ Command CompareCommand() {
         AddThreadsOption(app, o->threads);
     };
     c.run = [o] {
+        DeferLog();
         ManifestContext context;
         std::uint32_t code = CreateManifestContextA(context.Out(), ".", o->first.c_str(), "");
         std::size_t mark = Log().Mark();
@@ -168,6 +181,7 @@ Command CompareCommand() {
         Outcome outcome;
         outcome.code = code;
         if (context.get()) outcome = Collect(context.get(), code, false);
+        if (LogDeferred() && !ExplainedByLists(code, outcome)) ExplainAgain();
         const std::vector<std::string> log = Log().Lines(mark);
         // The manifest that is not there, else the first one's facts.
         std::error_code error;
