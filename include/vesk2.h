@@ -294,6 +294,19 @@ VESK2_API void FailOnExtraEntries(Vesk2ManifestContext* context);
  * verification gives VESK2_ERR_NOT_SUPPORTED (24). Cannot be cleared. */
 VESK2_API void AllowOnlySignedFolders(Vesk2ManifestContext* context);
 
+/* Lets VerifyManifest and CompareManifest hash the folder's files on up to
+ * `count` worker threads (at most 256; more are taken as 256), which live
+ * only for the duration of the call; one worker per file at most is
+ * started. 0 or 1, the default, keeps all the work on the calling thread:
+ * without this call the library starts no threads. Everything but the
+ * hashing stays on the calling thread, in the same order: the four lists,
+ * the result code, the log lines, the telemetry text and the progress
+ * callback's calls (on the calling thread) are those of the
+ * single-threaded verification. A comparison hashes no folder files and is
+ * the same either way. Running out of memory on a worker ends the call with
+ * VESK2_ERR_MEM_ALLOC as it would on one thread. NULL is ignored. */
+VESK2_API void SetVerifyThreads(Vesk2ManifestContext* context, uint32_t count);
+
 /* A second folder of ACL entries (*.acl) read beside GLOBAL/acl; copied.
  * NULL clears it. */
 VESK2_API void SetExtraAclDirectory(Vesk2ManifestContext* context, const char16_t* folder);

@@ -73,6 +73,11 @@ void AllowOnlySignedFolders(Vesk2ManifestContext* context) {
     context->allowOnlySignedFolders = 1;
 }
 
+void SetVerifyThreads(Vesk2ManifestContext* context, uint32_t count) {
+    if (!context) return;
+    context->verifyThreads = count < kMaxVerifyThreads ? count : kMaxVerifyThreads;
+}
+
 void SetExtraAclDirectory(Vesk2ManifestContext* context, const char16_t* folder) {
     if (!context) return;
     kv_orn_log_write(5, u"%s: Set extra acl dir is called.", u"SetExtraAclDirectory");

@@ -9,12 +9,16 @@
 
 namespace KvVesk2 {
 
-// Verifies a folder of the tree against the disk: every listed file is
-// hashed and compared, every listed subfolder checked in turn, and every
-// entry on disk that the manifest does not list is extra. With
-// `topFoldersOnly`, the root (depth 0) is not scanned for extra entries.
-// The root's diskPath must be set. Returns the aggregate code of the records
-// made in this call.
+// Verifies the tree against the disk: every listed file is hashed and
+// compared, every listed subfolder checked in turn, and every entry on disk
+// that the manifest does not list is extra. With `topFoldersOnly`, the root
+// is not scanned for extra entries. The root's diskPath must be set. The
+// records are appended to `results` in the order the entries are checked.
+//
+// With `threads` above 1 the files are hashed on up to that many worker
+// threads that live for this call; everything else (the walk, the pairing,
+// the records, the messages) stays on the calling thread and in the same
+// order, and every outcome is what one thread would have found.
 //
 // Names match without regard to ASCII case. A listed entry takes the disk
 // entry of exactly its name, or else the one disk entry that matches it
@@ -23,8 +27,7 @@ namespace KvVesk2 {
 // entry, and the rest are extra. Disk entries are taken as what they name
 // (a link to a folder is a folder); an entry whose kind cannot be read
 // counts as a file.
-std::uint32_t VerifyObjects(BodyDirectory& directory, int depth, BodyResults& results,
-                            bool topFoldersOnly);
+void CheckFolder(BodyDirectory& root, BodyResults& results, bool topFoldersOnly, unsigned threads);
 
 // Compares a folder of the first tree with its counterpart of the second:
 // equal names are valid when their digests are equal and invalid otherwise;

@@ -43,12 +43,12 @@ template <class T>
 std::vector<const char16_t*> Names(const SortedArray<T>& array) {
     std::vector<const char16_t*> names;
     names.reserve(array.items.size());
-    for (const auto& item : array.items) names.push_back(EntryOf(item).name.get());
+    for (const auto& item : array.items) names.push_back(EntryName(item));
     return names;
 }
 
 bool SameDigest(const BodyFile& a, const BodyFile& b) {
-    return a.digestLength == b.digestLength && std::memcmp(a.digest, b.digest, a.digestLength) == 0;
+    return std::memcmp(a.digest, b.digest, kBodyDigestLength) == 0;
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "base/text_routines.h"
 #include "manifest/body_names.h"
+#include "manifest/name_pool.h"
 #include "vesk2.h"
 
 namespace KVsysutil {
@@ -59,12 +60,14 @@ class BodyObject {
     std::uint32_t isDirectory;
 };
 
-class BodyFile final : public BodyObject {
-  public:
-    BodyFile(Vesk2Context* context, char16_t* name) : BodyObject(context, name, 0) {}
-
-    std::uint32_t digestLength = 0;
-    std::uint8_t digest[kBodyDigestLength] = {};
+// A listed file: what a check needs of it and no more, since a body may
+// list hundreds of thousands. Both point into memory the tree's reader
+// keeps: the name into the root's name pool, the digest into the body
+// buffer, which must outlive the tree.
+struct BodyFile {
+    const char16_t* name;
+    // kBodyDigestLength bytes.
+    const std::uint8_t* digest;
 };
 
 // A sorted array (NameLess order of the names) with the cursor of a walk.
@@ -81,15 +84,20 @@ class BodyDirectory final : public BodyObject {
     // Reads a whole body into this root, whose name is already set: the
     // opening, the 4-byte token (33 otherwise) and the entries. `ignore`
     // (may be null) gives the ignored entries to distribute over the tree.
+    // The tree points into `body`, which must outlive it.
     std::uint32_t ParseBody(KVsysutil::KvBufferInt* body, const IgnoreArray* ignore);
     // Reads entries up to and including this folder's ")"; `depth` counts
-    // the folders above this one.
-    std::uint32_t Parse(KVsysutil::KvBufferInt* body, const IgnoreArray* ignore, int depth);
+    // the folders above this one; the files' names go to `pool`.
+    std::uint32_t Parse(KVsysutil::KvBufferInt* body, const IgnoreArray* ignore, int depth,
+                        NamePool& pool);
 
     // Whether `name` (with `fileNamePart`, its last component) is one of this
     // folder's ignored names.
     bool IsIgnored(const char16_t* name, bool fileNamePart) const;
 
+    // The root's: the names of every file of the tree. Declared first, so
+    // that it goes last.
+    NamePool names;
     // Files are held in the array itself (one block per folder rather than
     // one per file); folders, which own trees of their own, by pointer.
     SortedArray<BodyFile> files;
@@ -105,18 +113,18 @@ class BodyDirectory final : public BodyObject {
     void TakeIgnored(const IgnoreArray& ignore);
 };
 
-// The entry an array element stands for, held in place or by pointer.
-inline const BodyObject& EntryOf(const BodyObject& entry) {
-    return entry;
+// The name of an array element: a file's name, a folder's path.
+inline const char16_t* EntryName(const BodyFile& file) {
+    return file.name;
 }
 template <class T>
-const BodyObject& EntryOf(const std::unique_ptr<T>& entry) {
-    return *entry;
+const char16_t* EntryName(const std::unique_ptr<T>& folder) {
+    return folder->name.get();
 }
 
-// A file or folder name of the body: UTF-8 bytes decoded to a new UTF-16
-// text. 9 for a name that is empty, "." or "..", or holds '/', '\' or a NUL
-// byte (any of them could point outside the folder); 3 for memory.
-std::uint32_t DecodeEntryName(const ByteString& atom, WideText* name);
+// A file or folder name of the body: UTF-8 bytes decoded to a UTF-16 text
+// in `pool`. 9 for a name that is empty, "." or "..", or holds '/', '\' or a
+// NUL byte (any of them could point outside the folder); 3 for memory.
+std::uint32_t DecodeEntryName(const ByteString& atom, NamePool& pool, const char16_t** name);
 
 }  // namespace KvVesk2

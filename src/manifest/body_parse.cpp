@@ -28,19 +28,18 @@ struct EntryAtoms {
 
 // Reads the name atom and the second atom (read, not interpreted) of an
 // entry.
-std::uint32_t ReadNameAndSecond(KvBufferInt* body, EntryAtoms& atoms, WideText* name) {
+std::uint32_t ReadNameAndSecond(KvBufferInt* body, EntryAtoms& atoms, NamePool& pool,
+                                const char16_t** name) {
     std::uint32_t r = atoms.name.ReadAtom(body);
     if (r != 0) return r;
-    r = DecodeEntryName(atoms.name, name);
+    r = DecodeEntryName(atoms.name, pool, name);
     if (r != 0) return r;
     return atoms.second.ReadAtom(body);
 }
 
 template <class T>
 void SortByName(std::vector<T>& items) {
-    auto less = [](const auto& a, const auto& b) {
-        return NameLess(EntryOf(a).name.get(), EntryOf(b).name.get());
-    };
+    auto less = [](const auto& a, const auto& b) { return NameLess(EntryName(a), EntryName(b)); };
     // Producers write entries sorted; checking that costs one comparison per
     // entry instead of a merge sort's many.
     if (std::is_sorted(items.begin(), items.end(), less)) return;
@@ -49,7 +48,7 @@ void SortByName(std::vector<T>& items) {
 
 }  // namespace
 
-std::uint32_t DecodeEntryName(const ByteString& atom, WideText* name) {
+std::uint32_t DecodeEntryName(const ByteString& atom, NamePool& pool, const char16_t** name) {
     const std::uint8_t* bytes = atom.Data();
     const std::uint32_t length = atom.Length();
     if (length == 0 || (length == 1 && bytes[0] == '.') ||
@@ -63,7 +62,7 @@ std::uint32_t DecodeEntryName(const ByteString& atom, WideText* name) {
         bad |= static_cast<unsigned char>((b == '/') | (b == '\\') | (b == 0));
     }
     if (bad) return VESK2_ERR_PARSE_FILE;
-    name->reset(atom.ToWide());
+    *name = pool.AddUtf8(bytes, length);
     return *name ? 0 : VESK2_ERR_MEM_ALLOC;
 }
 
@@ -77,43 +76,42 @@ std::uint32_t BodyDirectory::ParseBody(KvBufferInt* body, const IgnoreArray* ign
     r = MatchText(body, ")", KvBufferInt::kMoveAlways);
     if (r != 0) return r;
     hasSubfolders = 0;
-    return Parse(body, ignore, 0);
+    return Parse(body, ignore, 0, names);
 }
 
-std::uint32_t BodyDirectory::Parse(KvBufferInt* body, const IgnoreArray* ignore, int depth) {
+std::uint32_t BodyDirectory::Parse(KvBufferInt* body, const IgnoreArray* ignore, int depth,
+                                   NamePool& pool) {
     EntryAtoms atoms(context);
     for (;;) {
         int next = body->GetByte(false);
         if (next == ')' || next < 0) break;
-        WideText entryName;
+        const char16_t* entryName = nullptr;
         if (MatchText(body, "(3:dir", KvBufferInt::kMoveIfEqual) == 0) {
             hasSubfolders = 1;
             if (depth + 1 >= kMaxBodyDepth) return VESK2_ERR_INVALID_S_EXPRESSION;
-            std::uint32_t r = ReadNameAndSecond(body, atoms, &entryName);
+            std::uint32_t r = ReadNameAndSecond(body, atoms, pool, &entryName);
             if (r != 0) return r;
             // Names pass to their objects only once these exist, so that a
             // failed allocation frees them exactly once.
-            WideText path(PathJoin(nullptr, 0, name.get(), entryName.get()));
+            WideText path(PathJoin(nullptr, 0, name.get(), entryName));
             if (!path) return VESK2_ERR_MEM_ALLOC;
             auto folder = std::make_unique<BodyDirectory>(context, nullptr);
             folder->name = std::move(path);
-            r = folder->Parse(body, ignore, depth + 1);
+            r = folder->Parse(body, ignore, depth + 1, pool);
             if (r != 0) return r;
             subfolders.items.push_back(std::move(folder));
         } else if (MatchText(body, "(4:file", KvBufferInt::kMoveIfEqual) == 0) {
-            std::uint32_t r = ReadNameAndSecond(body, atoms, &entryName);
+            std::uint32_t r = ReadNameAndSecond(body, atoms, pool, &entryName);
             if (r != 0) return r;
             r = atoms.digest.ReadAtom(body);
             if (r != 0) return r;
             // The digest is a SHA-256: anything but 32 bytes could never match.
             if (atoms.digest.Length() != kBodyDigestLength) return VESK2_ERR_UNKNOWN_HASH_ID;
+            // The file keeps the digest where it lies in the body, just read.
+            const std::uint8_t* digest = body->Data() + body->Position() - kBodyDigestLength;
             r = MatchText(body, ")", KvBufferInt::kMoveAlways);
             if (r != 0) return r;
-            files.items.emplace_back(context, nullptr);
-            BodyFile& file = files.items.back();
-            file.name = std::move(entryName);
-            file.digestLength = kBodyDigestLength;
-            std::memcpy(file.digest, atoms.digest.Data(), kBodyDigestLength);
+            files.items.push_back({entryName, digest});
         } else {
             return VESK2_ERR_PARSE_FILE;
         }

@@ -21,7 +21,7 @@ std::uint32_t RecordTree(BodyResults& results, std::uint32_t status, const BodyD
                          Vesk2Context* context) {
     RecordEntry(results, status, 1, DuplicateText(directory.name.get()), context);
     for (const auto& file : directory.files.items) {
-        RecordEntry(results, status, 0, PathJoin(nullptr, 0, directory.name.get(), file.name.get()),
+        RecordEntry(results, status, 0, PathJoin(nullptr, 0, directory.name.get(), file.name),
                     context);
     }
     for (const auto& folder : directory.subfolders.items) {
@@ -30,9 +30,10 @@ std::uint32_t RecordTree(BodyResults& results, std::uint32_t status, const BodyD
     return status;
 }
 
-std::uint32_t AggregateCode(const BodyResults& results, std::size_t from) {
+std::uint32_t AggregateCode(const BodyResults& results, std::size_t from, std::size_t to) {
     std::uint32_t seen = 0;
-    for (std::size_t i = from; i < results.size(); ++i) seen |= results[i].status;
+    if (to > results.size()) to = results.size();
+    for (std::size_t i = from; i < to; ++i) seen |= results[i].status;
     if (seen & kStatusInvalid) return VESK2_ERR_HASH_MISMATCH;
     if (seen & kStatusMissing) return VESK2_ERR_FILE_NOT_FOUND;
     if (seen & kStatusExtra) return VESK2_ERR_EXTRA_FILES;

@@ -28,8 +28,9 @@ std::uint32_t RecordEntry(BodyResults& results, std::uint32_t status, std::uint3
 std::uint32_t RecordTree(BodyResults& results, std::uint32_t status, const BodyDirectory& directory,
                          Vesk2Context* context);
 
-// 22 when any record from `from` on is invalid, else 5 when any is missing,
-// else 74 when any is extra, else 0.
-std::uint32_t AggregateCode(const BodyResults& results, std::size_t from = 0);
+// 22 when any record from `from` on (up to `to`) is invalid, else 5 when
+// any is missing, else 74 when any is extra, else 0.
+std::uint32_t AggregateCode(const BodyResults& results, std::size_t from = 0,
+                            std::size_t to = SIZE_MAX);
 
 }  // namespace KvVesk2

@@ -8,8 +8,8 @@
 #include "base/path_routines.h"
 #include "logging/log.h"
 #include "manifest/body_checks.h"
+#include "manifest/digest_workers.h"
 #include "manifest/verify_progress.h"
-#include "spki/file_digest.h"
 
 namespace KvVesk2 {
 namespace {
@@ -72,34 +72,177 @@ WideText Joined(const char16_t* a, const char16_t* b) {
     return path;
 }
 
-// The outcome of a listed file found on disk as `diskName` (null: not
-// found). `recordPath` is the file's path as recorded; it is read from
-// when the disk spells the folder and the name the same way.
-std::uint32_t CheckFile(const BodyDirectory& directory, const BodyFile& file,
-                        const char16_t* diskName, bool sameFolderPath, const char16_t* recordPath) {
-    if (!diskName) return kStatusMissing;
-    WideText diskPath;
-    const char16_t* readPath = recordPath;
-    if (!sameFolderPath || !SameUnits(diskName, file.name.get())) {
-        diskPath = Joined(directory.diskPath.get(), diskName);
-        readPath = diskPath.get();
-    }
-    std::uint8_t digest[kBodyDigestLength];
-    std::uint32_t length = sizeof digest;
-    const std::uint64_t* crypto = directory.context ? &directory.context->cryptoHandle : nullptr;
-    std::uint32_t r = FileDigest(readPath, digest, &length, crypto);
-    if (r == VESK2_ERR_MEM_ALLOC) throw std::bad_alloc();
-    ReportFileChecked(readPath);
-    if (r == 0 && length == file.digestLength && std::memcmp(digest, file.digest, length) == 0)
-        return kStatusValid;
-    return r == VESK2_ERR_FILE_OPEN ? kStatusMissing : kStatusInvalid;
+// The path a listed file is read from, found on disk as `diskName`:
+// `recordPath` (the file's path as recorded) when the disk spells the
+// folder and the name the same way, else the disk's spelling, made in
+// `diskPath`.
+const char16_t* ReadPath(const BodyDirectory& directory, const BodyFile& file,
+                         const char16_t* diskName, bool sameFolderPath, const char16_t* recordPath,
+                         WideText* diskPath) {
+    if (sameFolderPath && SameUnits(diskName, file.name)) return recordPath;
+    *diskPath = Joined(directory.diskPath.get(), diskName);
+    return diskPath->get();
 }
 
-}  // namespace
+// The outcome of a listed file from the check of its digest.
+std::uint32_t DigestStatus(const DigestCheck& check) {
+    if (check.result == VESK2_ERR_MEM_ALLOC) throw std::bad_alloc();
+    if (check.matches) return kStatusValid;
+    return check.result == VESK2_ERR_FILE_OPEN ? kStatusMissing : kStatusInvalid;
+}
 
-std::uint32_t VerifyObjects(BodyDirectory& directory, int depth, BodyResults& results,
-                            bool topFoldersOnly) {
-    const std::size_t start = results.size();
+void LogFile(std::uint32_t status, const char16_t* path) {
+    kv_orn_log_write(5,
+                     status == kStatusValid     ? u"%s: %s is valid"
+                     : status == kStatusMissing ? u"%s: %s is missing"
+                                                : u"%s: %s is invalid",
+                     kFunction, path);
+}
+
+std::uint32_t FolderStatus(std::uint32_t code) {
+    return code == 0 ? kStatusValid : code == VESK2_ERR_EXTRA_FILES ? kStatusExtra : kStatusInvalid;
+}
+
+// Makes the outcomes of the walk, in its order. On one thread each outcome
+// is made as the walk reaches it: files hashed there and then, messages
+// logged, records complete. With hashing workers the walk queues each file
+// and makes its record without a status; Finish then takes the files'
+// digests in the walk's order and makes every status and message as the
+// walk on one thread would have.
+class Outcomes {
+  public:
+    Outcomes(BodyResults& results, DigestWorkers* workers)
+        : results_(results), workers_(workers), first_(results.size()) {}
+
+    std::size_t Mark() const { return results_.size(); }
+
+    // A listed file, found on disk as `diskName` (null: not found).
+    void File(const BodyDirectory& directory, const BodyFile& file, const char16_t* diskName,
+              bool sameFolderPath, WideText path) {
+        if (!workers_) {
+            std::uint32_t status = kStatusMissing;
+            if (diskName) {
+                WideText diskPath;
+                const char16_t* read =
+                    ReadPath(directory, file, diskName, sameFolderPath, path.get(), &diskPath);
+                const std::uint64_t* crypto =
+                    directory.context ? &directory.context->cryptoHandle : nullptr;
+                status = DigestStatus(CheckDigest(read, file, crypto));
+                ReportFileChecked(read);
+            }
+            LogFile(status, path.get());
+            RecordEntry(results_, status, 0, path.release(), directory.context);
+            return;
+        }
+        if (!diskName) {
+            Defer({kLaterMissingFile, 0}, 0, std::move(path), directory.context);
+            return;
+        }
+        WideText diskPath;
+        const char16_t* read =
+            ReadPath(directory, file, diskName, sameFolderPath, path.get(), &diskPath);
+        // The record holds the path, which the worker may read, before the
+        // file is queued: nothing that fails after that frees it early.
+        Defer({kLaterFile, 0}, 0, std::move(path), directory.context);
+        later_.back().value = std::uint32_t(workers_->Add(read, std::move(diskPath), file));
+    }
+
+    // A listed subfolder whose own outcomes are the records from `start` on.
+    void Folder(std::size_t start, WideText path, Vesk2Context* context) {
+        if (!workers_) {
+            std::uint32_t status = FolderStatus(AggregateCode(results_, start));
+            RecordEntry(results_, status, 1, path.release(), context);
+            return;
+        }
+        Defer({kLaterFolder, std::uint32_t(start)}, 1, std::move(path), context);
+    }
+
+    void CannotList(WideText path, Vesk2Context* context) {
+        if (!workers_) {
+            kv_orn_log_write(5, u"%s: Cannot open %s", kFunction, path.get());
+            RecordEntry(results_, kStatusInvalid, 1, path.release(), context);
+            return;
+        }
+        Defer({kLaterCannotList, 0}, 1, std::move(path), context);
+    }
+
+    void Extra(WideText path, bool isDirectory, Vesk2Context* context) {
+        if (!workers_) {
+            kv_orn_log_write(5, u"%s: Extra entry: %s", kFunction, path.get());
+            RecordEntry(results_, kStatusExtra, isDirectory ? 1 : 0, path.release(), context);
+            return;
+        }
+        Defer({kLaterExtra, 0}, isDirectory ? 1 : 0, std::move(path), context);
+    }
+
+    // The statuses and messages left for the end, in the walk's order.
+    void Finish() {
+        if (!workers_) return;
+        workers_->Flush();
+        for (std::size_t i = 0; i < later_.size(); ++i) {
+            BodyObject& record = results_[first_ + i];
+            const Later& step = later_[i];
+            switch (step.kind) {
+                case kLaterFile:
+                    record.status = DigestStatus(workers_->Outcome(step.value));
+                    // Progress is told here, on the calling thread, in the
+                    // walk's order, as one thread tells it.
+                    ReportFileChecked(workers_->Path(step.value));
+                    LogFile(record.status, record.name.get());
+                    break;
+                case kLaterMissingFile:
+                    record.status = kStatusMissing;
+                    LogFile(record.status, record.name.get());
+                    break;
+                case kLaterFolder:
+                    record.status = FolderStatus(AggregateCode(results_, step.value, first_ + i));
+                    break;
+                case kLaterCannotList:
+                    kv_orn_log_write(5, u"%s: Cannot open %s", kFunction, record.name.get());
+                    record.status = kStatusInvalid;
+                    break;
+                case kLaterExtra:
+                    kv_orn_log_write(5, u"%s: Extra entry: %s", kFunction, record.name.get());
+                    record.status = kStatusExtra;
+                    break;
+            }
+        }
+    }
+
+  private:
+    enum LaterKind : std::uint32_t {
+        kLaterFile,         // value: the file's number among the workers' files
+        kLaterMissingFile,  // a listed file not on disk
+        kLaterFolder,       // value: where the folder's own records start
+        kLaterCannotList,
+        kLaterExtra,
+    };
+    struct Later {
+        LaterKind kind;
+        std::uint32_t value;
+    };
+
+    // The path stays owned until the record holds it, whatever fails.
+    void Defer(Later later, std::uint32_t isDirectory, WideText path, Vesk2Context* context) {
+        later_.push_back(later);
+        RecordEntry(results_, 0, isDirectory, path.release(), context);
+    }
+
+    BodyResults& results_;
+    DigestWorkers* workers_;
+    // With workers: the first record of the walk, and what each record from
+    // it on waits for.
+    std::size_t first_;
+    std::vector<Later> later_;
+};
+
+std::size_t FileCount(const BodyDirectory& directory) {
+    std::size_t count = directory.files.items.size();
+    for (const auto& folder : directory.subfolders.items) count += FileCount(*folder);
+    return count;
+}
+
+void VerifyObjects(BodyDirectory& directory, int depth, Outcomes& outcomes, bool topFoldersOnly) {
     Vesk2Context* context = directory.context;
     DiskListing disk;
     ListFolder(directory.diskPath.get(), &disk);
@@ -124,9 +267,9 @@ std::uint32_t VerifyObjects(BodyDirectory& directory, int depth, BodyResults& re
     files.reserve(directory.files.items.size());
     fileNames.reserve(directory.files.items.size());
     for (const auto& file : directory.files.items) {
-        if (directory.IsIgnored(file.name.get(), false)) continue;
+        if (directory.IsIgnored(file.name, false)) continue;
         files.push_back(&file);
-        fileNames.push_back(file.name.get());
+        fileNames.push_back(file.name);
     }
     std::vector<bool> fileTaken;
     std::vector<std::ptrdiff_t> filePartner = PairNames(fileNames, diskFiles, &fileTaken);
@@ -138,15 +281,8 @@ std::uint32_t VerifyObjects(BodyDirectory& directory, int depth, BodyResults& re
         const char16_t* diskName = filePartner[i] >= 0 ? diskFiles[std::size_t(filePartner[i])]
                                    : disk.listed       ? nullptr
                                                        : fileNames[i];
-        WideText path = Joined(directory.name.get(), fileNames[i]);
-        std::uint32_t status =
-            CheckFile(directory, *files[i], diskName, sameFolderPath, path.get());
-        kv_orn_log_write(5,
-                         status == kStatusValid     ? u"%s: %s is valid"
-                         : status == kStatusMissing ? u"%s: %s is missing"
-                                                    : u"%s: %s is invalid",
-                         kFunction, path.get());
-        RecordEntry(results, status, 0, path.release(), context);
+        outcomes.File(directory, *files[i], diskName, sameFolderPath,
+                      Joined(directory.name.get(), fileNames[i]));
     }
 
     // Subfolders, in sorted order.
@@ -170,30 +306,42 @@ std::uint32_t VerifyObjects(BodyDirectory& directory, int depth, BodyResults& re
         const char16_t* diskName =
             folderPartner[i] >= 0 ? diskFolders[std::size_t(folderPartner[i])] : folderNames[i];
         folder.diskPath = Joined(directory.diskPath.get(), diskName);
-        std::uint32_t r = VerifyObjects(folder, depth + 1, results, topFoldersOnly);
-        std::uint32_t status = r == 0                       ? kStatusValid
-                               : r == VESK2_ERR_EXTRA_FILES ? kStatusExtra
-                                                            : kStatusInvalid;
+        const std::size_t start = outcomes.Mark();
+        VerifyObjects(folder, depth + 1, outcomes, topFoldersOnly);
         WideText path(DuplicateText(folder.name.get()));
-        RecordEntry(results, status, 1, path.release(), context);
+        if (!path) throw std::bad_alloc();
+        outcomes.Folder(start, std::move(path), context);
     }
 
     // In a manifest that signs folders, the top folder may hold more.
-    if (depth == 0 && topFoldersOnly) return AggregateCode(results, start);
+    if (depth == 0 && topFoldersOnly) return;
 
     if (!disk.listed) {
-        kv_orn_log_write(5, u"%s: Cannot open %s", kFunction, directory.name.get());
-        RecordEntry(results, kStatusInvalid, 1, DuplicateText(directory.name.get()), context);
-        return AggregateCode(results, start);
+        WideText path(DuplicateText(directory.name.get()));
+        if (!path) throw std::bad_alloc();
+        outcomes.CannotList(std::move(path), context);
+        return;
     }
     for (std::size_t i = 0; i < disk.entries.size(); ++i) {
         const DiskEntry& entry = disk.entries[i];
         if (taken[i] || directory.IsIgnored(entry.name, true)) continue;
-        WideText path = Joined(directory.name.get(), entry.name);
-        kv_orn_log_write(5, u"%s: Extra entry: %s", kFunction, path.get());
-        RecordEntry(results, kStatusExtra, entry.isDirectory ? 1 : 0, path.release(), context);
+        outcomes.Extra(Joined(directory.name.get(), entry.name), entry.isDirectory, context);
     }
-    return AggregateCode(results, start);
+}
+
+}  // namespace
+
+void CheckFolder(BodyDirectory& root, BodyResults& results, bool topFoldersOnly, unsigned threads) {
+    if (threads <= 1) {
+        Outcomes outcomes(results, nullptr);
+        VerifyObjects(root, 0, outcomes, topFoldersOnly);
+        return;
+    }
+    const std::uint64_t* crypto = root.context ? &root.context->cryptoHandle : nullptr;
+    DigestWorkers workers(threads, FileCount(root), crypto);
+    Outcomes outcomes(results, &workers);
+    VerifyObjects(root, 0, outcomes, topFoldersOnly);
+    outcomes.Finish();
 }
 
 }  // namespace KvVesk2

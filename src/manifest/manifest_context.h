@@ -13,6 +13,9 @@
 #include "sexp/time_stamp.h"
 #include "vesk2.h"
 
+// More threads than this are taken as this many.
+inline constexpr std::uint32_t kMaxVerifyThreads = 256;
+
 struct Vesk2ManifestContext {
     // Crypto handle for the context's expressions; null for contexts made by
     // the exports (handle 0).
@@ -23,6 +26,9 @@ struct Vesk2ManifestContext {
     KvVesk2::Ref<KvVesk2::SExpression> requestedTag;
     std::uint8_t failOnExtraEntries = 0;
     std::uint8_t allowOnlySignedFolders = 0;
+    // The most threads a verification may hash files on; 0 or 1: the
+    // calling thread alone.
+    std::uint32_t verifyThreads = 0;
     KvVesk2::WideText extraAclFolder;
     // The telemetry entry of the last manifest read.
     std::string statusText;

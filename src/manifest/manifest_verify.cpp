@@ -80,12 +80,8 @@ std::uint32_t CheckTree(Vesk2ManifestContext* context, KvBufferInt* body, const 
     }
     if (r != 0) return r;
     results.reserve(EntryCount(root));
-    if (root.hasSubfolders) {
-        kv_orn_log_write(5, u"%s: VerifyDirs is used.", u"VerifyDirs");
-        VerifyObjects(root, 0, results, true);
-    } else {
-        VerifyObjects(root, 0, results, false);
-    }
+    if (root.hasSubfolders) kv_orn_log_write(5, u"%s: VerifyDirs is used.", u"VerifyDirs");
+    CheckFolder(root, results, root.hasSubfolders != 0, context->verifyThreads);
     return 0;
 }
 

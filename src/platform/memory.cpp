@@ -44,6 +44,10 @@ std::uint64_t MemFailuresOnThread() {
     return t_failures;
 }
 
+void MemCountFailuresOnThread(std::uint64_t failures) {
+    t_failures += failures;
+}
+
 void MemFree(void* block) {
     std::free(block);
 }

@@ -19,6 +19,9 @@ void MemFree(void* block);
 // false or null) compares it before and after to tell a lack of memory from
 // other failures.
 std::uint64_t MemFailuresOnThread();
+// Adds failures that happened on threads working for the calling one (the
+// hashing workers of a folder check), so that its bookkeeping covers them.
+void MemCountFailuresOnThread(std::uint64_t failures);
 
 // Test hooks. After MemFailAfter(n), the next n allocations succeed and every
 // one after them fails, until MemFailNever(). MemAllocationCount counts all

@@ -18,10 +18,16 @@ int SlotOf(std::uint32_t algorithm) {
     }
 }
 
-std::atomic<Hash*> g_spare[3];
+// A few kept hashes per algorithm, one per slot, so that threads hashing
+// files side by side each find one. Each slot is taken and filled with one
+// atomic exchange, so a hash is handed to one caller only.
+constexpr int kSparesPerAlgorithm = 16;
+std::atomic<Hash*> g_spare[3][kSparesPerAlgorithm];
 
 void ReleaseSpares() {
-    for (auto& slot : g_spare) DestroyHash(slot.exchange(nullptr));
+    for (auto& slots : g_spare) {
+        for (auto& slot : slots) DestroyHash(slot.exchange(nullptr));
+    }
 }
 
 // Frees the kept hashes before the crypto library's clean-up where it has
@@ -47,7 +53,11 @@ void DestroyHash(Hash* hash) {
 Hash* TakeSpareHash(std::uint32_t algorithm) {
     int slot = SlotOf(algorithm);
     if (slot < 0) return nullptr;
-    Hash* hash = g_spare[slot].exchange(nullptr);
+    Hash* hash = nullptr;
+    for (auto& spare : g_spare[slot]) {
+        // A look before the exchange keeps the empty slots unwritten.
+        if (spare.load(std::memory_order_relaxed) && (hash = spare.exchange(nullptr))) break;
+    }
     if (!hash) return nullptr;
     // Restarted at its first use, as after a final.
     hash->finished = true;
@@ -59,8 +69,11 @@ bool KeepSpareHash(Hash* hash) {
     int slot = SlotOf(hash->algorithm);
     if (slot < 0) return false;
     static SpareRelease release;
-    Hash* none = nullptr;
-    return g_spare[slot].compare_exchange_strong(none, hash);
+    for (auto& spare : g_spare[slot]) {
+        Hash* none = nullptr;
+        if (spare.compare_exchange_strong(none, hash)) return true;
+    }
+    return false;
 }
 
 }  // namespace tessl

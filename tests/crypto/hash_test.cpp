@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "crypto/tessl.h"
@@ -110,6 +111,31 @@ TEST(CryptoHash, HashAfterAFreedOneStartsFresh) {
         EXPECT_EQ(Digest(TESSL_HASH_SHA256, "abc", 1), abc256);
         EXPECT_EQ(Digest(TESSL_HASH_SHA1, "abc", 2), abc1);
     }
+}
+
+// Threads that make, feed and free hashes side by side, more of them than
+// hashes are kept, each get a hash of their own: a kept hash is never handed
+// to two threads, and none carries another's input.
+TEST(CryptoHash, ThreadsHashSideBySide) {
+    const std::string abc256 = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+    const std::string abc1 = "a9993e364706816aba3e25717850c26c9cd0d89d";
+    constexpr int kThreads = 24;
+    std::vector<int> wrong(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 300; ++round) {
+                void* left = nullptr;
+                if (tessl_HashAlloc(&left, TESSL_HASH_SHA256, 0) != 0) ++wrong[t];
+                tessl_HashUpdate(left, "left over", 9, 0);
+                if (Digest(TESSL_HASH_SHA256, "abc", 1 + round % 3) != abc256) ++wrong[t];
+                tessl_HashFree(left, 0);
+                if (Digest(TESSL_HASH_SHA1, "abc", 2) != abc1) ++wrong[t];
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(wrong, std::vector<int>(kThreads, 0));
 }
 
 }  // namespace

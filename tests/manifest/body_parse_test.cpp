@@ -2,6 +2,8 @@
 // ignored names each folder takes.
 #include <gtest/gtest.h>
 
+#include <deque>
+
 #include "body_helpers.h"
 #include "manifest/body_object.h"
 #include "platform/text.h"
@@ -13,10 +15,11 @@ namespace {
 
 const std::string kDigest(32, 'd');
 
+// A tree points into its body, so the bodies read stay for the whole test.
 std::uint32_t Parse(const std::string& body, BodyDirectory& root,
                     const KvVesk2::IgnoreArray* ignore = nullptr) {
-    Buffer buffer(body);
-    return root.ParseBody(buffer.get(), ignore);
+    static std::deque<Buffer> buffers;
+    return root.ParseBody(buffers.emplace_back(body).get(), ignore);
 }
 
 std::uint32_t Parse(const std::string& body) {
@@ -77,8 +80,8 @@ TEST(BodyParse, TreeIsSortedWithoutRegardToCaseAndKnowsItsFolders) {
                     root),
               0u);
     ASSERT_EQ(root.files.items.size(), 2u);
-    EXPECT_EQ(std::u16string(root.files.items[0].name.get()), u"A");
-    EXPECT_EQ(std::u16string(root.files.items[1].name.get()), u"b");
+    EXPECT_EQ(std::u16string(root.files.items[0].name), u"A");
+    EXPECT_EQ(std::u16string(root.files.items[1].name), u"b");
     ASSERT_EQ(root.subfolders.items.size(), 2u);
     EXPECT_EQ(std::u16string(root.subfolders.items[0]->name.get()), u"top/m");
     EXPECT_EQ(std::u16string(root.subfolders.items[1]->name.get()), u"top/Z");
@@ -89,7 +92,7 @@ TEST(BodyParse, TreeIsSortedWithoutRegardToCaseAndKnowsItsFolders) {
     BodyDirectory filesOnly(nullptr, nullptr);
     ASSERT_EQ(Parse(Body(FileEntry("a", kDigest)), filesOnly), 0u);
     EXPECT_FALSE(filesOnly.hasSubfolders);
-    EXPECT_EQ(std::u16string(filesOnly.files.items[0].name.get()), u"a");
+    EXPECT_EQ(std::u16string(filesOnly.files.items[0].name), u"a");
 }
 
 TEST(BodyParse, EachFolderTakesItsOwnIgnoredNames) {

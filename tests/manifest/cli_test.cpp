@@ -105,6 +105,21 @@ TEST_F(Tools, SignedFolderVerifiesAndAChangedFileIsInvalid) {
     EXPECT_NE(run.out.find("  " + notes + "\n"), std::string::npos) << run.out;
 }
 
+// verify hashes on every core unless told otherwise; one thread or several,
+// the output is the same.
+TEST_F(Tools, ThreadCountDoesNotChangeTheOutput) {
+    vesk2test::WriteFile(folder_ / "docs/notes.txt", "changed\n");
+    vesk2test::WriteFile(folder_ / "app/extra.txt", "x");
+    const vesk2test::CommandRun one = Vesk2(VerifyArguments() + " -j 1 --json");
+    EXPECT_EQ(one.status, 3);  // content differs
+    EXPECT_NE(one.out.find("\"code\":22,"), std::string::npos) << one.out;
+    for (const char* threads : {"", " -j 2", " -j 8"}) {
+        vesk2test::CommandRun run = Vesk2(VerifyArguments() + threads + " --json");
+        EXPECT_EQ(run.status, one.status) << threads;
+        EXPECT_EQ(run.out, one.out) << threads;
+    }
+}
+
 // Text lists are sorted as shown: a folder sorts with its "/" after it.
 TEST_F(Tools, TextListsSortAsShown) {
     fs::create_directories(folder_ / "docs/n");
@@ -236,6 +251,8 @@ TEST_F(Tools, HelpUsageAndExitStatus) {
         {"verify a b", 2, ""},  // no --tag
         {"verify a b --tag x --not-before yesterday", 2, ""},
         {"verify a b --tag x --unknown", 2, ""},
+        {"verify a b --tag x -j many", 2, ""},
+        {"compare a b -j", 2, ""},
         {"message twelve", 2, ""},
         {"--version", 0, "library 1.1.0 (10100, build 735)"},
         {"cert verify --help", 0, "--any-time"},

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <thread>
 
 #include "base/telemetry.h"
 #include "body_helpers.h"
@@ -200,24 +202,39 @@ namespace {
 
 // Memory running out anywhere in a verification ends it with a failure (or
 // it still succeeds with the whole outcome), never with a wrong success or
-// a leak.
-TEST_F(ManifestFlow, MemoryRunningOutAnywhere) {
-    Write(Sign(Plan()));
-    Context();
+// a leak; with hashing workers, an allocation that fails on a worker counts
+// as one of the call.
+void RunOutOfMemoryEverywhere(Vesk2ManifestContext* context,
+                              const std::function<Outcomes()>& lists) {
     vesk2::MemResetCount();
-    ASSERT_EQ(VerifyManifest(context_, 0, 0), 0u);
+    ASSERT_EQ(VerifyManifest(context, 0, 0), 0u);
     const std::uint64_t needed = vesk2::MemAllocationCount();
 
     for (std::uint64_t n = 0; n < needed; ++n) {
         vesk2::MemFailAfter(static_cast<std::int64_t>(n));
-        std::uint32_t r = VerifyManifest(context_, 0, 0);
+        std::uint32_t r = VerifyManifest(context, 0, 0);
         vesk2::MemFailNever();
         if (r == 0) {
-            EXPECT_EQ(Lists(), (Outcomes{kAllValid, {}, {}, {}})) << "after " << n;
+            EXPECT_EQ(lists(), (Outcomes{kAllValid, {}, {}, {}})) << "after " << n;
+        } else {
+            EXPECT_EQ(r, VESK2_ERR_MEM_ALLOC) << "after " << n;
         }
     }
-    EXPECT_EQ(VerifyManifest(context_, 0, 0), 0u);
-    EXPECT_EQ(Lists(), (Outcomes{kAllValid, {}, {}, {}}));
+    EXPECT_EQ(VerifyManifest(context, 0, 0), 0u);
+    EXPECT_EQ(lists(), (Outcomes{kAllValid, {}, {}, {}}));
+}
+
+TEST_F(ManifestFlow, MemoryRunningOutAnywhere) {
+    Write(Sign(Plan()));
+    Context();
+    RunOutOfMemoryEverywhere(context_, [&] { return Lists(); });
+}
+
+TEST_F(ManifestFlow, MemoryRunningOutAnywhereOnFourThreads) {
+    Write(Sign(Plan()));
+    Context();
+    SetVerifyThreads(context_, 4);
+    RunOutOfMemoryEverywhere(context_, [&] { return Lists(); });
 }
 
 }  // namespace
@@ -275,6 +292,33 @@ TEST_F(ManifestFlow, ProgressCallbackCountsFilesAndBytes) {
     seen.calls.clear();
     Verify();
     EXPECT_TRUE(seen.calls.empty());
+}
+
+// With hashing workers the callback still hears from the calling thread
+// only, the same calls in the same order as on one thread.
+TEST_F(ManifestFlow, ProgressOnWorkerThreadsIsToldLikeOnOne) {
+    Write(Sign(Plan()));
+    WriteFile("a/two.txt", "changed as well");
+    Context();
+    struct Heard {
+        Seen seen;
+        bool otherThread = false;
+        std::thread::id caller = std::this_thread::get_id();
+    };
+    auto note = [](void* user, std::uint64_t files, std::uint64_t bytes) {
+        auto* heard = static_cast<Heard*>(user);
+        heard->seen.calls.emplace_back(files, bytes);
+        if (std::this_thread::get_id() != heard->caller) heard->otherThread = true;
+    };
+    Heard one, four;
+    ASSERT_EQ(SetProgressCallback(context_, note, &one), 0u);
+    EXPECT_EQ(Verify(), std::uint32_t(VESK2_ERR_HASH_MISMATCH));
+    SetVerifyThreads(context_, 4);
+    ASSERT_EQ(SetProgressCallback(context_, note, &four), 0u);
+    EXPECT_EQ(Verify(), std::uint32_t(VESK2_ERR_HASH_MISMATCH));
+    EXPECT_EQ(one.seen.calls.size(), 3u);
+    EXPECT_EQ(four.seen.calls, one.seen.calls);
+    EXPECT_FALSE(four.otherThread);
 }
 
 }  // namespace

@@ -24,7 +24,9 @@ std::string Hive(const std::string& root, const char* hive, bool wow) {
         escaped += c;
     }
     return "Windows Registry Editor Version 5.00\r\n\r\n" + key + "\"RootPath\"=\"" + escaped +
-           "\"\r\n\"LogLevel\"=dword:00000005\r\n";
+           "\"\r\n\"LogLevel\"=dword:00000005\r\n"
+           // Large enough never to rotate, so that a watch sees every line.
+           "\"LogMaxSizeKB\"=dword:00010000\r\n";
 }
 
 const fs::path& LogFile() {

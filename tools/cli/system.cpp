@@ -99,6 +99,10 @@ std::string ReadHidden(const char* prompt) {
     return Utf8FromWide(line);
 }
 
+void RunAgain(char** argv) {
+    (void)argv;
+}
+
 #else
 
 std::vector<std::string> Utf8Arguments(int argc, char** argv) {
@@ -143,6 +147,14 @@ std::string ReadHidden(const char* prompt) {
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
     std::fputs("\n", stderr);
     return line;
+}
+
+void RunAgain(char** argv) {
+    std::fflush(nullptr);
+#ifdef __linux__
+    execv("/proc/self/exe", argv);
+#endif
+    execvp(argv[0], argv);
 }
 
 #endif

@@ -83,7 +83,8 @@ bool WriteHive(const fs::path& path, const std::string& body, const std::string&
 
 }  // namespace
 
-void LibraryLog::Start() {
+void LibraryLog::Start(bool everyLine) {
+    everyLine_ = everyLine;
 #ifndef _WIN32
     std::error_code error;
     const fs::path base = fs::temp_directory_path(error);
@@ -155,23 +156,64 @@ LibraryLog::~LibraryLog() {
 std::vector<std::string> LibraryLog::Lines(std::size_t mark) const {
     std::vector<std::string> lines;
     if (file_.empty()) return lines;
-    std::string bytes = ReadFile(file_);
+    std::ifstream in(file_, std::ios::binary);
     // The mark is an offset in the UTF-16 file, at the start of a line.
-    bytes.erase(0, std::min(mark, bytes.size()));
-    const std::string text = FromUtf16(bytes);
-    std::size_t at = 0;
-    while (at < text.size()) {
-        std::size_t end = text.find('\n', at);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(at, end - at);
-        at = end + 1;
+    in.seekg(std::streamoff(mark));
+    if (!in) return lines;
+    // The file is read in pieces and its lines kept one by one: a
+    // verification of many files logs a line per file, and only the lines of
+    // the call's other steps explain a failure, so the per-file lines are
+    // kept only when they are to be shown.
+    auto keep = [&](std::string& line) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         // "DATE TIME [PID.TID] MARK: TEXT"; the blank line before a banner
         // and what follows a line break inside a message have no stamp.
         const std::size_t stamp = line.find("] ");
-        if (stamp == std::string::npos || line.size() < stamp + 6) continue;
+        if (stamp == std::string::npos || line.size() < stamp + 6) return;
+        if (!everyLine_ && line.compare(stamp + 6, 15, "VerifyObjects: ") == 0) return;
         lines.push_back(line.substr(stamp + 6));
+    };
+    std::string line;
+    std::string piece(1 << 16, '\0');
+    unsigned high = 0;  // a high surrogate waiting for its low half
+    bool first = mark == 0;
+    int odd = -1;  // a byte waiting for the second byte of its unit
+    while (in) {
+        in.read(piece.data(), std::streamsize(piece.size()));
+        const std::size_t got = std::size_t(in.gcount());
+        for (std::size_t i = 0; i < got; ++i) {
+            const unsigned byte = static_cast<unsigned char>(piece[i]);
+            if (odd < 0) {
+                odd = int(byte);
+                continue;
+            }
+            unsigned c = unsigned(odd) | (byte << 8);
+            odd = -1;
+            if (first) {
+                first = false;
+                if (c == 0xFEFF) continue;  // the byte-order mark
+            }
+            if (high) {
+                if (c >= 0xDC00 && c < 0xE000) {
+                    AppendUtf8(line, 0x10000 + ((high - 0xD800) << 10) + (c - 0xDC00));
+                    high = 0;
+                    continue;
+                }
+                AppendUtf8(line, high);
+                high = 0;
+            }
+            if (c >= 0xD800 && c < 0xDC00) {
+                high = c;
+            } else if (c == '\n') {
+                keep(line);
+                line.clear();
+            } else {
+                AppendUtf8(line, c);
+            }
+        }
     }
+    if (high) AppendUtf8(line, high);
+    if (!line.empty()) keep(line);
     return lines;
 }
 

@@ -21,7 +21,9 @@ class LibraryLog {
   public:
     // Sets up the private log; without it (Windows, where the registry is
     // the system's, or a folder that cannot be made) Lines stays empty.
-    void Start();
+    // With everyLine, Lines also gives the line the library logs for every
+    // checked entry (for -v); without it those are left out.
+    void Start(bool everyLine);
     ~LibraryLog();
 
     // Where the log ends now: a mark for Lines.
@@ -35,6 +37,7 @@ class LibraryLog {
   private:
     std::filesystem::path folder_;
     std::filesystem::path file_;
+    bool everyLine_ = false;
 };
 
 }  // namespace vesk2cli

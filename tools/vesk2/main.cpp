@@ -37,9 +37,39 @@ const char kStoreNotes[] =
     "lists in GLOBAL/cert) is --global, else VESK2_GLOBAL, else /var/lib/Kavrin/Vesk2. The ACL\n"
     "is every *.acl of GLOBAL/acl (and of --acl-dir for verify).";
 
+namespace {
+
+// Set in the environment of a run repeated by ExplainAgain.
+constexpr const char* kExplainRun = "VESK2_TOOL_EXPLAIN_RUN";
+char** g_argv = nullptr;
+bool g_log_started = false;
+bool g_log_deferred = false;
+
+}  // namespace
+
 LibraryLog& Log() {
     static LibraryLog log;
+    if (!g_log_started && !g_log_deferred) {
+        g_log_started = true;
+        log.Start(Output().verbose);
+    }
     return log;
+}
+
+void DeferLog() {
+    if (!g_log_started && !Output().verbose && GetEnvironment(kExplainRun).empty())
+        g_log_deferred = true;
+}
+
+bool LogDeferred() {
+    return g_log_deferred;
+}
+
+void ExplainAgain() {
+    if (!g_log_deferred || !g_argv) return;
+    SetEnvironment(kExplainRun, "1");
+    RunAgain(g_argv);
+    // Not repeated: explained without the library's lines.
 }
 
 std::int64_t DateOption(const std::string& text, const char* option) {
@@ -53,6 +83,7 @@ std::int64_t DateOption(const std::string& text, const char* option) {
 }  // namespace vesk2cli
 
 int main(int argc, char** argv) {
+    g_argv = argv;
     static std::string home, global;
     Tool tool;
     tool.name = "vesk2";
@@ -74,9 +105,6 @@ int main(int argc, char** argv) {
                      "also show the library's log lines of the call on standard error");
     };
     tool.prepare = [] {
-        // Before the first call into the library: the log of this run (with
-        // -q too, so that the exit status names the same cause).
-        Log().Start();
         Stores().home = home.empty() ? GetEnvironment("VESK2_HOME") : home;
         Stores().global = global.empty() ? GetEnvironment("VESK2_GLOBAL") : global;
         if (!home.empty() && Vesk2HomeDirectoryA(home.c_str()) != 0)

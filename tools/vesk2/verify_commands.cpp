@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cert_commands.h"
@@ -45,17 +46,30 @@ struct VerifyOptions {
 
 void AddThreadsOption(CLI::App& app, unsigned& threads) {
     app.add_option("-j,--threads", threads,
-                   "verifying threads (the library verifies with one until it offers more)")
+                   "threads that hash the files (default: one per core; 1: one thread)")
         ->type_name("N");
 }
 
-// Applies -j to a context. The library's thread setting is not part of this
-// build's interface yet; this is where it is set once it is.
-void ApplyThreads(Vesk2ManifestContext*, unsigned) {}
+// Applies -j to a context: every core when it is not given (0).
+void ApplyThreads(Vesk2ManifestContext* context, unsigned threads) {
+    if (threads == 0) threads = std::thread::hardware_concurrency();
+    SetVerifyThreads(context, threads == 0 ? 1 : threads);
+}
+
+// Whether a result is explained without the library's lines: success, and
+// content that differs from what was signed, which the lists show.
+bool ExplainedByLists(std::uint32_t code, const Outcome& outcome) {
+    if (code == 0) return true;
+    const bool listed =
+        !outcome.lists[1].empty() || !outcome.lists[2].empty() || !outcome.lists[3].empty();
+    return listed && (code == VESK2_ERR_HASH_MISMATCH || code == VESK2_ERR_FILE_NOT_FOUND ||
+                      code == VESK2_ERR_EXTRA_FILES);
+}
 
 int RunVerify(const VerifyOptions& o) {
     const std::int64_t notBefore = DateOption(o.notBefore, "--not-before");
     const std::int64_t notAfter = DateOption(o.notAfter, "--not-after");
+    DeferLog();
     ManifestContext context;
     std::size_t mark = Log().Mark();
     std::uint32_t code =
@@ -79,6 +93,7 @@ int RunVerify(const VerifyOptions& o) {
         code = VerifyManifest(context.get(), notBefore, notAfter);
     }
     const Outcome outcome = Collect(context.get(), code, true);
+    if (LogDeferred() && !ExplainedByLists(code, outcome)) ExplainAgain();
     VerifyFacts facts;
     facts.folder = o.folder;
     facts.manifest = o.manifest;
@@ -89,7 +104,8 @@ int RunVerify(const VerifyOptions& o) {
     facts.code = code;
     facts.timeOfSigning = outcome.timeOfSigning;
     facts.outcome = &outcome;
-    facts.log = Log().Lines(mark);
+    // A success needs no explanation: its log is read only to be shown.
+    if (code != 0 || Output().verbose) facts.log = Log().Lines(mark);
     const std::vector<Reason> reasons = ExplainVerify(facts);
     // The cause is said in words before the lists.
     std::fflush(stdout);
@@ -155,6 +171,7 @@ Command CompareCommand() {
         AddThreadsOption(app, o->threads);
     };
     c.run = [o] {
+        DeferLog();
         ManifestContext context;
         std::uint32_t code = CreateManifestContextA(context.Out(), ".", o->first.c_str(), "");
         std::size_t mark = Log().Mark();
@@ -165,6 +182,7 @@ Command CompareCommand() {
         Outcome outcome;
         outcome.code = code;
         if (context.get()) outcome = Collect(context.get(), code, false);
+        if (LogDeferred() && !ExplainedByLists(code, outcome)) ExplainAgain();
         const std::vector<std::string> log = Log().Lines(mark);
         // The manifest that is not there, else the first one's facts.
         std::error_code error;

@@ -48,5 +48,9 @@ std::string GetEnvironment(const char* name);
 // Reads a line from the terminal without echo (a passphrase); empty when
 // standard input is not a terminal.
 std::string ReadHidden(const char* prompt);
+// Replaces this process by a new run of the same program with the given
+// arguments (argv as main received it); returns only when that cannot be
+// done (always on Windows).
+void RunAgain(char** argv);
 
 }  // namespace vesk2cli
