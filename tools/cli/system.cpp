@@ -83,8 +83,19 @@ void SetEnvironment(const char* name, const std::string& value) {
 }
 
 std::string GetEnvironment(const char* name) {
-    const wchar_t* value = _wgetenv(WideFromUtf8(name).c_str());
-    return value ? Utf8FromWide(value) : "";
+    // The process's own wide environment, as the library reads it (the C
+    // library's copy may be made from the ANSI one).
+    const std::wstring wideName = WideFromUtf8(name);
+    std::wstring value(256, L'\0');
+    for (;;) {
+        const DWORD n =
+            GetEnvironmentVariableW(wideName.c_str(), value.data(), DWORD(value.size()));
+        if (n < value.size()) {
+            value.resize(n);
+            return Utf8FromWide(value);
+        }
+        value.resize(n);  // n counts the terminator when the value did not fit
+    }
 }
 
 std::string ReadHidden(const char* prompt) {
