@@ -46,6 +46,9 @@ def add(folder: Path) -> None:
      {"invalid": ["docs/", "docs/notes.txt"], "missing": [], "extra": []}),
     (remove, {}, vesk2.ErrorCode.HASH_MISMATCH,
      {"invalid": ["app/"], "missing": ["app/run.sh"], "extra": []}),
+    # Worker threads change nothing of the outcome.
+    (change, {"threads": 4}, vesk2.ErrorCode.HASH_MISMATCH,
+     {"invalid": ["docs/", "docs/notes.txt"], "missing": [], "extra": []}),
     (add, {}, vesk2.ErrorCode.SUCCESS,
      {"invalid": [], "missing": [], "extra": ["docs/", "docs/new.txt"]}),
     (add, {"fail_on_extra": True}, vesk2.ErrorCode.EXTRA_FILES,
@@ -53,7 +56,7 @@ def add(folder: Path) -> None:
     # Ignored names are relative to the folder and compared without regard to case.
     (add, {"fail_on_extra": True, "ignore": ["logs", "docs/NEW.TXT"]}, vesk2.ErrorCode.SUCCESS,
      {"invalid": [], "missing": [], "extra": []}),
-], ids=["changed", "missing", "extra", "extra-fails", "extra-ignored"])
+], ids=["changed", "missing", "changed-on-threads", "extra", "extra-fails", "extra-ignored"])
 def test_changes_land_in_their_lists(sample: Sample, edit: Callable[[Path], None], options: Dict[str, object],
                                      code: int, lists: Dict[str, List[str]]) -> None:
     edit(sample.folder)

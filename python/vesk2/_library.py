@@ -120,6 +120,7 @@ EXPORTS: Sequence[Tuple[str, Any, Sequence[Any]]] = (
     ("DeleteManifestContext", None, (c_void_p,)),
     ("FailOnExtraEntries", None, (c_void_p,)),
     ("AllowOnlySignedFolders", None, (c_void_p,)),
+    ("SetVerifyThreads", None, (c_void_p, c_u32)),
     ("SetExtraAclDirectory", None, (c_void_p, c_u16_p)),
     ("SetExtraAclDirectoryA", None, (c_void_p, c_char_p)),
     ("SetIgnoredEntries", None, (c_void_p, FileItemP)),

@@ -67,7 +67,8 @@ class ManifestContext:
 
     def __init__(self, folder: PathArg, manifest: PathArg, tag: Union[str, bytes], *,
                  fail_on_extra: bool = False, only_signed_folders: bool = False,
-                 extra_acl_dir: Optional[PathArg] = None, ignore: Iterable[PathArg] = ()) -> None:
+                 extra_acl_dir: Optional[PathArg] = None, ignore: Iterable[PathArg] = (),
+                 threads: int = 1) -> None:
         lib = _library.lib()
         folder_w, manifest_w = _library.wide_path(folder), _library.wide_path(manifest)
         tag_b = _library.narrow(tag)
@@ -95,6 +96,8 @@ class ManifestContext:
         names = list(ignore)
         if names:
             self.set_ignored(names)
+        if threads != 1:
+            self.set_threads(threads)
 
     # ---- lifetime ----
 
@@ -131,6 +134,16 @@ class ManifestContext:
         """Manifests that sign only files are refused. Cannot be undone."""
         with LOCK:
             _library.lib().AllowOnlySignedFolders(self._live())
+
+    def set_threads(self, count: int) -> None:
+        """Lets a verification hash the listed files on up to ``count`` worker
+        threads that live for the call (0 or 1: on the calling thread only).
+        The outcome is the same whatever the count."""
+        if count < 0:
+            raise errors.InvalidArgumentError(f"thread count below 0: {count}",
+                                              code=errors.ErrorCode.INVALID_PARAM)
+        with LOCK:
+            _library.lib().SetVerifyThreads(self._live(), count)
 
     def set_extra_acl_directory(self, folder: Optional[PathArg]) -> None:
         """A further folder of ACL entries; None clears it."""
@@ -210,11 +223,12 @@ class ManifestContext:
 def verify(folder: PathArg, manifest: PathArg, tag: Union[str, bytes], *,
            fail_on_extra: bool = False, only_signed_folders: bool = False,
            extra_acl_dir: Optional[PathArg] = None, ignore: Iterable[PathArg] = (),
-           not_before: TimeArg = None, not_after: TimeArg = None,
+           threads: int = 1, not_before: TimeArg = None, not_after: TimeArg = None,
            home: Optional[PathArg] = None, global_: Optional[PathArg] = None) -> VerifyResult:
     """Verifies a folder against its signed manifest for a tag, in one call.
 
     ``tag`` is the plain text of the authorization, e.g. ``"(install)"``.
+    ``threads`` above 1 hashes the files on that many worker threads.
     ``home`` and ``global_`` name the store directories for this call only
     (as :func:`vesk2.directories` does); the whole call holds the binding's
     lock, so no other thread changes them meanwhile.
@@ -233,7 +247,7 @@ def verify(folder: PathArg, manifest: PathArg, tag: Union[str, bytes], *,
         with dirs:
             with ManifestContext(folder, manifest, tag, fail_on_extra=fail_on_extra,
                                  only_signed_folders=only_signed_folders, extra_acl_dir=extra_acl_dir,
-                                 ignore=ignore) as context:
+                                 ignore=ignore, threads=threads) as context:
                 return context.verify(not_before, not_after)
 
 
