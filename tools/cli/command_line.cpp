@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "cli/system.h"
+
 namespace vesk2cli {
 namespace {
 
@@ -51,7 +53,12 @@ std::string BuildVersion() {
     return VESK2_BUILD_VERSION;
 }
 
-int RunTool(const Tool& tool, int argc, char** argv) {
+int RunTool(const Tool& tool, const std::vector<std::string>& args) {
+    const Utf8Console console;
+    const int argc = int(args.size());
+    std::vector<const char*> argv;
+    for (const std::string& arg : args) argv.push_back(arg.c_str());
+    argv.push_back(nullptr);
     try {
         CLI::App app(tool.about, tool.name);
         app.footer(tool.footer);
@@ -62,7 +69,7 @@ int RunTool(const Tool& tool, int argc, char** argv) {
         std::vector<std::pair<CLI::App*, const Command*>> leaves;
         for (const Command& command : tool.commands) AddCommand(app, command, tool, leaves);
         try {
-            app.parse(argc, argv);
+            app.parse(argc, argv.data());
         } catch (const CLI::CallForHelp& e) {
             return app.exit(e);
         } catch (const CLI::CallForAllHelp& e) {
@@ -76,7 +83,7 @@ int RunTool(const Tool& tool, int argc, char** argv) {
                 // No command was recognized: name the word that was meant as one.
                 std::string word;
                 for (int i = 1; i < argc && word.empty(); ++i) {
-                    const std::string arg = argv[i];
+                    const std::string& arg = args[std::size_t(i)];
                     if (arg.empty() || arg[0] != '-') {
                         word = arg;
                     } else if (arg.find('=') == std::string::npos) {

@@ -4,8 +4,11 @@
 #include <iostream>
 
 #ifdef _WIN32
+#include <windows.h>
+// After windows.h, which it needs.
 #include <conio.h>
 #include <io.h>
+#include <shellapi.h>
 #else
 #include <termios.h>
 #include <unistd.h>
@@ -13,20 +16,127 @@
 
 namespace vesk2cli {
 
-bool IsTerminal(std::FILE* stream) {
 #ifdef _WIN32
+namespace {
+
+std::string Utf8FromWide(std::wstring_view text) {
+    if (text.empty()) return {};
+    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0,
+                                      nullptr, nullptr);
+    std::string out(std::size_t(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+std::wstring WideFromUtf8(std::string_view text) {
+    if (text.empty()) return {};
+    const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
+    std::wstring out(std::size_t(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), out.data(), n);
+    return out;
+}
+
+bool IsConsole(DWORD which) {
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(which), &mode) != 0;
+}
+
+}  // namespace
+
+std::vector<std::string> Utf8Arguments(int argc, char** argv) {
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!wide) return std::vector<std::string>(argv, argv + argc);
+    std::vector<std::string> out;
+    for (int i = 0; i < count; ++i) out.push_back(Utf8FromWide(wide[i]));
+    LocalFree(wide);
+    return out;
+}
+
+std::filesystem::path PathFromUtf8(std::string_view text) {
+    return std::filesystem::path(WideFromUtf8(text));
+}
+
+std::string Utf8FromPath(const std::filesystem::path& path) {
+    return Utf8FromWide(path.native());
+}
+
+Utf8Console::Utf8Console() {
+    if (!IsConsole(STD_OUTPUT_HANDLE) && !IsConsole(STD_ERROR_HANDLE)) return;
+    const UINT before = GetConsoleOutputCP();
+    if (before != CP_UTF8 && SetConsoleOutputCP(CP_UTF8)) saved_ = before;
+}
+
+Utf8Console::~Utf8Console() {
+    if (saved_ == 0) return;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    SetConsoleOutputCP(saved_);
+}
+
+bool IsTerminal(std::FILE* stream) {
     return _isatty(_fileno(stream)) != 0;
-#else
-    return isatty(fileno(stream)) != 0;
-#endif
 }
 
 void SetEnvironment(const char* name, const std::string& value) {
-#ifdef _WIN32
-    _putenv_s(name, value.c_str());
+    _wputenv_s(WideFromUtf8(name).c_str(), WideFromUtf8(value).c_str());
+}
+
+std::string GetEnvironment(const char* name) {
+    // The process's own wide environment, as the library reads it (the C
+    // library's copy may be made from the ANSI one).
+    const std::wstring wideName = WideFromUtf8(name);
+    std::wstring value(256, L'\0');
+    for (;;) {
+        const DWORD n =
+            GetEnvironmentVariableW(wideName.c_str(), value.data(), DWORD(value.size()));
+        if (n < value.size()) {
+            value.resize(n);
+            return Utf8FromWide(value);
+        }
+        value.resize(n);  // n counts the terminator when the value did not fit
+    }
+}
+
+std::string ReadHidden(const char* prompt) {
+    if (!IsTerminal(stdin)) return {};
+    std::fputs(prompt, stderr);
+    std::fflush(stderr);
+    // Read as UTF-16 and kept as UTF-8, as a passphrase typed on Linux is.
+    std::wstring line;
+    for (wint_t c = _getwch(); c != L'\r' && c != L'\n' && c != WEOF; c = _getwch())
+        line += wchar_t(c);
+    std::fputs("\n", stderr);
+    return Utf8FromWide(line);
+}
+
+void RunAgain(char** argv) {
+    (void)argv;
+}
+
 #else
+
+std::vector<std::string> Utf8Arguments(int argc, char** argv) {
+    return std::vector<std::string>(argv, argv + argc);
+}
+
+std::filesystem::path PathFromUtf8(std::string_view text) {
+    return std::filesystem::path(text);
+}
+
+std::string Utf8FromPath(const std::filesystem::path& path) {
+    return path.string();
+}
+
+Utf8Console::Utf8Console() = default;
+Utf8Console::~Utf8Console() = default;
+
+bool IsTerminal(std::FILE* stream) {
+    return isatty(fileno(stream)) != 0;
+}
+
+void SetEnvironment(const char* name, const std::string& value) {
     setenv(name, value.c_str(), 1);
-#endif
 }
 
 std::string GetEnvironment(const char* name) {
@@ -39,9 +149,6 @@ std::string ReadHidden(const char* prompt) {
     std::fputs(prompt, stderr);
     std::fflush(stderr);
     std::string line;
-#ifdef _WIN32
-    for (int c = _getch(); c != '\r' && c != '\n' && c != EOF; c = _getch()) line += char(c);
-#else
     termios saved{};
     tcgetattr(STDIN_FILENO, &saved);
     termios quiet = saved;
@@ -49,21 +156,18 @@ std::string ReadHidden(const char* prompt) {
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
     std::getline(std::cin, line);
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
-#endif
     std::fputs("\n", stderr);
     return line;
 }
 
 void RunAgain(char** argv) {
-#ifndef _WIN32
     std::fflush(nullptr);
 #ifdef __linux__
     execv("/proc/self/exe", argv);
 #endif
     execvp(argv[0], argv);
-#else
-    (void)argv;
-#endif
 }
+
+#endif
 
 }  // namespace vesk2cli

@@ -3,6 +3,8 @@
 
 #include <map>
 
+#include "cli/system.h"
+
 namespace sign {
 
 void Args::Declare(CLI::App& app, const std::vector<Option>& options) {
@@ -64,6 +66,16 @@ std::string Args::Require(const std::string& name) const {
     auto value = Get(name);
     if (!value) throw UsageError("--" + name + " is required");
     return *value;
+}
+
+std::optional<std::filesystem::path> Args::GetPath(const std::string& name) const {
+    auto value = Get(name);
+    if (!value) return std::nullopt;
+    return vesk2cli::PathFromUtf8(*value);
+}
+
+std::filesystem::path Args::RequirePath(const std::string& name) const {
+    return vesk2cli::PathFromUtf8(Require(name));
 }
 
 std::vector<std::string> Args::All(const std::string& name) const {

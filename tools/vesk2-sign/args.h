@@ -3,6 +3,7 @@
 // whose meaning depends on it.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -33,6 +34,9 @@ class Args {
     bool Has(const std::string& name) const;
     std::optional<std::string> Get(const std::string& name) const;  // the last value
     std::string Require(const std::string& name) const;
+    // The last value of a file option as a path (the value is UTF-8).
+    std::optional<std::filesystem::path> GetPath(const std::string& name) const;
+    std::filesystem::path RequirePath(const std::string& name) const;
     std::vector<std::string> All(const std::string& name) const;
     const std::vector<std::pair<std::string, std::string>>& Ordered() const { return given_; }
     const std::vector<std::string>& Positional() const { return positional_; }

@@ -25,7 +25,7 @@ int Run(const Args& args) {
         }
     }
     plan.comment = args.Get("comment");
-    WriteSexpFile(args.Require("out"), MakeAclEntry(plan));
+    WriteSexpFile(args.RequirePath("out"), MakeAclEntry(plan));
     return 0;
 }
 

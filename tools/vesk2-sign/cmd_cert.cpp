@@ -9,7 +9,7 @@ using namespace producer;
 int Run(const Args& args) {
     std::string out = args.Require("out");
     std::optional<Signer> signer;
-    if (auto key = args.Get("sign-key")) signer.emplace(SignerFrom(args, *key));
+    if (auto key = args.Get("sign-key")) signer.emplace(SignerFrom(args, PathFromUtf8(*key)));
 
     CertSpec plan;
     std::optional<Sexp> issuer = PrincipalFrom(args, "issuer");
@@ -32,9 +32,9 @@ int Run(const Args& args) {
         throw UsageError("--revocation-name belongs to --revocation-tag");
     }
     Sexp cert = MakeCert(plan);
-    WriteSexpFile(out, cert);
+    WriteSexpFile(PathFromUtf8(out), cert);
     if (signer) {
-        WriteSexpFile(args.Get("sig-out").value_or(out + ".sig"), signer->Sign(cert));
+        WriteSexpFile(PathFromUtf8(args.Get("sig-out").value_or(out + ".sig")), signer->Sign(cert));
     } else if (args.Has("sig-out")) {
         throw UsageError("--sig-out needs --sign-key");
     }

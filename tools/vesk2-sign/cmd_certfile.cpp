@@ -23,13 +23,13 @@ int Run(const Args& args) {
     if (pending.empty()) throw UsageError("give at least one --cert");
     std::vector<CertFileEntry> entries;
     for (const Pending& p : pending) {
-        Sexp cert = ReadSexpFile(p.cert);
-        Sexp sig = ReadSexpFile(p.sig);
+        Sexp cert = ReadSexpFile(PathFromUtf8(p.cert));
+        Sexp sig = ReadSexpFile(PathFromUtf8(p.sig));
         if (NameOf(cert) != "cert") throw Error(p.cert + ": not a certificate");
         if (NameOf(sig) != "signature") throw Error(p.sig + ": not a signature");
         entries.push_back({{cert, sig}, p.owner});
     }
-    WriteSexpFile(args.Require("out"), MakeCertFile(entries));
+    WriteSexpFile(args.RequirePath("out"), MakeCertFile(entries));
     return 0;
 }
 

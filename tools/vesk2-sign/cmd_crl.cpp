@@ -12,7 +12,7 @@ using namespace producer;
 // followed by its signature, or a certificate file with one certificate).
 Sexp CertIn(const std::string& file) {
     std::vector<Sexp> found;
-    for (Sexp& e : ReadAll(ReadFile(file))) {
+    for (Sexp& e : ReadAll(ReadFile(PathFromUtf8(file)))) {
         if (NameOf(e) == "cert") found.push_back(e);
         if (NameOf(e) == "sequence") {
             for (const Sexp& inner : e.items) {
@@ -25,12 +25,13 @@ Sexp CertIn(const std::string& file) {
 }
 
 Sexp SubjectIn(const std::string& file) {
-    std::string bytes = ReadFile(file);
-    return !bytes.empty() && bytes[0] == '(' ? ReadSexpFile(file) : LoadPublicKey(file);
+    const std::filesystem::path path = PathFromUtf8(file);
+    std::string bytes = ReadFile(path);
+    return !bytes.empty() && bytes[0] == '(' ? ReadSexpFile(path) : LoadPublicKey(path);
 }
 
 int Run(const Args& args) {
-    Signer authority = SignerFrom(args, args.Require("key"));
+    Signer authority = SignerFrom(args, args.RequirePath("key"));
     CrlSequenceSpec plan;
     plan.tag = TagFrom(args.Require("tag"));
     plan.validity.notBefore = ParseTime(args.Require("not-before"));
@@ -52,10 +53,10 @@ int Run(const Args& args) {
     std::optional<std::string> out = args.Get("out");
     if (auto store = args.Get("store")) {
         if (out) throw UsageError("give --out or --store, not both");
-        out = (std::filesystem::path(*store) / CrlFileName(plan.tag)).string();
+        out = Utf8FromPath(PathFromUtf8(*store) / PathFromUtf8(CrlFileName(plan.tag)));
     }
     if (!out) throw UsageError("--out or --store is required");
-    WriteSexpFile(*out, sequence);
+    WriteSexpFile(PathFromUtf8(*out), sequence);
     if (args.Has("store")) std::printf("%s\n", out->c_str());
     return 0;
 }

@@ -9,7 +9,7 @@ namespace {
 using namespace producer;
 
 int Run(const Args& args) {
-    std::string in = args.Require("in");
+    const std::filesystem::path in = args.RequirePath("in");
     HashAlg alg = ParseHashAlg(args.Get("alg").value_or("sha256"));
     std::string bytes = ReadFile(in);
     std::string covered;
@@ -20,7 +20,7 @@ int Run(const Args& args) {
         covered = args.Has("canonical") ? Canonical(object) : FileEncoding(object);
     }
     std::string digest = Digest(alg, covered);
-    if (auto out = args.Get("out")) {
+    if (auto out = args.GetPath("out")) {
         WriteSexpFile(*out, HashSexp(alg, digest));
     } else {
         std::printf("%s\n", Hex(digest).c_str());

@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 
 // Quotes a path for the shell commands printed.
 std::string Quoted(const fs::path& path) {
-    std::string text = path.string(), out = "'";
+    std::string text = Utf8FromPath(path), out = "'";
     for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return out + "'";
 }
@@ -35,7 +35,7 @@ std::string YearsFromNow(int years) {
 int Run(const Args& args) {
     const auto& pos = args.Positional();
     if (pos.size() != 1) throw UsageError("name the folder to set up");
-    const fs::path dir = fs::absolute(pos[0]);
+    const fs::path dir = fs::absolute(PathFromUtf8(pos[0]));
     const std::string tagText = args.Get("tag").value_or("(install)");
     const Sexp tag = TagFrom(tagText);
     const bool force = args.Has("force");
@@ -87,7 +87,7 @@ int Run(const Args& args) {
     std::printf(
         "made %s: keys/root.pem, keys/signer.pem, store/global/acl/{root,revoke}.acl,\n"
         "store/home/cert/signer.cert (valid until %s)\n\n",
-        dir.string().c_str(), plan.validity->notAfter->c_str());
+        Utf8FromPath(dir).c_str(), plan.validity->notAfter->c_str());
     std::printf(
         "Sign a folder:\n  vesk2-sign manifest --folder FOLDER --key %s --chain %s "
         "--tag '%s' --out FOLDER.manifest\n",

@@ -13,8 +13,8 @@ int Run(const Args& args) {
     if (pos.size() != 1) throw UsageError("name the kind: rsa, dsa or pub");
     const std::string& kind = pos[0];
     if (kind == "pub") {
-        Sexp key = LoadPublicKey(args.Require("in"));
-        WriteSexpFile(args.Require("out"), key);
+        Sexp key = LoadPublicKey(args.RequirePath("in"));
+        WriteSexpFile(args.RequirePath("out"), key);
         return 0;
     }
     if (kind != "rsa" && kind != "dsa") throw UsageError("unknown key kind '" + kind + "'");
@@ -29,8 +29,8 @@ int Run(const Args& args) {
         }
     }
     PrivateKey key = kind == "rsa" ? PrivateKey::GenerateRsa(bits) : PrivateKey::GenerateDsa(bits);
-    SavePrivateKey(args, key, out, args.Has("force"));
-    WriteSexpFile(pub, key.Public());
+    SavePrivateKey(args, key, PathFromUtf8(out), args.Has("force"));
+    WriteSexpFile(PathFromUtf8(pub), key.Public());
     return 0;
 }
 

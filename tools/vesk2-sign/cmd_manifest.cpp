@@ -57,7 +57,7 @@ void WarnAboutSigningCert(const Sexp& cert, const ManifestSpec& plan) {
 }
 
 int Run(const Args& args) {
-    Signer signer = SignerFrom(args, args.Require("key"));
+    Signer signer = SignerFrom(args, args.RequirePath("key"));
     BodyOptions body;
     std::string mode = args.Get("mode").value_or("folders");
     if (mode == "folders") {
@@ -74,7 +74,7 @@ int Run(const Args& args) {
 
     ManifestSpec plan;
     std::vector<std::string> warnings;
-    plan.body = MakeBody(args.Require("folder"), body, &warnings);
+    plan.body = MakeBody(args.RequirePath("folder"), body, &warnings);
     for (const std::string& w : warnings)
         std::fprintf(stderr, "vesk2-sign manifest: %s\n", w.c_str());
     plan.timeOfSigning = ParseTime(args.Get("time").value_or("now"));
@@ -82,11 +82,13 @@ int Run(const Args& args) {
     plan.contentHash = ParseHashAlg(args.Get("hash").value_or("sha256"));
     for (auto& [name, value] : args.Ordered()) {
         if (name == "chain") {
-            for (SignedCert& link : ReadChain(ReadFile(value))) plan.chain.push_back(link);
+            for (SignedCert& link : ReadChain(ReadFile(PathFromUtf8(value))))
+                plan.chain.push_back(link);
         } else if (name == "cert") {
-            plan.chain.push_back({ReadSexpFile(value), ReadSexpFile(value + ".sig")});
+            plan.chain.push_back(
+                {ReadSexpFile(PathFromUtf8(value)), ReadSexpFile(PathFromUtf8(value + ".sig"))});
         } else if (name == "crl") {
-            Sexp sequence = ReadSexpFile(value);
+            Sexp sequence = ReadSexpFile(PathFromUtf8(value));
             if (NameOf(sequence) != "sequence" || sequence.items.size() != 4 ||
                 NameOf(sequence.items[1]) != "crl") {
                 throw Error(value + ": not a revocation-list sequence");
@@ -102,7 +104,7 @@ int Run(const Args& args) {
     plan.comment = args.Get("comment");
     if (!plan.chain.empty()) WarnAboutSigningCert(plan.chain.front().cert, plan);
     plan.checkChain = !args.Has("no-check-chain");
-    WriteFile(args.Require("out"), FileEncoding(MakeManifest(plan, signer)));
+    WriteFile(args.RequirePath("out"), FileEncoding(MakeManifest(plan, signer)));
     return 0;
 }
 

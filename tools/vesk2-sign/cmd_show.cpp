@@ -11,7 +11,8 @@ using namespace producer;
 int Run(const Args& args) {
     if (args.Positional().empty()) throw UsageError("name the file(s) to show");
     for (const std::string& file : args.Positional()) {
-        for (const Sexp& e : ReadAll(ReadFile(file))) std::printf("%s\n", Readable(e).c_str());
+        for (const Sexp& e : ReadAll(ReadFile(PathFromUtf8(file))))
+            std::printf("%s\n", Readable(e).c_str());
     }
     return 0;
 }

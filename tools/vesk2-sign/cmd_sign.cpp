@@ -9,16 +9,16 @@ namespace {
 using namespace producer;
 
 int RunSign(const Args& args) {
-    Signer signer = SignerFrom(args, args.Require("key"));
+    Signer signer = SignerFrom(args, args.RequirePath("key"));
     signer.principal = PrincipalFrom(args, "signer");
-    Sexp object = ReadSexpFile(args.Require("in"));
-    WriteSexpFile(args.Require("out"), signer.Sign(object));
+    Sexp object = ReadSexpFile(args.RequirePath("in"));
+    WriteSexpFile(args.RequirePath("out"), signer.Sign(object));
     return 0;
 }
 
 int RunCheck(const Args& args) {
-    Sexp signature = ReadSexpFile(args.Require("sig"));
-    Sexp object = ReadSexpFile(args.Require("in"));
+    Sexp signature = ReadSexpFile(args.RequirePath("sig"));
+    Sexp object = ReadSexpFile(args.RequirePath("in"));
     std::string why;
     if (!CheckSignature(signature, object, &why)) {
         std::fprintf(stderr, "vesk2-sign check: signature does not verify: %s\n", why.c_str());

@@ -1,8 +1,6 @@
 // Shared option handling.
 #include "common.h"
 
-#include "cli/system.h"
-
 namespace sign {
 
 using namespace producer;
@@ -47,7 +45,7 @@ namespace {
 std::string PassphraseFromFile(const Args& args) {
     auto file = args.Get("passphrase-file");
     if (!file) return {};
-    std::string text = ReadFile(*file);
+    std::string text = ReadFile(PathFromUtf8(*file));
     text = text.substr(0, text.find('\n'));
     if (!text.empty() && text.back() == '\r') text.pop_back();
     if (text.empty()) throw Error(*file + ": the passphrase is empty");
@@ -59,7 +57,8 @@ std::string PassphraseFromFile(const Args& args) {
 PrivateKey LoadPrivateKey(const Args& args, const std::filesystem::path& keyFile) {
     std::string passphrase = PassphraseFromFile(args);
     if (passphrase.empty() && IsEncryptedPem(ReadFile(keyFile))) {
-        passphrase = vesk2cli::ReadHidden(("passphrase for " + keyFile.string() + ": ").c_str());
+        passphrase =
+            vesk2cli::ReadHidden(("passphrase for " + Utf8FromPath(keyFile) + ": ").c_str());
     }
     return PrivateKey::Load(keyFile, passphrase);
 }
@@ -68,7 +67,7 @@ void SavePrivateKey(const Args& args, const PrivateKey& key, const std::filesyst
                     bool replace) {
     std::string passphrase = PassphraseFromFile(args);
     if (passphrase.empty() && args.Has("encrypt")) {
-        passphrase = vesk2cli::ReadHidden(("passphrase for " + file.string() + ": ").c_str());
+        passphrase = vesk2cli::ReadHidden(("passphrase for " + Utf8FromPath(file) + ": ").c_str());
         if (passphrase.empty())
             throw UsageError("--encrypt needs a terminal to ask on, or --passphrase-file");
         if (vesk2cli::ReadHidden("the same again: ") != passphrase)
@@ -81,7 +80,7 @@ Sexp ReadSexpFile(const std::filesystem::path& path) {
     try {
         return ReadOne(ReadFile(path));
     } catch (const Error& e) {
-        throw Error(path.string() + ": " + e.what());
+        throw Error(Utf8FromPath(path) + ": " + e.what());
     }
 }
 
@@ -106,9 +105,9 @@ std::optional<Sexp> PrincipalFrom(const Args& args, const std::string& role) {
         throw UsageError("give only one of --" + role + "-key, --" + role + "-hash and --" + role +
                          "-hash-of");
     }
-    if (auto file = args.Get(role + "-key")) return LoadPublicKey(*file);
+    if (auto file = args.GetPath(role + "-key")) return LoadPublicKey(*file);
     if (auto file = args.Get(role + "-hash")) {
-        Sexp hash = ReadSexpFile(*file);
+        Sexp hash = ReadSexpFile(PathFromUtf8(*file));
         if (NameOf(hash) != "hash" || hash.items.size() != 3) {
             throw Error(*file + ": not a (hash ALG VALUE) expression");
         }
@@ -116,7 +115,7 @@ std::optional<Sexp> PrincipalFrom(const Args& args, const std::string& role) {
     }
     if (auto file = args.Get(role + "-hash-of")) {
         HashAlg alg = ParseHashAlg(args.Get(role + "-hash-alg").value_or("sha256"));
-        return HashOf(KeyOrExpression(*file), alg);
+        return HashOf(KeyOrExpression(PathFromUtf8(*file)), alg);
     }
     return std::nullopt;
 }
@@ -135,7 +134,8 @@ Sexp SubjectFrom(const Args& args) {
             throw UsageError("--subject-k-of-n needs a number");
         }
         std::vector<Sexp> keys;
-        for (const std::string& file : args.All("member")) keys.push_back(LoadPublicKey(file));
+        for (const std::string& file : args.All("member"))
+            keys.push_back(LoadPublicKey(PathFromUtf8(file)));
         return KOfN(k, std::move(keys));
     }
     if (args.Has("member")) throw UsageError("--member belongs to --subject-k-of-n");

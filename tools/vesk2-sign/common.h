@@ -8,9 +8,14 @@
 #include <vector>
 
 #include "args.h"
+#include "cli/system.h"
 #include "producer/producer.h"
 
 namespace sign {
+
+// Paths from the UTF-8 text of options and operands, and back.
+using vesk2cli::PathFromUtf8;
+using vesk2cli::Utf8FromPath;
 
 // A command: its name, usage line, description, options and body.
 struct Command {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/system.h"
 #include "commands.h"
 
 namespace {
@@ -50,5 +51,5 @@ int main(int argc, char** argv) {
         entry.run = [&c, app] { return c.run(sign::Args(**app, c.options)); };
         tool.commands.push_back(std::move(entry));
     }
-    return vesk2cli::RunTool(tool, argc, argv);
+    return vesk2cli::RunTool(tool, vesk2cli::Utf8Arguments(argc, argv));
 }

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "cert_commands.h"
+#include "cli/system.h"
 #include "cli_dates.h"
 #include "cli_output.h"
 #include "diagnosis.h"
@@ -61,7 +62,7 @@ struct Offered {
 
 int RunImport(const std::string& folder) {
     std::error_code error;
-    if (!fs::is_directory(folder, error)) {
+    if (!fs::is_directory(PathFromUtf8(folder), error)) {
         const std::vector<Reason> reasons{
             {"The folder " + ShownText(folder) + " does not exist.", kExitNotFound}};
         Report(reasons, {});
@@ -71,7 +72,7 @@ int RunImport(const std::string& folder) {
     // Each list as the library reads and verifies it, and the stored list of
     // its tag before the import.
     std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(folder, error))
+    for (const auto& entry : fs::directory_iterator(PathFromUtf8(folder), error))
         if (entry.path().extension() == ".crl") files.push_back(entry.path());
     std::sort(files.begin(), files.end());
     struct Before {
@@ -82,9 +83,9 @@ int RunImport(const std::string& folder) {
     std::vector<Before> before;
     for (const fs::path& path : files) {
         Offered o;
-        o.file = path.filename().string();
+        o.file = Utf8FromPath(path.filename());
         CrlRecord record;
-        const std::uint32_t read = Vesk2CrlReadA(record.Out(), path.string().c_str(), nullptr);
+        const std::uint32_t read = Vesk2CrlReadA(record.Out(), Utf8FromPath(path).c_str(), nullptr);
         Before b;
         if (read != 0 || !record.get()) {
             o.outcome = "refused";
@@ -120,7 +121,8 @@ int RunImport(const std::string& folder) {
         CrlRecord stored;
         const bool now = Vesk2CrlFindA(stored.Out(), o.tag.c_str(), nullptr) == 0 && stored.get();
         CrlRecord mine;
-        Vesk2CrlReadA(mine.Out(), (fs::path(folder) / o.file).string().c_str(), nullptr);
+        Vesk2CrlReadA(mine.Out(), Utf8FromPath(PathFromUtf8(folder) / PathFromUtf8(o.file)).c_str(),
+                      nullptr);
         const bool same = now && mine.get() && stored.get()->notBefore == mine.get()->notBefore &&
                           stored.get()->notAfter == mine.get()->notAfter;
         const bool changed = !before[i].stored || before[i].notBefore != stored.get()->notBefore ||

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "cli/system.h"
 #include "cli_dates.h"
 #include "holders.h"
 #include "producer/producer.h"
@@ -40,7 +41,7 @@ class TempFolder {
 };
 
 std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(PathFromUtf8(path), std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
@@ -124,7 +125,7 @@ std::string WriteChainFile(const fs::path& folder, const std::vector<ChainCert>&
     const fs::path file = folder / (name + ".cert");
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out << producer::FileEncoding(producer::MakeCertFile(entries));
-    return file.string();
+    return Utf8FromPath(file);
 }
 
 std::string AclFolders(const std::string& extraAcl) {
@@ -242,7 +243,7 @@ void ExplainChain(const std::vector<ChainCert>& chain, const std::string& tag, s
 void ExplainStores(std::vector<Reason>& out) {
     const std::string& global = Stores().global;
     std::error_code error;
-    if (!global.empty() && !fs::is_directory(global, error)) {
+    if (!global.empty() && !fs::is_directory(PathFromUtf8(global), error)) {
         out.push_back({"The global store folder " + ShownText(global) +
                            " does not exist, so no ACL entry can be read (see --global and "
                            "VESK2_GLOBAL).",
@@ -251,7 +252,7 @@ void ExplainStores(std::vector<Reason>& out) {
     }
     if (!global.empty()) {
         bool any = false;
-        for (const auto& entry : fs::directory_iterator(fs::path(global) / "acl", error)) {
+        for (const auto& entry : fs::directory_iterator(PathFromUtf8(global) / "acl", error)) {
             if (entry.path().extension() == ".acl") any = true;
         }
         if (!any)
@@ -326,7 +327,8 @@ void ExplainManifestLog(const std::string& manifest, std::uint32_t code,
                LogHas(log, "Manifest file reading failure")) {
         std::error_code error;
         out.push_back({"The manifest " + ShownText(manifest) +
-                           (fs::exists(manifest, error) ? " cannot be read." : " does not exist."),
+                           (fs::exists(PathFromUtf8(manifest), error) ? " cannot be read."
+                                                                      : " does not exist."),
                        kExitNotFound});
     } else if (StatusOfCode(code) == kExitMalformed) {
         out.push_back({"The manifest " + ShownText(manifest) + " does not read as a manifest (" +
@@ -367,11 +369,11 @@ std::vector<Reason> ExplainVerify(const VerifyFacts& f) {
     std::vector<Reason> out;
     if (f.code == 0) return out;
     std::error_code error;
-    if (!fs::exists(f.folder, error)) {
+    if (!fs::exists(PathFromUtf8(f.folder), error)) {
         out.push_back({"The folder " + ShownText(f.folder) + " does not exist.", kExitNotFound});
         return out;
     }
-    if (!fs::is_directory(f.folder, error)) {
+    if (!fs::is_directory(PathFromUtf8(f.folder), error)) {
         out.push_back({ShownText(f.folder) + " is not a folder.", kExitNotFound});
         return out;
     }
@@ -474,10 +476,11 @@ std::vector<Reason> ExplainCrlVerify(const std::string& file, const char* tag,
     } else if (!read) {
         std::error_code error;
         out.push_back({"The list " + ShownText(file) +
-                           (fs::exists(file, error) ? " does not read (" + CodeText(code) + ")."
-                                                    : " does not exist, neither as a path nor in "
-                                                      "the global store."),
-                       fs::exists(file, error) ? kExitMalformed : kExitNotFound});
+                           (fs::exists(PathFromUtf8(file), error)
+                                ? " does not read (" + CodeText(code) + ")."
+                                : " does not exist, neither as a path nor in "
+                                  "the global store."),
+                       fs::exists(PathFromUtf8(file), error) ? kExitMalformed : kExitNotFound});
     }
     if (out.empty()) {
         ExplainStores(out);
@@ -492,7 +495,7 @@ std::vector<Reason> ExplainRead(const std::string& what, std::uint32_t code,
     if (code == 0) return out;
     std::error_code error;
     if ((code == VESK2_ERR_FILE_NOT_FOUND || code == VESK2_ERR_FILE_OPEN) &&
-        !fs::exists(what, error)) {
+        !fs::exists(PathFromUtf8(what), error)) {
         out.push_back({ShownText(what) + " does not exist.", kExitNotFound});
         return out;
     }

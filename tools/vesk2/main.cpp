@@ -114,5 +114,5 @@ int main(int argc, char** argv) {
     };
     tool.commands = {VerifyCommand(), CompareCommand(), TelemetryCommand(), MessageCommand(),
                      CertCommand(),   CrlCommand(),     InitCommand()};
-    return RunTool(tool, argc, argv);
+    return RunTool(tool, Utf8Arguments(argc, argv));
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cert_commands.h"
+#include "cli/system.h"
 #include "cli_output.h"
 #include "diagnosis.h"
 #include "exit_status.h"
@@ -185,7 +186,8 @@ Command CompareCommand() {
         const std::vector<std::string> log = Log().Lines(mark);
         // The manifest that is not there, else the first one's facts.
         std::error_code error;
-        const std::string& named = std::filesystem::exists(o->first, error) ? o->second : o->first;
+        const std::string& named =
+            std::filesystem::exists(PathFromUtf8(o->first), error) ? o->second : o->first;
         const std::vector<Reason> reasons = ExplainRead(named, code, log);
         std::fflush(stdout);
         Report(reasons, log);

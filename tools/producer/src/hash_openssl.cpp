@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "producer/error.h"
+#include "producer/files.h"
 #include "producer/hash.h"
 
 namespace producer {
@@ -66,7 +67,7 @@ std::string Digest(HashAlg alg, std::string_view bytes) {
 
 std::string FileSha256(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw Error("cannot read " + path.string());
+    if (!in) throw Error("cannot read " + PathText(path));
     MdCtx ctx = Begin(HashAlg::Sha256);
     char piece[32768];
     while (in) {
@@ -76,7 +77,7 @@ std::string FileSha256(const std::filesystem::path& path) {
             throw Error("hash failed");
         }
     }
-    if (in.bad()) throw Error("cannot read " + path.string());
+    if (in.bad()) throw Error("cannot read " + PathText(path));
     return Finish(ctx.get());
 }
 

@@ -123,7 +123,7 @@ PrivateKey PrivateKey::Load(const std::filesystem::path& path, const std::string
     try {
         return FromPem(ReadFile(path), passphrase);
     } catch (const Error& e) {
-        throw Error(path.string() + ": " + e.what());
+        throw Error(PathText(path) + ": " + e.what());
     }
 }
 
@@ -232,7 +232,7 @@ Sexp LoadPublicKey(const std::filesystem::path& path) {
         }
         return PrivateKey::FromPem(bytes).Public();
     } catch (const Error& e) {
-        throw Error(path.string() + ": " + e.what() +
+        throw Error(PathText(path) + ": " + e.what() +
                     " (expected a public key S-expression or a PEM key)");
     }
 }

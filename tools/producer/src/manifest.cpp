@@ -6,6 +6,7 @@
 #include <set>
 
 #include "producer/error.h"
+#include "producer/files.h"
 #include "producer/random.h"
 
 namespace producer {
@@ -56,7 +57,7 @@ void CheckName(const std::string& name, const fs::path& where) {
         why = "it holds a separator or a NUL byte";
     }
     if (why) {
-        throw Error("cannot sign the entry name '" + name + "' in " + where.string() + ": " + why);
+        throw Error("cannot sign the entry name '" + name + "' in " + PathText(where) + ": " + why);
     }
 }
 
@@ -68,28 +69,25 @@ Listing List(const fs::path& folder, bool followLinks, std::vector<std::string>*
     Listing listing;
     std::error_code ec;
     fs::directory_iterator it(folder, ec), end;
-    if (ec) throw Error("cannot list " + folder.string() + ": " + ec.message());
+    if (ec) throw Error("cannot list " + PathText(folder) + ": " + ec.message());
     for (; it != end; it.increment(ec)) {
         const fs::directory_entry& entry = *it;
-        // The name's UTF-8 bytes (on Windows string() would give the ANSI
-        // code page's).
-        const std::u8string utf8 = entry.path().filename().u8string();
-        std::string name(utf8.begin(), utf8.end());
+        const std::string name = PathText(entry.path().filename());
         fs::file_status status = entry.symlink_status(ec);
-        if (ec) throw Error("cannot read " + entry.path().string() + ": " + ec.message());
+        if (ec) throw Error("cannot read " + PathText(entry.path()) + ": " + ec.message());
         // A link is signed as what it names, as the verifier opens it.
         if (fs::is_symlink(status)) {
             if (!followLinks) {
                 if (warnings)
                     warnings->push_back("left out (a symbolic link, --no-follow): " +
-                                        entry.path().string());
+                                        PathText(entry.path()));
                 continue;
             }
             status = entry.status(ec);
             if (ec || !fs::exists(status)) {
                 if (warnings)
                     warnings->push_back("left out (a link that names nothing): " +
-                                        entry.path().string());
+                                        PathText(entry.path()));
                 ec.clear();
                 continue;
             }
@@ -102,10 +100,10 @@ Listing List(const fs::path& folder, bool followLinks, std::vector<std::string>*
             listing.dirs.emplace_back(name, entry.path());
         } else if (warnings) {
             warnings->push_back("left out (not a regular file or folder): " +
-                                entry.path().string());
+                                PathText(entry.path()));
         }
     }
-    if (ec) throw Error("cannot list " + folder.string() + ": " + ec.message());
+    if (ec) throw Error("cannot list " + PathText(folder) + ": " + ec.message());
     std::sort(listing.files.begin(), listing.files.end());
     std::sort(listing.dirs.begin(), listing.dirs.end());
     return listing;
@@ -114,7 +112,7 @@ Listing List(const fs::path& folder, bool followLinks, std::vector<std::string>*
 Sexp FileOf(const std::string& name, const fs::path& path) {
     std::error_code ec;
     auto size = fs::file_size(path, ec);
-    if (ec) throw Error("cannot read " + path.string() + ": " + ec.message());
+    if (ec) throw Error("cannot read " + PathText(path) + ": " + ec.message());
     return FileEntry(name, std::to_string(size), FileSha256(path));
 }
 
@@ -122,7 +120,7 @@ std::vector<Sexp> Entries(const fs::path& folder, int depth, bool followLinks,
                           std::vector<std::string>* warnings) {
     if (depth > kMaxDepth)
         throw Error("folders nested deeper than " + std::to_string(kMaxDepth) + " at " +
-                    folder.string() + " (a link to a folder above it?)");
+                    PathText(folder) + " (a link to a folder above it?)");
     Listing listing = List(folder, followLinks, warnings);
     std::vector<Sexp> entries;
     for (auto& [name, path] : listing.files) entries.push_back(FileOf(name, path));
@@ -178,7 +176,7 @@ Sexp MakeBody(const fs::path& folder, const BodyOptions& options,
         if (!chosen && wanted.empty()) ++leftOut;
     }
     if (leftOut && warnings) {
-        warnings->push_back(std::to_string(leftOut) + " top-level file(s) of " + folder.string() +
+        warnings->push_back(std::to_string(leftOut) + " top-level file(s) of " + PathText(folder) +
                             " left out: folders mode signs the subfolders (--with-top-files "
                             "signs them too), and the verifier does not check the top folder "
                             "for extra entries");
@@ -197,10 +195,10 @@ Sexp MakeBody(const fs::path& folder, const BodyOptions& options,
     }
     for (const std::string& name : wanted) {
         if (!seen.count(name))
-            throw Error("no file or folder named " + name + " in " + folder.string());
+            throw Error("no file or folder named " + name + " in " + PathText(folder));
     }
     if (options.mode == ManifestMode::Folders && !anyDir) {
-        throw Error("folder mode needs at least one subfolder in " + folder.string());
+        throw Error("folder mode needs at least one subfolder in " + PathText(folder));
     }
     return BodySexp(token, std::move(entries));
 }

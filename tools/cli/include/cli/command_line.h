@@ -45,10 +45,12 @@ struct Tool {
     std::vector<Command> commands;
 };
 
-// Parses the command line against the table and runs the chosen command:
-// its status, 0 after --help or --version, 2 for a usage error, 1 when the
-// command throws any other std::exception (its text goes to stderr).
-int RunTool(const Tool& tool, int argc, char** argv);
+// Parses the command line (its UTF-8 arguments, Utf8Arguments) against the
+// table and runs the chosen command: its status, 0 after --help or
+// --version, 2 for a usage error, 1 when the command throws any other
+// std::exception (its text goes to stderr). A console shows the output as
+// UTF-8 meanwhile.
+int RunTool(const Tool& tool, const std::vector<std::string>& args);
 
 // The first sentence of a text (up to the first ". " or line end), whole.
 std::string Summary(const std::string& about);

@@ -1,11 +1,43 @@
 // The few services of the operating system that the tools need, each with
 // a POSIX and a Windows form.
+//
+// Inside the tools every text is UTF-8: the arguments, the environment's
+// values, the paths and what is printed. On Windows the system's text is
+// UTF-16 and main's narrow argv, like every narrow path, is in the ANSI code
+// page; these helpers convert at the edges so that nothing else has to.
 #pragma once
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace vesk2cli {
+
+// The command line's arguments as UTF-8, argv[0] first: on Windows read
+// from the UTF-16 command line, elsewhere argv as it is.
+std::vector<std::string> Utf8Arguments(int argc, char** argv);
+
+// A path from UTF-8 text, for the tools' own file access (a narrow path on
+// Windows would be read in the ANSI code page).
+std::filesystem::path PathFromUtf8(std::string_view text);
+// The UTF-8 text of a path, for the library's A exports and for messages.
+std::string Utf8FromPath(const std::filesystem::path& path);
+
+// While it lives, a console that standard output or error writes to shows
+// UTF-8 (Windows; its code page is restored after). Redirected output is
+// plain bytes, UTF-8 as written.
+class Utf8Console {
+  public:
+    Utf8Console();
+    ~Utf8Console();
+    Utf8Console(const Utf8Console&) = delete;
+    Utf8Console& operator=(const Utf8Console&) = delete;
+
+  private:
+    unsigned saved_ = 0;  // the console's output code page before, 0 when unchanged
+};
 
 // Whether the stream is a terminal.
 bool IsTerminal(std::FILE* stream);

@@ -13,5 +13,8 @@ void WriteFile(const std::filesystem::path& path, std::string_view bytes);
 // existing file or link. An existing file is refused unless replace is set,
 // in which case it is removed first.
 void WritePrivateFile(const std::filesystem::path& path, std::string_view bytes, bool replace);
+// The UTF-8 text of a path, for names and messages (path::string() is not
+// bound to be UTF-8 where the system's paths are UTF-16).
+std::string PathText(const std::filesystem::path& path);
 
 }  // namespace producer

@@ -5,6 +5,7 @@
 
 #include "gcrypt/support.h"
 #include "producer/error.h"
+#include "producer/files.h"
 
 namespace producer {
 namespace {
@@ -49,7 +50,7 @@ std::string Digest(HashAlg alg, std::string_view bytes) {
 
 std::string FileSha256(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw Error("cannot read " + path.string());
+    if (!in) throw Error("cannot read " + PathText(path));
     Md h = Begin(HashAlg::Sha256);
     char piece[32768];
     while (in) {
@@ -57,7 +58,7 @@ std::string FileSha256(const std::filesystem::path& path) {
         std::streamsize n = in.gcount();
         if (n > 0) gcry_md_write(h.get(), piece, static_cast<std::size_t>(n));
     }
-    if (in.bad()) throw Error("cannot read " + path.string());
+    if (in.bad()) throw Error("cannot read " + PathText(path));
     return Finish(h.get(), HashAlg::Sha256);
 }
 
