@@ -12,7 +12,7 @@
 
 namespace {
 
-using namespace KvVesk2::Engine;
+using namespace vesk2::engine;
 
 std::string Atom(const std::string& s) {
     return std::to_string(s.size()) + ":" + s;
@@ -55,7 +55,7 @@ void RunReductions(benchmark::State& state, const Inputs& in, std::size_t expect
     std::string printed;
     std::uint64_t heapCalls = 0;
     for (auto _ : state) {
-        std::uint64_t before = vesk2::MemAllocationCount();
+        std::uint64_t before = vesk2::platform::MemAllocationCount();
         SpkiContext context;
         CreateContext(&context);
         SpkiNode* acl = Read(&context, in.acl);
@@ -72,7 +72,7 @@ void RunReductions(benchmark::State& state, const Inputs& in, std::size_t expect
         PrintExpression(result, &position);
         for (SpkiNode* node : {result, acl, certs, key, tag}) Release(&context, node);
         DestroyContext(&context);
-        heapCalls = vesk2::MemAllocationCount() - before;
+        heapCalls = vesk2::platform::MemAllocationCount() - before;
         benchmark::DoNotOptimize(printed.data());
     }
     if (printed.size() != expectedLength) state.SkipWithError("unexpected result");

@@ -13,7 +13,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using namespace producer;
+using namespace vesk2::producer;
 using fuzzsupport::Day;
 using fuzzsupport::Key;
 
@@ -123,11 +123,11 @@ void SignedSeeds() {
 void ManifestSeeds() {
     const fs::path folder = fuzzsupport::SampleFolder();
     for (bool withCrl : {false, true}) {
-        producer::ManifestSpec plan = fuzzsupport::ManifestSpecOf(folder, withCrl);
+        vesk2::producer::ManifestSpec plan = fuzzsupport::ManifestSpecOf(folder, withCrl);
         Seed("manifest_verify", fuzzsupport::SignManifest(plan));
         Seed("manifest_body", File(plan.body));
     }
-    producer::ManifestSpec files = fuzzsupport::ManifestSpecOf(folder, false);
+    vesk2::producer::ManifestSpec files = fuzzsupport::ManifestSpecOf(folder, false);
     BodyOptions options;
     options.mode = ManifestMode::Files;
     options.token = "tokn";

@@ -30,15 +30,15 @@ struct SandboxHolder {
     }
 };
 
-producer::SignedCert Certify(const std::string& issuer, const std::string& subject) {
-    producer::CertSpec plan;
+vesk2::producer::SignedCert Certify(const std::string& issuer, const std::string& subject) {
+    vesk2::producer::CertSpec plan;
     plan.issuer = Key(issuer).Public();
     plan.subject = Key(subject).Public();
     plan.propagate = true;
     plan.tag = InstallTag();
-    plan.validity = producer::Validity{Day(-3650), Day(3650)};
-    producer::Sexp cert = producer::MakeCert(plan);
-    return {cert, producer::Signer(Key(issuer)).Sign(cert)};
+    plan.validity = vesk2::producer::Validity{Day(-3650), Day(3650)};
+    vesk2::producer::Sexp cert = vesk2::producer::MakeCert(plan);
+    return {cert, vesk2::producer::Signer(Key(issuer)).Sign(cert)};
 }
 
 }  // namespace
@@ -60,65 +60,67 @@ fs::path HomeDir() {
     return Sandbox() / "home";
 }
 
-const producer::PrivateKey& Key(const std::string& name) {
-    static auto* keys = new std::map<std::string, producer::PrivateKey>();
+const vesk2::producer::PrivateKey& Key(const std::string& name) {
+    static auto* keys = new std::map<std::string, vesk2::producer::PrivateKey>();
     auto it = keys->find(name);
     if (it == keys->end()) {
-        it = keys->emplace(name,
-                           producer::PrivateKey::Load(fs::path(VESK2_FUZZ_KEYS) / (name + ".pem")))
+        it = keys->emplace(name, vesk2::producer::PrivateKey::Load(fs::path(VESK2_FUZZ_KEYS) /
+                                                                   (name + ".pem")))
                  .first;
     }
     return it->second;
 }
 
-producer::Sexp InstallTag() {
-    return producer::ParsePlain("(install)");
+vesk2::producer::Sexp InstallTag() {
+    return vesk2::producer::ParsePlain("(install)");
 }
-producer::Sexp RevokeTag() {
-    return producer::ParsePlain("(revoke updates)");
+vesk2::producer::Sexp RevokeTag() {
+    return vesk2::producer::ParsePlain("(revoke updates)");
 }
 
 std::string Day(int days) {
     // 2026-06-01 00:00:00 UTC.
     std::int64_t when = 1780272000 + static_cast<std::int64_t>(days) * 86400;
-    return producer::FormatTime(when);
+    return vesk2::producer::FormatTime(when);
 }
 
-producer::SignedCert MiddleCert() {
+vesk2::producer::SignedCert MiddleCert() {
     return Certify("rsa1", "rsa2");
 }
-producer::SignedCert LeafCert() {
+vesk2::producer::SignedCert LeafCert() {
     return Certify("rsa2", "rsa3");
 }
 
-producer::Sexp RevocationSequence(int from, int to, const std::vector<producer::CrlItem>& certs,
-                                  const std::vector<producer::CrlItem>& keys) {
-    producer::CrlSequenceSpec plan;
-    plan.crl = producer::MakeCrl(certs, keys);
+vesk2::producer::Sexp RevocationSequence(int from, int to,
+                                         const std::vector<vesk2::producer::CrlItem>& certs,
+                                         const std::vector<vesk2::producer::CrlItem>& keys) {
+    vesk2::producer::CrlSequenceSpec plan;
+    plan.crl = vesk2::producer::MakeCrl(certs, keys);
     plan.tag = RevokeTag();
-    plan.validity = producer::Validity{Day(from), Day(to)};
-    return producer::MakeCrlSequence(plan, producer::Signer(Key("rsa1")));
+    plan.validity = vesk2::producer::Validity{Day(from), Day(to)};
+    return vesk2::producer::MakeCrlSequence(plan, vesk2::producer::Signer(Key("rsa1")));
 }
 
 fs::path StoredCrlPath() {
-    return GlobalDir() / "cert" / producer::CrlFileName(RevokeTag());
+    return GlobalDir() / "cert" / vesk2::producer::CrlFileName(RevokeTag());
 }
 
 void WriteTrustStore() {
     fs::create_directories(GlobalDir() / "acl");
     fs::create_directories(GlobalDir() / "cert");
-    producer::AclEntrySpec install;
+    vesk2::producer::AclEntrySpec install;
     install.subject = Key("rsa1").Public();
     install.propagate = true;
     install.tag = InstallTag();
     WriteBytes(GlobalDir() / "acl" / "install.acl",
-               producer::FileEncoding(producer::MakeAclEntry(install)));
-    producer::AclEntrySpec revoke;
+               vesk2::producer::FileEncoding(vesk2::producer::MakeAclEntry(install)));
+    vesk2::producer::AclEntrySpec revoke;
     revoke.subject = Key("rsa1").Public();
     revoke.tag = RevokeTag();
     WriteBytes(GlobalDir() / "acl" / "revoke.acl",
-               producer::FileEncoding(producer::MakeAclEntry(revoke)));
-    static const std::string stored = producer::FileEncoding(RevocationSequence(-3650, 3650));
+               vesk2::producer::FileEncoding(vesk2::producer::MakeAclEntry(revoke)));
+    static const std::string stored =
+        vesk2::producer::FileEncoding(RevocationSequence(-3650, 3650));
     WriteBytes(StoredCrlPath(), stored);
 }
 
@@ -134,11 +136,11 @@ fs::path SampleFolder() {
     return folder;
 }
 
-producer::ManifestSpec ManifestSpecOf(const fs::path& folder, bool withCrl) {
-    producer::ManifestSpec plan;
-    producer::BodyOptions options;
+vesk2::producer::ManifestSpec ManifestSpecOf(const fs::path& folder, bool withCrl) {
+    vesk2::producer::ManifestSpec plan;
+    vesk2::producer::BodyOptions options;
     options.token = "tokn";
-    plan.body = producer::MakeBody(folder, options);
+    plan.body = vesk2::producer::MakeBody(folder, options);
     plan.timeOfSigning = Day(-1);
     plan.chain = {LeafCert(), MiddleCert()};
     if (withCrl) plan.crls = {RevocationSequence(-2, 4000)};
@@ -146,9 +148,10 @@ producer::ManifestSpec ManifestSpecOf(const fs::path& folder, bool withCrl) {
     return plan;
 }
 
-std::string SignManifest(const producer::ManifestSpec& plan) {
-    producer::Signer signer(Key("rsa3"), producer::SigAlg::Rsa15, producer::HashAlg::Sha256);
-    return producer::FileEncoding(producer::MakeManifest(plan, signer));
+std::string SignManifest(const vesk2::producer::ManifestSpec& plan) {
+    vesk2::producer::Signer signer(Key("rsa3"), vesk2::producer::SigAlg::Rsa15,
+                                   vesk2::producer::HashAlg::Sha256);
+    return vesk2::producer::FileEncoding(vesk2::producer::MakeManifest(plan, signer));
 }
 
 void WriteBytes(const fs::path& path, std::string_view bytes) {

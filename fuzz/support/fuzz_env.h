@@ -29,25 +29,25 @@ const fs::path& Sandbox();
 fs::path GlobalDir();
 fs::path HomeDir();
 
-const producer::PrivateKey& Key(const std::string& name);
+const vesk2::producer::PrivateKey& Key(const std::string& name);
 
 // Tags of the trust store.
-producer::Sexp InstallTag();
-producer::Sexp RevokeTag();
+vesk2::producer::Sexp InstallTag();
+vesk2::producer::Sexp RevokeTag();
 
 // The date `days` days from a fixed day in the middle of the validity of
 // everything the store holds (2026-06-01), as 19 characters.
 std::string Day(int days);
 
 // The signed certificates rsa1 -> rsa2 and rsa2 -> rsa3.
-producer::SignedCert MiddleCert();
-producer::SignedCert LeafCert();
+vesk2::producer::SignedCert MiddleCert();
+vesk2::producer::SignedCert LeafCert();
 
 // A revocation-list sequence of (revoke updates) signed by rsa1, valid for
 // [Day(from), Day(to)], listing the given items.
-producer::Sexp RevocationSequence(int from, int to,
-                                  const std::vector<producer::CrlItem>& certs = {},
-                                  const std::vector<producer::CrlItem>& keys = {});
+vesk2::producer::Sexp RevocationSequence(int from, int to,
+                                         const std::vector<vesk2::producer::CrlItem>& certs = {},
+                                         const std::vector<vesk2::producer::CrlItem>& keys = {});
 
 // Writes (or rewrites) the ACL entries and the stored revocation list in
 // the sandbox's global folder.
@@ -61,8 +61,8 @@ fs::path SampleFolder();
 // A manifest of a folder signed by rsa3 (rsa-1.5) with the chain
 // rsa2 -> rsa3, rsa1 -> rsa2, time of signing Day(-1) and, when `withCrl`,
 // a newer list of (revoke updates) (Day(-2) to Day(4000)).
-producer::ManifestSpec ManifestSpecOf(const fs::path& folder, bool withCrl);
-std::string SignManifest(const producer::ManifestSpec& plan);
+vesk2::producer::ManifestSpec ManifestSpecOf(const fs::path& folder, bool withCrl);
+std::string SignManifest(const vesk2::producer::ManifestSpec& plan);
 
 void WriteBytes(const fs::path& path, std::string_view bytes);
 std::string ReadBytes(const fs::path& path);

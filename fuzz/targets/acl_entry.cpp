@@ -5,16 +5,16 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "sexp/kv_buffer.h"
+#include "sexp/byte_buffer.h"
 #include "sexp/ref.h"
 #include "support/fuzz_checks.h"
 
-using namespace KvVesk2;
+using namespace vesk2;
 using fuzzsupport::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size > KVsysutil::KvBufferInt::kDefaultLimit) return 0;
-    KVsysutil::KvBufferInt source;
+    if (size > vesk2::ByteBuffer::kDefaultLimit) return 0;
+    vesk2::ByteBuffer source;
     if (source.AttachCopy(data, static_cast<std::int32_t>(size)) != 0) return 0;
     Ref<AclEntry> entry(new AclEntry(nullptr));
     if (entry->ParseEntry(&source) != 0) return 0;

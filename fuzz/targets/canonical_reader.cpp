@@ -8,7 +8,7 @@
 #include "sexp/ref.h"
 #include "support/fuzz_checks.h"
 
-using namespace KvVesk2;
+using namespace vesk2;
 using fuzzsupport::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -6,14 +6,14 @@
 #include <string_view>
 
 #include "producer/producer.h"
-#include "sexp/kv_buffer.h"
+#include "sexp/byte_buffer.h"
 #include "sexp/ref.h"
 #include "spki/cert.h"
 #include "spki/signature.h"
 #include "support/fuzz_checks.h"
 #include "support/fuzz_env.h"
 
-using namespace KvVesk2;
+using namespace vesk2;
 using fuzzsupport::Check;
 
 namespace {
@@ -22,16 +22,16 @@ namespace {
 // the hint "num", whatever the input carried, and that is what a signature
 // covers; the independent check reads the bytes as they stand, so it gets
 // the same rule.
-void NormalizeThresholds(producer::Sexp& e) {
+void NormalizeThresholds(vesk2::producer::Sexp& e) {
     if (!e.isList) return;
-    if (producer::NameOf(e) == "k-of-n") {
+    if (vesk2::producer::NameOf(e) == "k-of-n") {
         for (std::size_t i = 1; i < 3 && i < e.items.size(); ++i) {
-            producer::Sexp& count = e.items[i];
+            vesk2::producer::Sexp& count = e.items[i];
             if (!count.isList && !count.bytes.empty())
-                count = producer::Atom(count.bytes.substr(0, 1), producer::Hint::Num);
+                count = vesk2::producer::Atom(count.bytes.substr(0, 1), vesk2::producer::Hint::Num);
         }
     }
-    for (producer::Sexp& item : e.items) NormalizeThresholds(item);
+    for (vesk2::producer::Sexp& item : e.items) NormalizeThresholds(item);
 }
 
 }  // namespace
@@ -42,8 +42,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size > KVsysutil::KvBufferInt::kDefaultLimit) return 0;
-    KVsysutil::KvBufferInt source;
+    if (size > vesk2::ByteBuffer::kDefaultLimit) return 0;
+    vesk2::ByteBuffer source;
     if (source.AttachCopy(data, static_cast<std::int32_t>(size)) != 0) return 0;
     Ref<Cert> cert(new Cert(nullptr));
     if (cert->Parse(&source) != 0) return 0;
@@ -54,14 +54,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view bytes(reinterpret_cast<const char*>(data), size);
     try {
         std::size_t position = 0;
-        producer::Sexp certRead = producer::ReadExpression(bytes.substr(0, certEnd), position);
+        vesk2::producer::Sexp certRead =
+            vesk2::producer::ReadExpression(bytes.substr(0, certEnd), position);
         NormalizeThresholds(certRead);
-        producer::Sexp signatureRead =
-            producer::ReadOne(bytes.substr(certEnd, source.Position() - certEnd));
+        vesk2::producer::Sexp signatureRead =
+            vesk2::producer::ReadOne(bytes.substr(certEnd, source.Position() - certEnd));
         std::string why;
-        Check(producer::CheckSignature(signatureRead, certRead, &why),
+        Check(vesk2::producer::CheckSignature(signatureRead, certRead, &why),
               "a signature accepted that libcrypto refuses");
-    } catch (const producer::Error&) {
+    } catch (const vesk2::producer::Error&) {
         // The producer's stricter reader refuses the form; nothing to compare.
     }
     return 0;

@@ -11,7 +11,7 @@
 #include "support/fuzz_checks.h"
 #include "support/fuzz_env.h"
 
-using namespace KvVesk2;
+using namespace vesk2;
 using fuzzsupport::Check;
 
 namespace {
@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     Check(AclEntry::Import(&g_acl, nullptr, nullptr, nullptr) == 0, "no ACL");
     auto folder = fuzzsupport::Sandbox() / "incoming";
     fuzzsupport::fs::create_directories(folder);
-    g_folder = vesk2::ToUtf16(folder.string());
+    g_folder = vesk2::platform::ToUtf16(folder.string());
     return 0;
 }
 
@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ImportCrls(g_folder.c_str(), nullptr);
     Ref<CrlSequence> stored(new CrlSequence(nullptr));
     stored->SetStoreLocation(kLocationGlobal);
-    Check(stored->LoadCrlFile(vesk2::ToUtf16(fuzzsupport::StoredCrlPath().string()).c_str()) == 0,
+    Check(stored->LoadCrlFile(
+              vesk2::platform::ToUtf16(fuzzsupport::StoredCrlPath().string()).c_str()) == 0,
           "the store file no longer reads");
     Check(stored->VerifySelf(g_acl) == 0, "the store file no longer verifies");
     return 0;

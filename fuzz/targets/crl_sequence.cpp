@@ -4,13 +4,13 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "sexp/kv_buffer.h"
+#include "sexp/byte_buffer.h"
 #include "sexp/ref.h"
 #include "stores/acl_entry.h"
 #include "support/fuzz_checks.h"
 #include "support/fuzz_env.h"
 
-using namespace KvVesk2;
+using namespace vesk2;
 
 namespace {
 SExpression* g_acl = nullptr;
@@ -24,8 +24,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size > KVsysutil::KvBufferInt::kDefaultLimit) return 0;
-    KVsysutil::KvBufferInt source;
+    if (size > vesk2::ByteBuffer::kDefaultLimit) return 0;
+    vesk2::ByteBuffer source;
     if (source.AttachCopy(data, static_cast<std::int32_t>(size)) != 0) return 0;
     Ref<CrlSequence> sequence(new CrlSequence(nullptr));
     sequence->SetStoreLocation(kLocationGlobal);

@@ -6,24 +6,24 @@
 #include "interface/outcome_lists.h"
 #include "manifest/manifest_context.h"
 #include "platform/text.h"
-#include "sexp/kv_buffer.h"
+#include "sexp/byte_buffer.h"
 #include "support/fuzz_checks.h"
 #include "support/fuzz_env.h"
 
-using namespace KvVesk2;
+using namespace vesk2;
 
 namespace {
 std::u16string g_folder;
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    g_folder = vesk2::ToUtf16(fuzzsupport::SampleFolder().string());
+    g_folder = vesk2::platform::ToUtf16(fuzzsupport::SampleFolder().string());
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size > KVsysutil::KvBufferInt::kDefaultLimit) return 0;
-    KVsysutil::KvBufferInt body;
+    if (size > vesk2::ByteBuffer::kDefaultLimit) return 0;
+    vesk2::ByteBuffer body;
     if (body.AttachCopy(data, static_cast<std::int32_t>(size)) != 0) return 0;
     Vesk2ManifestContext context;
     if (InitManifestContext(&context, g_folder.c_str(), u"unused.manifest", "(install)") != 0) {

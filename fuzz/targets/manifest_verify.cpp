@@ -14,7 +14,7 @@
 #include "support/fuzz_env.h"
 #include "vesk2.h"
 
-using namespace KvVesk2;
+using namespace vesk2;
 using fuzzsupport::Check;
 
 namespace {
@@ -51,7 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     DeleteManifestContext(context);
     Ref<CrlSequence> stored(new CrlSequence(nullptr));
     stored->SetStoreLocation(kLocationGlobal);
-    Check(stored->LoadCrlFile(vesk2::ToUtf16(fuzzsupport::StoredCrlPath().string()).c_str()) == 0,
+    Check(stored->LoadCrlFile(
+              vesk2::platform::ToUtf16(fuzzsupport::StoredCrlPath().string()).c_str()) == 0,
           "the store file no longer reads");
     Check(stored->VerifySelf(g_acl) == 0, "the store file no longer verifies");
     return 0;

@@ -3,17 +3,17 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "sexp/kv_buffer.h"
+#include "sexp/byte_buffer.h"
 #include "sexp/readers.h"
 #include "sexp/ref.h"
 #include "support/fuzz_checks.h"
 
-using namespace KvVesk2;
+using namespace vesk2;
 using fuzzsupport::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size > KVsysutil::KvBufferInt::kDefaultLimit) return 0;
-    KVsysutil::KvBufferInt source;
+    if (size > vesk2::ByteBuffer::kDefaultLimit) return 0;
+    vesk2::ByteBuffer source;
     if (source.AttachCopy(data, static_cast<std::int32_t>(size)) != 0) return 0;
     Ref<SExpression> list;
     std::uint32_t code = ReadList(list.Out(), &source, nullptr);
@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     Check(source.Position() <= source.Size(), "position past the end");
     std::string canonical = fuzzsupport::CanonicalOf(*list);
-    KVsysutil::KvBufferInt again;
+    vesk2::ByteBuffer again;
     Check(again.AttachCopy(canonical.data(), static_cast<std::int32_t>(canonical.size())) == 0,
           "copy");
     Ref<SExpression> reread;

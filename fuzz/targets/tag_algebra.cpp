@@ -11,7 +11,7 @@
 #include "engine/engine.h"
 #include "support/fuzz_checks.h"
 
-using namespace KvVesk2::Engine;
+using namespace vesk2::engine;
 using fuzzsupport::Check;
 
 namespace {

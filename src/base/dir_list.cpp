@@ -9,14 +9,14 @@
 #include "platform/memory.h"
 #include "vesk2.h"
 
-namespace KvVesk2 {
+namespace vesk2 {
 
 struct DirListState {
     WideText currentPath;
     WideText folderPrefix;  // the pattern without its last component
     WideText searchPattern;
-    vesk2::DirectorySearch* search = nullptr;
-    vesk2::FindData entry{};
+    vesk2::platform::DirectorySearch* search = nullptr;
+    vesk2::platform::FindData entry{};
 };
 
 namespace {
@@ -44,12 +44,13 @@ std::int32_t OpenPattern(DirList* handle, char16_t* pattern) {
         delete state;
         return VESK2_ERR_MEM_ALLOC;
     }
-    vesk2::DirectorySearch* probe = vesk2::FindFirst(state->searchPattern.get(), &state->entry);
+    vesk2::platform::DirectorySearch* probe =
+        vesk2::platform::FindFirst(state->searchPattern.get(), &state->entry);
     if (!probe) {
         delete state;
         return VESK2_ERR_FILE_OPEN;
     }
-    vesk2::FindClose(probe);  // the first DirListNext starts afresh
+    vesk2::platform::FindClose(probe);  // the first DirListNext starts afresh
     *handle = state;
     return 0;
 }
@@ -76,9 +77,10 @@ const char16_t* DirListNext(DirList handle, bool fullPath) {
     if (!handle) return nullptr;
     for (;;) {
         if (!handle->search) {
-            handle->search = vesk2::FindFirst(handle->searchPattern.get(), &handle->entry);
+            handle->search =
+                vesk2::platform::FindFirst(handle->searchPattern.get(), &handle->entry);
             if (!handle->search) return nullptr;
-        } else if (!vesk2::FindNext(handle->search, &handle->entry)) {
+        } else if (!vesk2::platform::FindNext(handle->search, &handle->entry)) {
             return nullptr;
         }
         const char16_t* name = handle->entry.name;
@@ -103,9 +105,9 @@ bool DirListIsDirectory(DirList handle) {
 
 void DirListClose(DirList* handle) {
     if (!handle || !*handle) return;
-    vesk2::FindClose((*handle)->search);
+    vesk2::platform::FindClose((*handle)->search);
     delete *handle;
     *handle = nullptr;
 }
 
-}  // namespace KvVesk2
+}  // namespace vesk2

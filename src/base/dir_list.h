@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-namespace KvVesk2 {
+namespace vesk2 {
 
 struct DirListState;
 using DirList = DirListState*;
@@ -39,4 +39,4 @@ bool DirListIsDirectory(DirList handle);
 // Closes the listing and sets the handle to null; a null handle is ignored.
 void DirListClose(DirList* handle);
 
-}  // namespace KvVesk2
+}  // namespace vesk2

@@ -5,7 +5,7 @@
 #include "platform/memory.h"
 #include "platform/path_separator.h"
 
-namespace KvVesk2 {
+namespace vesk2 {
 namespace {
 
 std::size_t Length(const char16_t* text) {
@@ -28,7 +28,7 @@ char16_t* PathJoin(char16_t* target, std::size_t capacity, const char16_t* a, co
     // One unit per part: the separators between them and the terminator.
     needed += count == 0 ? 1 : count;
     if (!target) {
-        target = static_cast<char16_t*>(vesk2::MemAlloc(needed * sizeof(char16_t)));
+        target = static_cast<char16_t*>(vesk2::platform::MemAlloc(needed * sizeof(char16_t)));
         if (!target) return nullptr;
     } else if (capacity < needed) {
         return nullptr;
@@ -37,7 +37,7 @@ char16_t* PathJoin(char16_t* target, std::size_t capacity, const char16_t* a, co
     bool first = true;
     for (const char16_t* part : parts) {
         if (!part) continue;
-        if (!first) target[at++] = vesk2::kPathSeparator;
+        if (!first) target[at++] = vesk2::platform::kPathSeparator;
         first = false;
         std::size_t n = Length(part);
         std::memcpy(target + at, part, n * sizeof(char16_t));
@@ -107,4 +107,4 @@ const char16_t* FindExtension(const char16_t* path) {
     return nullptr;
 }
 
-}  // namespace KvVesk2
+}  // namespace vesk2

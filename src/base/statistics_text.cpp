@@ -5,7 +5,7 @@
 #include "base/path_routines.h"
 #include "platform/text.h"
 
-namespace KvVesk2 {
+namespace vesk2 {
 namespace {
 
 // Runs `append` on the text and undoes a partial append when it throws.
@@ -49,7 +49,7 @@ bool AppendFileStatistic(std::string& text, const char16_t* path, const std::uin
     const char16_t* name = FileNamePart(path);
     return Appending(text, [&] {
         text.push_back('"');
-        if (name) text.append(vesk2::ToUtf8(name));
+        if (name) text.append(vesk2::platform::ToUtf8(name));
         text.append("\": \"");
         AppendHex(text, digest, length);
         text.push_back('"');
@@ -86,4 +86,4 @@ bool AppendVerificationEnd(std::string& text, std::uint32_t code) {
     });
 }
 
-}  // namespace KvVesk2
+}  // namespace vesk2

@@ -1,7 +1,7 @@
 // Small text routines shared by the stores, the statistics texts and the
 // exports: conversions between the library's UTF-16 paths and UTF-8, copies,
 // hexadecimal digits and the standard-error print. Every text returned here
-// is a new block of the library's allocator, released with vesk2::MemFree
+// is a new block of the library's allocator, released with vesk2::platform::MemFree
 // (or Vesk2Free when it is handed to a caller).
 #pragma once
 
@@ -11,11 +11,11 @@
 
 #include "platform/memory.h"
 
-namespace KvVesk2 {
+namespace vesk2 {
 
 // Releases a block of the library's allocator; for std::unique_ptr.
 struct MemDeleter {
-    void operator()(void* block) const { vesk2::MemFree(block); }
+    void operator()(void* block) const { vesk2::platform::MemFree(block); }
 };
 using WideText = std::unique_ptr<char16_t[], MemDeleter>;
 using NarrowText = std::unique_ptr<char[], MemDeleter>;
@@ -48,4 +48,4 @@ inline char16_t FoldAscii(char16_t c) {
 // Equality of two NUL-terminated UTF-16 texts without regard to ASCII case.
 bool EqualsNoCase(const char16_t* a, const char16_t* b);
 
-}  // namespace KvVesk2
+}  // namespace vesk2

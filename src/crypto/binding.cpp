@@ -7,15 +7,15 @@
 #include "platform/module.h"
 #include "platform/result.h"
 
-namespace KvVesk2 {
+namespace vesk2 {
 namespace {
 
 // The library's result type tells binding failures and the module's codes
 // apart by these values.
-static_assert(TESSL_BIND_MODULE_MISSING == vesk2::Result::kBindModuleMissing);
-static_assert(TESSL_BIND_ENTRY_MISSING == vesk2::Result::kBindEntryMissing);
-static_assert(TESSL_ERR_NULL_ARG == vesk2::Result::kFirstCryptoCode);
-static_assert(TESSL_ERR_NO_MEMORY == vesk2::Result::kCryptoNoMemory);
+static_assert(TESSL_BIND_MODULE_MISSING == vesk2::platform::Result::kBindModuleMissing);
+static_assert(TESSL_BIND_ENTRY_MISSING == vesk2::platform::Result::kBindEntryMissing);
+static_assert(TESSL_ERR_NULL_ARG == vesk2::platform::Result::kFirstCryptoCode);
+static_assert(TESSL_ERR_NO_MEMORY == vesk2::platform::Result::kCryptoNoMemory);
 
 constexpr const char* kCryptoEntryNames[] = {
     "TESSLDelayLoadInit",     "tessl_HashAlloc",
@@ -45,7 +45,7 @@ void* BindModule() {
     if (g_module.compare_exchange_strong(module, loaded, std::memory_order_acq_rel)) {
         return loaded;
     }
-    vesk2::ModuleClose(loaded);
+    vesk2::platform::ModuleClose(loaded);
     return module;
 }
 
@@ -69,7 +69,7 @@ std::uint32_t BindCryptoEntry(CryptoEntry entry, void** address) {
             t_failure = {kBindModuleNotFound, nullptr};
             return TESSL_BIND_MODULE_MISSING;
         }
-        resolved = vesk2::ModuleSymbol(module, kCryptoEntryNames[index]);
+        resolved = vesk2::platform::ModuleSymbol(module, kCryptoEntryNames[index]);
         if (!resolved) {
             t_failure = {kBindEntryNotFound, kCryptoEntryNames[index]};
             return TESSL_BIND_ENTRY_MISSING;
@@ -94,7 +94,7 @@ void* BoundCryptoModule() {
 
 void ResetCryptoBinding() {
     for (auto& slot : g_entries) slot.store(nullptr, std::memory_order_release);
-    vesk2::ModuleClose(g_module.exchange(nullptr, std::memory_order_acq_rel));
+    vesk2::platform::ModuleClose(g_module.exchange(nullptr, std::memory_order_acq_rel));
 }
 
-}  // namespace KvVesk2
+}  // namespace vesk2

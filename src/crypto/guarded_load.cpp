@@ -6,7 +6,7 @@
 #include "crypto/binding.h"
 #include "crypto/module_locator.h"
 
-namespace KvVesk2 {
+namespace vesk2 {
 namespace {
 
 void CopyName(char (&to)[1024], const char* from) {
@@ -52,4 +52,4 @@ std::uint32_t GuardedLoad(std::uint32_t selector, CryptoEntryCall entry, LoadRep
     return local.status;
 }
 
-}  // namespace KvVesk2
+}  // namespace vesk2

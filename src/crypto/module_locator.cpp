@@ -9,7 +9,7 @@
 #include "platform/registry.h"
 #include "platform/text.h"
 
-namespace KvVesk2 {
+namespace vesk2 {
 namespace {
 
 constexpr std::size_t kPathCapacity = 4096;
@@ -24,7 +24,7 @@ void* LoadFrom(const char* folder, std::size_t folderLength, const char* file) {
     if (folderLength == 0 || folderLength + fileLength >= sizeof path) return nullptr;
     std::memcpy(path, folder, folderLength);
     std::memcpy(path + folderLength, file, fileLength + 1);
-    return vesk2::ModuleOpen(path);
+    return vesk2::platform::ModuleOpen(path);
 }
 
 void* LoadFromSystemFolders(const char* file) {
@@ -37,10 +37,11 @@ void* LoadFromSystemFolders(const char* file) {
         folder[n] = '\0';
         return LoadFrom(folder, n, file);
     }
-    if (void* module = LoadFrom(folder, vesk2::LibraryFolder(folder, sizeof folder), file)) {
+    if (void* module =
+            LoadFrom(folder, vesk2::platform::LibraryFolder(folder, sizeof folder), file)) {
         return module;
     }
-    return LoadFrom(folder, vesk2::InstallLibraryFolder(folder, sizeof folder), file);
+    return LoadFrom(folder, vesk2::platform::InstallLibraryFolder(folder, sizeof folder), file);
 }
 
 // The registry key that holds the module's location under a selector.
@@ -54,15 +55,15 @@ std::u16string SelectorKey(std::uint32_t selector) {
 // The path stored in one view: REG_SZ or REG_EXPAND_SZ as stored (no
 // expansion), or the first string of a REG_MULTI_SZ; empty otherwise.
 std::u16string RegisteredPath(const std::u16string& key, const std::u16string& name,
-                              vesk2::RegistryView view) {
+                              vesk2::platform::RegistryView view) {
     std::u16string text;
-    if (vesk2::RegistryReadString(vesk2::RegistryHive::LocalMachine, key, name, &text, nullptr,
-                                  view)) {
+    if (vesk2::platform::RegistryReadString(vesk2::platform::RegistryHive::LocalMachine, key, name,
+                                            &text, nullptr, view)) {
         return text;
     }
     std::vector<std::u16string> texts;
-    if (vesk2::RegistryReadMultiString(vesk2::RegistryHive::LocalMachine, key, name, &texts,
-                                       view) &&
+    if (vesk2::platform::RegistryReadMultiString(vesk2::platform::RegistryHive::LocalMachine, key,
+                                                 name, &texts, view) &&
         !texts.empty()) {
         return texts.front();
     }
@@ -75,19 +76,19 @@ std::u16string RegisteredPath(const std::u16string& key, const std::u16string& n
 void* LoadRegistered(const char* importName, std::uint32_t selector) {
     try {
         const std::u16string key = SelectorKey(selector);
-        const std::u16string name = vesk2::ToUtf16(importName);
-        std::u16string path = RegisteredPath(key, name, vesk2::RegistryView::Native);
-        if (path.empty()) path = RegisteredPath(key, name, vesk2::RegistryView::Wow32);
+        const std::u16string name = vesk2::platform::ToUtf16(importName);
+        std::u16string path = RegisteredPath(key, name, vesk2::platform::RegistryView::Native);
+        if (path.empty()) path = RegisteredPath(key, name, vesk2::platform::RegistryView::Wow32);
         if (path.empty()) return nullptr;
-        std::string narrow = vesk2::ToUtf8(path);
+        std::string narrow = vesk2::platform::ToUtf8(path);
         for (char& c : narrow) {
             if (c == '\\') c = '/';
         }
-        if (!vesk2::IsAbsoluteModulePath(narrow.c_str()) ||
+        if (!vesk2::platform::IsAbsoluteModulePath(narrow.c_str()) ||
             narrow.find('\0') != std::string::npos) {
             return nullptr;
         }
-        return vesk2::ModuleOpen(narrow.c_str());
+        return vesk2::platform::ModuleOpen(narrow.c_str());
     } catch (const std::bad_alloc&) {
         return nullptr;  // out of memory: nothing found here
     }
@@ -97,10 +98,10 @@ void* LoadRegistered(const char* importName, std::uint32_t selector) {
 bool ValidName(const char* name) {
     std::size_t n = std::strlen(name);
     char16_t wide[256];
-    std::size_t units = vesk2::Utf8ToUtf16(name, n, wide, 256);
+    std::size_t units = vesk2::platform::Utf8ToUtf16(name, n, wide, 256);
     if (units > 256) return false;
     char back[1024];
-    std::size_t bytes = vesk2::Utf16ToUtf8(wide, units, back, sizeof back);
+    std::size_t bytes = vesk2::platform::Utf16ToUtf8(wide, units, back, sizeof back);
     return bytes == n && std::memcmp(back, name, n) == 0;
 }
 
@@ -112,7 +113,7 @@ LoadingContext& GetLoadingContext() {
 }
 
 bool ModuleFileName(const char* importName, char* out, std::size_t capacity) {
-    return vesk2::ModuleFileForImport(importName, out, capacity);
+    return vesk2::platform::ModuleFileForImport(importName, out, capacity);
 }
 
 void* LocateModule(const char* importName) {
@@ -123,7 +124,8 @@ void* LocateModule(const char* importName) {
 
     if (context.searchExeFolder.load(std::memory_order_acquire)) {
         char folder[kPathCapacity];
-        if (void* module = LoadFrom(folder, vesk2::ExecutableFolder(folder, sizeof folder), file)) {
+        if (void* module =
+                LoadFrom(folder, vesk2::platform::ExecutableFolder(folder, sizeof folder), file)) {
             return module;
         }
     }
@@ -143,4 +145,4 @@ void SetSystemFolderOverride(const char* folder) {
     g_systemFolderOverride.store(g_overrideText, std::memory_order_release);
 }
 
-}  // namespace KvVesk2
+}  // namespace vesk2

@@ -8,7 +8,7 @@
 #include "engine/refcount.h"
 #include "engine/tags.h"
 
-namespace KvVesk2::Engine {
+namespace vesk2::engine {
 namespace {
 
 void Invalidate(SpkiContext* context, BoundsState* state) {
@@ -222,4 +222,4 @@ SpkiNode* BuildRange(SpkiContext* context, const BoundsState* state) {
     return range;
 }
 
-}  // namespace KvVesk2::Engine
+}  // namespace vesk2::engine

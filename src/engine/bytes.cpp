@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace KvVesk2::Engine {
+namespace vesk2::engine {
 
 int CompareBytes(const std::uint8_t* a, std::int32_t aLength, const std::uint8_t* b,
                  std::int32_t bLength) {
@@ -45,4 +45,4 @@ int CompareDigits(const std::uint8_t* a, std::int32_t aLength, const std::uint8_
     return CompareBytes(a, aLength, b, bLength);
 }
 
-}  // namespace KvVesk2::Engine
+}  // namespace vesk2::engine

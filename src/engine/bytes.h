@@ -6,7 +6,7 @@
 
 #include "engine/records.h"
 
-namespace KvVesk2::Engine {
+namespace vesk2::engine {
 
 enum BytesOrder : int {
     kBytesEqual = 0,
@@ -29,4 +29,4 @@ int CompareDigits(const std::uint8_t* a, std::int32_t aLength, const std::uint8_
 // True when both strings have the same display hint (both none included).
 bool SameHint(const SpkiString* a, const SpkiString* b);
 
-}  // namespace KvVesk2::Engine
+}  // namespace vesk2::engine

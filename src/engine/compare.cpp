@@ -5,7 +5,7 @@
 #include "engine/ordered.h"
 #include "engine/tags.h"
 
-namespace KvVesk2::Engine {
+namespace vesk2::engine {
 namespace {
 
 bool IsStarForm(SpkiElementKind kind) {
@@ -258,4 +258,4 @@ int CompareLists(SpkiContext* context, const SpkiNode* a, const SpkiNode* b) {
     return s;
 }
 
-}  // namespace KvVesk2::Engine
+}  // namespace vesk2::engine

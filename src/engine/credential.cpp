@@ -9,7 +9,7 @@
 #include "engine/tags.h"
 #include "engine/validity.h"
 
-namespace KvVesk2::Engine {
+namespace vesk2::engine {
 namespace {
 
 SpkiNode* Inner(SpkiNode* element) {
@@ -182,4 +182,4 @@ std::int32_t ProcessCredentials(SpkiContext* context, SpkiNode* container, SpkiN
     return ProcessWalk(context, head, key, requestedTag, validity, 1);
 }
 
-}  // namespace KvVesk2::Engine
+}  // namespace vesk2::engine

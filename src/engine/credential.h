@@ -3,7 +3,7 @@
 
 #include "engine/records.h"
 
-namespace KvVesk2::Engine {
+namespace vesk2::engine {
 
 // Walks a container of credentials: "acl" and "sequence" lists are walked
 // in place, "cert" and "entry" lists are processed, anything else ignored.
@@ -24,4 +24,4 @@ std::int32_t ReadCredential(SpkiContext* context, SpkiTuple* tuple, SpkiNode* cr
 // resolve, or nothing for a k-of-n.
 std::int32_t ReadSubject(SpkiContext* context, SpkiTuple* tuple, SpkiNode* subject);
 
-}  // namespace KvVesk2::Engine
+}  // namespace vesk2::engine

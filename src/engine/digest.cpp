@@ -3,7 +3,7 @@
 #include "crypto/tessl.h"
 #include "engine/records.h"
 
-namespace KvVesk2::Engine {
+namespace vesk2::engine {
 
 std::uint32_t HashOpen(SpkiHash* hash, int algorithm, std::uint64_t crypto) {
     hash->handle = nullptr;
@@ -63,4 +63,4 @@ void CloseContextHashes(SpkiContext* context) {
     }
 }
 
-}  // namespace KvVesk2::Engine
+}  // namespace vesk2::engine

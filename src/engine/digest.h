@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace KvVesk2::Engine {
+namespace vesk2::engine {
 
 enum SpkiHashAlgorithm : int {
     kHashSha1 = 0,
@@ -68,4 +68,4 @@ class HashLease {
 // Closes the context's kept hashes.
 void CloseContextHashes(SpkiContext* context);
 
-}  // namespace KvVesk2::Engine
+}  // namespace vesk2::engine

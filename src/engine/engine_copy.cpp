@@ -4,7 +4,7 @@
 #include "engine/reader.h"
 #include "sexp/s_expression.h"
 
-namespace KvVesk2::Engine {
+namespace vesk2::engine {
 
 std::int32_t ToEngine(SpkiContext* context, const SExpression* expression, SpkiNode** out) {
     if (!context || !expression || !out) return SPKI_ERR_NULL_PARAM;
@@ -16,4 +16,4 @@ std::int32_t ToEngine(SpkiContext* context, const SExpression* expression, SpkiN
     return ToEngine(context, buffer, length, out);
 }
 
-}  // namespace KvVesk2::Engine
+}  // namespace vesk2::engine

@@ -5,15 +5,15 @@
 
 #include "engine/records.h"
 
-namespace KvVesk2 {
+namespace vesk2 {
 class SExpression;
 }
 
-namespace KvVesk2::Engine {
+namespace vesk2::engine {
 
 // Writes the list's canonical encoding (ToCanonical) and reads it into the
 // context: 0 and the copy, a code of ToCanonical unchanged, or an engine
 // code of the reader. The copy keeps the encoding until DropEngineCopy.
 std::int32_t ToEngine(SpkiContext* context, const SExpression* expression, SpkiNode** out);
 
-}  // namespace KvVesk2::Engine
+}  // namespace vesk2::engine

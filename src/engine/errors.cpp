@@ -1,6 +1,6 @@
 #include "engine/errors.h"
 
-namespace KvVesk2::Engine {
+namespace vesk2::engine {
 namespace {
 
 struct ErrorText {
@@ -73,4 +73,4 @@ std::int32_t MapCryptoResult(std::uint32_t result) {
     }
 }
 
-}  // namespace KvVesk2::Engine
+}  // namespace vesk2::engine

@@ -1,12 +1,12 @@
 // Result codes of the trust engine. Negative codes end an engine operation;
 // SPKI_ERR_NO_POOL reports that a context could not get its first pool
-// block. They leave the engine only through KvVesk2::EngineResult
+// block. They leave the engine only through vesk2::EngineResult
 // (stores/reduction.h), which keeps them in the engine's code space.
 #pragma once
 
 #include <cstdint>
 
-namespace KvVesk2::Engine {
+namespace vesk2::engine {
 
 enum SpkiError : std::int32_t {
     SPKI_OK = 0,
@@ -57,4 +57,4 @@ const char16_t* SpkiErrorText(std::int32_t code);
 // taken for a digest.
 std::int32_t MapCryptoResult(std::uint32_t result);
 
-}  // namespace KvVesk2::Engine
+}  // namespace vesk2::engine

@@ -13,7 +13,7 @@
 #include "engine/threshold.h"
 #include "engine/validity.h"
 
-namespace KvVesk2::Engine {
+namespace vesk2::engine {
 void PopFrame(SpkiContext* context) {
     SpkiFrame* frame = context->frames;
     context->frames = frame->below;
@@ -228,4 +228,4 @@ bool TupleEqual(const SpkiTuple* a, const SpkiTuple* b) {
            ChainEqual(a->tag, b->tag) && ChainEqual(a->subjectField, b->subjectField);
 }
 
-}  // namespace KvVesk2::Engine
+}  // namespace vesk2::engine

@@ -8,7 +8,7 @@
 
 #include "engine/records.h"
 
-namespace KvVesk2::Engine {
+namespace vesk2::engine {
 
 // Routes a tuple into the graph and runs the search it starts to its end.
 // The caller keeps its reference to the tuple.
@@ -72,4 +72,4 @@ void PopFrame(SpkiContext* context);
 // Drops every pending frame.
 void ClearFrames(SpkiContext* context);
 
-}  // namespace KvVesk2::Engine
+}  // namespace vesk2::engine

@@ -4,7 +4,7 @@
 #include "engine/refcount.h"
 #include "engine/tags.h"
 
-namespace KvVesk2::Engine {
+namespace vesk2::engine {
 namespace {
 
 bool IsStarHeaded(const SpkiNode* element) {
@@ -227,4 +227,4 @@ SpkiNode* IntersectLists(SpkiContext* context, SpkiNode* a, SpkiNode* b) {
     return result.head;
 }
 
-}  // namespace KvVesk2::Engine
+}  // namespace vesk2::engine

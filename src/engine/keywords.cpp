@@ -4,7 +4,7 @@
 
 #include "engine/bytes.h"
 
-namespace KvVesk2::Engine {
+namespace vesk2::engine {
 namespace {
 
 struct Keyword {
@@ -125,4 +125,4 @@ const char* KeywordName(std::int32_t id) {
     return "???";
 }
 
-}  // namespace KvVesk2::Engine
+}  // namespace vesk2::engine

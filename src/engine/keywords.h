@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace KvVesk2::Engine {
+namespace vesk2::engine {
 
 enum SpkiKeyword : std::int32_t {
     kKwNone = -1,
@@ -48,4 +48,4 @@ std::int32_t LookupKeyword(const std::uint8_t* bytes, std::int32_t length);
 // and for 0x10000 and 0x10003, "???" for every other id.
 const char* KeywordName(std::int32_t id);
 
-}  // namespace KvVesk2::Engine
+}  // namespace vesk2::engine

@@ -7,7 +7,7 @@
 #include "engine/refcount.h"
 #include "engine/validity.h"
 
-namespace KvVesk2::Engine {
+namespace vesk2::engine {
 
 std::int32_t AddNameDefinition(SpkiContext* context, SpkiTuple* d) {
     std::uint8_t key[32];
@@ -83,4 +83,4 @@ std::int32_t NameStep(SpkiContext* context, SpkiFrame* frame) {
     return SPKI_OK;
 }
 
-}  // namespace KvVesk2::Engine
+}  // namespace vesk2::engine

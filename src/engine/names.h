@@ -5,7 +5,7 @@
 
 #include "engine/graph.h"
 
-namespace KvVesk2::Engine {
+namespace vesk2::engine {
 
 std::int32_t AddNameDefinition(SpkiContext* context, SpkiTuple* definition);
 std::int32_t AddNameUse(SpkiContext* context, SpkiTuple* use);
@@ -14,4 +14,4 @@ std::int32_t ResolveName(SpkiContext* context, SpkiTuple* definition, SpkiTuple*
 // One step of a name frame.
 std::int32_t NameStep(SpkiContext* context, SpkiFrame* frame);
 
-}  // namespace KvVesk2::Engine
+}  // namespace vesk2::engine

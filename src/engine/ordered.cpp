@@ -3,7 +3,7 @@
 #include "engine/bytes.h"
 #include "engine/keywords.h"
 
-namespace KvVesk2::Engine {
+namespace vesk2::engine {
 namespace {
 
 bool IsDigit(std::uint8_t c) {
@@ -132,4 +132,4 @@ int CompareOrdered(const SpkiString* a, const SpkiString* b, std::int32_t type) 
     }
 }
 
-}  // namespace KvVesk2::Engine
+}  // namespace vesk2::engine

@@ -4,7 +4,7 @@
 
 #include "engine/records.h"
 
-namespace KvVesk2::Engine {
+namespace vesk2::engine {
 
 // An optional sign, then digits without a leading zero (a lone "0" is fine);
 // no display hint.
@@ -24,4 +24,4 @@ bool IsValidFor(const SpkiString* value, std::int32_t type);
 // or kBytesUnknown when the values are not comparable.
 int CompareOrdered(const SpkiString* a, const SpkiString* b, std::int32_t type);
 
-}  // namespace KvVesk2::Engine
+}  // namespace vesk2::engine

@@ -4,14 +4,14 @@
 #include "engine/errors.h"
 #include "platform/memory.h"
 
-namespace KvVesk2::Engine {
+namespace vesk2::engine {
 namespace {
 
 void* LibraryAllocate(std::size_t size, void*) {
-    return vesk2::MemAlloc(size);
+    return vesk2::platform::MemAlloc(size);
 }
 void LibraryRelease(void* block, void*) {
-    vesk2::MemFree(block);
+    vesk2::platform::MemFree(block);
 }
 
 constexpr SpkiAllocator kLibraryAllocator{LibraryAllocate, LibraryRelease, nullptr};
@@ -111,4 +111,4 @@ void RecycleRecord(SpkiContext* context, SpkiKindIndex kind, void* record, std::
     list.head = record;
 }
 
-}  // namespace KvVesk2::Engine
+}  // namespace vesk2::engine

@@ -6,7 +6,7 @@
 
 #include "engine/records.h"
 
-namespace KvVesk2::Engine {
+namespace vesk2::engine {
 
 // The library allocator as pool callbacks.
 const SpkiAllocator& LibraryAllocator();
@@ -37,4 +37,4 @@ Record* New(SpkiContext* context) {
     return static_cast<Record*>(NewRecord(context, Kind, sizeof(Record)));
 }
 
-}  // namespace KvVesk2::Engine
+}  // namespace vesk2::engine

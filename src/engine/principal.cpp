@@ -11,7 +11,7 @@
 #include "engine/refcount.h"
 #include "engine/tags.h"
 
-namespace KvVesk2::Engine {
+namespace vesk2::engine {
 namespace {
 
 SpkiPrincipal* Find(SpkiContext* context, const std::uint8_t digest[32]) {
@@ -194,4 +194,4 @@ std::int32_t NameKey(SpkiContext* context, const SpkiPrincipal* principal, const
     return rc;
 }
 
-}  // namespace KvVesk2::Engine
+}  // namespace vesk2::engine

@@ -4,7 +4,7 @@
 
 #include "engine/records.h"
 
-namespace KvVesk2::Engine {
+namespace vesk2::engine {
 
 // The principal of a "public-key" list: its SHA-256 and its SHA-1 (padded
 // to 32 bytes) both lead to it. 0 and a reference for the caller, or a code.
@@ -27,4 +27,4 @@ std::int32_t RegisterKeys(SpkiContext* context, SpkiNode* expression);
 std::int32_t NameKey(SpkiContext* context, const SpkiPrincipal* principal, const SpkiString* name,
                      std::uint8_t key[32]);
 
-}  // namespace KvVesk2::Engine
+}  // namespace vesk2::engine

@@ -7,7 +7,7 @@
 #include "engine/errors.h"
 #include "engine/keywords.h"
 
-namespace KvVesk2::Engine {
+namespace vesk2::engine {
 namespace {
 
 std::uint64_t DecimalDigits(std::uint64_t value) {
@@ -193,4 +193,4 @@ std::int32_t HashList(const SpkiNode* head, SpkiHash* first, SpkiHash* second,
     return feeder.FeedList(head);
 }
 
-}  // namespace KvVesk2::Engine
+}  // namespace vesk2::engine

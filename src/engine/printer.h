@@ -6,7 +6,7 @@
 #include "engine/digest.h"
 #include "engine/records.h"
 
-namespace KvVesk2::Engine {
+namespace vesk2::engine {
 
 // Exact number of bytes PrintExpression writes for the list.
 std::uint64_t PrintedLength(const SpkiNode* head);
@@ -27,4 +27,4 @@ std::int32_t HashExpression(const SpkiNode* head, SpkiHash* first, SpkiHash* sec
 std::int32_t HashList(const SpkiNode* head, SpkiHash* first, SpkiHash* second,
                       std::uint64_t crypto);
 
-}  // namespace KvVesk2::Engine
+}  // namespace vesk2::engine

@@ -7,7 +7,7 @@
 #include "engine/refcount.h"
 #include "platform/memory.h"
 
-namespace KvVesk2::Engine {
+namespace vesk2::engine {
 namespace {
 
 bool IsLeadDigit(std::uint8_t c) {
@@ -153,20 +153,20 @@ std::int32_t ParseTemplate(SpkiContext* context, const char* text, SpkiNode** ou
 std::int32_t ToEngine(SpkiContext* context, std::uint8_t* canonical, std::uint32_t length,
                       SpkiNode** out) {
     if (!context || !canonical || !out) {
-        vesk2::MemFree(canonical);
+        vesk2::platform::MemFree(canonical);
         return SPKI_ERR_NULL_PARAM;
     }
     SpkiCursor cursor{canonical, canonical + length};
     std::int32_t rc = ParseExpression(context, &cursor, out);
-    if (rc) vesk2::MemFree(canonical);
+    if (rc) vesk2::platform::MemFree(canonical);
     return rc;
 }
 
 void DropEngineCopy(SpkiContext* context, SpkiNode* copy) {
     if (!copy) return;
-    vesk2::MemFree(const_cast<std::uint8_t*>(copy->source));
+    vesk2::platform::MemFree(const_cast<std::uint8_t*>(copy->source));
     copy->source = nullptr;
     Release(context, copy);
 }
 
-}  // namespace KvVesk2::Engine
+}  // namespace vesk2::engine

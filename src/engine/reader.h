@@ -6,7 +6,7 @@
 
 #include "engine/records.h"
 
-namespace KvVesk2::Engine {
+namespace vesk2::engine {
 
 // Lists nested deeper than this are refused with SPKI_ERR_BAD_SEXP; below
 // the S-expression readers' limit (kMaxReaderNesting), as the engine walks
@@ -38,4 +38,4 @@ std::int32_t ToEngine(SpkiContext* context, std::uint8_t* canonical, std::uint32
 // printed before, since its atoms point into that text.
 void DropEngineCopy(SpkiContext* context, SpkiNode* copy);
 
-}  // namespace KvVesk2::Engine
+}  // namespace vesk2::engine

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace KvVesk2::Engine {
+namespace vesk2::engine {
 
 // The value of an atom. Parsed atoms point into the text they were read
 // from; atoms the engine makes itself own their bytes (in the pool).
@@ -178,4 +178,4 @@ struct SpkiContext {
     SpkiPrincipal* keyPrincipal;
 };
 
-}  // namespace KvVesk2::Engine
+}  // namespace vesk2::engine

@@ -10,7 +10,7 @@
 #include "engine/refcount.h"
 #include "engine/tags.h"
 
-namespace KvVesk2::Engine {
+namespace vesk2::engine {
 namespace {
 
 constexpr const char* kEntryTemplate =
@@ -141,4 +141,4 @@ std::int32_t Reduce(SpkiContext* context, SpkiNode* acl, SpkiNode* certificates,
     return rc;
 }
 
-}  // namespace KvVesk2::Engine
+}  // namespace vesk2::engine

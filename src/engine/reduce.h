@@ -3,7 +3,7 @@
 
 #include "engine/records.h"
 
-namespace KvVesk2::Engine {
+namespace vesk2::engine {
 
 // Reduces the ACL and the certificates for the key: 0 and the result ACL (a
 // list headed by "acl", count 1, the caller's), or a negative engine code.
@@ -12,4 +12,4 @@ namespace KvVesk2::Engine {
 std::int32_t Reduce(SpkiContext* context, SpkiNode* acl, SpkiNode* certificates, SpkiNode* key,
                     SpkiNode* requestedTag, SpkiNode* validity, SpkiNode** result);
 
-}  // namespace KvVesk2::Engine
+}  // namespace vesk2::engine

@@ -7,7 +7,7 @@
 #include "engine/keywords.h"
 #include "engine/pool.h"
 
-namespace KvVesk2::Engine {
+namespace vesk2::engine {
 
 // A string's count has 16 bits. A string shared more often than that stays
 // pinned instead of wrapping round; its memory goes with the pool.
@@ -223,4 +223,4 @@ SpkiTuple* CopyTuple(SpkiContext* context, const SpkiTuple* tuple) {
     return copy;
 }
 
-}  // namespace KvVesk2::Engine
+}  // namespace vesk2::engine

@@ -5,7 +5,7 @@
 
 #include "engine/records.h"
 
-namespace KvVesk2::Engine {
+namespace vesk2::engine {
 
 void Retain(SpkiString* string);
 void Retain(SpkiNode* node);
@@ -56,4 +56,4 @@ SpkiNode* CopyNode(SpkiContext* context, const SpkiNode* node);
 // A fresh tuple of count 1 with every field of `tuple` (shared).
 SpkiTuple* CopyTuple(SpkiContext* context, const SpkiTuple* tuple);
 
-}  // namespace KvVesk2::Engine
+}  // namespace vesk2::engine

@@ -5,7 +5,7 @@
 
 #include "engine/records.h"
 
-namespace KvVesk2::Engine {
+namespace vesk2::engine {
 
 enum SpkiRelation : int {
     REL_EQUAL = 0,
@@ -79,4 +79,4 @@ SpkiNode* IntersectLists(SpkiContext* context, SpkiNode* a, SpkiNode* b);
 SpkiNode* IntersectElements(SpkiContext* context, SpkiNode* a, SpkiNode* b);
 SpkiNode* IntersectSet(SpkiContext* context, SpkiNode* set, SpkiNode* x);
 
-}  // namespace KvVesk2::Engine
+}  // namespace vesk2::engine

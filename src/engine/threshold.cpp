@@ -10,7 +10,7 @@
 #include "engine/tags.h"
 #include "engine/validity.h"
 
-namespace KvVesk2::Engine {
+namespace vesk2::engine {
 namespace {
 
 // An unsigned big-endian integer of 1 to 3 bytes without hint, else -1.
@@ -263,4 +263,4 @@ std::int32_t ThresholdStep(SpkiContext* context, SpkiFrame* frame) {
     return frame->kind == kFrameSplit ? SplitStep(context, frame) : EnumerateSlots(context, frame);
 }
 
-}  // namespace KvVesk2::Engine
+}  // namespace vesk2::engine

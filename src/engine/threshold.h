@@ -17,7 +17,7 @@
 
 #include "engine/graph.h"
 
-namespace KvVesk2::Engine {
+namespace vesk2::engine {
 
 inline constexpr std::uint32_t kMaxSlotWork = 1u << 20;
 
@@ -40,4 +40,4 @@ SpkiTuple* AccumulateSlot(SpkiContext* context, SpkiTuple* accumulated, SpkiTupl
 // One step of a split or enumeration frame.
 std::int32_t ThresholdStep(SpkiContext* context, SpkiFrame* frame);
 
-}  // namespace KvVesk2::Engine
+}  // namespace vesk2::engine

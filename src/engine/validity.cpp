@@ -7,7 +7,7 @@
 #include "engine/refcount.h"
 #include "engine/tags.h"
 
-namespace KvVesk2::Engine {
+namespace vesk2::engine {
 namespace {
 
 // The date a (not-before D) or (not-after D) list holds, or null.
@@ -92,4 +92,4 @@ std::int32_t NarrowValidity(SpkiContext* context, SpkiTuple* tuple, const SpkiNo
     return IsEmptyWindow(tuple->notBefore, tuple->notAfter) ? SPKI_ERR_DATE_INTERSECTION : SPKI_OK;
 }
 
-}  // namespace KvVesk2::Engine
+}  // namespace vesk2::engine

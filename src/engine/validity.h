@@ -5,7 +5,7 @@
 
 #include "engine/records.h"
 
-namespace KvVesk2::Engine {
+namespace vesk2::engine {
 
 // The later / earlier of two dates; with one absent, the other. Equal or
 // incomparable dates give the second.
@@ -22,4 +22,4 @@ std::int32_t ReadValidityField(SpkiContext* context, SpkiTuple* tuple, const Spk
 // when the window ends empty, -126 for a null argument.
 std::int32_t NarrowValidity(SpkiContext* context, SpkiTuple* tuple, const SpkiNode* validity);
 
-}  // namespace KvVesk2::Engine
+}  // namespace vesk2::engine

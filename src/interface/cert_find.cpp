@@ -11,11 +11,11 @@ namespace {
 // The store's names as a FileItem list in listing order; null when nothing
 // is listed or memory runs out.
 FileItem* ListAsItems(const char16_t* folder) {
-    std::vector<KvVesk2::WideText> names;
-    if (!KvVesk2::ListCertFiles(folder, names)) return nullptr;
-    KvVesk2::FileItemList items;
+    std::vector<vesk2::WideText> names;
+    if (!vesk2::ListCertFiles(folder, names)) return nullptr;
+    vesk2::FileItemList items;
     for (auto& name : names) {
-        FileItem* item = KvVesk2::CreateFileItemTakingName(name.get(), 0);
+        FileItem* item = vesk2::CreateFileItemTakingName(name.get(), 0);
         if (!item) return nullptr;
         name.release();
         items.Append(item);
@@ -35,7 +35,7 @@ FileItem* CertFind(const char16_t* folder) {
 
 FileItem* CertFindA(const char* folder) {
     try {
-        KvVesk2::NarrowArgument wide(folder);
+        vesk2::NarrowArgument wide(folder);
         if (wide.failed()) return nullptr;
         return ListAsItems(wide.get());
     } catch (...) {

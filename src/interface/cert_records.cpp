@@ -18,7 +18,7 @@
 
 static_assert(sizeof(Vesk2CertRecord) == 96, "the certificate record is 96 bytes");
 
-namespace KvVesk2 {
+namespace vesk2 {
 namespace {
 
 constexpr std::uint32_t kCertRecordSize = 96;
@@ -44,12 +44,12 @@ std::uint32_t HashText(const Signature* signature, Vesk2CertRecord* record) {
     if (!hash) return 0;
     const std::uint32_t room = hash->TextLength();
     if (room == UINT32_MAX) return VESK2_ERR_MEM_ALLOC;
-    auto* text = static_cast<char*>(vesk2::MemAlloc(std::size_t{room} + 1));
+    auto* text = static_cast<char*>(vesk2::platform::MemAlloc(std::size_t{room} + 1));
     if (!text) return VESK2_ERR_MEM_ALLOC;
     std::uint32_t position = 0;
     std::uint32_t result = hash->WriteText(text, &position, room + 1);
     if (result != 0) {
-        vesk2::MemFree(text);
+        vesk2::platform::MemFree(text);
         return result;
     }
     record->signature = text;
@@ -58,11 +58,11 @@ std::uint32_t HashText(const Signature* signature, Vesk2CertRecord* record) {
 }
 
 void FreeRecordTexts(Vesk2CertRecord* record) {
-    vesk2::MemFree(record->tag);
-    vesk2::MemFree(record->owner);
-    vesk2::MemFree(record->publicKey);
-    vesk2::MemFree(record->signature);
-    vesk2::MemFree(record);
+    vesk2::platform::MemFree(record->tag);
+    vesk2::platform::MemFree(record->owner);
+    vesk2::platform::MemFree(record->publicKey);
+    vesk2::platform::MemFree(record->signature);
+    vesk2::platform::MemFree(record);
 }
 
 // Frees the records of a list without touching the sequence.
@@ -77,7 +77,8 @@ void FreeRecords(Vesk2CertRecord* first) {
 // One record for a certificate, its signature and the list after them.
 std::uint32_t MakeRecord(CertSequence* sequence, const Cert* cert, const Signature* signature,
                          const SExpression* owner, Vesk2CertRecord** out) {
-    auto* record = static_cast<Vesk2CertRecord*>(vesk2::MemAlloc(sizeof(Vesk2CertRecord)));
+    auto* record =
+        static_cast<Vesk2CertRecord*>(vesk2::platform::MemAlloc(sizeof(Vesk2CertRecord)));
     if (!record) return VESK2_ERR_MEM_ALLOC;
     *record = Vesk2CertRecord{};
     record->size = kCertRecordSize;
@@ -145,10 +146,10 @@ std::uint32_t CertRead(Vesk2CertRecord** out, const char16_t* path, Vesk2Context
 }
 
 }  // namespace
-}  // namespace KvVesk2
+}  // namespace vesk2
 
 uint32_t Vesk2CertReadCtx(Vesk2CertRecord** out, const char16_t* path, Vesk2Context* context) {
-    return KvVesk2::GuardCode([&] { return KvVesk2::CertRead(out, path, context); });
+    return vesk2::GuardCode([&] { return vesk2::CertRead(out, path, context); });
 }
 
 uint32_t Vesk2CertRead(Vesk2CertRecord** out, const char16_t* path) {
@@ -156,10 +157,10 @@ uint32_t Vesk2CertRead(Vesk2CertRecord** out, const char16_t* path) {
 }
 
 uint32_t Vesk2CertReadCtxA(Vesk2CertRecord** out, const char* path, Vesk2Context* context) {
-    return KvVesk2::GuardCode([&] {
-        KvVesk2::NarrowArgument wide(path);
+    return vesk2::GuardCode([&] {
+        vesk2::NarrowArgument wide(path);
         if (wide.failed()) return std::uint32_t{VESK2_ERR_MEM_ALLOC};
-        return KvVesk2::CertRead(out, wide.get(), context);
+        return vesk2::CertRead(out, wide.get(), context);
     });
 }
 
@@ -169,8 +170,8 @@ uint32_t Vesk2CertReadA(Vesk2CertRecord** out, const char* path) {
 
 uint32_t Vesk2CertFree(Vesk2CertRecord* first) {
     if (!first) return VESK2_ERR_PARAM_NULL;
-    auto* sequence = static_cast<KvVesk2::CertSequence*>(first->sequence);
-    KvVesk2::FreeRecords(first);
+    auto* sequence = static_cast<vesk2::CertSequence*>(first->sequence);
+    vesk2::FreeRecords(first);
     if (sequence) sequence->Release();
     return VESK2_SUCCESS;
 }

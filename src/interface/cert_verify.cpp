@@ -11,7 +11,7 @@
 #include "stores/cert_sequence.h"
 #include "vesk2.h"
 
-namespace KvVesk2 {
+namespace vesk2 {
 namespace {
 
 // A stamp for a bound given in seconds; none for 0 (not given).
@@ -25,51 +25,52 @@ std::uint32_t MakeBound(std::int64_t seconds, Vesk2Context* context, Ref<TimeSta
     return 0;
 }
 
-vesk2::Result VerifySequence(CertSequence* sequence, const char* tagText, std::int64_t notBefore,
-                             std::int64_t notAfter) {
+vesk2::platform::Result VerifySequence(CertSequence* sequence, const char* tagText,
+                                       std::int64_t notBefore, std::int64_t notAfter) {
     Vesk2Context* context = sequence->Context();
     Ref<SExpression> tag;
     std::uint32_t result = ParsePlain(tag.Out(), tagText, "tag", context);
-    if (result != 0) return vesk2::Result::FromCode(result);
+    if (result != 0) return vesk2::platform::Result::FromCode(result);
     Ref<TimeStamp> start;
     Ref<TimeStamp> end;
     if ((result = MakeBound(notBefore, context, &start)) != 0)
-        return vesk2::Result::FromCode(result);
-    if ((result = MakeBound(notAfter, context, &end)) != 0) return vesk2::Result::FromCode(result);
+        return vesk2::platform::Result::FromCode(result);
+    if ((result = MakeBound(notAfter, context, &end)) != 0)
+        return vesk2::platform::Result::FromCode(result);
     return sequence->Verify(nullptr, tag.Get(), start.Get(), end.Get());
 }
 
-vesk2::Result VerifyFile(const char16_t* path, const char* tagText, std::int64_t notBefore,
-                         std::int64_t notAfter) {
-    if (!path) return vesk2::Result::Library(VESK2_ERR_PARAM_NULL);
+vesk2::platform::Result VerifyFile(const char16_t* path, const char* tagText,
+                                   std::int64_t notBefore, std::int64_t notAfter) {
+    if (!path) return vesk2::platform::Result::Library(VESK2_ERR_PARAM_NULL);
     const std::uint32_t location = CheckCustomPath(path) ? kLocationExplicit : kLocationHome;
     Ref<CertSequence> sequence;
     std::uint32_t result = LoadCertFile(sequence.Out(), path, location, nullptr);
-    if (result != 0) return vesk2::Result::FromCode(result);
+    if (result != 0) return vesk2::platform::Result::FromCode(result);
     return VerifySequence(sequence.Get(), tagText, notBefore, notAfter);
 }
 
 }  // namespace
-}  // namespace KvVesk2
+}  // namespace vesk2
 
 uint32_t Vesk2CertVerify(const Vesk2CertRecord* record, const char* tag, int64_t notBefore,
                          int64_t notAfter) {
     if (!record || !record->sequence) return VESK2_ERR_PARAM_NULL;
-    auto* sequence = static_cast<KvVesk2::CertSequence*>(record->sequence);
-    return KvVesk2::GuardCode(
-        [&] { return KvVesk2::VerifySequence(sequence, tag, notBefore, notAfter); });
+    auto* sequence = static_cast<vesk2::CertSequence*>(record->sequence);
+    return vesk2::GuardCode(
+        [&] { return vesk2::VerifySequence(sequence, tag, notBefore, notAfter); });
 }
 
 uint32_t Vesk2CertVerifyFile(const char16_t* path, const char* tag, int64_t notBefore,
                              int64_t notAfter) {
-    return KvVesk2::GuardCode([&] { return KvVesk2::VerifyFile(path, tag, notBefore, notAfter); });
+    return vesk2::GuardCode([&] { return vesk2::VerifyFile(path, tag, notBefore, notAfter); });
 }
 
 uint32_t Vesk2CertVerifyFileA(const char* path, const char* tag, int64_t notBefore,
                               int64_t notAfter) {
-    return KvVesk2::GuardCode([&] {
-        KvVesk2::NarrowArgument wide(path);
-        if (wide.failed()) return vesk2::Result::Memory();
-        return KvVesk2::VerifyFile(wide.get(), tag, notBefore, notAfter);
+    return vesk2::GuardCode([&] {
+        vesk2::NarrowArgument wide(path);
+        if (wide.failed()) return vesk2::platform::Result::Memory();
+        return vesk2::VerifyFile(wide.get(), tag, notBefore, notAfter);
     });
 }

@@ -6,7 +6,7 @@
 #include "interface/export_guard.h"
 #include "interface/narrow_argument.h"
 #include "platform/memory.h"
-#include "sexp/kv_buffer.h"
+#include "sexp/byte_buffer.h"
 #include "sexp/readers.h"
 #include "sexp/ref.h"
 #include "sexp/time_stamp.h"
@@ -17,10 +17,10 @@
 
 static_assert(sizeof(Vesk2CrlRecord) == 40, "the revocation-list record is 40 bytes");
 
-namespace KvVesk2 {
+namespace vesk2 {
 namespace {
 
-using KVsysutil::KvBufferInt;
+using vesk2::ByteBuffer;
 
 constexpr std::uint32_t kCrlRecordSize = 40;
 
@@ -39,9 +39,9 @@ std::uint32_t MakeRecord(CrlSequence* sequence, Vesk2CrlRecord** out) {
         // memory ran out.
         if (!tag && tagList->HasName("tag") && tagList->Count() > 1) return VESK2_ERR_MEM_ALLOC;
     }
-    auto* record = static_cast<Vesk2CrlRecord*>(vesk2::MemAlloc(sizeof(Vesk2CrlRecord)));
+    auto* record = static_cast<Vesk2CrlRecord*>(vesk2::platform::MemAlloc(sizeof(Vesk2CrlRecord)));
     if (!record) {
-        vesk2::MemFree(tag);
+        vesk2::platform::MemFree(tag);
         return VESK2_ERR_MEM_ALLOC;
     }
     record->size = kCrlRecordSize;
@@ -58,13 +58,13 @@ std::uint32_t MakeRecord(CrlSequence* sequence, Vesk2CrlRecord** out) {
 // it into *reader; false when it cannot be read (*failure is 3 when memory
 // ran out).
 bool LoadStoreFile(CrlSequence* sequence, const char16_t* path, std::uint32_t location,
-                   std::uint32_t* failure, KvBufferInt** reader) {
+                   std::uint32_t* failure, ByteBuffer** reader) {
     sequence->SetStoreLocation(location);
     const std::uint32_t result = SetStoreFile(*sequence, path);
     if (result == VESK2_ERR_MEM_ALLOC) *failure = result;
     if (result != 0) return false;
     std::uint32_t code = 0;
-    *reader = KvBufferInt::CreateFromFile(sequence->StoreFile(), &code);
+    *reader = ByteBuffer::CreateFromFile(sequence->StoreFile(), &code);
     if (code == VESK2_ERR_MEM_ALLOC) *failure = code;
     return *reader != nullptr;
 }
@@ -83,7 +83,7 @@ std::uint32_t CrlRead(Vesk2CrlRecord** out, const char16_t* path, Vesk2Context* 
     // file-name part.
     const bool explicitPath = CheckCustomPath(path) != 0;
     std::uint32_t failure = 0;
-    KvBufferInt* reader = nullptr;
+    ByteBuffer* reader = nullptr;
     bool found =
         LoadStoreFile(sequence.Get(), path, explicitPath ? kLocationExplicit : kLocationGlobal,
                       &failure, &reader);
@@ -111,30 +111,30 @@ std::uint32_t CrlFindByTag(Vesk2CrlRecord** out, const char* tagText, Vesk2Conte
 }
 
 }  // namespace
-}  // namespace KvVesk2
+}  // namespace vesk2
 
 uint32_t Vesk2CrlRead(Vesk2CrlRecord** out, const char16_t* path, Vesk2Context* context) {
-    return KvVesk2::GuardCode([&] { return KvVesk2::CrlRead(out, path, context); });
+    return vesk2::GuardCode([&] { return vesk2::CrlRead(out, path, context); });
 }
 
 uint32_t Vesk2CrlReadA(Vesk2CrlRecord** out, const char* path, Vesk2Context* context) {
-    return KvVesk2::GuardCode([&] {
+    return vesk2::GuardCode([&] {
         if (!out) return std::uint32_t{VESK2_ERR_PARAM_NULL};
         *out = nullptr;
-        KvVesk2::NarrowArgument wide(path);
+        vesk2::NarrowArgument wide(path);
         if (wide.failed()) return std::uint32_t{VESK2_ERR_MEM_ALLOC};
-        return KvVesk2::CrlRead(out, wide.get(), context);
+        return vesk2::CrlRead(out, wide.get(), context);
     });
 }
 
 uint32_t Vesk2CrlFindA(Vesk2CrlRecord** out, const char* tag, Vesk2Context* context) {
-    return KvVesk2::GuardCode([&] { return KvVesk2::CrlFindByTag(out, tag, context); });
+    return vesk2::GuardCode([&] { return vesk2::CrlFindByTag(out, tag, context); });
 }
 
 uint32_t Vesk2CrlFree(Vesk2CrlRecord* record) {
     if (!record) return VESK2_SUCCESS;
-    if (record->sequence) static_cast<KvVesk2::CrlSequence*>(record->sequence)->Release();
-    vesk2::MemFree(record->tag);
-    vesk2::MemFree(record);
+    if (record->sequence) static_cast<vesk2::CrlSequence*>(record->sequence)->Release();
+    vesk2::platform::MemFree(record->tag);
+    vesk2::platform::MemFree(record);
     return VESK2_SUCCESS;
 }

@@ -2,7 +2,7 @@
 // the unsigned code an export returns, and where running out of memory is
 // settled. The body runs inside a handler, so no exception crosses an
 // export: operator new's std::bad_alloc gives the memory code (through
-// vesk2::CatchExhaustion), anything else too. An allocation that failed
+// vesk2::platform::CatchExhaustion), anything else too. An allocation that failed
 // anywhere in the body also gives the memory code, whatever the body
 // returned: a part that could not be made (a list passed over, an entry not
 // imported) must not decide the outcome. docs/errors.md has the model.
@@ -14,26 +14,27 @@
 #include "platform/result.h"
 #include "vesk2.h"
 
-namespace KvVesk2 {
+namespace vesk2 {
 
 // The unsigned code of a result, as callers see it: a library code, a
 // binding failure (126, 127) and a crypto code unchanged, an engine code as
 // the two's complement of its negative value (or 16386).
-constexpr std::uint32_t ExportCode(vesk2::Result result) {
+constexpr std::uint32_t ExportCode(vesk2::platform::Result result) {
     return result.Code();
 }
 
-// The body returns a vesk2::Result or an unsigned code of the library.
+// The body returns a vesk2::platform::Result or an unsigned code of the library.
 template <class Body>
 std::uint32_t GuardCode(Body&& body) noexcept {
-    const std::uint64_t failures = vesk2::MemFailuresOnThread();
-    vesk2::Result result;
+    const std::uint64_t failures = vesk2::platform::MemFailuresOnThread();
+    vesk2::platform::Result result;
     try {
-        result = vesk2::CatchExhaustion(body);
+        result = vesk2::platform::CatchExhaustion(body);
     } catch (...) {
-        result = vesk2::Result::Memory();
+        result = vesk2::platform::Result::Memory();
     }
-    if (vesk2::MemFailuresOnThread() != failures) result = vesk2::Result::Memory();
+    if (vesk2::platform::MemFailuresOnThread() != failures)
+        result = vesk2::platform::Result::Memory();
     return ExportCode(result);
 }
 
@@ -46,4 +47,4 @@ void GuardVoid(Body&& body) noexcept {
     }
 }
 
-}  // namespace KvVesk2
+}  // namespace vesk2

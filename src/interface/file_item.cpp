@@ -3,11 +3,11 @@
 #include "base/text_routines.h"
 #include "platform/memory.h"
 
-namespace KvVesk2 {
+namespace vesk2 {
 namespace {
 
 FileItem* NewItem(char16_t* name, char* nameUtf8, std::uint32_t isDirectory) {
-    auto* item = static_cast<FileItem*>(vesk2::MemAlloc(sizeof(FileItem)));
+    auto* item = static_cast<FileItem*>(vesk2::platform::MemAlloc(sizeof(FileItem)));
     if (!item) return nullptr;
     *item = FileItem{};
     item->name = name;
@@ -78,21 +78,21 @@ FileItem* FileItemList::Release() {
     return head;
 }
 
-}  // namespace KvVesk2
+}  // namespace vesk2
 
 uint32_t FreeFileItemList(FileItem* first) {
     uint32_t count = 0;
     while (first) {
         FileItem* next = first->next;
-        vesk2::MemFree(first->name);
-        vesk2::MemFree(first->reservedWide);
+        vesk2::platform::MemFree(first->name);
+        vesk2::platform::MemFree(first->reservedWide);
         if (static_cast<void*>(first->nameUtf8) != static_cast<void*>(first->name)) {
-            vesk2::MemFree(first->nameUtf8);
+            vesk2::platform::MemFree(first->nameUtf8);
         }
         if (static_cast<void*>(first->reservedNarrow) != static_cast<void*>(first->reservedWide)) {
-            vesk2::MemFree(first->reservedNarrow);
+            vesk2::platform::MemFree(first->reservedNarrow);
         }
-        vesk2::MemFree(first);
+        vesk2::platform::MemFree(first);
         first = next;
         ++count;
     }

@@ -7,7 +7,7 @@
 
 #include "vesk2.h"
 
-namespace KvVesk2 {
+namespace vesk2 {
 
 constexpr std::uint32_t kFileItemSize = 48;
 
@@ -44,4 +44,4 @@ class FileItemList {
     FileItem* tail_ = nullptr;
 };
 
-}  // namespace KvVesk2
+}  // namespace vesk2

@@ -9,7 +9,7 @@
 #include "logging/log.h"
 #include "manifest/manifest_context.h"
 
-using namespace KvVesk2;
+using namespace vesk2;
 
 namespace {
 

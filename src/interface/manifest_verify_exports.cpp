@@ -9,32 +9,32 @@
 #include "logging/log.h"
 #include "manifest/manifest.h"
 #include "manifest/verify_progress.h"
-#include "sexp/kv_buffer.h"
+#include "sexp/byte_buffer.h"
 
-using namespace KvVesk2;
-using KVsysutil::KvBufferInt;
+using namespace vesk2;
+using vesk2::ByteBuffer;
 
 namespace {
 
-vesk2::Result Compare(Vesk2ManifestContext* context, const char16_t* manifest) {
-    KvBufferInt* first = nullptr;
-    vesk2::Result r = Manifest::ReadManifest(context, 0, 0, 0, &first);
-    std::unique_ptr<KvBufferInt> firstHolder(first);
+vesk2::platform::Result Compare(Vesk2ManifestContext* context, const char16_t* manifest) {
+    ByteBuffer* first = nullptr;
+    vesk2::platform::Result r = Manifest::ReadManifest(context, 0, 0, 0, &first);
+    std::unique_ptr<ByteBuffer> firstHolder(first);
     if (!r.ok()) return r;
 
     // The second manifest is read through a context of its own; its tag is
     // never used by a read without authorization.
     auto second = std::make_unique<Vesk2ManifestContext>();
     second->library = context->library;
-    r = vesk2::Result::FromCode(
+    r = vesk2::platform::Result::FromCode(
         InitManifestContext(second.get(), context->folderPath.get(), manifest, "(null)"));
     if (!r.ok()) return r;
-    KvBufferInt* other = nullptr;
+    ByteBuffer* other = nullptr;
     r = Manifest::ReadManifest(second.get(), 0, 0, 0, &other);
-    std::unique_ptr<KvBufferInt> otherHolder(other);
+    std::unique_ptr<ByteBuffer> otherHolder(other);
     second.reset();
     if (!r.ok()) return r;
-    return vesk2::Result::FromCode(CompareFolders(context, first, other));
+    return vesk2::platform::Result::FromCode(CompareFolders(context, first, other));
 }
 
 }  // namespace
@@ -66,7 +66,7 @@ uint32_t CompareManifestA(Vesk2ManifestContext* context, const char* manifest) {
     if (!context || !manifest) return VESK2_ERR_INVALID_PARAM;
     return GuardCode([&] {
         NarrowArgument wide(manifest);
-        if (wide.failed()) return vesk2::Result::Memory();
+        if (wide.failed()) return vesk2::platform::Result::Memory();
         return Compare(context, wide.get());
     });
 }

@@ -6,7 +6,7 @@
 
 #include "base/text_routines.h"
 
-namespace KvVesk2 {
+namespace vesk2 {
 
 class NarrowArgument {
   public:
@@ -22,4 +22,4 @@ class NarrowArgument {
     bool given_;
 };
 
-}  // namespace KvVesk2
+}  // namespace vesk2

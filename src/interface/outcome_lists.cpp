@@ -6,11 +6,11 @@
 #include "interface/file_item.h"
 #include "logging/log.h"
 #include "manifest/manifest.h"
-#include "sexp/kv_buffer.h"
+#include "sexp/byte_buffer.h"
 
-using KVsysutil::KvBufferInt;
+using vesk2::ByteBuffer;
 
-namespace KvVesk2 {
+namespace vesk2 {
 
 std::uint32_t PublishOutcomes(Vesk2ManifestContext* context, BodyResults& results) {
     for (auto& record : results) {
@@ -40,7 +40,7 @@ std::uint32_t PublishOutcomes(Vesk2ManifestContext* context, BodyResults& result
     return AggregateCode(results);
 }
 
-std::uint32_t VerifyFolder(Vesk2ManifestContext* context, KvBufferInt* body,
+std::uint32_t VerifyFolder(Vesk2ManifestContext* context, ByteBuffer* body,
                            const char16_t* folder) {
     if (!context || !body || !folder) return VESK2_ERR_PARAM_NULL;
     try {
@@ -56,8 +56,7 @@ std::uint32_t VerifyFolder(Vesk2ManifestContext* context, KvBufferInt* body,
     }
 }
 
-std::uint32_t CompareFolders(Vesk2ManifestContext* context, KvBufferInt* first,
-                             KvBufferInt* second) {
+std::uint32_t CompareFolders(Vesk2ManifestContext* context, ByteBuffer* first, ByteBuffer* second) {
     if (!context || !first || !second) return VESK2_ERR_PARAM_NULL;
     try {
         BodyResults results;
@@ -69,12 +68,13 @@ std::uint32_t CompareFolders(Vesk2ManifestContext* context, KvBufferInt* first,
     }
 }
 
-vesk2::Result VerifyManifestFolder(Vesk2ManifestContext* context, std::int64_t notBefore,
-                                   std::int64_t notAfter) {
+vesk2::platform::Result VerifyManifestFolder(Vesk2ManifestContext* context, std::int64_t notBefore,
+                                             std::int64_t notAfter) {
     constexpr const char16_t* kFunction = u"KvVesk2::Manifest::VerifyManifest";
-    KvBufferInt* body = nullptr;
-    const vesk2::Result read = Manifest::ReadManifest(context, 1, notBefore, notAfter, &body);
-    std::unique_ptr<KvBufferInt> bodyHolder(body);
+    ByteBuffer* body = nullptr;
+    const vesk2::platform::Result read =
+        Manifest::ReadManifest(context, 1, notBefore, notAfter, &body);
+    std::unique_ptr<ByteBuffer> bodyHolder(body);
     if (!read.ok()) return read;
     context->ClearOutcomes();
     kv_orn_log_write(5, u"%s: Verification of files and directories.", kFunction);
@@ -88,7 +88,7 @@ vesk2::Result VerifyManifestFolder(Vesk2ManifestContext* context, std::int64_t n
         kv_orn_log_write(5, u"%s: Verification of %s succeeded.", kFunction,
                          context->manifestPath.get());
     }
-    return vesk2::Result::FromCode(r);
+    return vesk2::platform::Result::FromCode(r);
 }
 
-}  // namespace KvVesk2
+}  // namespace vesk2

@@ -10,11 +10,11 @@
 #include "manifest/manifest_context.h"
 #include "platform/result.h"
 
-namespace KVsysutil {
-class KvBufferInt;
+namespace vesk2 {
+class ByteBuffer;
 }
 
-namespace KvVesk2 {
+namespace vesk2 {
 
 // Puts one FileItem per record (the item takes the record's path) at the
 // head of the context's list of its status, so each list holds its items in
@@ -26,17 +26,17 @@ std::uint32_t PublishOutcomes(Vesk2ManifestContext* context, BodyResults& result
 // Verifies `folder` against a body (Manifest::Verify) and puts the outcomes
 // in the context's lists. A verification cut short by memory leaves no
 // outcomes and returns 3.
-std::uint32_t VerifyFolder(Vesk2ManifestContext* context, KVsysutil::KvBufferInt* body,
+std::uint32_t VerifyFolder(Vesk2ManifestContext* context, vesk2::ByteBuffer* body,
                            const char16_t* folder);
 
 // Compares two bodies (CompareBodies) and puts the outcomes in front of the
 // context's lists; 3 when memory runs out.
-std::uint32_t CompareFolders(Vesk2ManifestContext* context, KVsysutil::KvBufferInt* first,
-                             KVsysutil::KvBufferInt* second);
+std::uint32_t CompareFolders(Vesk2ManifestContext* context, vesk2::ByteBuffer* first,
+                             vesk2::ByteBuffer* second);
 
 // Reads the context's manifest with the full check for the period
 // [notBefore, notAfter] and verifies its folder, filling the four lists.
-vesk2::Result VerifyManifestFolder(Vesk2ManifestContext* context, std::int64_t notBefore,
-                                   std::int64_t notAfter);
+vesk2::platform::Result VerifyManifestFolder(Vesk2ManifestContext* context, std::int64_t notBefore,
+                                             std::int64_t notAfter);
 
-}  // namespace KvVesk2
+}  // namespace vesk2

@@ -2,8 +2,8 @@
 // truncated) and passed to the debugger output, never to a log file.
 #pragma once
 
-namespace KvOrnLogging {
+namespace vesk2::log {
 
 void DebugPrint(const char16_t* format, ...);
 
-}  // namespace KvOrnLogging
+}  // namespace vesk2::log

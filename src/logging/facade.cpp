@@ -11,9 +11,9 @@
 
 namespace {
 
-using KvOrnLogging::FileLogger;
+using vesk2::log::FileLogger;
 
-vesk2::OnceGuard g_made;
+vesk2::platform::OnceGuard g_made;
 alignas(FileLogger) unsigned char g_storage[sizeof(FileLogger)];
 std::atomic<FileLogger*> g_logger{nullptr};
 std::atomic<bool> g_shutDown{false};
@@ -28,18 +28,18 @@ FileLogger* ProcessLogger() {
 
 void kv_orn_log_init(const char16_t* component, const char16_t* name, std::uint32_t level,
                      std::uint32_t options) {
-    vesk2::LastErrorKeeper keep;
+    vesk2::platform::LastErrorKeeper keep;
     if (FileLogger* logger = ProcessLogger()) logger->Init(component, name, level, options);
 }
 
 void kv_orn_log_init_a(const char* component, const char* name, std::uint32_t level,
                        std::uint32_t options) {
-    vesk2::LastErrorKeeper keep;
+    vesk2::platform::LastErrorKeeper keep;
     if (FileLogger* logger = ProcessLogger()) logger->InitA(component, name, level, options);
 }
 
 void kv_orn_log_write(int level, const char16_t* format, ...) {
-    vesk2::LastErrorKeeper keep;
+    vesk2::platform::LastErrorKeeper keep;
     FileLogger* logger = ProcessLogger();
     if (!logger || logger->IsFiltered(level)) return;
     std::va_list args;
@@ -49,28 +49,28 @@ void kv_orn_log_write(int level, const char16_t* format, ...) {
 }
 
 void kv_orn_log_write_va(int level, const char* format, std::va_list args) {
-    vesk2::LastErrorKeeper keep;
+    vesk2::platform::LastErrorKeeper keep;
     if (FileLogger* logger = ProcessLogger()) logger->WriteVA(level, format, args);
 }
 
 bool kv_orn_log_is_enabled(int level) {
-    vesk2::LastErrorKeeper keep;
+    vesk2::platform::LastErrorKeeper keep;
     FileLogger* logger = ProcessLogger();
     return logger && logger->IsEnabled(level);
 }
 
 void kv_orn_log_close() {
-    vesk2::LastErrorKeeper keep;
+    vesk2::platform::LastErrorKeeper keep;
     if (FileLogger* logger = ProcessLogger()) logger->Close();
 }
 
 void kv_orn_log_flush() {
-    vesk2::LastErrorKeeper keep;
+    vesk2::platform::LastErrorKeeper keep;
     if (FileLogger* logger = ProcessLogger()) logger->Flush();
 }
 
 void kv_orn_log_shutdown() {
-    vesk2::LastErrorKeeper keep;
+    vesk2::platform::LastErrorKeeper keep;
     if (g_shutDown.exchange(true)) return;
     if (!g_made.Done()) return;
     if (FileLogger* logger = g_logger.exchange(nullptr)) logger->~FileLogger();

@@ -7,7 +7,7 @@
 #include "logging/log_config.h"
 #include "logging/log_settings.h"
 
-namespace KvOrnLogging {
+namespace vesk2::log {
 namespace {
 
 constexpr char16_t kInheritableSddl[] = u"D:(A;OICI;GA;;;SY)(A;OICI;GA;;;BA)(A;OICI;GRGX;;;AU)";
@@ -17,18 +17,19 @@ constexpr char16_t kRestrictedSddl[] = u"D:(A;;GA;;;SY)(A;;GA;;;BA)";
 constexpr unsigned long kWaitTimeout = 0x102;
 constexpr unsigned long kWaitFailed = 0xFFFFFFFF;
 
-std::unique_ptr<vesk2::SecurityModes> Descriptor(const char16_t* sddl) {
-    auto modes = std::make_unique<vesk2::SecurityModes>();
-    if (!vesk2::SecurityModesFromSddl(sddl, modes.get())) return nullptr;
+std::unique_ptr<vesk2::platform::SecurityModes> Descriptor(const char16_t* sddl) {
+    auto modes = std::make_unique<vesk2::platform::SecurityModes>();
+    if (!vesk2::platform::SecurityModesFromSddl(sddl, modes.get())) return nullptr;
     return modes;
 }
 
-unsigned long WaitCode(vesk2::MutexWait result) {
-    return result == vesk2::MutexWait::Timeout ? kWaitTimeout : kWaitFailed;
+unsigned long WaitCode(vesk2::platform::MutexWait result) {
+    return result == vesk2::platform::MutexWait::Timeout ? kWaitTimeout : kWaitFailed;
 }
 
-bool Held(vesk2::MutexWait result) {
-    return result == vesk2::MutexWait::Acquired || result == vesk2::MutexWait::Abandoned;
+bool Held(vesk2::platform::MutexWait result) {
+    return result == vesk2::platform::MutexWait::Acquired ||
+           result == vesk2::platform::MutexWait::Abandoned;
 }
 
 }  // namespace
@@ -41,8 +42,8 @@ FileAccess::FileAccess(const char16_t* component, const char16_t* name, FileLowL
     generations_ = ReadLogSetting(u"LogRotateCount", component, name, 2);
     if (generations_ > kMaxGenerations) generations_ = kMaxGenerations;
 
-    lowIntegrity_ = vesk2::IsLowIntegrity();
-    perUser_ = (options & kOptionPerUser) || !vesk2::IsAdministrator();
+    lowIntegrity_ = vesk2::platform::IsLowIntegrity();
+    perUser_ = (options & kOptionPerUser) || !vesk2::platform::IsAdministrator();
     std::u16string root;
     if (!FindLogRoot(perUser_, lowIntegrity_, &root) ||
         !MakeLogPath(root, component, name, &path_, &kavrinFolder_)) {
@@ -54,7 +55,7 @@ FileAccess::FileAccess(const char16_t* component, const char16_t* name, FileLowL
     } else if (!perUser_) {
         security_ = Descriptor(kInheritableSddl);
     }
-    if (!perUser_) vesk2::SecurityModesFromSddl(kInheritableSddl, &defaultModes_);
+    if (!perUser_) vesk2::platform::SecurityModesFromSddl(kInheritableSddl, &defaultModes_);
     mutexName_ = LogMutexName(path_, lowIntegrity_);
     OpenLogMutex(mutexName_, perUser_);
 }
@@ -65,7 +66,7 @@ void FileAccess::OpenLogMutex(const std::u16string& name, bool perUser) {
     // A machine-wide log's mutex is for the system and administrators only;
     // a per-user log's has the user's default. (On Linux both come to the
     // same: the mutex object is private to its owner.)
-    auto mutex = std::make_unique<vesk2::NamedMutex>();
+    auto mutex = std::make_unique<vesk2::platform::NamedMutex>();
     int error = 0;
     if (!mutex->Open(name, &error, perUser ? nullptr : kRestrictedSddl)) {
         // An object of another user may go away: then the mutex is made
@@ -84,7 +85,7 @@ void FileAccess::OpenLogMutex(const std::u16string& name, bool perUser) {
 bool FileAccess::TakeTurn(unsigned long* failure) {
     if (!mutex_ && mutexRefused_) OpenLogMutex(mutexName_, perUser_);
     if (mutex_) {
-        vesk2::MutexWait result = mutex_->Wait(kLogMutexWaitMs);
+        vesk2::platform::MutexWait result = mutex_->Wait(kLogMutexWaitMs);
         if (!Held(result)) {
             *failure = WaitCode(result);
             return false;
@@ -95,7 +96,7 @@ bool FileAccess::TakeTurn(unsigned long* failure) {
     if (!lockFile_ && !unlocked_) {
         // The lock file lies beside the log, whose folder must exist first.
         EnsureDirectory();
-        auto lock = std::make_unique<vesk2::LockFile>();
+        auto lock = std::make_unique<vesk2::platform::LockFile>();
         int error = 0;
         if (lock->Open(path_ + u".lock", &error)) {
             lockFile_ = std::move(lock);
@@ -108,7 +109,7 @@ bool FileAccess::TakeTurn(unsigned long* failure) {
         }
     }
     if (lockFile_) {
-        vesk2::MutexWait result = lockFile_->Wait(kLogMutexWaitMs);
+        vesk2::platform::MutexWait result = lockFile_->Wait(kLogMutexWaitMs);
         if (!Held(result)) {
             EndTurn();
             *failure = WaitCode(result);
@@ -232,9 +233,9 @@ bool FileAccess::EnsureDirectory() {
     if (perUser_) return utils_->CreateDirectoryTree(folder.c_str(), &defaultModes_);
     if (utils_->IsDirectory(folder.c_str())) return true;
     if (!utils_->CreateDirectoryTree(kavrinFolder_.c_str(), &defaultModes_)) return false;
-    vesk2::SecurityModes inheritable;
-    vesk2::SecurityModesFromSddl(kInheritableSddl, &inheritable);
+    vesk2::platform::SecurityModes inheritable;
+    vesk2::platform::SecurityModesFromSddl(kInheritableSddl, &inheritable);
     return utils_->CreateDirectoryTree(folder.c_str(), &inheritable);
 }
 
-}  // namespace KvOrnLogging
+}  // namespace vesk2::log

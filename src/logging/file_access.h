@@ -22,7 +22,7 @@
 #include "platform/named_mutex.h"
 #include "platform/security.h"
 
-namespace KvOrnLogging {
+namespace vesk2::log {
 
 inline constexpr std::uint32_t kLogMutexWaitMs = 500;
 inline constexpr std::uint32_t kMaxGenerations = 99;
@@ -58,7 +58,7 @@ class FileAccess {
     std::uint32_t GenerationCount() const { return generations_; }
     bool PerUser() const { return perUser_; }
     bool HasMutex() const { return mutex_ != nullptr; }
-    const vesk2::SecurityModes* Security() const { return security_.get(); }
+    const vesk2::platform::SecurityModes* Security() const { return security_.get(); }
 
   private:
     // The writers' turn for one Write or Flush; false (with the wait result
@@ -68,27 +68,27 @@ class FileAccess {
     // The modes for new files and folders: the security attributes, else
     // the location's default (the user's own 0700 and 0600 per user,
     // 0755 and 0644 machine-wide).
-    const vesk2::SecurityModes* Modes() const {
+    const vesk2::platform::SecurityModes* Modes() const {
         return security_ ? security_.get() : &defaultModes_;
     }
 
-    std::unique_ptr<vesk2::NamedMutex> mutex_;
+    std::unique_ptr<vesk2::platform::NamedMutex> mutex_;
     std::u16string path_;  // empty when no location could be found
     std::uint64_t maxSize_ = 0;
     std::uint32_t generations_ = 0;
     std::unique_ptr<FileLowLevel> file_;
     std::unique_ptr<FileUtils> utils_;
-    std::unique_ptr<vesk2::SecurityModes> security_;
+    std::unique_ptr<vesk2::platform::SecurityModes> security_;
     bool perUser_ = false;
     bool lowIntegrity_ = false;
     std::u16string kavrinFolder_;  // root/Kavrin, made with default security
-    vesk2::SecurityModes defaultModes_{0700, 0600};
+    vesk2::platform::SecurityModes defaultModes_{0700, 0600};
     std::u16string mutexName_;
     bool mutexRefused_ = false;  // its object is someone else's: try again at each turn
-    std::unique_ptr<vesk2::LockFile> lockFile_;
+    std::unique_ptr<vesk2::platform::LockFile> lockFile_;
     bool unlocked_ = false;  // neither lock can be had here: reported once
     bool mutexHeld_ = false;
     bool lockHeld_ = false;
 };
 
-}  // namespace KvOrnLogging
+}  // namespace vesk2::log

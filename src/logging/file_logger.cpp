@@ -14,7 +14,7 @@
 #include "platform/text.h"
 #include "platform/wide_format.h"
 
-namespace KvOrnLogging {
+namespace vesk2::log {
 namespace {
 
 static_assert(std::endian::native == std::endian::little,
@@ -33,24 +33,24 @@ constexpr int kUnknownOffset = 3599;
 FileLogger::FileLogger() : config_(new (std::nothrow) LogConfig()) {}
 
 FileLogger::~FileLogger() {
-    vesk2::LastErrorKeeper keep;
+    vesk2::platform::LastErrorKeeper keep;
     Write(BannerLevel(Options()), u"***  LOG AUTO-CLOSED ***");
-    vesk2::CriticalSectionLock lock(section_);
+    vesk2::platform::CriticalSectionLock lock(section_);
     file_.reset();
     config_.reset();
 }
 
 std::uint32_t FileLogger::Options() {
-    vesk2::CriticalSectionLock lock(section_);
+    vesk2::platform::CriticalSectionLock lock(section_);
     return config_ ? config_->options : 0;
 }
 
 void FileLogger::InitA(const char* component, const char* name, std::uint32_t level,
                        std::uint32_t options) {
-    vesk2::LastErrorKeeper keep;
+    vesk2::platform::LastErrorKeeper keep;
     try {
-        std::u16string wideComponent = vesk2::AnsiToUtf16(component ? component : "");
-        std::u16string wideName = vesk2::AnsiToUtf16(name ? name : "");
+        std::u16string wideComponent = vesk2::platform::AnsiToUtf16(component ? component : "");
+        std::u16string wideName = vesk2::platform::AnsiToUtf16(name ? name : "");
         Init(wideComponent.c_str(), wideName.c_str(), level, options);
     } catch (...) {
         // Out of memory: the registration is lost, as every other failure.
@@ -59,9 +59,9 @@ void FileLogger::InitA(const char* component, const char* name, std::uint32_t le
 
 void FileLogger::Init(const char16_t* component, const char16_t* name, std::uint32_t level,
                       std::uint32_t options) {
-    vesk2::LastErrorKeeper keep;
+    vesk2::platform::LastErrorKeeper keep;
     {
-        vesk2::CriticalSectionLock lock(section_);
+        vesk2::platform::CriticalSectionLock lock(section_);
         if (file_ || !config_) return;
         try {
             config_->component = component ? component : u"";
@@ -84,7 +84,7 @@ void FileLogger::Init(const char16_t* component, const char16_t* name, std::uint
 
 void FileLogger::Open() {
     {
-        vesk2::CriticalSectionLock lock(section_);
+        vesk2::platform::CriticalSectionLock lock(section_);
         if (!config_ || !config_->openPending) return;
         const char16_t* component = config_->component.c_str();
         const char16_t* name = config_->name.c_str();
@@ -114,9 +114,9 @@ void FileLogger::Open() {
 
 void FileLogger::WriteStartBanner() {
     std::uint32_t session = 0;
-    if (!vesk2::CurrentSessionId(&session)) session = kUnknownSession;
+    if (!vesk2::platform::CurrentSessionId(&session)) session = kUnknownSession;
     int offset = 0;
-    if (!vesk2::LocalUtcOffsetMinutes(&offset)) offset = kUnknownOffset;
+    if (!vesk2::platform::LocalUtcOffsetMinutes(&offset)) offset = kUnknownOffset;
     int hours = offset / 60;
     int minutes = offset - 60 * hours;
     std::uint32_t options = Options();
@@ -124,9 +124,9 @@ void FileLogger::WriteStartBanner() {
     if (openPending_.load()) Open();
     if (IsFiltered(level)) return;
     static const char16_t kLineBreak[] = u"\r\n";
-    if (debugOutput_.load()) vesk2::DebugOutput(kLineBreak);
+    if (debugOutput_.load()) vesk2::platform::DebugOutput(kLineBreak);
     {
-        vesk2::CriticalSectionLock lock(section_);
+        vesk2::platform::CriticalSectionLock lock(section_);
         if (file_) file_->Write(kLineBreak, 4);
     }
     if (options & kOptionUtc) {
@@ -139,9 +139,9 @@ void FileLogger::WriteStartBanner() {
 }
 
 void FileLogger::Close() {
-    vesk2::LastErrorKeeper keep;
+    vesk2::platform::LastErrorKeeper keep;
     Write(BannerLevel(Options()), u"***  LOGGING ENDED  ***");
-    vesk2::CriticalSectionLock lock(section_);
+    vesk2::platform::CriticalSectionLock lock(section_);
     file_.reset();
     if (config_) {
         config_->component.clear();
@@ -154,17 +154,17 @@ void FileLogger::Close() {
 }
 
 void FileLogger::Flush() {
-    vesk2::LastErrorKeeper keep;
-    vesk2::CriticalSectionLock lock(section_);
+    vesk2::platform::LastErrorKeeper keep;
+    vesk2::platform::CriticalSectionLock lock(section_);
     if (file_) file_->Flush();
 }
 
 void FileLogger::WriteV(int level, const char16_t* format, std::va_list args) {
     if (IsFiltered(level)) return;
-    vesk2::LastErrorKeeper keep;
+    vesk2::platform::LastErrorKeeper keep;
     try {
         char16_t first[kFirstBuffer];
-        std::size_t length = vesk2::WideFormatBoundedV(first, kFirstBuffer, format, args);
+        std::size_t length = vesk2::platform::WideFormatBoundedV(first, kFirstBuffer, format, args);
         if (length < kFirstBuffer) {
             WriteLine(level, first, length);
             return;
@@ -176,7 +176,7 @@ void FileLogger::WriteV(int level, const char16_t* format, std::va_list args) {
             return;
         }
         std::u16string text(length + 1, u'\0');
-        vesk2::WideFormatBoundedV(text.data(), text.size(), format, args);
+        vesk2::platform::WideFormatBoundedV(text.data(), text.size(), format, args);
         WriteLine(level, text.data(), length);
     } catch (...) {
         // Out of memory: the message is lost.
@@ -185,7 +185,7 @@ void FileLogger::WriteV(int level, const char16_t* format, std::va_list args) {
 
 void FileLogger::WriteVA(int level, const char* format, std::va_list args) {
     if (IsFiltered(level)) return;
-    vesk2::LastErrorKeeper keep;
+    vesk2::platform::LastErrorKeeper keep;
     try {
         std::string narrow;
         int length = -1;
@@ -204,7 +204,8 @@ void FileLogger::WriteVA(int level, const char* format, std::va_list args) {
         }
         std::u16string wide;
         try {
-            wide = vesk2::AnsiToUtf16(std::string_view(narrow.data(), std::size_t(length)));
+            wide =
+                vesk2::platform::AnsiToUtf16(std::string_view(narrow.data(), std::size_t(length)));
         } catch (...) {
             Write(kLevelError, u"KV_ORN_LOG failure: unable to convert ANSI to UNICODE. Format: %S",
                   format);
@@ -217,21 +218,22 @@ void FileLogger::WriteVA(int level, const char* format, std::va_list args) {
 }
 
 void FileLogger::WriteLine(int level, const char16_t* message, std::size_t length) {
-    vesk2::SystemTime t = vesk2::CurrentTime((Options() & kOptionUtc) != 0);
+    vesk2::platform::SystemTime t = vesk2::platform::CurrentTime((Options() & kOptionUtc) != 0);
     std::u16string body(message, length);
     std::u16string line(length + kLineOverhead, u'\0');
-    std::size_t n = vesk2::WideFormatBounded(
+    std::size_t n = vesk2::platform::WideFormatBounded(
         line.data(), line.size(), u"%04d-%02d-%02d %02d:%02d:%02d.%03d [%04x.%04x] %s: %s\r\n",
         t.year, t.month, t.day, t.hour, t.minute, t.second, t.milliseconds,
-        vesk2::CurrentProcessId(), vesk2::CurrentThreadId(), LevelMark(level), body.c_str());
+        vesk2::platform::CurrentProcessId(), vesk2::platform::CurrentThreadId(), LevelMark(level),
+        body.c_str());
     if (n >= line.size()) return;  // does not fit: dropped
     line.resize(n);
     if (openPending_.load()) {
         Open();
         if (IsFiltered(level)) return;
     }
-    if (debugOutput_.load()) vesk2::DebugOutput(line);
-    vesk2::CriticalSectionLock lock(section_);
+    if (debugOutput_.load()) vesk2::platform::DebugOutput(line);
+    vesk2::platform::CriticalSectionLock lock(section_);
     if (file_) file_->Write(line.data(), std::uint32_t(line.size() * sizeof(char16_t)));
 }
 
@@ -243,4 +245,4 @@ FileUtils* FileLogger::CreateFileUtils() {
     return new (std::nothrow) FileUtils();
 }
 
-}  // namespace KvOrnLogging
+}  // namespace vesk2::log

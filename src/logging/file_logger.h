@@ -13,7 +13,7 @@
 #include "logging/logger.h"
 #include "platform/critical_section.h"
 
-namespace KvOrnLogging {
+namespace vesk2::log {
 
 class FileLogger : public Logger {
   public:
@@ -44,9 +44,9 @@ class FileLogger : public Logger {
 
     std::unique_ptr<FileAccess> file_;
     std::atomic<bool> debugOutput_{false};
-    vesk2::CriticalSection section_;
+    vesk2::platform::CriticalSection section_;
     std::unique_ptr<LogConfig> config_;
     std::atomic<bool> openPending_{false};  // mirrors config_->openPending for the lock-free check
 };
 
-}  // namespace KvOrnLogging
+}  // namespace vesk2::log

@@ -1,12 +1,12 @@
 #include "logging/file_low_level.h"
 
-namespace KvOrnLogging {
+namespace vesk2::log {
 
 FileLowLevel::~FileLowLevel() {
     Close();
 }
 
-bool FileLowLevel::Open(const char16_t* path, const vesk2::SecurityModes* security) {
+bool FileLowLevel::Open(const char16_t* path, const vesk2::platform::SecurityModes* security) {
     if (IsOpen()) return false;
     int error = 0;
     if (!handle_.OpenForWriting(path, security, &error)) return false;
@@ -63,4 +63,4 @@ bool FileLowLevel::Prepare() {
     return true;
 }
 
-}  // namespace KvOrnLogging
+}  // namespace vesk2::log

@@ -6,7 +6,7 @@
 #include "platform/os_file.h"
 #include "platform/security.h"
 
-namespace KvOrnLogging {
+namespace vesk2::log {
 
 class FileLowLevel {
   public:
@@ -18,7 +18,7 @@ class FileLowLevel {
     // False when already open. Otherwise opens the file for writing,
     // creating it with `security` (may be null) when it does not exist, and
     // prepares it; on failure it is closed again.
-    bool Open(const char16_t* path, const vesk2::SecurityModes* security);
+    bool Open(const char16_t* path, const vesk2::platform::SecurityModes* security);
     void Close();
     // Writes at the current position and adds what was written to the size;
     // false only when the file is closed.
@@ -33,7 +33,7 @@ class FileLowLevel {
 
   private:
     std::uint64_t size_ = 0;
-    vesk2::os::FileHandle handle_;
+    vesk2::platform::os::FileHandle handle_;
 };
 
-}  // namespace KvOrnLogging
+}  // namespace vesk2::log

@@ -5,20 +5,20 @@
 #include "logging/debug_print.h"
 #include "platform/os_file.h"
 
-namespace KvOrnLogging {
+namespace vesk2::log {
 
 bool FileUtils::FileExists(const char16_t* path) {
-    return vesk2::os::FileExists(path);
+    return vesk2::platform::os::FileExists(path);
 }
 
 bool FileUtils::FileDelete(const char16_t* path) {
     int error = 0;
-    return vesk2::os::DeleteFile(path, &error);
+    return vesk2::platform::os::DeleteFile(path, &error);
 }
 
 bool FileUtils::FileRename(const char16_t* from, const char16_t* to) {
     int error = 0;
-    if (vesk2::os::RenameFile(from, to, &error)) return true;
+    if (vesk2::platform::os::RenameFile(from, to, &error)) return true;
     DebugPrint(
         u"kv_orn_log!FileUtilsWin32::FileRename(): MoveFileEx '%s' -> '%s' failed with Win32 "
         u"error: %lu\n",
@@ -26,7 +26,8 @@ bool FileUtils::FileRename(const char16_t* from, const char16_t* to) {
     return false;
 }
 
-bool FileUtils::CreateDirectoryTree(const char16_t* path, const vesk2::SecurityModes* security) {
+bool FileUtils::CreateDirectoryTree(const char16_t* path,
+                                    const vesk2::platform::SecurityModes* security) {
     if (IsDirectory(path)) return true;
     std::u16string folder(path);
     std::size_t sep = folder.find_last_of(u"\\/");
@@ -35,11 +36,11 @@ bool FileUtils::CreateDirectoryTree(const char16_t* path, const vesk2::SecurityM
     }
     int error = 0;
     // Another process may have made it meanwhile.
-    return vesk2::os::CreateFolder(path, security, &error) || IsDirectory(path);
+    return vesk2::platform::os::CreateFolder(path, security, &error) || IsDirectory(path);
 }
 
 bool FileUtils::IsDirectory(const char16_t* path) {
-    return vesk2::os::IsDirectory(path);
+    return vesk2::platform::os::IsDirectory(path);
 }
 
-}  // namespace KvOrnLogging
+}  // namespace vesk2::log

@@ -3,7 +3,7 @@
 
 #include "platform/security.h"
 
-namespace KvOrnLogging {
+namespace vesk2::log {
 
 class FileUtils {
   public:
@@ -17,8 +17,8 @@ class FileUtils {
     bool FileRename(const char16_t* from, const char16_t* to);
     // True when the folder exists; otherwise makes its parent the same way
     // and then the folder, with `security` (may be null).
-    bool CreateDirectoryTree(const char16_t* path, const vesk2::SecurityModes* security);
+    bool CreateDirectoryTree(const char16_t* path, const vesk2::platform::SecurityModes* security);
     bool IsDirectory(const char16_t* path);
 };
 
-}  // namespace KvOrnLogging
+}  // namespace vesk2::log

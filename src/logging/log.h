@@ -13,7 +13,7 @@
 #include <cstdarg>
 #include <cstdint>
 
-namespace KvOrnLogging {}
+namespace vesk2::log {}
 
 extern "C++" {
 void kv_orn_log_init(const char16_t* component, const char16_t* name, std::uint32_t level,

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace KvOrnLogging {
+namespace vesk2::log {
 
 enum LogLevel : int {
     kLevelFatal = 1,
@@ -33,4 +33,4 @@ struct LogConfig {
     bool openPending = false;
 };
 
-}  // namespace KvOrnLogging
+}  // namespace vesk2::log

@@ -4,11 +4,11 @@
 #include "platform/path_separator.h"
 #include "platform/registry.h"
 
-namespace KvOrnLogging {
+namespace vesk2::log {
 namespace {
 
-using vesk2::RegistryHive;
-using vesk2::RegistryView;
+using vesk2::platform::RegistryHive;
+using vesk2::platform::RegistryView;
 
 constexpr std::u16string_view kLoggingKey = u"SOFTWARE\\Kavrin\\ORN\\Logging";
 constexpr std::u16string_view kShellFolders =
@@ -18,8 +18,8 @@ constexpr std::size_t kMaxPath = 4096;  // a file path, with its terminator
 
 std::uint32_t ReadAt(const std::u16string& key, const char16_t* value, std::uint32_t result) {
     std::uint32_t found = 0;
-    if (vesk2::RegistryReadDword(RegistryHive::LocalMachine, key, value, &found,
-                                 RegistryView::Wow32)) {
+    if (vesk2::platform::RegistryReadDword(RegistryHive::LocalMachine, key, value, &found,
+                                           RegistryView::Wow32)) {
         return found;
     }
     return result;
@@ -31,15 +31,16 @@ bool ReadRoot(RegistryHive hive, std::u16string_view key, const char16_t* value,
               std::u16string* root) {
     std::u16string text;
     bool expandable = false;
-    if (!vesk2::RegistryReadString(hive, key, value, &text, &expandable, view)) return false;
-    if (expandable) text = vesk2::ExpandFolderVariables(text);
+    if (!vesk2::platform::RegistryReadString(hive, key, value, &text, &expandable, view))
+        return false;
+    if (expandable) text = vesk2::platform::ExpandFolderVariables(text);
     if (text.empty() || text.size() >= kMaxText) return false;
     *root = text;
     return true;
 }
 
 bool Expand(std::u16string_view variable, std::u16string* root) {
-    std::u16string text = vesk2::ExpandFolderVariables(variable);
+    std::u16string text = vesk2::platform::ExpandFolderVariables(variable);
     // Left unexpanded, it would name a folder relative to the working one.
     if (text.empty() || text == variable || text.size() >= kMaxText) return false;
     *root = text;
@@ -82,15 +83,15 @@ bool FindLogRoot(bool perUser, bool lowIntegrity, std::u16string* root) {
     }
     if (!found) return false;
     for (char16_t& c : *root) {
-        if (c == vesk2::kOtherSeparator) c = vesk2::kPathSeparator;
+        if (c == vesk2::platform::kOtherSeparator) c = vesk2::platform::kPathSeparator;
     }
-    while (root->size() > 1 && root->back() == vesk2::kPathSeparator) root->pop_back();
+    while (root->size() > 1 && root->back() == vesk2::platform::kPathSeparator) root->pop_back();
     return true;
 }
 
 bool MakeLogPath(const std::u16string& root, const char16_t* component, const char16_t* name,
                  std::u16string* path, std::u16string* kavrinFolder) {
-    const std::u16string sep(1, vesk2::kPathSeparator);
+    const std::u16string sep(1, vesk2::platform::kPathSeparator);
     std::u16string folder = root + sep + u"Kavrin";
     if (folder.size() >= kMaxText) return false;
     std::u16string full = folder + sep + u"Log" + sep + component + sep + name + u".log";
@@ -119,4 +120,4 @@ std::u16string GenerationName(const std::u16string& path, std::uint32_t generati
     return path.substr(0, dot) + u"." + number + path.substr(dot);
 }
 
-}  // namespace KvOrnLogging
+}  // namespace vesk2::log

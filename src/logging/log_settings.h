@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-namespace KvOrnLogging {
+namespace vesk2::log {
 
 inline constexpr std::uint32_t kSettingAbsent = 0xFFFFFFFF;
 
@@ -36,4 +36,4 @@ std::u16string LogMutexName(const std::u16string& path, bool lowIntegrity);
 // '.', or appended when it has none; generation 0 is the path itself.
 std::u16string GenerationName(const std::u16string& path, std::uint32_t generation);
 
-}  // namespace KvOrnLogging
+}  // namespace vesk2::log

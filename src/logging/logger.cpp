@@ -2,7 +2,7 @@
 
 #include "logging/log_config.h"
 
-namespace KvOrnLogging {
+namespace vesk2::log {
 
 Logger::~Logger() = default;
 
@@ -51,4 +51,4 @@ void Logger::Write(int level, const char16_t* format, ...) {
     va_end(args);
 }
 
-}  // namespace KvOrnLogging
+}  // namespace vesk2::log

@@ -6,7 +6,7 @@
 #include <cstdarg>
 #include <cstdint>
 
-namespace KvOrnLogging {
+namespace vesk2::log {
 
 class Logger {
   public:
@@ -33,4 +33,4 @@ class Logger {
     std::atomic<std::int32_t> threshold_{0};
 };
 
-}  // namespace KvOrnLogging
+}  // namespace vesk2::log

@@ -5,7 +5,7 @@
 #include "base/path_routines.h"
 #include "manifest/body_checks.h"
 
-namespace KvVesk2 {
+namespace vesk2 {
 namespace {
 
 // One outcome of a merge of two sorted arrays: the pair (first, second), a
@@ -93,4 +93,4 @@ std::uint32_t CompareDirs(const BodyDirectory& first, const BodyDirectory& secon
     return AggregateCode(results, start);
 }
 
-}  // namespace KvVesk2
+}  // namespace vesk2

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace KvVesk2 {
+namespace vesk2 {
 namespace {
 
 char16_t FoldName(char16_t c) {
@@ -79,4 +79,4 @@ void SortNames(IgnoreArray& names) {
     });
 }
 
-}  // namespace KvVesk2
+}  // namespace vesk2

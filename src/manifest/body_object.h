@@ -17,11 +17,11 @@
 #include "manifest/name_pool.h"
 #include "vesk2.h"
 
-namespace KVsysutil {
-class KvBufferInt;
+namespace vesk2 {
+class ByteBuffer;
 }
 
-namespace KvVesk2 {
+namespace vesk2 {
 
 class ByteString;
 
@@ -85,10 +85,10 @@ class BodyDirectory final : public BodyObject {
     // opening, the 4-byte token (33 otherwise) and the entries. `ignore`
     // (may be null) gives the ignored entries to distribute over the tree.
     // The tree points into `body`, which must outlive it.
-    std::uint32_t ParseBody(KVsysutil::KvBufferInt* body, const IgnoreArray* ignore);
+    std::uint32_t ParseBody(vesk2::ByteBuffer* body, const IgnoreArray* ignore);
     // Reads entries up to and including this folder's ")"; `depth` counts
     // the folders above this one; the files' names go to `pool`.
-    std::uint32_t Parse(KVsysutil::KvBufferInt* body, const IgnoreArray* ignore, int depth,
+    std::uint32_t Parse(vesk2::ByteBuffer* body, const IgnoreArray* ignore, int depth,
                         NamePool& pool);
 
     // Whether `name` (with `fileNamePart`, its last component) is one of this
@@ -127,4 +127,4 @@ const char16_t* EntryName(const std::unique_ptr<T>& folder) {
 // NUL byte (any of them could point outside the folder); 3 for memory.
 std::uint32_t DecodeEntryName(const ByteString& atom, NamePool& pool, const char16_t** name);
 
-}  // namespace KvVesk2
+}  // namespace vesk2

@@ -6,15 +6,15 @@
 
 #include "base/path_routines.h"
 #include "manifest/body_object.h"
+#include "sexp/byte_buffer.h"
 #include "sexp/byte_string.h"
-#include "sexp/kv_buffer.h"
 
-using KVsysutil::KvBufferInt;
+using vesk2::ByteBuffer;
 
-namespace KvVesk2 {
+namespace vesk2 {
 namespace {
 
-std::uint32_t MatchText(KvBufferInt* body, const char* literal, int mode) {
+std::uint32_t MatchText(ByteBuffer* body, const char* literal, int mode) {
     return body->Match(literal, std::uint32_t(std::strlen(literal)), mode);
 }
 
@@ -28,7 +28,7 @@ struct EntryAtoms {
 
 // Reads the name atom and the second atom (read, not interpreted) of an
 // entry.
-std::uint32_t ReadNameAndSecond(KvBufferInt* body, EntryAtoms& atoms, NamePool& pool,
+std::uint32_t ReadNameAndSecond(ByteBuffer* body, EntryAtoms& atoms, NamePool& pool,
                                 const char16_t** name) {
     std::uint32_t r = atoms.name.ReadAtom(body);
     if (r != 0) return r;
@@ -66,27 +66,27 @@ std::uint32_t DecodeEntryName(const ByteString& atom, NamePool& pool, const char
     return *name ? 0 : VESK2_ERR_MEM_ALLOC;
 }
 
-std::uint32_t BodyDirectory::ParseBody(KvBufferInt* body, const IgnoreArray* ignore) {
-    std::uint32_t r = MatchText(body, "(4:body(12:random-token", KvBufferInt::kMoveAlways);
+std::uint32_t BodyDirectory::ParseBody(ByteBuffer* body, const IgnoreArray* ignore) {
+    std::uint32_t r = MatchText(body, "(4:body(12:random-token", ByteBuffer::kMoveAlways);
     if (r != 0) return r;
     ByteString token(context);
     r = token.ReadAtom(body);
     if (r != 0) return r;
     if (token.Length() != 4) return VESK2_ERR_RANDOM_TOKEN;
-    r = MatchText(body, ")", KvBufferInt::kMoveAlways);
+    r = MatchText(body, ")", ByteBuffer::kMoveAlways);
     if (r != 0) return r;
     hasSubfolders = 0;
     return Parse(body, ignore, 0, names);
 }
 
-std::uint32_t BodyDirectory::Parse(KvBufferInt* body, const IgnoreArray* ignore, int depth,
+std::uint32_t BodyDirectory::Parse(ByteBuffer* body, const IgnoreArray* ignore, int depth,
                                    NamePool& pool) {
     EntryAtoms atoms(context);
     for (;;) {
         int next = body->GetByte(false);
         if (next == ')' || next < 0) break;
         const char16_t* entryName = nullptr;
-        if (MatchText(body, "(3:dir", KvBufferInt::kMoveIfEqual) == 0) {
+        if (MatchText(body, "(3:dir", ByteBuffer::kMoveIfEqual) == 0) {
             hasSubfolders = 1;
             if (depth + 1 >= kMaxBodyDepth) return VESK2_ERR_INVALID_S_EXPRESSION;
             std::uint32_t r = ReadNameAndSecond(body, atoms, pool, &entryName);
@@ -100,7 +100,7 @@ std::uint32_t BodyDirectory::Parse(KvBufferInt* body, const IgnoreArray* ignore,
             r = folder->Parse(body, ignore, depth + 1, pool);
             if (r != 0) return r;
             subfolders.items.push_back(std::move(folder));
-        } else if (MatchText(body, "(4:file", KvBufferInt::kMoveIfEqual) == 0) {
+        } else if (MatchText(body, "(4:file", ByteBuffer::kMoveIfEqual) == 0) {
             std::uint32_t r = ReadNameAndSecond(body, atoms, pool, &entryName);
             if (r != 0) return r;
             r = atoms.digest.ReadAtom(body);
@@ -109,14 +109,14 @@ std::uint32_t BodyDirectory::Parse(KvBufferInt* body, const IgnoreArray* ignore,
             if (atoms.digest.Length() != kBodyDigestLength) return VESK2_ERR_UNKNOWN_HASH_ID;
             // The file keeps the digest where it lies in the body, just read.
             const std::uint8_t* digest = body->Data() + body->Position() - kBodyDigestLength;
-            r = MatchText(body, ")", KvBufferInt::kMoveAlways);
+            r = MatchText(body, ")", ByteBuffer::kMoveAlways);
             if (r != 0) return r;
             files.items.push_back({entryName, digest});
         } else {
             return VESK2_ERR_PARSE_FILE;
         }
     }
-    std::uint32_t r = MatchText(body, ")", KvBufferInt::kMoveAlways);
+    std::uint32_t r = MatchText(body, ")", ByteBuffer::kMoveAlways);
     if (r != 0) return r;
     SortByName(subfolders.items);
     SortByName(files.items);
@@ -164,4 +164,4 @@ bool BodyDirectory::IsIgnored(const char16_t* entry, bool fileNamePart) const {
     return it != ignored.items.end() && CompareNames(it->get(), entry) == 0;
 }
 
-}  // namespace KvVesk2
+}  // namespace vesk2

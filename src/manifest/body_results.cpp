@@ -4,7 +4,7 @@
 
 #include "base/path_routines.h"
 
-namespace KvVesk2 {
+namespace vesk2 {
 
 std::uint32_t RecordEntry(BodyResults& results, std::uint32_t status, std::uint32_t isDirectory,
                           char16_t* path, Vesk2Context* context) {
@@ -40,4 +40,4 @@ std::uint32_t AggregateCode(const BodyResults& results, std::size_t from, std::s
     return 0;
 }
 
-}  // namespace KvVesk2
+}  // namespace vesk2

@@ -11,7 +11,7 @@
 #include "manifest/digest_workers.h"
 #include "manifest/verify_progress.h"
 
-namespace KvVesk2 {
+namespace vesk2 {
 namespace {
 
 constexpr const char16_t* kFunction = u"VerifyObjects";
@@ -344,4 +344,4 @@ void CheckFolder(BodyDirectory& root, BodyResults& results, bool topFoldersOnly,
     outcomes.Finish();
 }
 
-}  // namespace KvVesk2
+}  // namespace vesk2

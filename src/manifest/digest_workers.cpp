@@ -7,7 +7,7 @@
 #include "platform/memory.h"
 #include "spki/file_digest.h"
 
-namespace KvVesk2 {
+namespace vesk2 {
 namespace {
 
 // Files queued before a sleeping worker is woken: a wake-up per file would
@@ -49,7 +49,7 @@ void DigestWorkers::Stop() {
     work_.notify_all();
     for (std::thread& worker : workers_) worker.join();
     workers_.clear();
-    vesk2::MemCountFailuresOnThread(workerFailures_);
+    vesk2::platform::MemCountFailuresOnThread(workerFailures_);
     workerFailures_ = 0;
 }
 
@@ -72,7 +72,7 @@ DigestWorkers::Job* DigestWorkers::Claim() {
 }
 
 void DigestWorkers::Work() {
-    const std::uint64_t failures = vesk2::MemFailuresOnThread();
+    const std::uint64_t failures = vesk2::platform::MemFailuresOnThread();
     while (!stop_) {
         Job* job = Claim();
         if (!job) {
@@ -93,7 +93,7 @@ void DigestWorkers::Work() {
         }
     }
     std::lock_guard<std::mutex> lock(mutex_);
-    workerFailures_ += vesk2::MemFailuresOnThread() - failures;
+    workerFailures_ += vesk2::platform::MemFailuresOnThread() - failures;
 }
 
 std::size_t DigestWorkers::Add(const char16_t* path, WideText owned, const BodyFile& file) {
@@ -149,4 +149,4 @@ DigestCheck DigestWorkers::Outcome(std::size_t index) {
     return job.check;
 }
 
-}  // namespace KvVesk2
+}  // namespace vesk2

@@ -7,11 +7,11 @@
 #include "manifest/manifest_context.h"
 #include "platform/result.h"
 
-namespace KVsysutil {
-class KvBufferInt;
+namespace vesk2 {
+class ByteBuffer;
 }
 
-namespace KvVesk2 {
+namespace vesk2 {
 
 class Manifest {
   public:
@@ -21,20 +21,20 @@ class Manifest {
     // given); then the content hash. On success *body holds the unparsed
     // body (the caller's) and the context's version list, type list, time of
     // signing and status text are replaced.
-    static vesk2::Result ReadManifest(Vesk2ManifestContext* context, int fullCheck,
-                                      std::int64_t notBefore, std::int64_t notAfter,
-                                      KVsysutil::KvBufferInt** body);
+    static vesk2::platform::Result ReadManifest(Vesk2ManifestContext* context, int fullCheck,
+                                                std::int64_t notBefore, std::int64_t notAfter,
+                                                vesk2::ByteBuffer** body);
     // Verifies `folder` against a body, recording one outcome per entry in
     // `results`, in the order of checking. The aggregate code of the records
     // (22, 5, 74 or 0), or the code that ends the verification without
     // outcomes; 38 for a null argument. Throws std::bad_alloc when memory
     // runs out.
-    static std::uint32_t Verify(Vesk2ManifestContext* context, KVsysutil::KvBufferInt* body,
+    static std::uint32_t Verify(Vesk2ManifestContext* context, vesk2::ByteBuffer* body,
                                 const char16_t* folder, BodyResults& results);
 };
 
 // Compares two bodies, recording the outcomes in `results` like Verify.
-std::uint32_t CompareBodies(Vesk2ManifestContext* context, KVsysutil::KvBufferInt* first,
-                            KVsysutil::KvBufferInt* second, BodyResults& results);
+std::uint32_t CompareBodies(Vesk2ManifestContext* context, vesk2::ByteBuffer* first,
+                            vesk2::ByteBuffer* second, BodyResults& results);
 
-}  // namespace KvVesk2
+}  // namespace vesk2

@@ -14,7 +14,7 @@ void Vesk2ManifestContext::ClearOutcomes() {
     }
 }
 
-namespace KvVesk2 {
+namespace vesk2 {
 
 std::uint32_t InitManifestContext(Vesk2ManifestContext* context, const char16_t* folder,
                                   const char16_t* manifest, const char* tag) {
@@ -26,4 +26,4 @@ std::uint32_t InitManifestContext(Vesk2ManifestContext* context, const char16_t*
     return ParsePlain(context->requestedTag.Out(), tag, "tag", nullptr);
 }
 
-}  // namespace KvVesk2
+}  // namespace vesk2

@@ -19,7 +19,7 @@
 #include "manifest/manifest.h"
 #include "platform/memory.h"
 #include "platform/result.h"
-#include "sexp/kv_buffer.h"
+#include "sexp/byte_buffer.h"
 #include "sexp/ref.h"
 #include "sexp/time_stamp.h"
 #include "spki/cert.h"
@@ -32,9 +32,9 @@
 #include "stores/reduction.h"
 #include "stores/revocation_check.h"
 
-using KVsysutil::KvBufferInt;
+using vesk2::ByteBuffer;
 
-namespace KvVesk2 {
+namespace vesk2 {
 namespace {
 
 constexpr const char16_t* kFunction = u"KvVesk2::Manifest::ReadManifest";
@@ -47,18 +47,18 @@ void Log(const char16_t* format) {
 // the outcome.
 class ManifestRead {
   public:
-    ManifestRead(Vesk2ManifestContext* context, KvBufferInt* file)
+    ManifestRead(Vesk2ManifestContext* context, ByteBuffer* file)
         : context_(context), library_(context->library), file_(file) {}
 
-    vesk2::Result Run(bool fullCheck, std::int64_t notBefore, std::int64_t notAfter,
-                      KvBufferInt** body);
+    vesk2::platform::Result Run(bool fullCheck, std::int64_t notBefore, std::int64_t notAfter,
+                                ByteBuffer** body);
     std::string& Entry() { return entry_; }
 
   private:
     std::uint32_t ReadHeader();
     std::uint32_t ReadChain();
     std::uint32_t SkipRevocationLists();
-    vesk2::Result Authorize(std::int64_t notBefore, std::int64_t notAfter);
+    vesk2::platform::Result Authorize(std::int64_t notBefore, std::int64_t notAfter);
     std::uint32_t BuildValidity(std::int64_t notBefore, std::int64_t notAfter,
                                 Ref<TimeStamp>* start, Ref<TimeStamp>* end);
     std::uint32_t ReadCertificate(bool first);
@@ -66,13 +66,13 @@ class ManifestRead {
 
     Vesk2ManifestContext* context_;
     Vesk2Context* library_;
-    KvBufferInt* file_;
+    ByteBuffer* file_;
     std::string entry_;
     Ref<SExpression> timeOfSigningList_;
     Ref<SExpression> sequence_;
     Ref<Cert> objectCert_;
     Ref<SExpression> validity_;
-    std::unique_ptr<KvBufferInt> body_;
+    std::unique_ptr<ByteBuffer> body_;
 };
 
 std::uint32_t ManifestRead::ReadHeader() {
@@ -207,16 +207,16 @@ std::uint32_t PropagatingCopy(const Cert* source, Ref<Cert>* copy) {
     return 0;
 }
 
-vesk2::Result ManifestRead::Authorize(std::int64_t notBefore, std::int64_t notAfter) {
+vesk2::platform::Result ManifestRead::Authorize(std::int64_t notBefore, std::int64_t notAfter) {
     Ref<TimeStamp> start, end;
     std::uint32_t r = BuildValidity(notBefore, notAfter, &start, &end);
-    if (r != 0) return vesk2::Result::FromCode(r);
+    if (r != 0) return vesk2::platform::Result::FromCode(r);
 
     Log(u"%s: Importing acl entries from acl store.");
     std::string aclText;
     Ref<SExpression> acl;
     r = AclEntry::Import(acl.Out(), library_, &aclText, context_->extraAclFolder.get());
-    if (r != 0) return vesk2::Result::FromCode(r);
+    if (r != 0) return vesk2::platform::Result::FromCode(r);
     entry_ += aclText;
     kv_orn_log_write(5, u"%s: ACL Entries statistic : %hs\n", kFunction, aclText.c_str());
 
@@ -228,36 +228,38 @@ vesk2::Result ManifestRead::Authorize(std::int64_t notBefore, std::int64_t notAf
     kv_orn_log_write(5, u"%s: CRL Entries statistic : %hs\n", kFunction, crlText.c_str());
     start.Reset();
     end.Reset();
-    if (r != 0) return vesk2::Result::FromCode(r);
+    if (r != 0) return vesk2::platform::Result::FromCode(r);
 
     // The chain from the certificates that are left: the one in the place
     // of the signing certificate must certify the object certificate's
     // issuer.
     Ref<SExpression> chain;
     if ((r = SExpression::CreateNamed(chain.Out(), "sequence", library_)) != 0)
-        return vesk2::Result::FromCode(r);
+        return vesk2::platform::Result::FromCode(r);
     ChildNode* head = sequence_->FirstNode();
     std::size_t position = 0;
     for (ChildNode* node = head ? head->next : nullptr; node; node = node->next, ++position) {
         auto* cert = static_cast<Cert*>(node->element);
         if (position != 1) {
-            if ((r = AppendShared(chain.Get(), cert)) != 0) return vesk2::Result::FromCode(r);
+            if ((r = AppendShared(chain.Get(), cert)) != 0)
+                return vesk2::platform::Result::FromCode(r);
             continue;
         }
         if (!cert->GetSubject()->Equals(objectCert_->Issuer()))
-            return vesk2::Result::Library(VESK2_ERR_SIGNING_CERT_ORDER);
+            return vesk2::platform::Result::Library(VESK2_ERR_SIGNING_CERT_ORDER);
         Ref<Cert> copy;
-        if ((r = PropagatingCopy(cert, &copy)) != 0) return vesk2::Result::FromCode(r);
-        if ((r = AppendOwned(chain.Get(), copy.Detach())) != 0) return vesk2::Result::FromCode(r);
+        if ((r = PropagatingCopy(cert, &copy)) != 0) return vesk2::platform::Result::FromCode(r);
+        if ((r = AppendOwned(chain.Get(), copy.Detach())) != 0)
+            return vesk2::platform::Result::FromCode(r);
     }
 
     Log(u"%s: Verifying ReductA");
-    const vesk2::Result granted =
+    const vesk2::platform::Result granted =
         CheckAuthorization(library_, acl.Get(), chain.Get(), objectCert_->GetSubject(),
                            context_->requestedTag.Get(), validity_.Get());
     if (!granted.ok()) return granted;
     validity_.Reset();
-    return vesk2::kOk;
+    return vesk2::platform::kOk;
 }
 
 std::uint32_t ManifestRead::CheckContentHash(const std::uint8_t* bodyBytes, std::int32_t length) {
@@ -286,9 +288,9 @@ std::uint32_t ManifestRead::CheckContentHash(const std::uint8_t* bodyBytes, std:
     return 0;
 }
 
-vesk2::Result ManifestRead::Run(bool fullCheck, std::int64_t notBefore, std::int64_t notAfter,
-                                KvBufferInt** body) {
-    using vesk2::Result;
+vesk2::platform::Result ManifestRead::Run(bool fullCheck, std::int64_t notBefore,
+                                          std::int64_t notAfter, ByteBuffer** body) {
+    using vesk2::platform::Result;
     std::uint32_t r = ReadHeader();
     if (r == 0) r = ReadChain();
     if (r != 0) return Result::FromCode(r);
@@ -311,42 +313,43 @@ vesk2::Result ManifestRead::Run(bool fullCheck, std::int64_t notBefore, std::int
     Log(u"%s: compute manifest hash");
     if ((r = CheckContentHash(file_->Data() + start, length)) != 0) return Result::FromCode(r);
 
-    file_->Seek(length, KvBufferInt::kFromCurrent);
+    file_->Seek(length, ByteBuffer::kFromCurrent);
     if ((r = MatchText(file_, ")")) != 0) return Result::FromCode(r);
     if (body) {
-        body_ = std::make_unique<KvBufferInt>();
+        body_ = std::make_unique<ByteBuffer>();
         if (body_->TakeSpan(*file_, start, length) != 0) {
             Log(u"%s: Cannot parse body of manifest file.");
             return Result::Library(VESK2_ERR_FILE_OPEN);
         }
         *body = body_.release();
     }
-    return vesk2::kOk;
+    return vesk2::platform::kOk;
 }
 
 }  // namespace
 
-vesk2::Result Manifest::ReadManifest(Vesk2ManifestContext* context, int fullCheck,
-                                     std::int64_t notBefore, std::int64_t notAfter,
-                                     KvBufferInt** body) {
+vesk2::platform::Result Manifest::ReadManifest(Vesk2ManifestContext* context, int fullCheck,
+                                               std::int64_t notBefore, std::int64_t notAfter,
+                                               ByteBuffer** body) {
     if (body) *body = nullptr;
-    if (!context || !context->manifestPath) return vesk2::Result::Library(VESK2_ERR_PARAM_NULL);
+    if (!context || !context->manifestPath)
+        return vesk2::platform::Result::Library(VESK2_ERR_PARAM_NULL);
     const char16_t* path = context->manifestPath.get();
     std::uint32_t loadCode = 0;
-    std::unique_ptr<KvBufferInt> file(
-        KvBufferInt::CreateFromFile(path, KvBufferInt::kManifestLimit, &loadCode));
+    std::unique_ptr<ByteBuffer> file(
+        ByteBuffer::CreateFromFile(path, ByteBuffer::kManifestLimit, &loadCode));
     if (!file) {
         kv_orn_log_write(5, u"%s: Manifest file reading failure: %s, result=%d, errno=%d",
                          kFunction, path, int(loadCode), errno);
         errno = 0;
-        return vesk2::Result::Library(VESK2_ERR_OPEN_MANIFEST_FILE);
+        return vesk2::platform::Result::Library(VESK2_ERR_OPEN_MANIFEST_FILE);
     }
     kv_orn_log_write(5, u"%s: Manifest file: %s", kFunction, path);
 
     ManifestRead read(context, file.get());
     // Caught here and not only at the export: the status text records the
     // read also when memory runs out.
-    const vesk2::Result r = vesk2::CatchExhaustion([&] {
+    const vesk2::platform::Result r = vesk2::platform::CatchExhaustion([&] {
         std::uint8_t digest[32];
         std::uint32_t length = sizeof digest;
         const std::uint64_t* crypto = context->library ? &context->library->cryptoHandle : nullptr;
@@ -371,4 +374,4 @@ vesk2::Result Manifest::ReadManifest(Vesk2ManifestContext* context, int fullChec
     return r;
 }
 
-}  // namespace KvVesk2
+}  // namespace vesk2

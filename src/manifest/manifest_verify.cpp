@@ -8,11 +8,11 @@
 #include "logging/log.h"
 #include "manifest/body_checks.h"
 #include "manifest/manifest.h"
-#include "sexp/kv_buffer.h"
+#include "sexp/byte_buffer.h"
 
-using KVsysutil::KvBufferInt;
+using vesk2::ByteBuffer;
 
-namespace KvVesk2 {
+namespace vesk2 {
 namespace {
 
 constexpr char kFilesOnlyMessage[] =
@@ -24,7 +24,7 @@ constexpr char kFilesOnlyMessage[] =
 WideText RootPath(const char16_t* folder) {
     std::size_t length = NameLength(folder);
     while (length > 1 && IsSeparator(folder[length - 1])) --length;
-    auto* copy = static_cast<char16_t*>(vesk2::MemAlloc((length + 1) * sizeof(char16_t)));
+    auto* copy = static_cast<char16_t*>(vesk2::platform::MemAlloc((length + 1) * sizeof(char16_t)));
     if (!copy) throw std::bad_alloc();
     for (std::size_t i = 0; i < length; ++i) copy[i] = folder[i];
     copy[length] = u'\0';
@@ -61,7 +61,7 @@ std::size_t EntryCount(const BodyDirectory& directory) {
 // Parses the body and checks it against the folder, recording the outcomes;
 // the tree is gone when this returns, so that the caller's lists reuse its
 // memory. 0, or the code that ends the verification without outcomes.
-std::uint32_t CheckTree(Vesk2ManifestContext* context, KvBufferInt* body, const char16_t* folder,
+std::uint32_t CheckTree(Vesk2ManifestContext* context, ByteBuffer* body, const char16_t* folder,
                         BodyResults& results) {
     WideText rootPath = RootPath(folder);
     IgnoreArray ignore = BuildIgnoreArray(context->ignored, rootPath.get());
@@ -87,7 +87,7 @@ std::uint32_t CheckTree(Vesk2ManifestContext* context, KvBufferInt* body, const 
 
 }  // namespace
 
-std::uint32_t Manifest::Verify(Vesk2ManifestContext* context, KvBufferInt* body,
+std::uint32_t Manifest::Verify(Vesk2ManifestContext* context, ByteBuffer* body,
                                const char16_t* folder, BodyResults& results) {
     if (!context || !body || !folder) return VESK2_ERR_PARAM_NULL;
     std::uint32_t r = CheckTree(context, body, folder, results);
@@ -95,7 +95,7 @@ std::uint32_t Manifest::Verify(Vesk2ManifestContext* context, KvBufferInt* body,
     return AggregateCode(results);
 }
 
-std::uint32_t CompareBodies(Vesk2ManifestContext* context, KvBufferInt* first, KvBufferInt* second,
+std::uint32_t CompareBodies(Vesk2ManifestContext* context, ByteBuffer* first, ByteBuffer* second,
                             BodyResults& results) {
     if (!context || !first || !second) return VESK2_ERR_PARAM_NULL;
     IgnoreArray ignore = BuildIgnoreArray(context->ignored, nullptr);
@@ -108,4 +108,4 @@ std::uint32_t CompareBodies(Vesk2ManifestContext* context, KvBufferInt* first, K
     return AggregateCode(results);
 }
 
-}  // namespace KvVesk2
+}  // namespace vesk2

@@ -3,7 +3,7 @@
 #include "platform/memory.h"
 #include "platform/text.h"
 
-namespace KvVesk2 {
+namespace vesk2 {
 namespace {
 
 // Units of a block: 64 KiB, large enough that the per-block cost vanishes
@@ -15,7 +15,7 @@ constexpr std::size_t kBlockUnits = 32768 - 16;
 NamePool::~NamePool() {
     while (blocks_) {
         Block* next = blocks_->next;
-        vesk2::MemFree(blocks_);
+        vesk2::platform::MemFree(blocks_);
         blocks_ = next;
     }
 }
@@ -23,7 +23,8 @@ NamePool::~NamePool() {
 char16_t* NamePool::Reserve(std::size_t units) {
     if (!blocks_ || blocks_->units - used_ < units) {
         const std::size_t size = units > kBlockUnits ? units : kBlockUnits;
-        auto* block = static_cast<Block*>(vesk2::MemAlloc(sizeof(Block) + size * sizeof(char16_t)));
+        auto* block =
+            static_cast<Block*>(vesk2::platform::MemAlloc(sizeof(Block) + size * sizeof(char16_t)));
         if (!block) return nullptr;
         block->next = blocks_;
         block->units = size;
@@ -39,10 +40,10 @@ const char16_t* NamePool::AddUtf8(const std::uint8_t* bytes, std::size_t length)
     char16_t* out = Reserve(length + 1);
     if (!out) return nullptr;
     std::size_t units =
-        vesk2::Utf8ToUtf16(reinterpret_cast<const char*>(bytes), length, out, length);
+        vesk2::platform::Utf8ToUtf16(reinterpret_cast<const char*>(bytes), length, out, length);
     out[units] = u'\0';
     used_ += units + 1;
     return out;
 }
 
-}  // namespace KvVesk2
+}  // namespace vesk2

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace KvVesk2 {
+namespace vesk2 {
 
 class NamePool {
   public:
@@ -33,4 +33,4 @@ class NamePool {
     std::size_t used_ = 0;
 };
 
-}  // namespace KvVesk2
+}  // namespace vesk2

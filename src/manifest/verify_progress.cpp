@@ -2,7 +2,7 @@
 
 #include "platform/file.h"
 
-namespace KvVesk2 {
+namespace vesk2 {
 namespace {
 
 thread_local VerifyProgress* current = nullptr;
@@ -20,11 +20,11 @@ ProgressScope::~ProgressScope() {
 void ReportFileChecked(const char16_t* path) {
     VerifyProgress* progress = current;
     if (!progress || !progress->callback) return;
-    vesk2::FileStatus status;
-    if (path && vesk2::GetFileStatus(path, &status) && !status.isDirectory)
+    vesk2::platform::FileStatus status;
+    if (path && vesk2::platform::GetFileStatus(path, &status) && !status.isDirectory)
         progress->bytes += status.size;
     ++progress->files;
     progress->callback(progress->user, progress->files, progress->bytes);
 }
 
-}  // namespace KvVesk2
+}  // namespace vesk2

@@ -2,10 +2,10 @@
 
 #include "platform/text.h"
 
-namespace vesk2 {
+namespace vesk2::platform {
 
 std::u16string AnsiToUtf16(std::string_view text) {
     return ToUtf16(text);
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::platform

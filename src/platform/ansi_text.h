@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-namespace vesk2 {
+namespace vesk2::platform {
 
 // May throw std::bad_alloc.
 std::u16string AnsiToUtf16(std::string_view text);
 
-}  // namespace vesk2
+}  // namespace vesk2::platform

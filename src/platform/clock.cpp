@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-namespace vesk2 {
+namespace vesk2::platform {
 
 SystemTime CurrentTime(bool utc) {
     int saved = errno;
@@ -32,4 +32,4 @@ bool LocalUtcOffsetMinutes(int* minutesEast) {
     return ok;
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::platform

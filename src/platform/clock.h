@@ -1,7 +1,7 @@
 // Wall-clock time and the local offset from UTC.
 #pragma once
 
-namespace vesk2 {
+namespace vesk2::platform {
 
 struct SystemTime {
     int year, month, day, hour, minute, second, milliseconds;
@@ -14,4 +14,4 @@ SystemTime CurrentTime(bool utc);
 // time cannot be determined.
 bool LocalUtcOffsetMinutes(int* minutesEast);
 
-}  // namespace vesk2
+}  // namespace vesk2::platform

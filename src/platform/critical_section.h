@@ -7,7 +7,7 @@
 #include <mutex>
 #endif
 
-namespace vesk2 {
+namespace vesk2::platform {
 
 #if defined(_WIN32)
 class CriticalSection {
@@ -45,4 +45,4 @@ class CriticalSectionLock {
     CriticalSection& section_;
 };
 
-}  // namespace vesk2
+}  // namespace vesk2::platform

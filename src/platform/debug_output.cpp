@@ -11,7 +11,7 @@
 
 #include "platform/text.h"
 
-namespace vesk2 {
+namespace vesk2::platform {
 namespace {
 
 std::mutex g_sinkLock;
@@ -86,4 +86,4 @@ void SetDebugOutputSink(DebugOutputSink sink, void* context) {
     g_sinkSet.store(sink != nullptr, std::memory_order_release);
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::platform

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace vesk2 {
+namespace vesk2::platform {
 
 void DebugOutput(std::u16string_view text);
 void DebugOutputNarrow(std::string_view text);
@@ -21,4 +21,4 @@ bool DebuggerAttached();
 using DebugOutputSink = void (*)(std::u16string_view text, void* context);
 void SetDebugOutputSink(DebugOutputSink sink, void* context);
 
-}  // namespace vesk2
+}  // namespace vesk2::platform

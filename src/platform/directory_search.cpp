@@ -9,7 +9,7 @@
 
 #include "platform/text.h"
 
-namespace vesk2 {
+namespace vesk2::platform {
 namespace {
 
 char16_t Fold(char16_t c) {
@@ -143,4 +143,4 @@ void FindClose(DirectorySearch* search) {
     delete search;
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::platform

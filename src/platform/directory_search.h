@@ -7,7 +7,7 @@
 // finds even an empty folder.
 #pragma once
 
-namespace vesk2 {
+namespace vesk2::platform {
 
 struct FindData {
     char16_t name[260];  // the entry's name, UTF-16, terminated
@@ -29,4 +29,4 @@ void FindClose(DirectorySearch* search);
 // The name matching of the search.
 bool MatchesPattern(const char16_t* name, const char16_t* pattern);
 
-}  // namespace vesk2
+}  // namespace vesk2::platform

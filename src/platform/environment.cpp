@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-namespace vesk2 {
+namespace vesk2::platform {
 
 bool EnvironmentValue(const char* name, std::string* value) {
     const char* text = secure_getenv(name);
@@ -45,4 +45,4 @@ bool XdgFolder(const char* variable, const char* fallback, std::string* folder) 
     return true;
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::platform

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace vesk2 {
+namespace vesk2::platform {
 
 // True when the variable is set to a non-empty value; the value is then in
 // `value` (narrow, as the environment holds it).
@@ -20,4 +20,4 @@ bool UserHomeFolder(std::string* folder);
 // (for example ".config").
 bool XdgFolder(const char* variable, const char* fallback, std::string* folder);
 
-}  // namespace vesk2
+}  // namespace vesk2::platform

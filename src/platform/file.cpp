@@ -13,7 +13,7 @@
 #include "platform/memory.h"
 #include "platform/text.h"
 
-namespace vesk2 {
+namespace vesk2::platform {
 namespace {
 
 constexpr std::size_t kWriteBufferSize = 64 * 1024;
@@ -345,4 +345,4 @@ bool ReplaceFile(const char16_t* path, const void* data, std::size_t length, std
     return writer.Commit();
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::platform

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-namespace vesk2 {
+namespace vesk2::platform {
 
 // The operating system's form of a path: its bytes by the conversion of
 // names (Utf16ToNative, platform/text.h: UTF-8, with U+DC80..U+DCFF standing
@@ -129,4 +129,4 @@ class AtomicFileWriter {
 // having exactly `mode`.
 bool ReplaceFile(const char16_t* path, const void* data, std::size_t length, std::uint32_t mode);
 
-}  // namespace vesk2
+}  // namespace vesk2::platform

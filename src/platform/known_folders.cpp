@@ -8,7 +8,7 @@
 #include "platform/registry_text.h"
 #include "platform/text.h"
 
-namespace vesk2 {
+namespace vesk2::platform {
 namespace {
 
 // Makes the missing folders of the path, each with exactly `mode` whatever
@@ -91,4 +91,4 @@ std::u16string ExpandFolderVariables(std::u16string_view text) {
     return out;
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::platform

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace vesk2 {
+namespace vesk2::platform {
 
 enum class KnownFolder { RoamingAppData, LocalAppData, CommonAppData };
 
@@ -26,4 +26,4 @@ bool GetKnownFolder(KnownFolder folder, std::u16string* path, bool create = fals
 // written.
 std::u16string ExpandFolderVariables(std::u16string_view text);
 
-}  // namespace vesk2
+}  // namespace vesk2::platform

@@ -9,7 +9,7 @@
 #include <cerrno>
 #endif
 
-namespace vesk2 {
+namespace vesk2::platform {
 
 #if defined(_WIN32)
 std::uint32_t GetThreadLastError();
@@ -38,4 +38,4 @@ class LastErrorKeeper {
 };
 #endif
 
-}  // namespace vesk2
+}  // namespace vesk2::platform

@@ -13,7 +13,7 @@
 #include "platform/file.h"
 #include "platform/text.h"
 
-namespace vesk2 {
+namespace vesk2::platform {
 namespace {
 
 std::int64_t MonotonicMicroseconds() {
@@ -122,4 +122,4 @@ void LockFile::Release() {
     errno = saved;
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::platform

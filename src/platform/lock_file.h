@@ -13,7 +13,7 @@
 
 #include "platform/named_mutex.h"
 
-namespace vesk2 {
+namespace vesk2::platform {
 
 class LockFile {
   public:
@@ -43,4 +43,4 @@ class LockFile {
     bool held_ = false;
 };
 
-}  // namespace vesk2
+}  // namespace vesk2::platform

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <new>
 
-namespace vesk2 {
+namespace vesk2::platform {
 namespace {
 
 std::atomic<std::int64_t> g_budget{-1};  // -1: never fail
@@ -69,42 +69,42 @@ bool MemFailureInjected() {
     return g_injected.load();
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::platform
 
 // The library's own operator new and delete route through MemAlloc. Inside
 // libvesk2.so they stay local (the version script exports nothing else), so
 // the host program's allocations are untouched.
 void* operator new(std::size_t size) {
-    void* p = vesk2::MemAlloc(size);
+    void* p = vesk2::platform::MemAlloc(size);
     if (!p) throw std::bad_alloc();
     return p;
 }
 void* operator new[](std::size_t size) {
-    void* p = vesk2::MemAlloc(size);
+    void* p = vesk2::platform::MemAlloc(size);
     if (!p) throw std::bad_alloc();
     return p;
 }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    return vesk2::MemAlloc(size);
+    return vesk2::platform::MemAlloc(size);
 }
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    return vesk2::MemAlloc(size);
+    return vesk2::platform::MemAlloc(size);
 }
 void operator delete(void* p) noexcept {
-    vesk2::MemFree(p);
+    vesk2::platform::MemFree(p);
 }
 void operator delete[](void* p) noexcept {
-    vesk2::MemFree(p);
+    vesk2::platform::MemFree(p);
 }
 void operator delete(void* p, std::size_t) noexcept {
-    vesk2::MemFree(p);
+    vesk2::platform::MemFree(p);
 }
 void operator delete[](void* p, std::size_t) noexcept {
-    vesk2::MemFree(p);
+    vesk2::platform::MemFree(p);
 }
 void operator delete(void* p, const std::nothrow_t&) noexcept {
-    vesk2::MemFree(p);
+    vesk2::platform::MemFree(p);
 }
 void operator delete[](void* p, const std::nothrow_t&) noexcept {
-    vesk2::MemFree(p);
+    vesk2::platform::MemFree(p);
 }

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace vesk2 {
+namespace vesk2::platform {
 
 // malloc-compatible: blocks may be released with free() and vice versa, since
 // the C++ runtime may free what the library allocated.
@@ -32,4 +32,4 @@ std::uint64_t MemAllocationCount();
 void MemResetCount();
 bool MemFailureInjected();
 
-}  // namespace vesk2
+}  // namespace vesk2::platform

@@ -9,7 +9,7 @@
 #define VESK2_INSTALL_LIBDIR "/usr/local/lib"
 #endif
 
-namespace vesk2 {
+namespace vesk2::platform {
 namespace {
 
 // Copies the text up to and including its last '/' (or '\') into out.
@@ -81,4 +81,4 @@ std::size_t InstallLibraryFolder(char* out, std::size_t capacity) {
     return n;
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::platform

@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-namespace vesk2 {
+namespace vesk2::platform {
 
 using ModuleHandle = void*;
 
@@ -36,4 +36,4 @@ std::size_t ExecutableFolder(char* out, std::size_t capacity);      // the runni
 std::size_t LibraryFolder(char* out, std::size_t capacity);         // the module holding this code
 std::size_t InstallLibraryFolder(char* out, std::size_t capacity);  // the installation's lib dir
 
-}  // namespace vesk2
+}  // namespace vesk2::platform

@@ -13,7 +13,7 @@
 
 #include "platform/text.h"
 
-namespace vesk2 {
+namespace vesk2::platform {
 
 struct NamedMutex::Shared {
     std::atomic<std::uint32_t> ready;
@@ -176,4 +176,4 @@ void NamedMutex::Release() {
     if (shared_) pthread_mutex_unlock(&shared_->mutex);
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::platform

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace vesk2 {
+namespace vesk2::platform {
 
 enum class MutexWait { Acquired, Abandoned, Timeout, Failed };
 
@@ -47,4 +47,4 @@ class NamedMutex {
     Shared* shared_ = nullptr;
 };
 
-}  // namespace vesk2
+}  // namespace vesk2::platform

@@ -9,7 +9,7 @@
 #include <thread>
 #endif
 
-namespace vesk2 {
+namespace vesk2::platform {
 
 #if defined(_WIN32)
 // The system's one-time initialization (InitOnceBeginInitialize and
@@ -77,4 +77,4 @@ class OnceGuard {
 };
 #endif
 
-}  // namespace vesk2
+}  // namespace vesk2::platform

@@ -9,7 +9,7 @@
 
 #include "platform/text.h"
 
-namespace vesk2::os {
+namespace vesk2::platform::os {
 namespace {
 
 class ErrnoKeeper {
@@ -130,4 +130,4 @@ bool CreateFolder(std::u16string_view path, const SecurityModes* security, int* 
     return true;
 }
 
-}  // namespace vesk2::os
+}  // namespace vesk2::platform::os

@@ -12,7 +12,7 @@
 
 #include "platform/security.h"
 
-namespace vesk2::os {
+namespace vesk2::platform::os {
 
 std::string SystemPath(std::u16string_view path);
 
@@ -50,4 +50,4 @@ bool RenameFile(std::u16string_view from, std::u16string_view to, int* error);
 // less the umask.
 bool CreateFolder(std::u16string_view path, const SecurityModes* security, int* error);
 
-}  // namespace vesk2::os
+}  // namespace vesk2::platform::os

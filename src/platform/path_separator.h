@@ -2,7 +2,7 @@
 // Windows, '/' on Linux. Every rule that reads a path takes both.
 #pragma once
 
-namespace vesk2 {
+namespace vesk2::platform {
 
 #if defined(_WIN32)
 inline constexpr char16_t kPathSeparator = u'\\';
@@ -12,4 +12,4 @@ inline constexpr char16_t kPathSeparator = u'/';
 inline constexpr char16_t kOtherSeparator = u'\\';
 #endif
 
-}  // namespace vesk2
+}  // namespace vesk2::platform

@@ -12,7 +12,7 @@
 
 #include "platform/text.h"
 
-namespace vesk2 {
+namespace vesk2::platform {
 
 // The logger stamps every line with both ids, so they are kept instead of
 // asked of the kernel each time (two system calls per line). A fork gives
@@ -87,4 +87,4 @@ std::u16string ExecutablePath() {
     return ToUtf16(std::string_view(path, std::size_t(n)));
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::platform

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-namespace vesk2 {
+namespace vesk2::platform {
 
 std::uint32_t CurrentProcessId();
 std::uint32_t CurrentThreadId();
@@ -18,4 +18,4 @@ bool CurrentSessionId(std::uint32_t* session);
 // The running program's file (/proc/self/exe); empty when unknown.
 std::u16string ExecutablePath();
 
-}  // namespace vesk2
+}  // namespace vesk2::platform

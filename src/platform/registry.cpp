@@ -11,7 +11,7 @@
 #include "platform/environment.h"
 #include "platform/registry_text.h"
 
-namespace vesk2 {
+namespace vesk2::platform {
 namespace {
 
 constexpr std::size_t kMaxHiveBytes = 16u << 20;
@@ -198,4 +198,4 @@ bool RegistryReadMultiString(RegistryHive hive, std::u16string_view key, std::u1
     return true;
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::platform

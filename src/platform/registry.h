@@ -26,7 +26,7 @@
 #include <string_view>
 #include <vector>
 
-namespace vesk2 {
+namespace vesk2::platform {
 
 enum class RegistryHive { LocalMachine, CurrentUser };
 enum class RegistryView { Native, Wow32 };
@@ -50,4 +50,4 @@ bool RegistryReadMultiString(RegistryHive hive, std::u16string_view key, std::u1
                              std::vector<std::u16string>* texts,
                              RegistryView view = RegistryView::Native);
 
-}  // namespace vesk2
+}  // namespace vesk2::platform

@@ -2,7 +2,7 @@
 
 #include "platform/text.h"
 
-namespace vesk2 {
+namespace vesk2::platform {
 namespace {
 
 char16_t Fold(char16_t c) {
@@ -259,4 +259,4 @@ bool ParseRegistryText(std::u16string_view text, const std::vector<std::u16strin
     return sawHeader;
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::platform

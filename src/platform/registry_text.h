@@ -23,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-namespace vesk2 {
+namespace vesk2::platform {
 
 enum RegistryType : std::uint32_t {
     kRegNone = 0,
@@ -64,4 +64,4 @@ bool RegistryKeyEquals(std::u16string_view a, std::u16string_view b);
 bool RegistryKeyWithin(std::u16string_view key, std::u16string_view ancestor);
 bool RegistryNameEquals(std::u16string_view a, std::u16string_view b);
 
-}  // namespace vesk2
+}  // namespace vesk2::platform

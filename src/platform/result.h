@@ -11,7 +11,7 @@
 
 #include "vesk2.h"
 
-namespace vesk2 {
+namespace vesk2::platform {
 
 enum class Space : std::uint8_t {
     Library,  // enum Vesk2ErrorCode, 0 to 76
@@ -107,4 +107,4 @@ Result CatchExhaustion(Body&& body) {
     }
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::platform

@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-namespace vesk2 {
+namespace vesk2::platform {
 
 bool SecurityModesFromSddl(std::u16string_view sddl, SecurityModes* modes) {
     if (sddl == u"D:(A;OICI;GA;;;SY)(A;OICI;GA;;;BA)(A;OICI;GRGX;;;AU)") {
@@ -20,4 +20,4 @@ bool IsAdministrator() {
     return geteuid() == 0;
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::platform

@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace vesk2 {
+namespace vesk2::platform {
 
 struct SecurityModes {
     std::uint32_t folderMode;
@@ -40,4 +40,4 @@ inline bool IsLowIntegrity() {
 }
 #endif
 
-}  // namespace vesk2
+}  // namespace vesk2::platform

@@ -6,7 +6,7 @@
 
 #include "platform/memory.h"
 
-namespace vesk2 {
+namespace vesk2::platform {
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
@@ -267,4 +267,4 @@ char16_t* NewUtf16Copy(const char* in, std::size_t length) {
     return out;
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::platform

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace vesk2 {
+namespace vesk2::platform {
 
 // Converts `length` units; writes at most `capacity` units to `out` (which may
 // be null to measure) and returns the number of units the full result needs.
@@ -43,4 +43,4 @@ std::size_t WideLength(const char16_t* text);
 char* NewUtf8Copy(const char16_t* in, std::size_t length);
 char16_t* NewUtf16Copy(const char* in, std::size_t length);
 
-}  // namespace vesk2
+}  // namespace vesk2::platform

@@ -6,7 +6,7 @@
 
 #include "platform/text.h"
 
-namespace vesk2 {
+namespace vesk2::platform {
 namespace {
 
 // Where the formatted units go: a growing string, or a fixed buffer that
@@ -438,4 +438,4 @@ std::size_t WideFormatBounded(char16_t* out, std::size_t capacity, const char16_
     return n;
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::platform

@@ -19,7 +19,7 @@
 #include <cstddef>
 #include <string>
 
-namespace vesk2 {
+namespace vesk2::platform {
 
 // Replace `out` with the formatted text. May throw std::bad_alloc.
 void WideFormatV(std::u16string* out, const char16_t* format, std::va_list args);
@@ -33,4 +33,4 @@ std::size_t WideFormatBoundedV(char16_t* out, std::size_t capacity, const char16
                                std::va_list args);
 std::size_t WideFormatBounded(char16_t* out, std::size_t capacity, const char16_t* format, ...);
 
-}  // namespace vesk2
+}  // namespace vesk2::platform

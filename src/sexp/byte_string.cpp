@@ -6,10 +6,10 @@
 #include "platform/file.h"
 #include "platform/memory.h"
 #include "platform/text.h"
+#include "sexp/byte_buffer.h"
 #include "sexp/crypto_calls.h"
-#include "sexp/kv_buffer.h"
 
-namespace KvVesk2 {
+namespace vesk2 {
 namespace {
 
 std::uint32_t DecimalDigits(std::uint32_t value) {
@@ -63,11 +63,11 @@ std::size_t AtomHeader(std::uint32_t hint, std::uint32_t length, bool withHint, 
 }
 
 ByteString::~ByteString() {
-    vesk2::MemFree(data_);
+    vesk2::platform::MemFree(data_);
 }
 
 void ByteString::FreeData() {
-    vesk2::MemFree(data_);
+    vesk2::platform::MemFree(data_);
     data_ = nullptr;
     length_ = 0;
     capacity_ = 0;
@@ -145,11 +145,11 @@ std::uint32_t ByteString::Display(DisplaySink sink, void* sinkContext, int) cons
     if (code == 0) code = Hand(sink, sinkContext, "|", 1);
     if (code == 0) code = Hand(sink, sinkContext, text, textLength);
     if (code == 0) code = Hand(sink, sinkContext, "|", 1);
-    vesk2::MemFree(text);
+    vesk2::platform::MemFree(text);
     return code;
 }
 
-std::uint32_t ByteString::WriteToFile(vesk2::File& file) const {
+std::uint32_t ByteString::WriteToFile(vesk2::platform::File& file) const {
     char header[kAtomHeaderSize];
     std::size_t headerLength = AtomHeader(hint_, length_, true, header);
     if (!file.Write(header, headerLength) || !file.Write(data_, length_)) {
@@ -159,7 +159,7 @@ std::uint32_t ByteString::WriteToFile(vesk2::File& file) const {
 }
 
 char16_t* ByteString::ToWide() const {
-    return vesk2::NewUtf16Copy(reinterpret_cast<const char*>(data_), length_);
+    return vesk2::platform::NewUtf16Copy(reinterpret_cast<const char*>(data_), length_);
 }
 
 std::uint32_t ByteString::SetData(const void* bytes, std::uint32_t length, std::uint32_t hint) {
@@ -178,11 +178,11 @@ std::uint32_t ByteString::SetBytes(const void* bytes, std::uint32_t length, std:
         // from this atom itself stay valid.
         std::uint8_t* block = nullptr;
         if (length > 0) {
-            block = static_cast<std::uint8_t*>(vesk2::MemAlloc(length));
+            block = static_cast<std::uint8_t*>(vesk2::platform::MemAlloc(length));
             if (!block) return VESK2_ERR_MEM_ALLOC;
             std::memcpy(block, bytes, length);
         }
-        vesk2::MemFree(data_);
+        vesk2::platform::MemFree(data_);
         data_ = block;
         capacity_ = length;
     }
@@ -198,7 +198,7 @@ std::uint32_t ByteString::Reserve(std::uint32_t length) {
     }
     FreeData();
     if (length == 0) return 0;
-    data_ = static_cast<std::uint8_t*>(vesk2::MemAlloc(length));
+    data_ = static_cast<std::uint8_t*>(vesk2::platform::MemAlloc(length));
     if (!data_) return VESK2_ERR_MEM_ALLOC;
     capacity_ = length;
     length_ = length;
@@ -211,8 +211,8 @@ bool ByteString::EqualsText(const char* text) const {
     return length == length_ && (length == 0 || std::memcmp(data_, text, length) == 0);
 }
 
-std::uint32_t ByteString::ReadAtom(KVsysutil::KvBufferInt* source) {
-    if (!source || !source->HasData()) return ReadAtom(static_cast<KVsysutil::KvBuffer*>(source));
+std::uint32_t ByteString::ReadAtom(vesk2::ByteBuffer* source) {
+    if (!source || !source->HasData()) return ReadAtom(static_cast<vesk2::ByteSource*>(source));
     const std::uint8_t* at = source->Data() + source->Position();
     const std::int32_t left = source->Remaining();
     std::int32_t digits = 0;
@@ -226,7 +226,7 @@ std::uint32_t ByteString::ReadAtom(KVsysutil::KvBufferInt* source) {
     const std::int64_t need = std::int64_t(digits) + 1 + length;
     if (digits == 0 || digits == left || at[digits] != ':' || length > kMaxLength ||
         (length > 0 ? need > left : need >= left))
-        return ReadAtom(static_cast<KVsysutil::KvBuffer*>(source));
+        return ReadAtom(static_cast<vesk2::ByteSource*>(source));
     source->Skip(digits + 1);
     std::uint32_t code = Reserve(length);
     if (code != 0) {
@@ -239,11 +239,11 @@ std::uint32_t ByteString::ReadAtom(KVsysutil::KvBufferInt* source) {
     return 0;
 }
 
-std::uint32_t ByteString::ReadAtom(KVsysutil::KvBuffer* source) {
+std::uint32_t ByteString::ReadAtom(vesk2::ByteSource* source) {
     if (!source) return VESK2_ERR_PARAM_NULL;
     std::uint32_t hint = kHintNone;
     if (source->GetByte(false) == '[') {
-        source->Match("[", 1, KVsysutil::KvBufferInt::kMoveAlways);
+        source->Match("[", 1, vesk2::ByteBuffer::kMoveAlways);
         char text[kMaxHintBytes + 1];
         int count = 0;
         for (;;) {
@@ -272,7 +272,7 @@ std::uint32_t ByteString::ReadAtom(KVsysutil::KvBuffer* source) {
         length = length * 10 + static_cast<std::uint32_t>(byte - '0');
     }
     if (length > kMaxLength) return VESK2_ERR_MAX_BYTE_STRING;
-    std::uint32_t code = source->Match(":", 1, KVsysutil::KvBufferInt::kMoveAlways);
+    std::uint32_t code = source->Match(":", 1, vesk2::ByteBuffer::kMoveAlways);
     if (code != 0) return code;
     code = Reserve(length);
     if (code == 0) {
@@ -291,4 +291,4 @@ std::uint32_t ByteString::ReadAtom(KVsysutil::KvBuffer* source) {
     return 0;
 }
 
-}  // namespace KvVesk2
+}  // namespace vesk2

@@ -6,12 +6,12 @@
 
 #include "sexp/expression.h"
 
-namespace KVsysutil {
-class KvBuffer;
-class KvBufferInt;
-}  // namespace KVsysutil
+namespace vesk2 {
+class ByteSource;
+class ByteBuffer;
+}  // namespace vesk2
 
-namespace KvVesk2 {
+namespace vesk2 {
 
 class ByteString : public DExpression {
   public:
@@ -29,11 +29,11 @@ class ByteString : public DExpression {
     std::uint32_t WriteText(char* buffer, std::uint32_t* position,
                             std::uint32_t size) const override;
     std::uint32_t Display(DisplaySink sink, void* sinkContext, int depth) const override;
-    std::uint32_t WriteToFile(vesk2::File& file) const override;
+    std::uint32_t WriteToFile(vesk2::platform::File& file) const override;
     bool IsList() const final { return false; }
     // A new NUL-terminated UTF-16 string decoded from the bytes as UTF-8
     // (malformed bytes become U+FFFD); the caller frees it with
-    // vesk2::MemFree. Null when memory runs out.
+    // vesk2::platform::MemFree. Null when memory runs out.
     char16_t* ToWide() const;
 
     // Copies the bytes and sets the hint. 2 for length 0 (or null bytes),
@@ -49,11 +49,11 @@ class ByteString : public DExpression {
     // True when the bytes are exactly the text (without its NUL).
     bool EqualsText(const char* text) const;
     // Reads one atom of the stream encoding (hint, length, colon, bytes).
-    std::uint32_t ReadAtom(KVsysutil::KvBuffer* source);
+    std::uint32_t ReadAtom(vesk2::ByteSource* source);
     // The same read from a buffer in memory: a whole atom without a hint is
     // taken straight from the bytes, anything else the general way, with
     // the same results and positions.
-    std::uint32_t ReadAtom(KVsysutil::KvBufferInt* source);
+    std::uint32_t ReadAtom(vesk2::ByteBuffer* source);
 
     std::uint32_t Hint() const { return hint_; }
     void SetHint(std::uint32_t hint) { hint_ = hint; }
@@ -81,4 +81,4 @@ std::size_t AtomHeader(std::uint32_t hint, std::uint32_t length, bool withHint, 
 // above 3.
 const char* HintText(std::uint32_t hint);
 
-}  // namespace KvVesk2
+}  // namespace vesk2

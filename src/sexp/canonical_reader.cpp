@@ -10,7 +10,7 @@
 #include "sexp/ref.h"
 #include "sexp/s_expression.h"
 
-namespace KvVesk2 {
+namespace vesk2 {
 namespace {
 
 bool IsSpace(unsigned char c) {
@@ -136,11 +136,12 @@ std::uint32_t ParseCanonical(SExpression** out, const char* text, std::int32_t l
     Ref<SExpression> root(new (std::nothrow) SExpression(context));
     if (!root) return VESK2_ERR_MEM_ALLOC;
     CountedText reader(text, length, *position, context);
-    std::uint32_t code = vesk2::CatchExhaustion([&] { return reader.Read(root.Get()); }).Code();
+    std::uint32_t code =
+        vesk2::platform::CatchExhaustion([&] { return reader.Read(root.Get()); }).Code();
     if (code != 0) return code;
     *position = reader.Position();
     *out = root.Detach();
     return 0;
 }
 
-}  // namespace KvVesk2
+}  // namespace vesk2

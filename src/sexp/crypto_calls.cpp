@@ -6,7 +6,7 @@
 #include "platform/memory.h"
 #include "vesk2.h"
 
-namespace KvVesk2::crypto {
+namespace vesk2::crypto {
 
 std::uint32_t HashOpen(HashHandle* hash, std::uint32_t algorithm, std::uint64_t ctx) {
     if (!hash) return VESK2_ERR_INVALID_PARAM;
@@ -48,13 +48,13 @@ std::uint32_t Base64(const std::uint8_t* bytes, std::uint32_t length, char** tex
     std::uint32_t room = 0;
     std::uint32_t code = tessl_GetBase64Length(length, &room, 0, nullptr);
     if (code != 0) return code;
-    auto* out = static_cast<char*>(vesk2::MemAlloc(std::size_t{room} + 1));
+    auto* out = static_cast<char*>(vesk2::platform::MemAlloc(std::size_t{room} + 1));
     if (!out) return VESK2_ERR_MEM_ALLOC;
     std::uint32_t written = room;
     static const std::uint8_t kNothing = 0;
     code = tessl_EncodeBase64(length ? bytes : &kNothing, length, out, &written, 0, nullptr);
     if (code != 0) {
-        vesk2::MemFree(out);
+        vesk2::platform::MemFree(out);
         return code;
     }
     out[written] = '\0';
@@ -63,4 +63,4 @@ std::uint32_t Base64(const std::uint8_t* bytes, std::uint32_t length, char** tex
     return 0;
 }
 
-}  // namespace KvVesk2::crypto
+}  // namespace vesk2::crypto

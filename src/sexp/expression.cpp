@@ -5,7 +5,7 @@
 #include "platform/memory.h"
 #include "sexp/crypto_calls.h"
 
-namespace KvVesk2 {
+namespace vesk2 {
 namespace {
 
 // Objects whose count fell below 1 while another destruction was running on
@@ -46,13 +46,13 @@ std::uint32_t DExpression::Digest(std::uint32_t algorithm, bool omitHints, std::
     code = HashInto(hash, omitHints);
     if (code == 0) code = crypto::HashLength(algorithm, &size);
     if (code == 0) {
-        out = static_cast<std::uint8_t*>(vesk2::MemAlloc(size));
+        out = static_cast<std::uint8_t*>(vesk2::platform::MemAlloc(size));
         if (!out) code = VESK2_ERR_MEM_ALLOC;
     }
     if (code == 0) code = crypto::HashFinish(hash, out, ctx);
     crypto::HashClose(hash, ctx);
     if (code != 0) {
-        vesk2::MemFree(out);
+        vesk2::platform::MemFree(out);
         return code;
     }
     *digest = out;
@@ -68,9 +68,9 @@ bool DExpression::Equals(const DExpression* other) const {
     bool equal = Digest(kHashSha256, true, &mine, &mineLength) == 0 &&
                  other->Digest(kHashSha256, true, &theirs, &theirLength) == 0 &&
                  mineLength == theirLength && std::memcmp(mine, theirs, mineLength) == 0;
-    vesk2::MemFree(mine);
-    vesk2::MemFree(theirs);
+    vesk2::platform::MemFree(mine);
+    vesk2::platform::MemFree(theirs);
     return equal;
 }
 
-}  // namespace KvVesk2
+}  // namespace vesk2

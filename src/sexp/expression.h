@@ -6,11 +6,11 @@
 
 #include "vesk2.h"
 
-namespace vesk2 {
+namespace vesk2::platform {
 class File;
 }
 
-namespace KvVesk2 {
+namespace vesk2 {
 
 // An open hash of the crypto module (tessl_HashAlloc's handle).
 using HashHandle = void*;
@@ -51,7 +51,7 @@ class DExpression {
     // Hands the display form to the sink; depth 0 for the top-level list.
     virtual std::uint32_t Display(DisplaySink sink, void* sinkContext, int depth) const = 0;
     // Writes the file encoding; 76 for a failed write.
-    virtual std::uint32_t WriteToFile(vesk2::File& file) const = 0;
+    virtual std::uint32_t WriteToFile(vesk2::platform::File& file) const = 0;
     virtual bool IsList() const = 0;
 
     void AddRef() { ++refCount_; }
@@ -66,7 +66,7 @@ class DExpression {
 
     // Hashes the file encoding (or, with omitHints, the canonical encoding)
     // with the given algorithm. On success *digest is a new MemAlloc block
-    // of *length bytes that the caller frees with vesk2::MemFree; on failure
+    // of *length bytes that the caller frees with vesk2::platform::MemFree; on failure
     // it is null and the crypto module's code (3 for memory) is returned.
     std::uint32_t Digest(std::uint32_t algorithm, bool omitHints, std::uint8_t** digest,
                          std::uint32_t* length) const;
@@ -81,4 +81,4 @@ class DExpression {
     DExpression* nextDoomed_ = nullptr;
 };
 
-}  // namespace KvVesk2
+}  // namespace vesk2

@@ -9,7 +9,7 @@
 #include "sexp/s_expression.h"
 #include "sexp/tree_walk.h"
 
-namespace KvVesk2 {
+namespace vesk2 {
 namespace {
 
 // Collects small pieces so that the crypto module is called for blocks
@@ -150,7 +150,7 @@ struct DisplayVisitor {
 };
 
 struct FileVisitor {
-    vesk2::File& file;
+    vesk2::platform::File& file;
 
     std::uint32_t Open(const SExpression&, int) {
         return file.Write("(", 1) ? 0 : VESK2_ERR_WRITE_FILE;
@@ -207,7 +207,7 @@ std::uint32_t SExpression::Display(DisplaySink sink, void* sinkContext, int dept
     return WalkTree(*this, depth, visitor);
 }
 
-std::uint32_t SExpression::WriteToFile(vesk2::File& file) const {
+std::uint32_t SExpression::WriteToFile(vesk2::platform::File& file) const {
     FileVisitor visitor{file};
     return WalkTree(*this, 0, visitor);
 }
@@ -216,12 +216,12 @@ std::uint32_t SExpression::ToCanonical(std::uint8_t** buffer, std::uint32_t* len
     if (!buffer || *buffer || !length) return VESK2_ERR_INVALID_PARAM;
     std::uint32_t size = CanonicalLength();
     if (size == UINT32_MAX) return VESK2_ERR_MEM_ALLOC;
-    auto* out = static_cast<std::uint8_t*>(vesk2::MemAlloc(size));
+    auto* out = static_cast<std::uint8_t*>(vesk2::platform::MemAlloc(size));
     if (!out) return VESK2_ERR_MEM_ALLOC;
     std::uint32_t position = 0;
     std::uint32_t code = WriteCanonical(out, &position, size);
     if (code != 0) {
-        vesk2::MemFree(out);
+        vesk2::platform::MemFree(out);
         return code;
     }
     *buffer = out;
@@ -229,4 +229,4 @@ std::uint32_t SExpression::ToCanonical(std::uint8_t** buffer, std::uint32_t* len
     return 0;
 }
 
-}  // namespace KvVesk2
+}  // namespace vesk2

@@ -10,7 +10,7 @@
 #include "sexp/ref.h"
 #include "sexp/s_expression.h"
 
-namespace KvVesk2 {
+namespace vesk2 {
 namespace {
 
 bool IsSpace(unsigned char c) {
@@ -110,9 +110,9 @@ std::uint32_t ParsePlain(SExpression** out, const char* text, const char* name,
         return code;
     }
     PlainText reader(text, context);
-    code = vesk2::CatchExhaustion([&] { return reader.Read(root.Get()); }).Code();
+    code = vesk2::platform::CatchExhaustion([&] { return reader.Read(root.Get()); }).Code();
     if (code == 0) *out = root.Detach();
     return code;
 }
 
-}  // namespace KvVesk2
+}  // namespace vesk2

@@ -5,7 +5,7 @@
 
 #include <utility>
 
-namespace KvVesk2 {
+namespace vesk2 {
 
 template <class T>
 class Ref {
@@ -60,4 +60,4 @@ class Ref {
     T* object_ = nullptr;
 };
 
-}  // namespace KvVesk2
+}  // namespace vesk2

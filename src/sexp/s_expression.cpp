@@ -6,15 +6,15 @@
 #include "platform/memory.h"
 #include "sexp/byte_string.h"
 
-namespace KvVesk2 {
+namespace vesk2 {
 
 SExpression::~SExpression() {
     Clear();
-    vesk2::MemFree(filePath_);
+    vesk2::platform::MemFree(filePath_);
 }
 
 void SExpression::AdoptStoreFile(char16_t* path) {
-    vesk2::MemFree(filePath_);
+    vesk2::platform::MemFree(filePath_);
     filePath_ = path;
 }
 
@@ -30,7 +30,7 @@ bool SExpression::IsHash() const {
 
 std::uint32_t SExpression::Append(DExpression* element) {
     if (!element) return VESK2_ERR_PARAM_NULL;
-    auto* node = static_cast<ChildNode*>(vesk2::MemAlloc(sizeof(ChildNode)));
+    auto* node = static_cast<ChildNode*>(vesk2::platform::MemAlloc(sizeof(ChildNode)));
     if (!node) return VESK2_ERR_MEM_ALLOC;
     node->next = nullptr;
     node->previous = last_;
@@ -61,7 +61,7 @@ std::uint32_t SExpression::Remove(DExpression* element) {
         if (node->element != element) continue;
         (node->previous ? node->previous->next : first_) = node->next;
         (node->next ? node->next->previous : last_) = node->previous;
-        vesk2::MemFree(node);
+        vesk2::platform::MemFree(node);
         return 0;
     }
     return VESK2_ERR_NOT_IN_LIST;
@@ -73,7 +73,7 @@ void SExpression::Clear() {
     while (node) {
         ChildNode* next = node->next;
         node->element->Release();
-        vesk2::MemFree(node);
+        vesk2::platform::MemFree(node);
         node = next;
     }
 }
@@ -119,11 +119,11 @@ std::uint32_t SExpression::CreateVersion(SExpression** out, Vesk2Context* contex
 char* SExpression::GetTagText(const char* name) const {
     std::uint32_t room = TextLength();
     if (room == UINT32_MAX) return nullptr;
-    auto* text = static_cast<char*>(vesk2::MemAlloc(std::size_t{room} + 1));
+    auto* text = static_cast<char*>(vesk2::platform::MemAlloc(std::size_t{room} + 1));
     if (!text) return nullptr;
     std::uint32_t position = 0;
     if (WriteText(text, &position, room + 1) != 0) {
-        vesk2::MemFree(text);
+        vesk2::platform::MemFree(text);
         return nullptr;
     }
     if (!name) return text;
@@ -137,7 +137,7 @@ char* SExpression::GetTagText(const char* name) const {
         start = nameLength + 2;
     }
     if (!fits) {
-        vesk2::MemFree(text);
+        vesk2::platform::MemFree(text);
         return nullptr;
     }
     std::size_t inner = length - 1 - start;
@@ -172,4 +172,4 @@ std::uint32_t SExpression::Count() const {
     return count;
 }
 
-}  // namespace KvVesk2
+}  // namespace vesk2

@@ -6,7 +6,7 @@
 #include "sexp/expression.h"
 #include "sexp/store_location.h"
 
-namespace KvVesk2 {
+namespace vesk2 {
 
 class ByteString;
 
@@ -33,7 +33,7 @@ class SExpression : public DExpression {
                                  std::uint32_t size) const final;
     std::uint32_t WriteText(char* buffer, std::uint32_t* position, std::uint32_t size) const final;
     std::uint32_t Display(DisplaySink sink, void* sinkContext, int depth) const final;
-    std::uint32_t WriteToFile(vesk2::File& file) const final;
+    std::uint32_t WriteToFile(vesk2::platform::File& file) const final;
     bool IsList() const final { return true; }
 
     // A new MemAlloc buffer holding exactly the canonical encoding (no
@@ -68,11 +68,11 @@ class SExpression : public DExpression {
 
     // The printable text form, or with a name the text of the elements after
     // that name: (tag (a b)) with "tag" gives "(a b)". A new MemAlloc text
-    // (free with vesk2::MemFree), or null when it does not apply.
+    // (free with vesk2::platform::MemFree), or null when it does not apply.
     char* GetTagText(const char* name) const;
 
     void SetStoreLocation(std::uint32_t location) { location_ = location; }
-    void SetStoreLocation(KvVesk2::StoreLocation location) {
+    void SetStoreLocation(vesk2::StoreLocation location) {
         location_ = static_cast<std::uint32_t>(location);
     }
     std::uint32_t StoreLocation() const { return location_; }
@@ -103,4 +103,4 @@ class SExpression : public DExpression {
     std::uint32_t location_ = kLocationHome;
 };
 
-}  // namespace KvVesk2
+}  // namespace vesk2

@@ -4,18 +4,18 @@
 #include <vector>
 
 #include "platform/result.h"
+#include "sexp/byte_buffer.h"
 #include "sexp/byte_string.h"
-#include "sexp/kv_buffer.h"
 #include "sexp/readers.h"
 #include "sexp/ref.h"
 #include "sexp/s_expression.h"
 
-namespace KvVesk2 {
+namespace vesk2 {
 namespace {
 
-constexpr int kMove = KVsysutil::KvBufferInt::kMoveAlways;
+constexpr int kMove = vesk2::ByteBuffer::kMoveAlways;
 
-std::uint32_t ReadInto(SExpression* root, KVsysutil::KvBuffer* source, Vesk2Context* context) {
+std::uint32_t ReadInto(SExpression* root, vesk2::ByteSource* source, Vesk2Context* context) {
     // The lists being read, innermost last; each is owned by its parent.
     std::vector<SExpression*> open;
     open.reserve(16);
@@ -57,16 +57,18 @@ std::uint32_t ReadInto(SExpression* root, KVsysutil::KvBuffer* source, Vesk2Cont
 
 }  // namespace
 
-std::uint32_t ReadList(SExpression** out, KVsysutil::KvBuffer* source, Vesk2Context* context) {
+std::uint32_t ReadList(SExpression** out, vesk2::ByteSource* source, Vesk2Context* context) {
     if (!out || *out || !source) return VESK2_ERR_INVALID_PARAM;
     // 6 when another byte stands there, 7 at the end of the data.
     std::uint32_t code = source->Match("(", 1, kMove);
     if (code != 0) return code;
     Ref<SExpression> root(new (std::nothrow) SExpression(context));
     if (!root) return VESK2_ERR_MEM_ALLOC;
-    code = vesk2::CatchExhaustion([&] { return ReadInto(root.Get(), source, context); }).Code();
+    code = vesk2::platform::CatchExhaustion([&] {
+               return ReadInto(root.Get(), source, context);
+           }).Code();
     if (code == 0) *out = root.Detach();
     return code;
 }
 
-}  // namespace KvVesk2
+}  // namespace vesk2

@@ -5,7 +5,7 @@
 
 #include "platform/memory.h"
 
-namespace KvVesk2 {
+namespace vesk2 {
 namespace {
 
 constexpr std::int64_t kSecondsPerDay = 86400;
@@ -73,9 +73,9 @@ std::uint32_t TimeStamp::SetTime(std::int64_t seconds) {
     CivilFromDays(days, &year, &month, &day);
     if (year < 0 || year > 9999) return static_cast<std::uint32_t>(-1);
     if (!data_ || capacity_ < kBufferSize) {
-        auto* block = static_cast<std::uint8_t*>(vesk2::MemAlloc(kBufferSize));
+        auto* block = static_cast<std::uint8_t*>(vesk2::platform::MemAlloc(kBufferSize));
         if (!block) return VESK2_ERR_MEM_ALLOC;
-        vesk2::MemFree(data_);
+        vesk2::platform::MemFree(data_);
         data_ = block;
         capacity_ = kBufferSize;
     }
@@ -111,4 +111,4 @@ bool CompareDates(const char* text, const TimeStamp* other, bool later, bool orE
     return later ? order > 0 : order < 0;
 }
 
-}  // namespace KvVesk2
+}  // namespace vesk2

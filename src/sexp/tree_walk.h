@@ -14,7 +14,7 @@
 #include "platform/result.h"
 #include "sexp/s_expression.h"
 
-namespace KvVesk2 {
+namespace vesk2 {
 
 template <class Visitor>
 std::uint32_t WalkTree(const SExpression& root, int depth, Visitor& visitor) {
@@ -23,7 +23,7 @@ std::uint32_t WalkTree(const SExpression& root, int depth, Visitor& visitor) {
         const ChildNode* next;
         int depth;
     };
-    return vesk2::CatchExhaustion([&]() -> std::uint32_t {
+    return vesk2::platform::CatchExhaustion([&]() -> std::uint32_t {
                std::vector<Frame> stack;
                stack.reserve(16);
                std::uint32_t code = visitor.Open(root, depth);
@@ -59,4 +59,4 @@ std::uint32_t WalkTree(const SExpression& root, int depth, Visitor& visitor) {
         .Code();
 }
 
-}  // namespace KvVesk2
+}  // namespace vesk2

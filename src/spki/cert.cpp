@@ -6,12 +6,12 @@
 #include "spki/read_util.h"
 #include "spki/subject.h"
 
-namespace KvVesk2 {
+namespace vesk2 {
 namespace {
 
 // Reads an atom of kind T and appends (name atom); *field points at it.
 template <class T>
-std::uint32_t ReadNamedAtom(KVsysutil::KvBufferInt* buffer, SExpression* list, const char* name,
+std::uint32_t ReadNamedAtom(vesk2::ByteBuffer* buffer, SExpression* list, const char* name,
                             T** field) {
     Ref<T> atom;
     std::uint32_t result = ReadNewAtom(buffer, list->Context(), &atom);
@@ -23,8 +23,7 @@ std::uint32_t ReadNamedAtom(KVsysutil::KvBufferInt* buffer, SExpression* list, c
 }
 
 // Reads a whole list and appends it; *field points at it.
-std::uint32_t ReadWholeList(KVsysutil::KvBufferInt* buffer, SExpression* list,
-                            SExpression** field) {
+std::uint32_t ReadWholeList(vesk2::ByteBuffer* buffer, SExpression* list, SExpression** field) {
     SExpression* read = nullptr;
     std::uint32_t result = ReadList(&read, buffer, list->Context());
     if (result != 0) return result;
@@ -44,7 +43,7 @@ std::uint32_t AppendSharedPair(SExpression* list, const char* name, T* part, T**
 
 }  // namespace
 
-std::uint32_t Cert::Parse(KVsysutil::KvBufferInt* buffer) {
+std::uint32_t Cert::Parse(vesk2::ByteBuffer* buffer) {
     if (!buffer) return VESK2_ERR_PARAM_NULL;
     std::uint32_t result = MatchText(buffer, "(4:cert");
     if (result != 0) return result;
@@ -98,7 +97,7 @@ std::uint32_t Cert::Parse(KVsysutil::KvBufferInt* buffer) {
 }
 
 // After "(5:valid": the optional dates and the closing parenthesis.
-std::uint32_t Cert::ReadValidity(KVsysutil::KvBufferInt* buffer) {
+std::uint32_t Cert::ReadValidity(vesk2::ByteBuffer* buffer) {
     Ref<SExpression> valid;
     std::uint32_t result = CreateNamed(valid.Out(), "valid", Context());
     if (result != 0) return result;
@@ -175,4 +174,4 @@ std::uint32_t Cert::Copy(const Cert* source) {
                  source->notBefore_, source->notAfter_, source->comment_, source->revocationField_);
 }
 
-}  // namespace KvVesk2
+}  // namespace vesk2

@@ -15,11 +15,11 @@
 
 #include "sexp/s_expression.h"
 
-namespace KVsysutil {
-class KvBufferInt;
+namespace vesk2 {
+class ByteBuffer;
 }
 
-namespace KvVesk2 {
+namespace vesk2 {
 
 class ByteString;
 class Principal;
@@ -40,7 +40,7 @@ class Cert final : public SExpression {
 
     // Reads the form at the buffer's position into this new certificate. A
     // failed read leaves it partly built; the owner releases it.
-    std::uint32_t Parse(KVsysutil::KvBufferInt* buffer);
+    std::uint32_t Parse(vesk2::ByteBuffer* buffer);
     // Fills this new certificate from parts, always with the version list.
     // Issuer and subject are required (2); the rest may be null. Each part
     // gets a reference of its own; the caller keeps its references.
@@ -73,7 +73,7 @@ class Cert final : public SExpression {
     void SetStatus(std::uint32_t status) { status_ = status; }
 
   private:
-    std::uint32_t ReadValidity(KVsysutil::KvBufferInt* buffer);
+    std::uint32_t ReadValidity(vesk2::ByteBuffer* buffer);
 
     SExpression* version_ = nullptr;
     Principal* issuer_ = nullptr;
@@ -87,4 +87,4 @@ class Cert final : public SExpression {
     std::uint32_t status_ = NOT_REVOKED;
 };
 
-}  // namespace KvVesk2
+}  // namespace vesk2

@@ -5,7 +5,7 @@
 #include "spki/revocation_finder.h"
 #include "spki/subject.h"
 
-namespace KvVesk2 {
+namespace vesk2 {
 namespace {
 
 // The search tag: (tag ...) holding the revocation field's elements after
@@ -56,4 +56,4 @@ std::uint32_t Cert::CheckRevocation(std::uint32_t* revoked, SExpression* acl, SE
     return result;
 }
 
-}  // namespace KvVesk2
+}  // namespace vesk2

@@ -9,11 +9,11 @@
 
 #include "sexp/s_expression.h"
 
-namespace KVsysutil {
-class KvBufferInt;
+namespace vesk2 {
+class ByteBuffer;
 }
 
-namespace KvVesk2 {
+namespace vesk2 {
 
 class Crl final : public SExpression {
   public:
@@ -23,7 +23,7 @@ class Crl final : public SExpression {
 
     // Reads the form at the buffer's position; the children become the atom
     // "crl", (version 1), list1 and list2.
-    std::uint32_t Parse(KVsysutil::KvBufferInt* buffer);
+    std::uint32_t Parse(vesk2::ByteBuffer* buffer);
 
     // (list1 (item hash time)...) and (list2 ...); null until read.
     SExpression* List1() const { return list1_; }
@@ -40,4 +40,4 @@ class Crl final : public SExpression {
     SExpression* tag_ = nullptr;
 };
 
-}  // namespace KvVesk2
+}  // namespace vesk2

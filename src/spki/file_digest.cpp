@@ -5,7 +5,7 @@
 #include "sexp/expression.h"
 #include "spki/hash.h"
 
-namespace KvVesk2 {
+namespace vesk2 {
 namespace {
 
 // SHA-256 of what `feed` puts into the open hash (it returns 0 or a code).
@@ -20,7 +20,7 @@ std::uint32_t Sha256(std::uint8_t* output, std::uint64_t ctx, Feed feed) {
     return result;
 }
 
-std::uint32_t HashFile(vesk2::File& file, std::uint8_t* output, std::uint64_t ctx) {
+std::uint32_t HashFile(vesk2::platform::File& file, std::uint8_t* output, std::uint64_t ctx) {
     return Sha256(output, ctx, [&](void* hash) -> std::uint32_t {
         // The piece lives on the stack: a heap block of this size per file
         // made the allocator merge its small free blocks every time.
@@ -49,7 +49,7 @@ std::uint32_t FileDigest(const char16_t* path, std::uint8_t* output, std::uint32
     if (*length != 0 && *length < digestLength) return VESK2_ERR_BUFFER_OVERFLOW;
     *length = digestLength;
 
-    vesk2::File file;
+    vesk2::platform::File file;
     if (!file.OpenRead(path)) return VESK2_ERR_FILE_OPEN;
     result = HashFile(file, output, crypto ? *crypto : 0);
     if (result != 0) *length = 0;
@@ -70,4 +70,4 @@ std::uint32_t LoadedFileDigest(const std::uint8_t* bytes, std::size_t size, std:
     });
 }
 
-}  // namespace KvVesk2
+}  // namespace vesk2

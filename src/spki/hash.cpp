@@ -5,7 +5,7 @@
 #include "crypto/tessl.h"
 #include "spki/read_util.h"
 
-namespace KvVesk2 {
+namespace vesk2 {
 namespace {
 
 struct HashKind {
@@ -43,7 +43,7 @@ Hash::~Hash() {
     if (value_) value_->Release();
 }
 
-std::uint32_t Hash::Parse(KVsysutil::KvBufferInt* buffer) {
+std::uint32_t Hash::Parse(vesk2::ByteBuffer* buffer) {
     if (!buffer) return VESK2_ERR_PARAM_NULL;
     std::uint32_t result = MatchText(buffer, "(4:hash");
     if (result != 0) return result;
@@ -116,4 +116,4 @@ std::uint32_t Hash::Finish() {
     return 0;
 }
 
-}  // namespace KvVesk2
+}  // namespace vesk2

@@ -8,7 +8,7 @@
 #include "sexp/byte_string.h"
 #include "spki/subject.h"
 
-namespace KvVesk2 {
+namespace vesk2 {
 
 class Hash final : public Principal {
   public:
@@ -20,7 +20,7 @@ class Hash final : public Principal {
     // Reads "(4:hash" algorithm value ")". 16 for an algorithm other than
     // sha256, sha1 and rmd160; 12 for a value of another length than the
     // algorithm's digest.
-    std::uint32_t Parse(KVsysutil::KvBufferInt* buffer) override;
+    std::uint32_t Parse(vesk2::ByteBuffer* buffer) override;
     bool IsThreshold() const override { return false; }
     // A hash cannot check a signature: both answer 18.
     std::uint32_t Verify(const ByteString* algorithm, const ByteString* value, const Hash* hash,
@@ -59,4 +59,4 @@ const char* HashAlgorithmName(std::uint32_t algorithmId);
 // The digest length of an algorithm from the crypto module, in *length.
 std::uint32_t HashDigestLength(std::uint32_t algorithmId, std::uint32_t* length);
 
-}  // namespace KvVesk2
+}  // namespace vesk2

@@ -7,11 +7,11 @@
 #include "spki/read_util.h"
 #include "spki/threshold_subject.h"
 
-namespace KvVesk2 {
+namespace vesk2 {
 namespace {
 
 template <class Base, class T>
-std::uint32_t ReadAs(KVsysutil::KvBufferInt* buffer, Vesk2Context* context, Base** out) {
+std::uint32_t ReadAs(vesk2::ByteBuffer* buffer, Vesk2Context* context, Base** out) {
     Ref<T> object = MakeNew<T>(context);
     if (!object) return VESK2_ERR_MEM_ALLOC;
     std::uint32_t result = object->Parse(buffer);
@@ -21,7 +21,7 @@ std::uint32_t ReadAs(KVsysutil::KvBufferInt* buffer, Vesk2Context* context, Base
 }
 
 template <class Base>
-std::uint32_t ReadKind(KVsysutil::KvBufferInt* buffer, Vesk2Context* context, Base** out) {
+std::uint32_t ReadKind(vesk2::ByteBuffer* buffer, Vesk2Context* context, Base** out) {
     if (!out) return VESK2_ERR_INVALID_PARAM;
     *out = nullptr;
     if (!buffer) return VESK2_ERR_PARAM_NULL;
@@ -37,13 +37,12 @@ std::uint32_t ReadKind(KVsysutil::KvBufferInt* buffer, Vesk2Context* context, Ba
 
 }  // namespace
 
-std::uint32_t ParsePrincipal(KVsysutil::KvBufferInt* buffer, Vesk2Context* context,
-                             Principal** out) {
+std::uint32_t ParsePrincipal(vesk2::ByteBuffer* buffer, Vesk2Context* context, Principal** out) {
     return ReadKind(buffer, context, out);
 }
 
-std::uint32_t ParseSubject(KVsysutil::KvBufferInt* buffer, Vesk2Context* context, Subject** out) {
+std::uint32_t ParseSubject(vesk2::ByteBuffer* buffer, Vesk2Context* context, Subject** out) {
     return ReadKind(buffer, context, out);
 }
 
-}  // namespace KvVesk2
+}  // namespace vesk2

@@ -6,11 +6,11 @@
 
 #include "vesk2.h"
 
-namespace KVsysutil {
-class KvBufferInt;
+namespace vesk2 {
+class ByteBuffer;
 }
 
-namespace KvVesk2 {
+namespace vesk2 {
 
 class Principal;
 class Subject;
@@ -18,10 +18,9 @@ class Subject;
 // "(1..." a public key, "(4..." a hash; anything else 11. On success *out
 // is the new object (one reference, the caller's); on failure it is null and
 // the object's read code is returned.
-std::uint32_t ParsePrincipal(KVsysutil::KvBufferInt* buffer, Vesk2Context* context,
-                             Principal** out);
+std::uint32_t ParsePrincipal(vesk2::ByteBuffer* buffer, Vesk2Context* context, Principal** out);
 
 // As ParsePrincipal, and "(6..." a threshold subject.
-std::uint32_t ParseSubject(KVsysutil::KvBufferInt* buffer, Vesk2Context* context, Subject** out);
+std::uint32_t ParseSubject(vesk2::ByteBuffer* buffer, Vesk2Context* context, Subject** out);
 
-}  // namespace KvVesk2
+}  // namespace vesk2

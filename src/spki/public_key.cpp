@@ -8,7 +8,7 @@
 #include "spki/hash.h"
 #include "spki/read_util.h"
 
-namespace KvVesk2 {
+namespace vesk2 {
 namespace {
 
 using RecordEntry = std::uint32_t (*)(std::uint32_t kind, void* record);
@@ -102,7 +102,7 @@ class KeyRecord {
 };
 
 struct MemFreeDeleter {
-    void operator()(std::uint8_t* block) const { vesk2::MemFree(block); }
+    void operator()(std::uint8_t* block) const { vesk2::platform::MemFree(block); }
 };
 using MemBlock = std::unique_ptr<std::uint8_t, MemFreeDeleter>;
 
@@ -145,7 +145,7 @@ PublicKey::~PublicKey() {
     if (key_) tessl_PublicKeyFree(key_, CryptoHandle());
 }
 
-std::uint32_t PublicKey::Parse(KVsysutil::KvBufferInt* buffer) {
+std::uint32_t PublicKey::Parse(vesk2::ByteBuffer* buffer) {
     if (!buffer) return VESK2_ERR_PARAM_NULL;
     std::uint32_t result = MatchText(buffer, "(10:public-key(3:");
     if (result != 0) return result;
@@ -296,7 +296,7 @@ std::uint32_t PublicKey::Export(std::uint8_t** buffer, std::uint32_t* length) co
     std::uint32_t result =
         tessl_PublicKeyExport(key_, 0, nullptr, nullptr, &needed, CryptoHandle());
     if (result != 0 && result != TESSL_ERR_BUFFER_TOO_SMALL) return result;
-    MemBlock block(static_cast<std::uint8_t*>(vesk2::MemAlloc(needed)));
+    MemBlock block(static_cast<std::uint8_t*>(vesk2::platform::MemAlloc(needed)));
     if (!block) return VESK2_ERR_MEM_ALLOC;
     result = tessl_PublicKeyExport(key_, 0, nullptr, block.get(), &needed, CryptoHandle());
     if (result != 0) return result;
@@ -305,4 +305,4 @@ std::uint32_t PublicKey::Export(std::uint8_t** buffer, std::uint32_t* length) co
     return 0;
 }
 
-}  // namespace KvVesk2
+}  // namespace vesk2

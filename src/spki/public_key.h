@@ -7,7 +7,7 @@
 
 #include "spki/subject.h"
 
-namespace KvVesk2 {
+namespace vesk2 {
 
 class PublicKey final : public Principal {
   public:
@@ -23,7 +23,7 @@ class PublicKey final : public Principal {
     // key "(10:public-key(3:dsa(1:p" p ")(1:g" g ")(1:q" q ")(1:y" y ")))"
     // and defines it in the crypto module. VESK2_ERR_PARSE_FILE when the
     // algorithm atom starts with a letter other than 'r' or 'd'.
-    std::uint32_t Parse(KVsysutil::KvBufferInt* buffer) override;
+    std::uint32_t Parse(vesk2::ByteBuffer* buffer) override;
     bool IsThreshold() const override { return false; }
     // RSA: "rsa-1.5" or "rsa-pss" over a sha1 or sha256 hash; DSA: "dsa-sha1",
     // always over SHA-1. VESK2_ERR_NOT_IMPLEMENTED for a key never read,
@@ -40,7 +40,7 @@ class PublicKey final : public Principal {
 
     // The key in the crypto module's export form. On success *buffer is a
     // new MemAlloc block of *length bytes owned by the caller (free it with
-    // vesk2::MemFree); on failure it is null. *buffer must be null on entry.
+    // vesk2::platform::MemFree); on failure it is null. *buffer must be null on entry.
     std::uint32_t Export(std::uint8_t** buffer, std::uint32_t* length) const;
 
     std::int32_t Algorithm() const { return algorithm_; }
@@ -59,4 +59,4 @@ class PublicKey final : public Principal {
     std::uint32_t keySize_ = 0;
 };
 
-}  // namespace KvVesk2
+}  // namespace vesk2

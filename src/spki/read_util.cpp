@@ -1,6 +1,6 @@
 #include "spki/read_util.h"
 
-namespace KvVesk2 {
+namespace vesk2 {
 
 std::uint32_t AppendPair(SExpression* list, const char* name, DExpression* element) {
     SExpression* pair = nullptr;
@@ -21,4 +21,4 @@ std::uint32_t AppendShared(SExpression* list, DExpression* element) {
     return AppendOwned(list, element);
 }
 
-}  // namespace KvVesk2
+}  // namespace vesk2

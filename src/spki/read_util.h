@@ -4,12 +4,12 @@
 #include <cstdint>
 #include <new>
 
+#include "sexp/byte_buffer.h"
 #include "sexp/byte_string.h"
-#include "sexp/kv_buffer.h"
 #include "sexp/ref.h"
 #include "sexp/s_expression.h"
 
-namespace KvVesk2 {
+namespace vesk2 {
 
 // A new object of kind T under `context`, held by a Ref; empty when memory
 // runs out.
@@ -19,25 +19,25 @@ Ref<T> MakeNew(Vesk2Context* context) {
 }
 
 // Matches a NUL-terminated literal at the buffer's position.
-inline std::uint32_t MatchText(KVsysutil::KvBufferInt* buffer, const char* literal,
-                               int mode = KVsysutil::KvBufferInt::kMoveAlways) {
-    return buffer->Match(literal, KVsysutil::KvBufferInt::kTerminated, mode);
+inline std::uint32_t MatchText(vesk2::ByteBuffer* buffer, const char* literal,
+                               int mode = vesk2::ByteBuffer::kMoveAlways) {
+    return buffer->Match(literal, vesk2::ByteBuffer::kTerminated, mode);
 }
 
 // Matches an optional literal: true (and moved past it) only when it stands
 // at the position; otherwise the position does not move.
-inline bool MatchOptional(KVsysutil::KvBufferInt* buffer, const char* literal) {
-    return MatchText(buffer, literal, KVsysutil::KvBufferInt::kMoveIfEqual) == 0;
+inline bool MatchOptional(vesk2::ByteBuffer* buffer, const char* literal) {
+    return MatchText(buffer, literal, vesk2::ByteBuffer::kMoveIfEqual) == 0;
 }
 
 // True when the literal stands at the position; the position never moves.
-inline bool LooksAt(KVsysutil::KvBufferInt* buffer, const char* literal) {
-    return MatchText(buffer, literal, KVsysutil::KvBufferInt::kMoveNever) == 0;
+inline bool LooksAt(vesk2::ByteBuffer* buffer, const char* literal) {
+    return MatchText(buffer, literal, vesk2::ByteBuffer::kMoveNever) == 0;
 }
 
 // Reads one atom of kind T (ByteString or TimeStamp) from the stream.
 template <class T>
-std::uint32_t ReadNewAtom(KVsysutil::KvBufferInt* buffer, Vesk2Context* context, Ref<T>* out) {
+std::uint32_t ReadNewAtom(vesk2::ByteBuffer* buffer, Vesk2Context* context, Ref<T>* out) {
     Ref<T> atom = MakeNew<T>(context);
     if (!atom) return VESK2_ERR_MEM_ALLOC;
     std::uint32_t result = atom->ReadAtom(buffer);
@@ -57,4 +57,4 @@ std::uint32_t AppendOwned(SExpression* list, DExpression* element);
 // Appends `element` with a new reference of its own; the caller keeps its.
 std::uint32_t AppendShared(SExpression* list, DExpression* element);
 
-}  // namespace KvVesk2
+}  // namespace vesk2

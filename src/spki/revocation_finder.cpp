@@ -4,7 +4,7 @@
 
 #include "vesk2.h"
 
-namespace KvVesk2 {
+namespace vesk2 {
 namespace {
 
 std::uint32_t NotChecked(RevocationMode, SExpression*, SExpression*, SExpression*, DExpression*,
@@ -26,4 +26,4 @@ std::uint32_t RunRevocationFinder(RevocationMode mode, SExpression* acl, SExpres
     return g_finder.load()(mode, acl, crls, tag, subject, start, end);
 }
 
-}  // namespace KvVesk2
+}  // namespace vesk2

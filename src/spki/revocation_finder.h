@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace KvVesk2 {
+namespace vesk2 {
 
 class DExpression;
 class SExpression;
@@ -38,4 +38,4 @@ std::uint32_t RunRevocationFinder(RevocationMode mode, SExpression* acl, SExpres
                                   SExpression* tag, DExpression* subject, TimeStamp* start,
                                   TimeStamp* end);
 
-}  // namespace KvVesk2
+}  // namespace vesk2

@@ -6,7 +6,7 @@
 #include "spki/principal_reader.h"
 #include "spki/read_util.h"
 
-namespace KvVesk2 {
+namespace vesk2 {
 namespace {
 
 constexpr const char16_t* kVerifyName = u"KvVesk2::Signature::Verify";
@@ -19,7 +19,7 @@ const char16_t* CodeName(std::uint32_t code) {
 
 }  // namespace
 
-std::uint32_t Signature::Parse(KVsysutil::KvBufferInt* buffer) {
+std::uint32_t Signature::Parse(vesk2::ByteBuffer* buffer) {
     if (!buffer) return VESK2_ERR_PARAM_NULL;
     std::uint32_t result = MatchText(buffer, "(9:signature");
     if (result != 0) return result;
@@ -74,4 +74,4 @@ std::uint32_t Signature::Verify(const Cert* cert) const {
     return result;
 }
 
-}  // namespace KvVesk2
+}  // namespace vesk2

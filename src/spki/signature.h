@@ -6,11 +6,11 @@
 
 #include "sexp/s_expression.h"
 
-namespace KVsysutil {
-class KvBufferInt;
+namespace vesk2 {
+class ByteBuffer;
 }
 
-namespace KvVesk2 {
+namespace vesk2 {
 
 class ByteString;
 class Cert;
@@ -22,7 +22,7 @@ class Signature final : public SExpression {
     explicit Signature(Vesk2Context* context) : SExpression(context) {}
 
     // Reads the form at the buffer's position into this new signature.
-    std::uint32_t Parse(KVsysutil::KvBufferInt* buffer);
+    std::uint32_t Parse(vesk2::ByteBuffer* buffer);
     // Checks this signature over the certificate: the signer must be its
     // issuer (VESK2_ERR_SIGNATURE otherwise), and the signer's key must
     // verify the value over the certificate's encoding with display hints.
@@ -42,4 +42,4 @@ class Signature final : public SExpression {
     ByteString* value_ = nullptr;
 };
 
-}  // namespace KvVesk2
+}  // namespace vesk2

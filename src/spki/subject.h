@@ -6,11 +6,11 @@
 
 #include "sexp/s_expression.h"
 
-namespace KVsysutil {
-class KvBufferInt;
+namespace vesk2 {
+class ByteBuffer;
 }
 
-namespace KvVesk2 {
+namespace vesk2 {
 
 class ByteString;
 class Hash;
@@ -21,7 +21,7 @@ class Subject : public SExpression {
 
     // Reads the object's canonical form at the buffer's position and
     // builds the children. A failed read leaves the object partly built.
-    virtual std::uint32_t Parse(KVsysutil::KvBufferInt* buffer) = 0;
+    virtual std::uint32_t Parse(vesk2::ByteBuffer* buffer) = 0;
     // True only for a threshold subject.
     virtual bool IsThreshold() const = 0;
 };
@@ -45,4 +45,4 @@ class Principal : public Subject {
     std::uint32_t Reserved() const { return 0; }
 };
 
-}  // namespace KvVesk2
+}  // namespace vesk2

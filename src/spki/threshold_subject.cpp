@@ -3,12 +3,11 @@
 #include "spki/public_key.h"
 #include "spki/read_util.h"
 
-namespace KvVesk2 {
+namespace vesk2 {
 namespace {
 
 // Reads a count atom and takes its first byte.
-std::uint32_t ReadCount(KVsysutil::KvBufferInt* buffer, Vesk2Context* context,
-                        std::uint8_t* count) {
+std::uint32_t ReadCount(vesk2::ByteBuffer* buffer, Vesk2Context* context, std::uint8_t* count) {
     Ref<ByteString> atom;
     std::uint32_t result = ReadNewAtom(buffer, context, &atom);
     if (result != 0) return result;
@@ -27,7 +26,7 @@ std::uint32_t AppendCount(SExpression* list, std::uint8_t count) {
 
 }  // namespace
 
-std::uint32_t ThresholdSubject::Parse(KVsysutil::KvBufferInt* buffer) {
+std::uint32_t ThresholdSubject::Parse(vesk2::ByteBuffer* buffer) {
     if (!buffer) return VESK2_ERR_PARAM_NULL;
     std::uint32_t result = MatchText(buffer, "(6:k-of-n");
     if (result != 0) return result;
@@ -51,4 +50,4 @@ std::uint32_t ThresholdSubject::Parse(KVsysutil::KvBufferInt* buffer) {
     return MatchText(buffer, ")");
 }
 
-}  // namespace KvVesk2
+}  // namespace vesk2

@@ -6,8 +6,8 @@
 #include "base/path_routines.h"
 #include "base/text_routines.h"
 #include "platform/memory.h"
+#include "sexp/byte_buffer.h"
 #include "sexp/byte_string.h"
-#include "sexp/kv_buffer.h"
 #include "sexp/readers.h"
 #include "sexp/time_stamp.h"
 #include "spki/principal_reader.h"
@@ -15,9 +15,9 @@
 #include "spki/subject.h"
 #include "stores/store_file.h"
 
-namespace KvVesk2 {
+namespace vesk2 {
 
-using KVsysutil::KvBufferInt;
+using vesk2::ByteBuffer;
 
 AclEntry::AclEntry(Vesk2Context* context) : SExpression(context) {}
 
@@ -35,7 +35,7 @@ bool HasSeparator(const char16_t* path) {
 // Reads "(name" atom ")" into a new pair appended to `list`; the atom is
 // left in *atom (owned by the list).
 template <class T>
-std::uint32_t ReadNamedAtom(KvBufferInt* reader, SExpression* list, const char* name, T** atom) {
+std::uint32_t ReadNamedAtom(ByteBuffer* reader, SExpression* list, const char* name, T** atom) {
     Ref<T> value;
     std::uint32_t result = ReadNewAtom<T>(reader, list->Context(), &value);
     if (result != 0) return result;
@@ -53,21 +53,21 @@ std::uint32_t AclEntry::LoadFile(const char16_t* path) {
     if (HasSeparator(path)) {
         char16_t* copy = DuplicateText(path);
         if (!copy) return VESK2_ERR_MEM_ALLOC;
-        vesk2::MemFree(filePath_);
+        vesk2::platform::MemFree(filePath_);
         filePath_ = copy;
     } else {
         SetStoreLocation(kLocationGlobal);
         std::uint32_t result = SetStoreFile(*this, path);
         if (result != 0) return result;
     }
-    KvBufferInt* reader = KvBufferInt::CreateFromFile(filePath_);
+    ByteBuffer* reader = ByteBuffer::CreateFromFile(filePath_);
     if (!reader) return VESK2_ERR_FILE_OPEN;
     std::uint32_t result = ParseEntry(reader);
     delete reader;
     return result;
 }
 
-std::uint32_t AclEntry::ParseEntry(KvBufferInt* reader) {
+std::uint32_t AclEntry::ParseEntry(ByteBuffer* reader) {
     if (!reader) return VESK2_ERR_INVALID_PARAM;
     std::uint32_t result = MatchText(reader, "(5:entry");
     if (result != 0) return result;
@@ -117,7 +117,7 @@ std::uint32_t AclEntry::ParseEntry(KvBufferInt* reader) {
     return MatchText(reader, ")");
 }
 
-std::uint32_t AclEntry::ParseValidity(KvBufferInt* reader) {
+std::uint32_t AclEntry::ParseValidity(ByteBuffer* reader) {
     if (!MatchOptional(reader, "(5:valid")) return 0;
     SExpression* valid = nullptr;
     std::uint32_t result = CreateNamed(&valid, "valid", Context());
@@ -155,4 +155,4 @@ std::uint32_t GetAclTag(SExpression** tag, const char* text, std::uint32_t lengt
     return ParseCanonical(tag, text, size, &position, context);
 }
 
-}  // namespace KvVesk2
+}  // namespace vesk2

@@ -10,11 +10,11 @@
 #include "sexp/ref.h"
 #include "sexp/s_expression.h"
 
-namespace KVsysutil {
-class KvBufferInt;
+namespace vesk2 {
+class ByteBuffer;
 }
 
-namespace KvVesk2 {
+namespace vesk2 {
 
 class ByteString;
 class Subject;
@@ -43,7 +43,7 @@ class AclEntry final : public SExpression {
     std::uint32_t LoadFile(const char16_t* path);
     // Reads one entry from the buffer's position. On failure the elements
     // read so far stay children; the caller releases the entry.
-    std::uint32_t ParseEntry(KVsysutil::KvBufferInt* reader);
+    std::uint32_t ParseEntry(vesk2::ByteBuffer* reader);
 
     const SExpression* Version() const { return version_; }
     const Subject* EntrySubject() const { return subject_.Get(); }
@@ -55,7 +55,7 @@ class AclEntry final : public SExpression {
     const ByteString* Comment() const { return comment_; }
 
   private:
-    std::uint32_t ParseValidity(KVsysutil::KvBufferInt* reader);
+    std::uint32_t ParseValidity(vesk2::ByteBuffer* reader);
 
     // Each points at an object inside the entry's own children, except the
     // subject, which holds a reference of its own.
@@ -86,4 +86,4 @@ std::int32_t ImportAclDirectory(SExpression* root, const char16_t* folder, std::
 std::uint32_t GetAclTag(SExpression** tag, const char* text, std::uint32_t length,
                         Vesk2Context* context);
 
-}  // namespace KvVesk2
+}  // namespace vesk2

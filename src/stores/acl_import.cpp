@@ -17,7 +17,7 @@
 #include "stores/store_directories.h"
 #include "stores/store_paths.h"
 
-namespace KvVesk2 {
+namespace vesk2 {
 
 namespace {
 
@@ -68,7 +68,7 @@ std::int32_t ImportAclDirectory(SExpression* root, const char16_t* folder, std::
 std::uint32_t AclEntry::Import(SExpression** root, Vesk2Context* context, std::string* telemetry,
                                const char16_t* extraFolder) {
     if (!root || *root) return VESK2_ERR_INVALID_PARAM;
-    return vesk2::CatchExhaustion([&]() -> std::uint32_t {
+    return vesk2::platform::CatchExhaustion([&]() -> std::uint32_t {
                WideText globalFolder(CalcDir(u"acl", StoreLocation::Global));
                if (!globalFolder) return VESK2_ERR_MEM_ALLOC;
                kv_orn_log_write(5, u"%s: Importing acl entries from %ls", kImport,
@@ -113,4 +113,4 @@ std::uint32_t AclEntry::Import(SExpression** root, Vesk2Context* context, std::s
         .Code();
 }
 
-}  // namespace KvVesk2
+}  // namespace vesk2

@@ -6,7 +6,7 @@
 #include "base/scoped_listing.h"
 #include "base/text_routines.h"
 #include "platform/memory.h"
-#include "sexp/kv_buffer.h"
+#include "sexp/byte_buffer.h"
 #include "sexp/readers.h"
 #include "sexp/ref.h"
 #include "sexp/time_stamp.h"
@@ -21,9 +21,9 @@
 #include "stores/store_access.h"
 #include "stores/store_paths.h"
 
-namespace KvVesk2 {
+namespace vesk2 {
 
-using KVsysutil::KvBufferInt;
+using vesk2::ByteBuffer;
 
 namespace {
 
@@ -84,7 +84,7 @@ std::uint32_t MakeValidity(Vesk2Context* context, TimeStamp* notBefore, TimeStam
 
 }  // namespace
 
-std::uint32_t CertSequence::Parse(CertSequence** out, KvBufferInt* reader, Vesk2Context* context) {
+std::uint32_t CertSequence::Parse(CertSequence** out, ByteBuffer* reader, Vesk2Context* context) {
     if (!out || *out || !reader) return VESK2_ERR_INVALID_PARAM;
     std::uint32_t result = MatchText(reader, "(8:sequence");
     if (result != 0) return result;
@@ -122,14 +122,15 @@ std::uint32_t LoadCertFile(CertSequence** out, const char16_t* name, std::uint32
         }
     }
     // A file or certificate that fails for want of memory gives 3.
-    const std::uint64_t failures = vesk2::MemFailuresOnThread();
-    KvBufferInt* reader = KvBufferInt::CreateFromFile(path.get());
-    const bool lacked = !reader && vesk2::MemFailuresOnThread() != failures;
+    const std::uint64_t failures = vesk2::platform::MemFailuresOnThread();
+    ByteBuffer* reader = ByteBuffer::CreateFromFile(path.get());
+    const bool lacked = !reader && vesk2::platform::MemFailuresOnThread() != failures;
     if (!reader)
         return lacked ? std::uint32_t{VESK2_ERR_MEM_ALLOC} : std::uint32_t{VESK2_ERR_FILE_OPEN};
     std::uint32_t result = CertSequence::Parse(out, reader, context);
     delete reader;
-    if (result != 0 && vesk2::MemFailuresOnThread() != failures) return VESK2_ERR_MEM_ALLOC;
+    if (result != 0 && vesk2::platform::MemFailuresOnThread() != failures)
+        return VESK2_ERR_MEM_ALLOC;
     return result;
 }
 
@@ -154,17 +155,18 @@ bool ListCertFiles(const char16_t* folder, std::vector<WideText>& names) {
     return true;
 }
 
-vesk2::Result CertSequence::Verify(const DExpression* key, const DExpression* tag,
-                                   TimeStamp* notBefore, TimeStamp* notAfter) {
-    const std::uint64_t failures = vesk2::MemFailuresOnThread();
-    const vesk2::Result result =
-        vesk2::CatchExhaustion([&] { return VerifyChain(key, tag, notBefore, notAfter); });
-    return vesk2::MemFailuresOnThread() != failures ? vesk2::Result::Memory() : result;
+vesk2::platform::Result CertSequence::Verify(const DExpression* key, const DExpression* tag,
+                                             TimeStamp* notBefore, TimeStamp* notAfter) {
+    const std::uint64_t failures = vesk2::platform::MemFailuresOnThread();
+    const vesk2::platform::Result result = vesk2::platform::CatchExhaustion(
+        [&] { return VerifyChain(key, tag, notBefore, notAfter); });
+    return vesk2::platform::MemFailuresOnThread() != failures ? vesk2::platform::Result::Memory()
+                                                              : result;
 }
 
-vesk2::Result CertSequence::VerifyChain(const DExpression* key, const DExpression* tag,
-                                        TimeStamp* notBefore, TimeStamp* notAfter) {
-    using vesk2::Result;
+vesk2::platform::Result CertSequence::VerifyChain(const DExpression* key, const DExpression* tag,
+                                                  TimeStamp* notBefore, TimeStamp* notAfter) {
+    using vesk2::platform::Result;
     if (!HasCertificate(this)) return Result::Library(VESK2_ERR_INVALID_SEQUENCE);
     Triple triple;
     std::uint32_t step = 0;
@@ -210,10 +212,10 @@ vesk2::Result CertSequence::VerifyChain(const DExpression* key, const DExpressio
     return VerifyCertSequence(this, key, tag, notBefore, notAfter);
 }
 
-vesk2::Result VerifyCertSequence(const CertSequence* sequence, const DExpression* key,
-                                 const DExpression* tag, TimeStamp* notBefore,
-                                 TimeStamp* notAfter) {
-    using vesk2::Result;
+vesk2::platform::Result VerifyCertSequence(const CertSequence* sequence, const DExpression* key,
+                                           const DExpression* tag, TimeStamp* notBefore,
+                                           TimeStamp* notAfter) {
+    using vesk2::platform::Result;
     if (!sequence || !HasCertificate(sequence)) return Result::Library(VESK2_ERR_INVALID_SEQUENCE);
     Vesk2Context* context = sequence->Context();
     Ref<SExpression> copies;
@@ -250,4 +252,4 @@ vesk2::Result VerifyCertSequence(const CertSequence* sequence, const DExpression
     return CheckAuthorization(context, acl.Get(), copies.Get(), key, tag, validity.Get());
 }
 
-}  // namespace KvVesk2
+}  // namespace vesk2

@@ -5,7 +5,7 @@
 #include "base/scoped_listing.h"
 #include "base/text_routines.h"
 #include "platform/memory.h"
-#include "sexp/kv_buffer.h"
+#include "sexp/byte_buffer.h"
 #include "spki/cert.h"
 #include "spki/read_util.h"
 #include "stores/acl_entry.h"
@@ -13,9 +13,9 @@
 #include "stores/store_file.h"
 #include "stores/store_paths.h"
 
-namespace KvVesk2 {
+namespace vesk2 {
 
-using KVsysutil::KvBufferInt;
+using vesk2::ByteBuffer;
 
 std::uint32_t LoadCrlDirectory(SExpression** list, const char16_t* folder, Vesk2Context* context) {
     if (!list || *list) return VESK2_ERR_INVALID_PARAM;
@@ -25,7 +25,7 @@ std::uint32_t LoadCrlDirectory(SExpression** list, const char16_t* folder, Vesk2
     Ref<SExpression> loaded(new (std::nothrow) SExpression(context));
     if (!loaded) return VESK2_ERR_MEM_ALLOC;
     while (const char16_t* path = listing.Next(true)) {
-        KvBufferInt* reader = KvBufferInt::CreateFromFile(path);
+        ByteBuffer* reader = ByteBuffer::CreateFromFile(path);
         if (!reader) continue;
         Ref<CrlSequence> sequence(new (std::nothrow) CrlSequence(context));
         std::uint32_t result = VESK2_ERR_MEM_ALLOC;
@@ -63,9 +63,10 @@ std::uint32_t ImportFolder(const char16_t* folder, Vesk2Context* context) {
 std::uint32_t ImportCrls(const char16_t* folder, Vesk2Context* context) {
     // A list passed over for want of memory must not look like a folder
     // without lists: any failed allocation makes the result 3.
-    const std::uint64_t failures = vesk2::MemFailuresOnThread();
+    const std::uint64_t failures = vesk2::platform::MemFailuresOnThread();
     const std::uint32_t result = ImportFolder(folder, context);
-    return vesk2::MemFailuresOnThread() != failures ? std::uint32_t{VESK2_ERR_MEM_ALLOC} : result;
+    return vesk2::platform::MemFailuresOnThread() != failures ? std::uint32_t{VESK2_ERR_MEM_ALLOC}
+                                                              : result;
 }
 
 std::uint32_t CrlFind(CrlSequence** sequence, const SExpression* tag) {
@@ -103,4 +104,4 @@ std::uint32_t CrlFind(CrlSequence** sequence, const SExpression* tag) {
     return VESK2_ERR_ACL_ENTRY_NOT_FOUND;
 }
 
-}  // namespace KvVesk2
+}  // namespace vesk2

@@ -9,7 +9,7 @@
 #include "spki/hash.h"
 #include "vesk2.h"
 
-namespace KvVesk2 {
+namespace vesk2 {
 
 bool CrlItemIndex::Before(const Entry& a, const Entry& b) {
     if (a.algorithm != b.algorithm) return a.algorithm < b.algorithm;
@@ -69,4 +69,4 @@ const DExpression* CrlItemIndex::Find(std::int32_t algorithm, const std::uint8_t
     return at->time;
 }
 
-}  // namespace KvVesk2
+}  // namespace vesk2

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace KvVesk2 {
+namespace vesk2 {
 
 class DExpression;
 class SExpression;
@@ -44,4 +44,4 @@ class CrlItemIndex {
     bool built_ = false;
 };
 
-}  // namespace KvVesk2
+}  // namespace vesk2

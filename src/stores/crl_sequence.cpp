@@ -7,8 +7,8 @@
 #include "base/text_routines.h"
 #include "logging/log.h"
 #include "platform/memory.h"
+#include "sexp/byte_buffer.h"
 #include "sexp/byte_string.h"
-#include "sexp/kv_buffer.h"
 #include "spki/cert.h"
 #include "spki/crl.h"
 #include "spki/hash.h"
@@ -18,9 +18,9 @@
 #include "stores/store_access.h"
 #include "stores/store_file.h"
 
-namespace KvVesk2 {
+namespace vesk2 {
 
-using KVsysutil::KvBufferInt;
+using vesk2::ByteBuffer;
 
 namespace {
 
@@ -65,13 +65,13 @@ std::uint32_t CrlSequence::LoadCrlFile(const char16_t* name) {
     if (result != 0) {
         return result == VESK2_ERR_MEM_ALLOC ? result : std::uint32_t{VESK2_ERR_FILE_NOT_FOUND};
     }
-    const std::uint64_t failures = vesk2::MemFailuresOnThread();
-    KvBufferInt* reader = KvBufferInt::CreateFromFile(path, kMaxFileSize, &result);
+    const std::uint64_t failures = vesk2::platform::MemFailuresOnThread();
+    ByteBuffer* reader = ByteBuffer::CreateFromFile(path, kMaxFileSize, &result);
     if (!reader) {
         // The reader gives 3 for a file over its limit as well: without a
         // failed allocation the file was too large, and it counts as
         // unreadable, so that it can be replaced and fails nothing else.
-        if (result == VESK2_ERR_MEM_ALLOC && vesk2::MemFailuresOnThread() == failures) {
+        if (result == VESK2_ERR_MEM_ALLOC && vesk2::platform::MemFailuresOnThread() == failures) {
             kv_orn_log_write(5, u"%s: Crl file %s has more than %d bytes, it is not read.",
                              kLoadCrlFile, path, static_cast<int>(kMaxFileSize));
             return VESK2_ERR_FILE_NOT_FOUND;
@@ -84,7 +84,7 @@ std::uint32_t CrlSequence::LoadCrlFile(const char16_t* name) {
     return result;
 }
 
-std::uint32_t CrlSequence::ParseSequence(KvBufferInt* reader) {
+std::uint32_t CrlSequence::ParseSequence(ByteBuffer* reader) {
     if (!reader) return VESK2_ERR_INVALID_PARAM;
     // The head and the closing parenthesis are passed over unchecked: the
     // parts in between are read strictly.
@@ -186,4 +186,4 @@ bool GrantsRevocation(const SExpression* tag) {
     return list->HasName("revoke");
 }
 
-}  // namespace KvVesk2
+}  // namespace vesk2

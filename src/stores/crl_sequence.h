@@ -13,11 +13,11 @@
 #include "sexp/s_expression.h"
 #include "stores/crl_item_index.h"
 
-namespace KVsysutil {
-class KvBufferInt;
+namespace vesk2 {
+class ByteBuffer;
 }
 
-namespace KvVesk2 {
+namespace vesk2 {
 
 class Cert;
 class Crl;
@@ -41,7 +41,7 @@ class CrlSequence final : public SExpression {
     // be read, 3 when memory runs out, else the parse result.
     std::uint32_t LoadCrlFile(const char16_t* name);
     // Reads "(8:sequence" crl cert signature ")" and rebuilds the children.
-    std::uint32_t ParseSequence(KVsysutil::KvBufferInt* reader);
+    std::uint32_t ParseSequence(vesk2::ByteBuffer* reader);
 
     // Proves that an authority of the ACL issued the sequence: the last ACL
     // entry with the certificate's tag must name the certificate's issuer,
@@ -132,4 +132,4 @@ std::uint32_t ImportCrls(const char16_t* folder, Vesk2Context* context);
 // tried, for the caller to release).
 std::uint32_t CrlFind(CrlSequence** sequence, const SExpression* tag);
 
-}  // namespace KvVesk2
+}  // namespace vesk2

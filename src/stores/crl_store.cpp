@@ -23,7 +23,7 @@
 #include "stores/store_file.h"
 #include "stores/store_paths.h"
 
-namespace KvVesk2 {
+namespace vesk2 {
 
 namespace {
 
@@ -89,13 +89,13 @@ class StoreTurn {
             return VESK2_ERR_MEM_ALLOC;
         }
         switch (lock_.Wait(kWaitMs)) {
-            case vesk2::MutexWait::Acquired:
-            case vesk2::MutexWait::Abandoned:
+            case vesk2::platform::MutexWait::Acquired:
+            case vesk2::platform::MutexWait::Abandoned:
                 held_ = true;
                 return 0;
-            case vesk2::MutexWait::Timeout:
+            case vesk2::platform::MutexWait::Timeout:
                 return VESK2_ERR_WRITE_FILE;
-            case vesk2::MutexWait::Failed:
+            case vesk2::platform::MutexWait::Failed:
                 return 0;
         }
         return 0;
@@ -106,7 +106,7 @@ class StoreTurn {
 
   private:
     static constexpr std::uint32_t kWaitMs = 10000;
-    vesk2::LockFile lock_;
+    vesk2::platform::LockFile lock_;
     bool held_ = false;
 };
 
@@ -293,4 +293,4 @@ std::uint32_t CrlSequence::UpdateStore(const SExpression* acl) {
     return result;
 }
 
-}  // namespace KvVesk2
+}  // namespace vesk2

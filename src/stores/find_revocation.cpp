@@ -11,7 +11,7 @@
 #include "stores/crl_sequence.h"
 #include "stores/revocation_check.h"
 
-namespace KvVesk2 {
+namespace vesk2 {
 
 namespace {
 
@@ -20,7 +20,7 @@ class DigestCache {
   public:
     explicit DigestCache(const DExpression* subject) : subject_(subject) {}
     ~DigestCache() {
-        for (Slot& slot : slots_) vesk2::MemFree(slot.bytes);
+        for (Slot& slot : slots_) vesk2::platform::MemFree(slot.bytes);
     }
     DigestCache(const DigestCache&) = delete;
     DigestCache& operator=(const DigestCache&) = delete;
@@ -156,4 +156,4 @@ void InstallRevocationFinder() {
     SetRevocationFinder(Finder);
 }
 
-}  // namespace KvVesk2
+}  // namespace vesk2

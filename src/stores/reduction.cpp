@@ -12,15 +12,13 @@
 #include "sexp/s_expression.h"
 #include "stores/acl_entry.h"
 
-namespace KvVesk2 {
+namespace vesk2 {
 
 namespace {
 
-namespace Engine = KvVesk2::Engine;
-
 // The library's result type knows the engine's memory codes by value.
-static_assert(Engine::SPKI_ERR_NO_MEM == vesk2::Result::kEngineNoMemory);
-static_assert(Engine::SPKI_ERR_NO_POOL == vesk2::Result::kEngineNoPool);
+static_assert(engine::SPKI_ERR_NO_MEM == vesk2::platform::Result::kEngineNoMemory);
+static_assert(engine::SPKI_ERR_NO_POOL == vesk2::platform::Result::kEngineNoPool);
 
 constexpr const char16_t* kReductA = u"KvVesk2::Verify::ReductA";
 
@@ -32,45 +30,45 @@ class EngineSession {
     EngineSession() = default;
     ~EngineSession() {
         if (!ready_) return;
-        if (result) Engine::Release(&context_, result);
-        for (Engine::SpkiNode*& copy : copies_) {
-            if (copy) Engine::DropEngineCopy(&context_, copy);
+        if (result) engine::Release(&context_, result);
+        for (engine::SpkiNode*& copy : copies_) {
+            if (copy) engine::DropEngineCopy(&context_, copy);
         }
-        Engine::DestroyContext(&context_);
+        engine::DestroyContext(&context_);
     }
     EngineSession(const EngineSession&) = delete;
     EngineSession& operator=(const EngineSession&) = delete;
 
-    vesk2::Result Open(std::uint64_t crypto) {
-        vesk2::Result result = EngineResult(Engine::CreateContext(&context_));
+    vesk2::platform::Result Open(std::uint64_t crypto) {
+        vesk2::platform::Result result = EngineResult(engine::CreateContext(&context_));
         if (!result.ok()) return result;
         ready_ = true;
         context_.crypto = crypto;
-        return vesk2::kOk;
+        return vesk2::platform::kOk;
     }
 
     // The engine copy of an expression (a list), kept in slot `slot`.
-    vesk2::Result Copy(int slot, const DExpression* expression) {
+    vesk2::platform::Result Copy(int slot, const DExpression* expression) {
         const auto* list = expression && expression->IsList()
                                ? static_cast<const SExpression*>(expression)
                                : nullptr;
-        if (!list) return vesk2::Result::Library(VESK2_ERR_INVALID_PARAM);
+        if (!list) return vesk2::platform::Result::Library(VESK2_ERR_INVALID_PARAM);
         std::uint8_t* canonical = nullptr;
         std::uint32_t length = 0;
         std::uint32_t code = list->ToCanonical(&canonical, &length);
-        if (code != 0) return vesk2::Result::FromCode(code);
-        return EngineResult(Engine::ToEngine(&context_, canonical, length, &copies_[slot]));
+        if (code != 0) return vesk2::platform::Result::FromCode(code);
+        return EngineResult(engine::ToEngine(&context_, canonical, length, &copies_[slot]));
     }
 
-    Engine::SpkiContext* Context() { return &context_; }
-    Engine::SpkiNode* operator[](int slot) const { return copies_[slot]; }
+    engine::SpkiContext* Context() { return &context_; }
+    engine::SpkiNode* operator[](int slot) const { return copies_[slot]; }
 
-    Engine::SpkiNode* result = nullptr;
+    engine::SpkiNode* result = nullptr;
 
   private:
     bool ready_ = false;
-    Engine::SpkiContext context_{};
-    Engine::SpkiNode* copies_[5] = {};
+    engine::SpkiContext context_{};
+    engine::SpkiNode* copies_[5] = {};
 };
 
 enum Slot { kAcl, kCertificates, kKey, kTag, kValidity };
@@ -78,7 +76,7 @@ enum Slot { kAcl, kCertificates, kKey, kTag, kValidity };
 struct PrintedText {
     std::uint8_t* bytes = nullptr;
     std::uint64_t length = 0;
-    ~PrintedText() { vesk2::MemFree(bytes); }
+    ~PrintedText() { vesk2::platform::MemFree(bytes); }
 };
 
 // The hint-free canonical encoding of a list, or null with 2 (not a list)
@@ -96,34 +94,38 @@ std::uint32_t CanonicalOf(const DExpression* expression, PrintedText* out) {
 // TagGranted with the lack of memory told apart from a refusal: ok when
 // granted, VESK2_ERR_NOT_GRANTED when not, a memory result (the library's,
 // SPKI_ERR_NO_MEM or SPKI_ERR_NO_POOL) when memory ran out on the way.
-vesk2::Result CheckGrant(const DExpression* requested, const DExpression* granted) {
-    const vesk2::Result notGranted = vesk2::Result::Library(VESK2_ERR_NOT_GRANTED);
+vesk2::platform::Result CheckGrant(const DExpression* requested, const DExpression* granted) {
+    const vesk2::platform::Result notGranted =
+        vesk2::platform::Result::Library(VESK2_ERR_NOT_GRANTED);
     if (!granted || !requested) return notGranted;
     // Equal hint-free encodings are what Equals compares (by digest).
     PrintedText a, b;
     std::uint32_t code = CanonicalOf(requested, &a);
     if (code == 0) code = CanonicalOf(granted, &b);
-    if (code == VESK2_ERR_MEM_ALLOC) return vesk2::Result::Memory();
+    if (code == VESK2_ERR_MEM_ALLOC) return vesk2::platform::Result::Memory();
     if (code != 0) return notGranted;
-    if (a.length == b.length && std::memcmp(a.bytes, b.bytes, a.length) == 0) return vesk2::kOk;
+    if (a.length == b.length && std::memcmp(a.bytes, b.bytes, a.length) == 0)
+        return vesk2::platform::kOk;
     EngineSession session;
-    vesk2::Result result = session.Open(0);
+    vesk2::platform::Result result = session.Open(0);
     if (!result.ok()) return result;
     if (!(result = session.Copy(0, requested)).ok()) return result;
     if (!(result = session.Copy(1, granted)).ok()) return result;
-    session.result = Engine::IntersectLists(session.Context(), session[0], session[1]);
-    bool holds = session.result && Engine::CompareLists(session.Context(), session.result,
-                                                        session[0]) == Engine::REL_EQUAL;
+    session.result = engine::IntersectLists(session.Context(), session[0], session[1]);
+    bool holds = session.result && engine::CompareLists(session.Context(), session.result,
+                                                        session[0]) == engine::REL_EQUAL;
     // The tag algebra cannot fail; a block it could not get shows in the pool.
-    if (session.Context()->pool.exhausted) return EngineResult(Engine::SPKI_ERR_NO_MEM);
-    return holds ? vesk2::kOk : notGranted;
+    if (session.Context()->pool.exhausted) return EngineResult(engine::SPKI_ERR_NO_MEM);
+    return holds ? vesk2::platform::kOk : notGranted;
 }
 
-vesk2::Result Reduct(Vesk2Context* context, const DExpression* acl, const DExpression* certificates,
-                     const DExpression* key, const DExpression* tag, const DExpression* validity) {
-    if (!acl || !certificates || !key) return vesk2::Result::Library(VESK2_ERR_INVALID_PARAM);
+vesk2::platform::Result Reduct(Vesk2Context* context, const DExpression* acl,
+                               const DExpression* certificates, const DExpression* key,
+                               const DExpression* tag, const DExpression* validity) {
+    if (!acl || !certificates || !key)
+        return vesk2::platform::Result::Library(VESK2_ERR_INVALID_PARAM);
     EngineSession session;
-    vesk2::Result result = session.Open(context ? context->cryptoHandle : 0);
+    vesk2::platform::Result result = session.Open(context ? context->cryptoHandle : 0);
     if (!result.ok()) return result;
     if (!(result = session.Copy(kAcl, acl)).ok()) return result;
     if (!(result = session.Copy(kCertificates, certificates)).ok()) return result;
@@ -131,35 +133,35 @@ vesk2::Result Reduct(Vesk2Context* context, const DExpression* acl, const DExpre
     if (tag && !(result = session.Copy(kTag, tag)).ok()) return result;
     if (validity && !(result = session.Copy(kValidity, validity)).ok()) return result;
 
-    result = EngineResult(Engine::Reduce(session.Context(), session[kAcl], session[kCertificates],
+    result = EngineResult(engine::Reduce(session.Context(), session[kAcl], session[kCertificates],
                                          session[kKey], session[kTag], session[kValidity],
                                          &session.result));
     if (!result.ok()) return result;
     kv_orn_log_write(5, u"%s: Reduction is OK.", kReductA);
 
     PrintedText printed;
-    printed.length = Engine::PrintedLength(session.result);
-    if (printed.length > 0xFFFFFFFFu) return vesk2::Result::Memory();
+    printed.length = engine::PrintedLength(session.result);
+    if (printed.length > 0xFFFFFFFFu) return vesk2::platform::Result::Memory();
     printed.bytes =
-        static_cast<std::uint8_t*>(vesk2::MemAlloc(printed.length ? printed.length : 1));
-    if (!printed.bytes) return vesk2::Result::Memory();
+        static_cast<std::uint8_t*>(vesk2::platform::MemAlloc(printed.length ? printed.length : 1));
+    if (!printed.bytes) return vesk2::platform::Result::Memory();
     std::uint8_t* position = printed.bytes;
-    Engine::PrintExpression(session.result, &position);
+    engine::PrintExpression(session.result, &position);
 
     static constexpr char kEmptyAcl[] = "(3:acl)";
     const std::size_t compared =
         printed.length < sizeof kEmptyAcl - 1 ? printed.length : sizeof kEmptyAcl - 1;
     if (std::memcmp(printed.bytes, kEmptyAcl, compared) == 0) {
         kv_orn_log_write(5, u"%s: Resulting acl is empty", kReductA);
-        return vesk2::Result::Library(VESK2_ERR_NOT_AUTHORIZED);
+        return vesk2::platform::Result::Library(VESK2_ERR_NOT_AUTHORIZED);
     }
 
     Ref<SExpression> granted;
     std::uint32_t code = GetAclTag(granted.Out(), reinterpret_cast<const char*>(printed.bytes),
                                    static_cast<std::uint32_t>(printed.length), context);
-    if (code != 0) return vesk2::Result::FromCode(code);
+    if (code != 0) return vesk2::platform::Result::FromCode(code);
     result = CheckGrant(tag, granted.Get());
-    if (result == vesk2::Result::Library(VESK2_ERR_NOT_GRANTED)) {
+    if (result == vesk2::platform::Result::Library(VESK2_ERR_NOT_GRANTED)) {
         kv_orn_log_write(5, u"%s: Comparition result tag and the requested tag failed: %d",
                          kReductA, 0);
     }
@@ -168,19 +170,19 @@ vesk2::Result Reduct(Vesk2Context* context, const DExpression* acl, const DExpre
 
 }  // namespace
 
-vesk2::Result EngineResult(std::int32_t code) {
-    return code == Engine::SPKI_OK ? vesk2::kOk : vesk2::Result::Engine(code);
+vesk2::platform::Result EngineResult(std::int32_t code) {
+    return code == engine::SPKI_OK ? vesk2::platform::kOk : vesk2::platform::Result::Engine(code);
 }
 
-vesk2::Result CheckAuthorization(Vesk2Context* context, const DExpression* acl,
-                                 const DExpression* certificates, const DExpression* key,
-                                 const DExpression* tag, const DExpression* validity) {
-    return vesk2::CatchExhaustion(
+vesk2::platform::Result CheckAuthorization(Vesk2Context* context, const DExpression* acl,
+                                           const DExpression* certificates, const DExpression* key,
+                                           const DExpression* tag, const DExpression* validity) {
+    return vesk2::platform::CatchExhaustion(
         [&] { return Reduct(context, acl, certificates, key, tag, validity); });
 }
 
 bool TagGranted(const DExpression* requested, const DExpression* granted) {
-    return vesk2::CatchExhaustion([&] { return CheckGrant(requested, granted); }).ok();
+    return vesk2::platform::CatchExhaustion([&] { return CheckGrant(requested, granted); }).ok();
 }
 
-}  // namespace KvVesk2
+}  // namespace vesk2

@@ -8,7 +8,7 @@
 #include "platform/result.h"
 #include "vesk2.h"
 
-namespace KvVesk2 {
+namespace vesk2 {
 
 class DExpression;
 class SExpression;
@@ -24,9 +24,9 @@ class SExpression;
 // GetAclTag in theirs. `context` (may be null) gives the crypto handle;
 // `tag` and `validity` may be null. Its log lines name it
 // "KvVesk2::Verify::ReductA".
-vesk2::Result CheckAuthorization(Vesk2Context* context, const DExpression* acl,
-                                 const DExpression* certificates, const DExpression* key,
-                                 const DExpression* tag, const DExpression* validity);
+vesk2::platform::Result CheckAuthorization(Vesk2Context* context, const DExpression* acl,
+                                           const DExpression* certificates, const DExpression* key,
+                                           const DExpression* tag, const DExpression* validity);
 
 // True when `granted` holds the whole `requested` tag: equal by Equals, or
 // the requested tag's intersection with the granted one is the requested
@@ -37,6 +37,6 @@ bool TagGranted(const DExpression* requested, const DExpression* granted);
 // The one mapping of the trust engine's codes (engine/errors.h) to the
 // library's result: SPKI_OK is ok, every other code keeps its value in the
 // engine's space, so that callers see the values they always saw.
-vesk2::Result EngineResult(std::int32_t code);
+vesk2::platform::Result EngineResult(std::int32_t code);
 
-}  // namespace KvVesk2
+}  // namespace vesk2

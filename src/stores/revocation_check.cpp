@@ -12,7 +12,7 @@
 #include "logging/log.h"
 #include "platform/memory.h"
 #include "platform/result.h"
-#include "sexp/kv_buffer.h"
+#include "sexp/byte_buffer.h"
 #include "sexp/ref.h"
 #include "sexp/time_stamp.h"
 #include "spki/cert.h"
@@ -20,9 +20,9 @@
 #include "spki/read_util.h"
 #include "stores/crl_sequence.h"
 
-namespace KvVesk2 {
+namespace vesk2 {
 
-using KVsysutil::KvBufferInt;
+using vesk2::ByteBuffer;
 
 namespace {
 
@@ -65,7 +65,7 @@ std::uint32_t IdentityOf(const DExpression* sequence, std::string* identity) {
     if (result != 0) return result;
     struct Freed {
         std::uint8_t* block;
-        ~Freed() { vesk2::MemFree(block); }
+        ~Freed() { vesk2::platform::MemFree(block); }
     } freed{digest};
     identity->assign(reinterpret_cast<const char*>(digest), length);
     return 0;
@@ -141,14 +141,14 @@ std::uint32_t RunChecks(SExpression* certificates, SExpression* crls, TimeStamp*
 std::uint32_t CheckRevocations(SExpression* certificates, SExpression* crls, TimeStamp* start,
                                TimeStamp* end, SExpression* acl, std::string* statistics) {
     if (!certificates) return VESK2_ERR_INVALID_PARAM;
-    const vesk2::Result result = vesk2::CatchExhaustion(
+    const vesk2::platform::Result result = vesk2::platform::CatchExhaustion(
         [&] { return RunChecks(certificates, crls, start, end, acl, statistics); });
     // A failed check, memory included, leaves no statistics.
     if (!result.ok() && statistics) statistics->clear();
     return result.Code();
 }
 
-std::uint32_t VerifyRevocations(SExpression* certificates, KvBufferInt* reader, TimeStamp* start,
+std::uint32_t VerifyRevocations(SExpression* certificates, ByteBuffer* reader, TimeStamp* start,
                                 TimeStamp* end, const TimeStamp* timeOfSigning, SExpression* acl,
                                 std::string* statistics) {
     if (!certificates || !reader) return VESK2_ERR_INVALID_PARAM;
@@ -197,4 +197,4 @@ std::uint32_t VerifyRevocations(SExpression* certificates, KvBufferInt* reader, 
     return 0;
 }
 
-}  // namespace KvVesk2
+}  // namespace vesk2

@@ -9,11 +9,11 @@
 
 #include "spki/revocation_finder.h"
 
-namespace KVsysutil {
-class KvBufferInt;
+namespace vesk2 {
+class ByteBuffer;
 }
 
-namespace KvVesk2 {
+namespace vesk2 {
 
 class DExpression;
 class SExpression;
@@ -25,7 +25,7 @@ class TimeStamp;
 // removes every certificate whose status is not NOT_REVOKED from
 // `certificates` (a list whose first element is a name atom). `statistics`
 // receives the revocation piece of the telemetry text.
-std::uint32_t VerifyRevocations(SExpression* certificates, KVsysutil::KvBufferInt* reader,
+std::uint32_t VerifyRevocations(SExpression* certificates, vesk2::ByteBuffer* reader,
                                 TimeStamp* start, TimeStamp* end, const TimeStamp* timeOfSigning,
                                 SExpression* acl, std::string* statistics);
 
@@ -53,4 +53,4 @@ std::uint32_t FindRevocation(RevocationMode mode, SExpression* acl, SExpression*
 // Cert::CheckRevocation in the stores runs it first.
 void InstallRevocationFinder();
 
-}  // namespace KvVesk2
+}  // namespace vesk2

@@ -9,22 +9,22 @@
 #include "platform/result.h"
 #include "vesk2.h"
 
-namespace KvVesk2 {
+namespace vesk2 {
 
 bool IsProtectedStorePath(const char16_t* path, const char16_t* function) {
-    const vesk2::WriteProtection protection = vesk2::GetWriteProtection(path);
-    if (protection == vesk2::WriteProtection::Protected ||
-        protection == vesk2::WriteProtection::NoStatus) {
+    const vesk2::platform::WriteProtection protection = vesk2::platform::GetWriteProtection(path);
+    if (protection == vesk2::platform::WriteProtection::Protected ||
+        protection == vesk2::platform::WriteProtection::NoStatus) {
         return true;
     }
     kv_orn_log_write(5, u"%s: %ls is not used: %hs", function, path,
-                     vesk2::WriteProtectionText(protection));
+                     vesk2::platform::WriteProtectionText(protection));
     return false;
 }
 
 std::uint32_t CheckStoreFile(const char16_t* path, const char16_t* function) {
     if (!path) return 0;
-    return vesk2::CatchExhaustion([&]() -> std::uint32_t {
+    return vesk2::platform::CatchExhaustion([&]() -> std::uint32_t {
                std::u16string chain[3];
                std::u16string text(path);
                chain[2] = text;
@@ -46,4 +46,4 @@ std::uint32_t CheckStoreFile(const char16_t* path, const char16_t* function) {
         .Code();
 }
 
-}  // namespace KvVesk2
+}  // namespace vesk2

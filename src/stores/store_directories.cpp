@@ -11,7 +11,7 @@
 #include "sexp/store_location.h"
 #include "stores/store_paths.h"
 
-namespace KvVesk2 {
+namespace vesk2 {
 namespace {
 
 char16_t g_home[kMaxPath];
@@ -21,16 +21,16 @@ KnownFolderLookup g_lookup = nullptr;
 struct Resolution {
     const char* variable;
     const char16_t* functionName;
-    vesk2::KnownFolder folder;
+    vesk2::platform::KnownFolder folder;
     const char16_t* fallback;
     std::uint32_t location;  // of the store beneath, for the folders' mode
 };
 
 constexpr Resolution kHome = {"VESK2_HOME", u"KvVesk2::GetHomeDirectory",
-                              vesk2::KnownFolder::RoamingAppData, kHomeFallback,
+                              vesk2::platform::KnownFolder::RoamingAppData, kHomeFallback,
                               static_cast<std::uint32_t>(StoreLocation::Home)};
 constexpr Resolution kGlobal = {"VESK2_GLOBAL", u"KvVesk2::GetGlobalDirectory",
-                                vesk2::KnownFolder::CommonAppData, kGlobalFallback,
+                                vesk2::platform::KnownFolder::CommonAppData, kGlobalFallback,
                                 static_cast<std::uint32_t>(StoreLocation::Global)};
 
 // The variable's value in the buffer; false when it is unset, empty or does
@@ -38,17 +38,17 @@ constexpr Resolution kGlobal = {"VESK2_GLOBAL", u"KvVesk2::GetGlobalDirectory",
 bool FromEnvironment(char16_t* buffer, const Resolution& r) {
     std::string value;
     try {
-        if (!vesk2::EnvironmentValue(r.variable, &value)) return false;
+        if (!vesk2::platform::EnvironmentValue(r.variable, &value)) return false;
     } catch (const std::bad_alloc&) {
         return false;
     }
-    std::size_t units = vesk2::Utf8ToUtf16(value.data(), value.size(), nullptr, 0);
+    std::size_t units = vesk2::platform::Utf8ToUtf16(value.data(), value.size(), nullptr, 0);
     if (units + 1 > kMaxPath) {
         kv_orn_log_write(5, u"%s: %hs does not fit in %u units and is not used", r.functionName,
                          r.variable, unsigned(kMaxPath));
         return false;
     }
-    vesk2::Utf8ToUtf16(value.data(), value.size(), buffer, units);
+    vesk2::platform::Utf8ToUtf16(value.data(), value.size(), buffer, units);
     buffer[units] = u'\0';
     return true;
 }
@@ -59,7 +59,7 @@ bool FromKnownFolder(char16_t* buffer, const Resolution& r) {
     std::u16string found;
     try {
         bool ok = g_lookup ? g_lookup(r.folder, &found, true)
-                           : vesk2::GetKnownFolder(r.folder, &found, true);
+                           : vesk2::platform::GetKnownFolder(r.folder, &found, true);
         if (!ok) return false;
     } catch (const std::bad_alloc&) {
         return false;
@@ -67,13 +67,14 @@ bool FromKnownFolder(char16_t* buffer, const Resolution& r) {
     if (!found.empty() && IsSeparator(found.back())) found.pop_back();
     char16_t path[kMaxPath];
     if (CopyWide(path, kMaxPath, found.c_str()) != 0) return false;
-    const char16_t kavrin[] = {vesk2::kPathSeparator, u'K', u'a', u'v', u'r', u'i', u'n', 0};
-    const char16_t vesk2Part[] = {vesk2::kPathSeparator, u'V', u'e', u's', u'k', u'2', 0};
+    const char16_t kavrin[] = {
+        vesk2::platform::kPathSeparator, u'K', u'a', u'v', u'r', u'i', u'n', 0};
+    const char16_t vesk2Part[] = {vesk2::platform::kPathSeparator, u'V', u'e', u's', u'k', u'2', 0};
     if (AppendWide(path, kMaxPath, kavrin) != 0) return false;
     // An existing folder is fine; other failures show up later.
-    vesk2::CreateFolder(path, StoreFolderMode(r.location));
+    vesk2::platform::CreateFolder(path, StoreFolderMode(r.location));
     if (AppendWide(path, kMaxPath, vesk2Part) != 0) return false;
-    vesk2::CreateFolder(path, StoreFolderMode(r.location));
+    vesk2::platform::CreateFolder(path, StoreFolderMode(r.location));
     return CopyWide(buffer, kMaxPath, path) == 0;
 }
 
@@ -107,4 +108,4 @@ void SetKnownFolderLookup(KnownFolderLookup lookup) {
     g_lookup = lookup;
 }
 
-}  // namespace KvVesk2
+}  // namespace vesk2

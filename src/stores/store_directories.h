@@ -11,7 +11,7 @@
 
 #include "platform/known_folders.h"
 
-namespace KvVesk2 {
+namespace vesk2 {
 
 // The resolved folder texts (never null; at most 259 units). The pointer is
 // the process-wide buffer itself: copy it, never free it.
@@ -38,7 +38,8 @@ inline constexpr const char16_t* kGlobalFallback = u"/var/lib/Kavrin/Vesk2";
 
 // Replaces the known-folder lookup (tests make it fail or give a trailing
 // separator); null restores the platform's.
-using KnownFolderLookup = bool (*)(vesk2::KnownFolder folder, std::u16string* path, bool create);
+using KnownFolderLookup = bool (*)(vesk2::platform::KnownFolder folder, std::u16string* path,
+                                   bool create);
 void SetKnownFolderLookup(KnownFolderLookup lookup);
 
-}  // namespace KvVesk2
+}  // namespace vesk2

@@ -11,7 +11,7 @@
 #include "stores/store_directories.h"
 #include "stores/store_paths.h"
 
-namespace KvVesk2 {
+namespace vesk2 {
 
 std::uint32_t SetStoreFile(SExpression& list, const char16_t* name) {
     if (!name) return VESK2_ERR_INVALID_PARAM;
@@ -33,9 +33,10 @@ std::uint32_t SaveToStore(SExpression& list, const char16_t* name) {
                 location == kLocationGlobal ? GetGlobalDirectory() : GetHomeDirectory();
             char16_t* folder = PathJoin(nullptr, 0, base, list.StoreFolder());
             if (!folder) return VESK2_ERR_MEM_ALLOC;
-            vesk2::FolderResult made = vesk2::CreateFolder(folder, StoreFolderMode(location));
-            vesk2::MemFree(folder);
-            if (made == vesk2::FolderResult::Failed) return VESK2_ERR_FILE_OPEN;
+            vesk2::platform::FolderResult made =
+                vesk2::platform::CreateFolder(folder, StoreFolderMode(location));
+            vesk2::platform::MemFree(folder);
+            if (made == vesk2::platform::FolderResult::Failed) return VESK2_ERR_FILE_OPEN;
             break;
         }
         case kLocationHomeDirect:
@@ -53,7 +54,7 @@ std::uint32_t SaveToStore(SExpression& list, const char16_t* name) {
     // The platform's writer makes its paths with the standard library, which
     // throws when memory runs out; the temporary file is then dropped.
     try {
-        vesk2::AtomicFileWriter writer;
+        vesk2::platform::AtomicFileWriter writer;
         if (!list.StoreFile() || !writer.Begin(list.StoreFile(), StoreFileMode(location))) {
             std::fputs("Failed to open file\n", stdout);
             std::fflush(stdout);
@@ -67,4 +68,4 @@ std::uint32_t SaveToStore(SExpression& list, const char16_t* name) {
     }
 }
 
-}  // namespace KvVesk2
+}  // namespace vesk2

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace KvVesk2 {
+namespace vesk2 {
 
 class SExpression;
 
@@ -20,4 +20,4 @@ std::uint32_t SetStoreFile(SExpression& list, const char16_t* name);
 // cannot be made, 76 when a write fails.
 std::uint32_t SaveToStore(SExpression& list, const char16_t* name);
 
-}  // namespace KvVesk2
+}  // namespace vesk2

@@ -11,7 +11,7 @@
 #include "stores/store_directories.h"
 #include "vesk2.h"
 
-namespace KvVesk2 {
+namespace vesk2 {
 namespace {
 
 constexpr auto kHome = static_cast<std::uint32_t>(StoreLocation::Home);
@@ -43,11 +43,11 @@ std::uint32_t BuildBase(char16_t* buffer, const char16_t* folder, const char16_t
         return VESK2_ERR_BUFFER_OVERFLOW;
     }
     // Made on every call; a failure shows up when the file is used.
-    vesk2::CreateFolder(buffer, StoreFolderMode(location));
+    vesk2::platform::CreateFolder(buffer, StoreFolderMode(location));
     const char16_t* file = FileNamePart(name);
     if (!file) return VESK2_ERR_INVALID_PARAM;
     std::size_t used = std::char_traits<char16_t>::length(buffer);
-    buffer[used++] = vesk2::kPathSeparator;
+    buffer[used++] = vesk2::platform::kPathSeparator;
     buffer[used] = u'\0';
     return CopyWide(buffer + used, kMaxPath - used, file) == 0 ? 0 : VESK2_ERR_BUFFER_OVERFLOW;
 }
@@ -56,7 +56,7 @@ std::uint32_t BuildBase(char16_t* buffer, const char16_t* folder, const char16_t
 char16_t* Concatenate(const char16_t* a, const char16_t* b) {
     std::size_t n = std::char_traits<char16_t>::length(a);
     std::size_t m = std::char_traits<char16_t>::length(b);
-    auto* out = static_cast<char16_t*>(vesk2::MemAlloc((n + m + 1) * sizeof(char16_t)));
+    auto* out = static_cast<char16_t*>(vesk2::platform::MemAlloc((n + m + 1) * sizeof(char16_t)));
     if (!out) return nullptr;
     std::char_traits<char16_t>::copy(out, a, n);
     std::char_traits<char16_t>::copy(out + n, b, m + 1);
@@ -97,4 +97,4 @@ char16_t* CalcPath(const char16_t* folder, const char16_t* extension, const char
     return path ? path : Fail(failure, VESK2_ERR_MEM_ALLOC);
 }
 
-}  // namespace KvVesk2
+}  // namespace vesk2

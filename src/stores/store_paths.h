@@ -1,13 +1,13 @@
 // Store paths: the folder of a store kind at a location (CalcDir) and the
 // file of a named object in it (CalcPath). Both return a new UTF-16 text of
-// the library's allocator (vesk2::MemFree releases it).
+// the library's allocator (vesk2::platform::MemFree releases it).
 #pragma once
 
 #include <cstdint>
 
 #include "sexp/store_location.h"
 
-namespace KvVesk2 {
+namespace vesk2 {
 
 // The modes of the folders and files the stores make, applied exactly
 // whatever the umask: the machine-wide global store 0755 and 0644 (only
@@ -46,4 +46,4 @@ inline char16_t* CalcPath(const char16_t* folder, const char16_t* extension, con
     return CalcPath(folder, extension, name, static_cast<std::uint32_t>(location), failure);
 }
 
-}  // namespace KvVesk2
+}  // namespace vesk2

@@ -14,12 +14,12 @@
 
 namespace {
 
-using namespace KvVesk2;
+using namespace vesk2;
 using vesk2test::TempDir;
 using vesk2test::WriteFile;
 
 std::u16string U16(const std::filesystem::path& path) {
-    return vesk2::ToUtf16(path.string());
+    return vesk2::platform::ToUtf16(path.string());
 }
 
 std::set<std::u16string> ListAll(const std::u16string& folder, const char16_t* part,
@@ -56,8 +56,8 @@ TEST(PatternMatch, WildcardsWithoutRegardToAsciiCase) {
         {u"(revoke updates).crl", u"*.crl", true},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(vesk2::MatchesPattern(c.name, c.pattern), c.match)
-            << vesk2::ToUtf8(c.name) << " ~ " << vesk2::ToUtf8(c.pattern);
+        EXPECT_EQ(vesk2::platform::MatchesPattern(c.name, c.pattern), c.match)
+            << vesk2::platform::ToUtf8(c.name) << " ~ " << vesk2::platform::ToUtf8(c.pattern);
     }
 }
 
@@ -107,12 +107,13 @@ TEST(DirList, EmptyFolderOpensForStarAndListsNothing) {
     EXPECT_EQ(DirListNext(list, false), nullptr);
     DirListClose(&list);
     // The folder entries of the search are folders.
-    vesk2::FindData data;
-    vesk2::DirectorySearch* search = vesk2::FindFirst(U16(dir / "empty" / "*").c_str(), &data);
+    vesk2::platform::FindData data;
+    vesk2::platform::DirectorySearch* search =
+        vesk2::platform::FindFirst(U16(dir / "empty" / "*").c_str(), &data);
     ASSERT_NE(search, nullptr);
     EXPECT_EQ(std::u16string(data.name), u".");
     EXPECT_TRUE(data.isDirectory);
-    vesk2::FindClose(search);
+    vesk2::platform::FindClose(search);
 }
 
 TEST(DirList, OpenFailures) {

@@ -10,10 +10,10 @@
 
 namespace {
 
-using namespace KvVesk2;
+using namespace vesk2;
 
 std::string Show(const char16_t* text) {
-    return text ? vesk2::ToUtf8(text) : "<null>";
+    return text ? vesk2::platform::ToUtf8(text) : "<null>";
 }
 
 TEST(PathJoin, JoinsNonNullPartsWithOneSeparator) {
@@ -33,7 +33,7 @@ TEST(PathJoin, JoinsNonNullPartsWithOneSeparator) {
         char16_t* made = PathJoin(nullptr, 0, c.a, c.b, c.c, c.d);
         ASSERT_NE(made, nullptr);
         EXPECT_EQ(std::u16string(made), c.joined);
-        vesk2::MemFree(made);
+        vesk2::platform::MemFree(made);
         // Exactly the joined text and its terminator fit; one unit less does not.
         std::u16string buffer(c.joined.size() + 1, u'#');
         EXPECT_EQ(PathJoin(buffer.data(), buffer.size(), c.a, c.b, c.c, c.d), buffer.data());
@@ -43,9 +43,9 @@ TEST(PathJoin, JoinsNonNullPartsWithOneSeparator) {
         EXPECT_EQ(PathJoin(shorter.data(), shorter.size(), c.a, c.b, c.c, c.d), nullptr);
         EXPECT_EQ(shorter, std::u16string(c.joined.size(), u'#'));  // nothing written
     }
-    vesk2::MemFailAfter(0);
+    vesk2::platform::MemFailAfter(0);
     EXPECT_EQ(PathJoin(nullptr, 0, u"a", u"b"), nullptr);
-    vesk2::MemFailNever();
+    vesk2::platform::MemFailNever();
 }
 
 TEST(CopyWide, CopiesOrEmptiesWith22) {

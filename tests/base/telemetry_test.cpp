@@ -11,13 +11,13 @@
 
 namespace {
 
-using namespace KvVesk2;
+using namespace vesk2;
 
 class Telemetry : public ::testing::Test {
   protected:
     void SetUp() override { TelemetryClear(); }
     void TearDown() override {
-        vesk2::MemFailNever();
+        vesk2::platform::MemFailNever();
         TelemetryClear();
     }
 };
@@ -78,7 +78,7 @@ TEST_F(Telemetry, RecordAppendsWrapsAndClears) {
     ASSERT_TRUE(TelemetryAppend("\"a\":{}"));
     ASSERT_TRUE(TelemetryAppend("\"b\":{}"));
     EXPECT_STREQ(Vesk2GetTelemetry(), "{\"a\":{}, \"b\":{}}");
-    auto* context = static_cast<Vesk2Context*>(vesk2::MemAlloc(sizeof(Vesk2Context)));
+    auto* context = static_cast<Vesk2Context*>(vesk2::platform::MemAlloc(sizeof(Vesk2Context)));
     EXPECT_EQ(Vesk2FreeContext(context), 0u);
     EXPECT_STREQ(TelemetryRecord(), "");
 }
@@ -87,10 +87,10 @@ TEST_F(Telemetry, MemoryExhaustionLeavesTheRecordAsItWas) {
     const std::string first = "\"" + std::string(64, 'c') + "\":{}";  // beyond small-string room
     ASSERT_TRUE(TelemetryAppend(first));
     const std::string big(1000, 'x');
-    vesk2::MemFailAfter(0);
+    vesk2::platform::MemFailAfter(0);
     const bool appended = TelemetryAppend(big);
     const char* unwrapped = Vesk2GetTelemetry();
-    vesk2::MemFailNever();
+    vesk2::platform::MemFailNever();
     EXPECT_FALSE(appended);
     EXPECT_EQ(std::string(unwrapped), first);
     EXPECT_EQ(std::string(Vesk2GetTelemetry()), "{" + first + "}");
@@ -98,11 +98,11 @@ TEST_F(Telemetry, MemoryExhaustionLeavesTheRecordAsItWas) {
     std::string piece = "kept" + std::string(40, 'k');
     piece.shrink_to_fit();  // any append must allocate
     const std::string before = piece;
-    vesk2::MemFailAfter(0);
+    vesk2::platform::MemFailAfter(0);
     const bool item = AppendFileStatistic(piece, u"/x/y.acl",
                                           reinterpret_cast<const std::uint8_t*>(big.data()), 200);
     const bool end = AppendVerificationEnd(piece, 12345678);
-    vesk2::MemFailNever();
+    vesk2::platform::MemFailNever();
     EXPECT_FALSE(item);
     EXPECT_FALSE(end);
     EXPECT_EQ(piece, before);

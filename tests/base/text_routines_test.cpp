@@ -7,7 +7,7 @@
 
 namespace {
 
-using namespace KvVesk2;
+using namespace vesk2;
 
 TEST(TextRoutines, ConversionsAndCopies) {
     NarrowText narrow(WideToUtf8(u"k\u00e9y\U0001F600"));
@@ -26,10 +26,10 @@ TEST(TextRoutines, ConversionsAndCopies) {
     EXPECT_EQ(wideCopy[0], u'\0');
     EXPECT_EQ(DuplicateText(static_cast<const char*>(nullptr)), nullptr);
 
-    vesk2::MemFailAfter(0);
+    vesk2::platform::MemFailAfter(0);
     EXPECT_EQ(DuplicateText("abc"), nullptr);
     EXPECT_EQ(Utf8ToWide("abc"), nullptr);
-    vesk2::MemFailNever();
+    vesk2::platform::MemFailNever();
 
     // A converted text is freed; the caller's own text is not.
     const char16_t* own = u"own";

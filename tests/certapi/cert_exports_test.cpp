@@ -24,7 +24,7 @@ struct Records {
     }
 };
 
-std::string KeyDer(const producer::PrivateKey& key) {
+std::string KeyDer(const vesk2::producer::PrivateKey& key) {
     unsigned char* der = nullptr;
     int length = i2d_PUBKEY(key.Get(), &der);
     std::string bytes(reinterpret_cast<char*>(der), static_cast<std::size_t>(length));
@@ -76,8 +76,7 @@ TEST_F(CertExports, ReadsByBareNameAndByPathWithTheExtensionAddedWhenMissing) {
     Records withContext;
     EXPECT_EQ(Vesk2CertReadCtx(&withContext.first, u"chain.cert", &context), 0u);
     ASSERT_NE(withContext.first, nullptr);
-    EXPECT_EQ(static_cast<KvVesk2::CertSequence*>(withContext.first->sequence)->Context(),
-              &context);
+    EXPECT_EQ(static_cast<vesk2::CertSequence*>(withContext.first->sequence)->Context(), &context);
 }
 
 TEST_F(CertExports, TwoCertificatesGiveTwoRecordsSharingOneSequence) {
@@ -112,12 +111,12 @@ TEST_F(CertExports, TwoCertificatesGiveTwoRecordsSharingOneSequence) {
     for (int i = 0; i < 2; ++i) {
         const Vesk2CertRecord* record = i == 0 ? first : second;
         const Sexp entry = MakeEntry(chain[i]).signedCert.signature;
-        const std::string expected = producer::PrintableText(entry.items.at(1));
+        const std::string expected = vesk2::producer::PrintableText(entry.items.at(1));
         EXPECT_EQ(std::string(record->signature, record->signatureLength), expected);
     }
 
     // Freeing the first record frees both and releases the sequence once.
-    auto* sequence = static_cast<KvVesk2::CertSequence*>(first->sequence);
+    auto* sequence = static_cast<vesk2::CertSequence*>(first->sequence);
     sequence->AddRef();
     EXPECT_EQ(Vesk2CertFree(records.first), 0u);
     records.first = nullptr;
@@ -130,11 +129,11 @@ TEST_F(CertExports, OwnerTextsAndAnEmptyFile) {
     // none.
     auto first = MakeEntry({RootKey(), LeafKey(), "(install)", false, "", "", "(team a)"});
     auto second = MakeEntry({RootKey(), MiddleKey(), "(install)"});
-    Sexp file = producer::MakeCertFile({first, second});
+    Sexp file = vesk2::producer::MakeCertFile({first, second});
     file.items.push_back(first.signedCert.cert);
     file.items.push_back(first.signedCert.signature);
-    file.items.push_back(producer::Named("note", {producer::Atom("x")}));
-    vesk2test::WriteFile(HomeCerts() / "owners.cert", producer::FileEncoding(file));
+    file.items.push_back(vesk2::producer::Named("note", {vesk2::producer::Atom("x")}));
+    vesk2test::WriteFile(HomeCerts() / "owners.cert", vesk2::producer::FileEncoding(file));
     Records records;
     ASSERT_EQ(Vesk2CertReadA(&records.first, "owners"), 0u);
     ASSERT_NE(records.first, nullptr);
@@ -196,22 +195,24 @@ TEST_F(CertExports, VerificationFailures) {
     // The second signature made by another key than its certificate's
     // issuer: the signature check fails before the ACL is consulted.
     auto entries =
-        std::vector<producer::CertFileEntry>{MakeEntry(Chain()[0]), MakeEntry(Chain()[1])};
-    entries[1].signedCert.signature = producer::Signer(OtherKey()).Sign(entries[1].signedCert.cert);
+        std::vector<vesk2::producer::CertFileEntry>{MakeEntry(Chain()[0]), MakeEntry(Chain()[1])};
+    entries[1].signedCert.signature =
+        vesk2::producer::Signer(OtherKey()).Sign(entries[1].signedCert.cert);
     vesk2test::WriteFile(HomeCerts() / "forged.cert",
-                         producer::FileEncoding(producer::MakeCertFile(entries)));
+                         vesk2::producer::FileEncoding(vesk2::producer::MakeCertFile(entries)));
     EXPECT_EQ(Vesk2CertVerifyFileA("forged", kLeafTag, 0, 0), VESK2_ERR_SIGNATURE);
     // The right signer, but the signature of another certificate.
-    entries[1].signedCert.signature = producer::Signer(RootKey()).Sign(entries[0].signedCert.cert);
+    entries[1].signedCert.signature =
+        vesk2::producer::Signer(RootKey()).Sign(entries[0].signedCert.cert);
     vesk2test::WriteFile(HomeCerts() / "swapped.cert",
-                         producer::FileEncoding(producer::MakeCertFile(entries)));
+                         vesk2::producer::FileEncoding(vesk2::producer::MakeCertFile(entries)));
     EXPECT_NE(Vesk2CertVerifyFileA("swapped", kLeafTag, 0, 0), 0u);
 
     TrustRoot();
     EXPECT_EQ(Vesk2CertVerifyFileA("forged", kLeafTag, 0, 0), VESK2_ERR_SIGNATURE);
     // A certificate that names revocation lists none of which is stored.
     auto chain = Chain();
-    chain[0].revocation = producer::RevocationField(Tag("(revoke updates)"));
+    chain[0].revocation = vesk2::producer::RevocationField(Tag("(revoke updates)"));
     Trust("revoke.acl", RootKey(), "(revoke updates)", false);
     WriteCertFile(HomeCerts() / "revocable.cert", chain);
     EXPECT_EQ(Vesk2CertVerifyFileA("revocable", kLeafTag, 0, 0), VESK2_ERR_CRL_NOT_FOUND);
@@ -243,10 +244,10 @@ TEST_F(CertExports, RunningOutOfMemoryWhileReadingLeavesNothingBehind) {
     WriteCertFile(HomeCerts() / "chain.cert", Chain());
     for (std::int64_t n = 0;; ++n) {
         Vesk2CertRecord* records = nullptr;
-        vesk2::MemFailAfter(n);
+        vesk2::platform::MemFailAfter(n);
         const std::uint32_t result = Vesk2CertReadA(&records, "chain");
-        const bool injected = vesk2::MemFailureInjected();
-        vesk2::MemFailNever();
+        const bool injected = vesk2::platform::MemFailureInjected();
+        vesk2::platform::MemFailNever();
         if (result == 0) {
             ASSERT_NE(records, nullptr);
             ASSERT_NE(records->next, nullptr);

@@ -8,16 +8,16 @@
 
 namespace certapitest {
 
-const producer::PrivateKey& RootKey() {
+const vesk2::producer::PrivateKey& RootKey() {
     return vesk2test::TestKey("rsa1");
 }
-const producer::PrivateKey& MiddleKey() {
+const vesk2::producer::PrivateKey& MiddleKey() {
     return vesk2test::TestKey("rsa2");
 }
-const producer::PrivateKey& LeafKey() {
+const vesk2::producer::PrivateKey& LeafKey() {
     return vesk2test::TestKey("dsa1");
 }
-const producer::PrivateKey& OtherKey() {
+const vesk2::producer::PrivateKey& OtherKey() {
     return vesk2test::TestKey("rsa3");
 }
 
@@ -28,35 +28,35 @@ std::int64_t DaySeconds(int days) {
 }
 
 std::string Day(int days) {
-    return producer::FormatTime(DaySeconds(days));
+    return vesk2::producer::FormatTime(DaySeconds(days));
 }
 
 Sexp Tag(const std::string& plain) {
-    return producer::ParsePlain(plain, "tag");
+    return vesk2::producer::ParsePlain(plain, "tag");
 }
 
-producer::CertFileEntry MakeEntry(const Link& link) {
-    producer::CertSpec plan;
+vesk2::producer::CertFileEntry MakeEntry(const Link& link) {
+    vesk2::producer::CertSpec plan;
     plan.issuer = link.issuer->Public();
     plan.subject = link.subject->Public();
     plan.tag = Tag(link.tag);
     plan.propagate = link.propagate;
     if (!link.notBefore.empty() || !link.notAfter.empty()) {
-        producer::Validity validity;
+        vesk2::producer::Validity validity;
         if (!link.notBefore.empty()) validity.notBefore = link.notBefore;
         if (!link.notAfter.empty()) validity.notAfter = link.notAfter;
         plan.validity = validity;
     }
     plan.revocation = link.revocation;
-    Sexp cert = producer::MakeCert(plan);
-    Sexp signature = producer::Signer(*link.issuer).Sign(cert);
+    Sexp cert = vesk2::producer::MakeCert(plan);
+    Sexp signature = vesk2::producer::Signer(*link.issuer).Sign(cert);
     return {{cert, signature}, link.owner};
 }
 
 Sexp CrlSequence(const std::string& tag, const std::string& notBefore, const std::string& notAfter,
-                 const producer::PrivateKey& signer) {
-    return vesk2test::SignedCrlSequence(Tag(tag), notBefore, notAfter, producer::MakeCrl({}, {}),
-                                        signer);
+                 const vesk2::producer::PrivateKey& signer) {
+    return vesk2test::SignedCrlSequence(Tag(tag), notBefore, notAfter,
+                                        vesk2::producer::MakeCrl({}, {}), signer);
 }
 
 fs::path CertApiTest::Folder(const std::string& name) const {
@@ -77,24 +77,25 @@ void CertApiTest::TearDown() {
     Vesk2GlobalDirectoryA("");
 }
 
-void CertApiTest::Trust(const std::string& fileName, const producer::PrivateKey& key,
+void CertApiTest::Trust(const std::string& fileName, const vesk2::producer::PrivateKey& key,
                         const std::string& tag, bool propagate) {
     vesk2test::WriteAclEntry(Global() / "acl" / fileName,
                              vesk2test::TrustEntry(key, Tag(tag), propagate));
 }
 
 fs::path CertApiTest::WriteCertFile(const fs::path& path, const std::vector<Link>& chain) {
-    std::vector<producer::CertFileEntry> entries;
+    std::vector<vesk2::producer::CertFileEntry> entries;
     for (const Link& link : chain) entries.push_back(MakeEntry(link));
     fs::create_directories(path.parent_path());
-    vesk2test::WriteFile(path, producer::FileEncoding(producer::MakeCertFile(entries)));
+    vesk2test::WriteFile(path,
+                         vesk2::producer::FileEncoding(vesk2::producer::MakeCertFile(entries)));
     return path;
 }
 
 fs::path CertApiTest::WriteSequence(const Sexp& sequence, const fs::path& path) {
     const fs::path target =
         path.empty() ? vesk2test::StoredSequencePath(CrlStore(), sequence) : path;
-    vesk2test::WriteFile(target, producer::FileEncoding(sequence));
+    vesk2test::WriteFile(target, vesk2::producer::FileEncoding(sequence));
     return target;
 }
 

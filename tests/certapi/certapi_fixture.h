@@ -17,14 +17,14 @@
 namespace certapitest {
 
 namespace fs = std::filesystem;
-using producer::Sexp;
+using vesk2::producer::Sexp;
 
 // The keys under tests/data/keys: the ACL trusts Root; Middle and Leaf are
 // certified along a chain; Other is trusted by nobody.
-const producer::PrivateKey& RootKey();
-const producer::PrivateKey& MiddleKey();
-const producer::PrivateKey& LeafKey();
-const producer::PrivateKey& OtherKey();
+const vesk2::producer::PrivateKey& RootKey();
+const vesk2::producer::PrivateKey& MiddleKey();
+const vesk2::producer::PrivateKey& LeafKey();
+const vesk2::producer::PrivateKey& OtherKey();
 
 // The 19-character date `days` days from now, and the same instant in
 // seconds since 1970.
@@ -37,9 +37,9 @@ Sexp Tag(const std::string& plain);
 // One link of a chain: a certificate from issuer to subject key with the
 // tag, signed by the issuer.
 struct Link {
-    Link(const producer::PrivateKey& issuer, const producer::PrivateKey& subject, std::string tag,
-         bool propagate = false, std::string notBefore = {}, std::string notAfter = {},
-         std::string owner = {})
+    Link(const vesk2::producer::PrivateKey& issuer, const vesk2::producer::PrivateKey& subject,
+         std::string tag, bool propagate = false, std::string notBefore = {},
+         std::string notAfter = {}, std::string owner = {})
         : issuer(&issuer),
           subject(&subject),
           tag(std::move(tag)),
@@ -48,8 +48,8 @@ struct Link {
           notAfter(std::move(notAfter)),
           owner(std::move(owner)) {}
 
-    const producer::PrivateKey* issuer;
-    const producer::PrivateKey* subject;
+    const vesk2::producer::PrivateKey* issuer;
+    const vesk2::producer::PrivateKey* subject;
     std::string tag;
     bool propagate;
     std::string notBefore;  // empty: no bound
@@ -57,12 +57,12 @@ struct Link {
     std::string owner;
     std::optional<Sexp> revocation;
 };
-producer::CertFileEntry MakeEntry(const Link& link);
+vesk2::producer::CertFileEntry MakeEntry(const Link& link);
 
 // A revocation-list sequence for the plain tag, valid from..to, signed by
 // `signer`.
 Sexp CrlSequence(const std::string& tag, const std::string& notBefore, const std::string& notAfter,
-                 const producer::PrivateKey& signer = RootKey());
+                 const vesk2::producer::PrivateKey& signer = RootKey());
 
 class CertApiTest : public testing::Test {
   protected:
@@ -76,8 +76,8 @@ class CertApiTest : public testing::Test {
     fs::path Folder(const std::string& name) const;
 
     // An entry of the global ACL trusting `key` with the plain tag.
-    void Trust(const std::string& fileName, const producer::PrivateKey& key, const std::string& tag,
-               bool propagate = true);
+    void Trust(const std::string& fileName, const vesk2::producer::PrivateKey& key,
+               const std::string& tag, bool propagate = true);
     // Writes a certificate file; returns its path.
     fs::path WriteCertFile(const fs::path& path, const std::vector<Link>& chain);
     // Writes a sequence to `path`, or as the stored file of its tag.

@@ -71,7 +71,7 @@ TEST_F(CrlExports, TheRecordHoldsTheValidityTheTagAndOneReference) {
     EXPECT_EQ(read.record->notBefore, DaySeconds(-1));
     EXPECT_EQ(read.record->notAfter, DaySeconds(9));
     EXPECT_STREQ(read.record->tag, kTag);
-    auto* sequence = static_cast<KvVesk2::CrlSequence*>(read.record->sequence);
+    auto* sequence = static_cast<vesk2::CrlSequence*>(read.record->sequence);
     EXPECT_EQ(sequence->Context(), &context);
     sequence->AddRef();
     EXPECT_EQ(Vesk2CrlFree(read.record), 0u);
@@ -201,10 +201,10 @@ TEST_F(CrlExports, ImportWithoutAnAclChangesNothing) {
 TEST_F(CrlExports, RunningOutOfMemoryWhileReadingLeavesNothingBehind) {
     for (std::int64_t n = 0;; ++n) {
         Vesk2CrlRecord* record = nullptr;
-        vesk2::MemFailAfter(n);
+        vesk2::platform::MemFailAfter(n);
         const std::uint32_t result = Vesk2CrlReadA(&record, stored.c_str(), nullptr);
-        const bool injected = vesk2::MemFailureInjected();
-        vesk2::MemFailNever();
+        const bool injected = vesk2::platform::MemFailureInjected();
+        vesk2::platform::MemFailNever();
         if (result == 0) {
             ASSERT_NE(record, nullptr);
             EXPECT_STREQ(record->tag, kTag);

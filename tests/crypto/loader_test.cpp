@@ -23,8 +23,8 @@
 namespace vesk2test {
 namespace {
 
-using KvVesk2::GuardedLoad;
-using KvVesk2::LoadReport;
+using vesk2::GuardedLoad;
+using vesk2::LoadReport;
 
 const std::string kRealModule = TESSL_MODULE_PATH;
 const std::string kFakeModule = FAKE_MODULE_PATH;
@@ -70,7 +70,8 @@ std::string Key(const char* key, const std::string& values) {
 }
 
 void WriteMachineHive(const std::string& body) {
-    const std::string path = vesk2::RegistryHivePath(vesk2::RegistryHive::LocalMachine);
+    const std::string path =
+        vesk2::platform::RegistryHivePath(vesk2::platform::RegistryHive::LocalMachine);
     WriteFile(path, "Windows Registry Editor Version 5.00\r\n\r\n" + body);
     chmod(path.c_str(), 0644);
 }
@@ -81,15 +82,16 @@ void WriteMachineHive(const std::string& body) {
 class CryptoLoader : public ::testing::Test {
   protected:
     void SetUp() override {
-        KvVesk2::ResetCryptoBinding();
-        KvVesk2::GetLoadingContext().searchExeFolder = false;
-        KvVesk2::SetSystemFolderOverride(empty_.path().c_str());
+        vesk2::ResetCryptoBinding();
+        vesk2::GetLoadingContext().searchExeFolder = false;
+        vesk2::SetSystemFolderOverride(empty_.path().c_str());
     }
     void TearDown() override {
-        KvVesk2::ResetCryptoBinding();
-        KvVesk2::GetLoadingContext().searchExeFolder = true;
-        KvVesk2::SetSystemFolderOverride(nullptr);
-        unlink(vesk2::RegistryHivePath(vesk2::RegistryHive::LocalMachine).c_str());
+        vesk2::ResetCryptoBinding();
+        vesk2::GetLoadingContext().searchExeFolder = true;
+        vesk2::SetSystemFolderOverride(nullptr);
+        unlink(
+            vesk2::platform::RegistryHivePath(vesk2::platform::RegistryHive::LocalMachine).c_str());
     }
     // Which module answers: the real one, the fake one, or none (126/127).
     static std::string Bound() {
@@ -102,14 +104,14 @@ class CryptoLoader : public ::testing::Test {
 };
 
 TEST_F(CryptoLoader, ExecutableFolderComesFirstWithoutReadingTheRegistry) {
-    KvVesk2::GetLoadingContext().searchExeFolder = true;
+    vesk2::GetLoadingContext().searchExeFolder = true;
     WriteMachineHive("[this hive is malformed");
     int reads = 0;
-    vesk2::SetDebugOutputSink([](std::u16string_view, void* n) { ++*static_cast<int*>(n); },
-                              &reads);
+    vesk2::platform::SetDebugOutputSink(
+        [](std::u16string_view, void* n) { ++*static_cast<int*>(n); }, &reads);
     LoadReport report;
     EXPECT_EQ(GuardedLoad(100, &TESSLDelayLoadInit, &report), 0u);
-    vesk2::SetDebugOutputSink(nullptr, nullptr);
+    vesk2::platform::SetDebugOutputSink(nullptr, nullptr);
     EXPECT_EQ(report.status, 0u);
     EXPECT_STREQ(report.module, "");
     EXPECT_EQ(reads, 0) << "the registry was read";
@@ -156,22 +158,22 @@ TEST_F(CryptoLoader, RegistryLocationUnderEachSelector) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        KvVesk2::ResetCryptoBinding();
+        vesk2::ResetCryptoBinding();
         WriteMachineHive(c.hive);
         LoadReport report;
         EXPECT_EQ(GuardedLoad(c.selector, &TESSLDelayLoadInit, &report), c.status);
         EXPECT_EQ(report.status, c.status);
         EXPECT_STREQ(report.module, c.status ? "tessl64.dll" : "");
         EXPECT_STREQ(report.entry, "");
-        EXPECT_EQ(KvVesk2::GetLoadingContext().selector.load(), 100u);
-        EXPECT_EQ(KvVesk2::GetLoadingContext().currentEntry.load(), nullptr);
+        EXPECT_EQ(vesk2::GetLoadingContext().selector.load(), 100u);
+        EXPECT_EQ(vesk2::GetLoadingContext().currentEntry.load(), nullptr);
     }
 }
 
 TEST_F(CryptoLoader, SystemFolderIsSearchedLast) {
     WriteMachineHive(Key(kKey100, Value("dword:00000001")));
     const std::string bin = kRealModule.substr(0, kRealModule.rfind('/'));
-    KvVesk2::SetSystemFolderOverride(bin.c_str());
+    vesk2::SetSystemFolderOverride(bin.c_str());
     EXPECT_EQ(GuardedLoad(100, &TESSLDelayLoadInit, nullptr), 0u);
     EXPECT_EQ(Bound(), "real");
 }
@@ -188,9 +190,9 @@ TEST_F(CryptoLoader, ModuleWithoutTheEntryGivesStatus2AndStaysLoaded) {
         EXPECT_EQ(report.status, 2u);
         EXPECT_STREQ(report.module, "tessl64.dll");
         EXPECT_STREQ(report.entry, "TESSLDelayLoadInit");
-        if (!first) first = KvVesk2::BoundCryptoModule();
+        if (!first) first = vesk2::BoundCryptoModule();
         EXPECT_NE(first, nullptr);
-        EXPECT_EQ(KvVesk2::BoundCryptoModule(), first);
+        EXPECT_EQ(vesk2::BoundCryptoModule(), first);
     }
     // Entries the module has are bound; the others fail with 127.
     EXPECT_EQ(Bound(), "fake");
@@ -217,9 +219,9 @@ TEST_F(CryptoLoader, CallsWithoutAModuleFailAndRetry) {
 
 TEST_F(CryptoLoader, RegistryLookupOutOfMemoryFindsNothing) {
     WriteMachineHive(Key(kKey100, Value(Quoted(kRealModule))));
-    vesk2::MemFailAfter(0);
+    vesk2::platform::MemFailAfter(0);
     const std::string failed = Bound();
-    vesk2::MemFailNever();
+    vesk2::platform::MemFailNever();
     EXPECT_EQ(failed, "rc 126");
     EXPECT_EQ(Bound(), "real");
 }
@@ -245,17 +247,17 @@ TEST_F(CryptoLoader, ConcurrentFirstCallsBindOneModule) {
     }
     for (auto& t : threads) t.join();
     EXPECT_EQ(failures.load(), 0);
-    EXPECT_NE(KvVesk2::BoundCryptoModule(), nullptr);
+    EXPECT_NE(vesk2::BoundCryptoModule(), nullptr);
 }
 
 TEST(CryptoModuleName, DllNamesMapToSharedObjects) {
     char out[32];
-    ASSERT_TRUE(KvVesk2::ModuleFileName("tessl64.dll", out, sizeof out));
+    ASSERT_TRUE(vesk2::ModuleFileName("tessl64.dll", out, sizeof out));
     EXPECT_STREQ(out, "libtessl64.so");
-    ASSERT_TRUE(KvVesk2::ModuleFileName("other.so", out, sizeof out));
+    ASSERT_TRUE(vesk2::ModuleFileName("other.so", out, sizeof out));
     EXPECT_STREQ(out, "other.so");
-    EXPECT_FALSE(KvVesk2::ModuleFileName("a-very-long-module-name.dll", out, 16));
-    EXPECT_EQ(KvVesk2::LocateModule("\xff\xfe.dll"), nullptr);
+    EXPECT_FALSE(vesk2::ModuleFileName("a-very-long-module-name.dll", out, 16));
+    EXPECT_EQ(vesk2::LocateModule("\xff\xfe.dll"), nullptr);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 
 #include "engine/engine.h"
 
-namespace KvVesk2::Engine::Testing {
+namespace vesk2::engine::tests {
 
 // Tokens between spaces and parentheses become atoms; "[h]v" gives v the
 // display hint h; "#0aff" is written as the bytes 0x0a 0xff.
@@ -108,4 +108,4 @@ class EngineTest : public ::testing::Test {
     std::deque<SpkiNode*> parsed_;
 };
 
-}  // namespace KvVesk2::Engine::Testing
+}  // namespace vesk2::engine::tests

@@ -10,7 +10,7 @@
 #include "platform/memory.h"
 #include "sexp/s_expression.h"
 
-namespace KvVesk2::Engine::Testing {
+namespace vesk2::engine::tests {
 namespace {
 
 using ReaderTest = EngineTest;
@@ -274,11 +274,11 @@ struct Recorder {
             return nullptr;
         }
         self->sizes.push_back(size);
-        return vesk2::MemAlloc(size);
+        return vesk2::platform::MemAlloc(size);
     }
     static void Release(void* block, void* user) {
         ++static_cast<Recorder*>(user)->released;
-        vesk2::MemFree(block);
+        vesk2::platform::MemFree(block);
     }
 };
 
@@ -360,9 +360,9 @@ TEST(EngineErrors, TextsAndCryptoMapping) {
 }
 
 }  // namespace
-}  // namespace KvVesk2::Engine::Testing
+}  // namespace vesk2::engine::tests
 
-namespace KvVesk2::Engine::Testing {
+namespace vesk2::engine::tests {
 namespace {
 
 TEST_F(ReaderTest, EngineCopyOfAnObjectModelList) {
@@ -380,4 +380,4 @@ TEST_F(ReaderTest, EngineCopyOfAnObjectModelList) {
 }
 
 }  // namespace
-}  // namespace KvVesk2::Engine::Testing
+}  // namespace vesk2::engine::tests

@@ -8,7 +8,7 @@
 #include "engine_fixture.h"
 #include "platform/memory.h"
 
-namespace KvVesk2::Engine::Testing {
+namespace vesk2::engine::tests {
 namespace {
 
 struct ReduceCase {
@@ -431,10 +431,10 @@ TEST_F(ReduceTest, RunsOutOfMemoryCleanly) {
     for (int budget = 0; budget < 200 && !completed; ++budget) {
         SpkiContext context;
         ASSERT_EQ(0, CreateContext(&context));
-        vesk2::MemFailAfter(budget);
+        vesk2::platform::MemFailAfter(budget);
         SpkiNode* out = nullptr;
         std::int32_t rc = Reduce(&context, nodes[0], nodes[1], key, nullptr, nullptr, &out);
-        vesk2::MemFailNever();
+        vesk2::platform::MemFailNever();
         if (rc == 0) {
             EXPECT_EQ(expected, Print(out));
             completed = true;
@@ -449,4 +449,4 @@ TEST_F(ReduceTest, RunsOutOfMemoryCleanly) {
 }
 
 }  // namespace
-}  // namespace KvVesk2::Engine::Testing
+}  // namespace vesk2::engine::tests

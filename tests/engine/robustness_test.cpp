@@ -5,7 +5,7 @@
 
 #include "engine_fixture.h"
 
-namespace KvVesk2::Engine::Testing {
+namespace vesk2::engine::tests {
 namespace {
 
 TEST(EngineRobustness, MutatedFixturesEnd) {
@@ -74,4 +74,4 @@ TEST(EngineRobustness, MutatedFixturesEnd) {
 }
 
 }  // namespace
-}  // namespace KvVesk2::Engine::Testing
+}  // namespace vesk2::engine::tests

@@ -6,7 +6,7 @@
 #include "engine/ordered.h"
 #include "engine_fixture.h"
 
-namespace KvVesk2::Engine::Testing {
+namespace vesk2::engine::tests {
 namespace {
 
 using TagTest = EngineTest;
@@ -256,4 +256,4 @@ TEST(OrderedValues, CompareOrdered) {
 }
 
 }  // namespace
-}  // namespace KvVesk2::Engine::Testing
+}  // namespace vesk2::engine::tests

@@ -4,7 +4,7 @@
 #include "engine/graph.h"
 #include "engine_fixture.h"
 
-namespace KvVesk2::Engine::Testing {
+namespace vesk2::engine::tests {
 namespace {
 
 using ValidityTest = EngineTest;
@@ -61,4 +61,4 @@ TEST_F(ValidityTest, CredentialFieldsAndCallerWindow) {
 }
 
 }  // namespace
-}  // namespace KvVesk2::Engine::Testing
+}  // namespace vesk2::engine::tests

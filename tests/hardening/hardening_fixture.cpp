@@ -6,60 +6,60 @@
 
 #include "platform/memory.h"
 #include "platform/text.h"
-#include "sexp/kv_buffer.h"
+#include "sexp/byte_buffer.h"
 #include "sexp/readers.h"
 #include "stores/store_directories.h"
 #include "vesk2.h"
 
 namespace hardeningtest {
 
-const producer::PrivateKey& Key(const std::string& name) {
-    static auto* keys = new std::map<std::string, producer::PrivateKey>();
+const vesk2::producer::PrivateKey& Key(const std::string& name) {
+    static auto* keys = new std::map<std::string, vesk2::producer::PrivateKey>();
     auto it = keys->find(name);
     if (it == keys->end()) {
-        it = keys->emplace(name, producer::PrivateKey::Load(fs::path(VESK2_TEST_DATA) / "keys" /
-                                                            (name + ".pem")))
+        it = keys->emplace(name, vesk2::producer::PrivateKey::Load(fs::path(VESK2_TEST_DATA) /
+                                                                   "keys" / (name + ".pem")))
                  .first;
     }
     return it->second;
 }
 
 std::string Day(int days) {
-    return producer::FormatTime(static_cast<std::int64_t>(std::time(nullptr)) +
-                                static_cast<std::int64_t>(days) * 86400);
+    return vesk2::producer::FormatTime(static_cast<std::int64_t>(std::time(nullptr)) +
+                                       static_cast<std::int64_t>(days) * 86400);
 }
 
 Sexp InstallTag() {
-    return producer::ParsePlain("(install)");
+    return vesk2::producer::ParsePlain("(install)");
 }
 Sexp RevokeTag() {
-    return producer::ParsePlain("(revoke updates)");
+    return vesk2::producer::ParsePlain("(revoke updates)");
 }
 
-std::vector<producer::SignedCert> Chain() {
+std::vector<vesk2::producer::SignedCert> Chain() {
     auto certify = [](const char* issuer, const char* subject, bool revocable) {
-        producer::CertSpec plan;
+        vesk2::producer::CertSpec plan;
         plan.issuer = Key(issuer).Public();
         plan.subject = Key(subject).Public();
         plan.propagate = true;
         plan.tag = InstallTag();
-        plan.validity = producer::Validity{Day(-30), Day(3650)};
-        if (revocable) plan.revocation = producer::RevocationField(RevokeTag());
-        producer::Sexp cert = producer::MakeCert(plan);
-        return producer::SignedCert{cert, producer::Signer(Key(issuer)).Sign(cert)};
+        plan.validity = vesk2::producer::Validity{Day(-30), Day(3650)};
+        if (revocable) plan.revocation = vesk2::producer::RevocationField(RevokeTag());
+        vesk2::producer::Sexp cert = vesk2::producer::MakeCert(plan);
+        return vesk2::producer::SignedCert{cert, vesk2::producer::Signer(Key(issuer)).Sign(cert)};
     };
-    static const std::vector<producer::SignedCert> chain = {certify("rsa1", "rsa2", true),
-                                                            certify("rsa2", "rsa3", false)};
+    static const std::vector<vesk2::producer::SignedCert> chain = {certify("rsa1", "rsa2", true),
+                                                                   certify("rsa2", "rsa3", false)};
     return chain;
 }
 
-Sexp RevocationSequence(int from, int to, const std::vector<producer::CrlItem>& certs,
-                        const std::vector<producer::CrlItem>& keys) {
-    producer::CrlSequenceSpec plan;
-    plan.crl = producer::MakeCrl(certs, keys);
+Sexp RevocationSequence(int from, int to, const std::vector<vesk2::producer::CrlItem>& certs,
+                        const std::vector<vesk2::producer::CrlItem>& keys) {
+    vesk2::producer::CrlSequenceSpec plan;
+    plan.crl = vesk2::producer::MakeCrl(certs, keys);
     plan.tag = RevokeTag();
-    plan.validity = producer::Validity{Day(from), Day(to)};
-    return producer::MakeCrlSequence(plan, producer::Signer(Key("rsa1")));
+    plan.validity = vesk2::producer::Validity{Day(from), Day(to)};
+    return vesk2::producer::MakeCrlSequence(plan, vesk2::producer::Signer(Key("rsa1")));
 }
 
 Sexp NewerSequence() {
@@ -67,22 +67,23 @@ Sexp NewerSequence() {
     return newer;
 }
 
-producer::ManifestSpec ManifestSpecOf(const fs::path& folder, bool withCrl) {
-    producer::ManifestSpec plan;
-    producer::BodyOptions options;
+vesk2::producer::ManifestSpec ManifestSpecOf(const fs::path& folder, bool withCrl) {
+    vesk2::producer::ManifestSpec plan;
+    vesk2::producer::BodyOptions options;
     options.token = "tokn";
-    plan.body = producer::MakeBody(folder, options);
+    plan.body = vesk2::producer::MakeBody(folder, options);
     plan.timeOfSigning = Day(-1);
-    std::vector<producer::SignedCert> chain = Chain();
+    std::vector<vesk2::producer::SignedCert> chain = Chain();
     plan.chain = {chain[1], chain[0]};
     if (withCrl) plan.crls = {NewerSequence()};
     plan.tag = InstallTag();
     return plan;
 }
 
-std::string SignManifest(const producer::ManifestSpec& plan) {
-    producer::Signer signer(Key("rsa3"), producer::SigAlg::Rsa15, producer::HashAlg::Sha256);
-    return producer::FileEncoding(producer::MakeManifest(plan, signer));
+std::string SignManifest(const vesk2::producer::ManifestSpec& plan) {
+    vesk2::producer::Signer signer(Key("rsa3"), vesk2::producer::SigAlg::Rsa15,
+                                   vesk2::producer::HashAlg::Sha256);
+    return vesk2::producer::FileEncoding(vesk2::producer::MakeManifest(plan, signer));
 }
 
 std::int64_t VerifyFolder(const std::string& folder, const std::string& manifest, const char* tag) {
@@ -94,51 +95,51 @@ std::int64_t VerifyFolder(const std::string& folder, const std::string& manifest
     return code;
 }
 
-Ref<KvVesk2::SExpression> ToList(const Sexp& expression) {
-    return ToList(producer::FileEncoding(expression));
+Ref<vesk2::SExpression> ToList(const Sexp& expression) {
+    return ToList(vesk2::producer::FileEncoding(expression));
 }
 
-Ref<KvVesk2::SExpression> ToList(const std::string& fileEncoding) {
-    KVsysutil::KvBufferInt source;
+Ref<vesk2::SExpression> ToList(const std::string& fileEncoding) {
+    vesk2::ByteBuffer source;
     EXPECT_EQ(
         source.AttachCopy(fileEncoding.data(), static_cast<std::int32_t>(fileEncoding.size())), 0u);
-    Ref<KvVesk2::SExpression> list;
-    KvVesk2::ReadList(list.Out(), &source, nullptr);
+    Ref<vesk2::SExpression> list;
+    vesk2::ReadList(list.Out(), &source, nullptr);
     return list;
 }
 
 void HardeningTest::SetUp() {
     fs::create_directories(Global());
     fs::create_directories(Home());
-    ASSERT_EQ(KvVesk2::SetGlobalDirectory(vesk2::ToUtf16(Global().string()).c_str()), 0u);
-    ASSERT_EQ(KvVesk2::SetHomeDirectory(vesk2::ToUtf16(Home().string()).c_str()), 0u);
+    ASSERT_EQ(vesk2::SetGlobalDirectory(vesk2::platform::ToUtf16(Global().string()).c_str()), 0u);
+    ASSERT_EQ(vesk2::SetHomeDirectory(vesk2::platform::ToUtf16(Home().string()).c_str()), 0u);
 }
 
 void HardeningTest::TearDown() {
-    vesk2::MemFailNever();
-    KvVesk2::SetGlobalDirectory(u"");
-    KvVesk2::SetHomeDirectory(u"");
+    vesk2::platform::MemFailNever();
+    vesk2::SetGlobalDirectory(u"");
+    vesk2::SetHomeDirectory(u"");
 }
 
 fs::path HardeningTest::StoredCrl() const {
-    return Global() / "cert" / producer::CrlFileName(RevokeTag());
+    return Global() / "cert" / vesk2::producer::CrlFileName(RevokeTag());
 }
 
 void HardeningTest::WriteTrustStore() {
     fs::create_directories(Global() / "acl");
     fs::create_directories(Global() / "cert");
-    producer::AclEntrySpec install;
+    vesk2::producer::AclEntrySpec install;
     install.subject = Key("rsa1").Public();
     install.propagate = true;
     install.tag = InstallTag();
     vesk2test::WriteFile(Global() / "acl" / "install.acl",
-                         producer::FileEncoding(producer::MakeAclEntry(install)));
-    producer::AclEntrySpec revoke;
+                         vesk2::producer::FileEncoding(vesk2::producer::MakeAclEntry(install)));
+    vesk2::producer::AclEntrySpec revoke;
     revoke.subject = Key("rsa1").Public();
     revoke.tag = RevokeTag();
     vesk2test::WriteFile(Global() / "acl" / "revoke.acl",
-                         producer::FileEncoding(producer::MakeAclEntry(revoke)));
-    static const std::string stored = producer::FileEncoding(RevocationSequence(-30, 3650));
+                         vesk2::producer::FileEncoding(vesk2::producer::MakeAclEntry(revoke)));
+    static const std::string stored = vesk2::producer::FileEncoding(RevocationSequence(-30, 3650));
     vesk2test::WriteFile(StoredCrl(), stored);
 }
 
@@ -165,7 +166,7 @@ std::int64_t Sweep(const SweepSpec& plan) {
     plan.check(expected);
     for (std::int64_t n = 0; n < 1000000; ++n) {
         plan.prepare();
-        vesk2::MemFailAfter(n);
+        vesk2::platform::MemFailAfter(n);
         std::int64_t code = 0;
         bool escaped = false;
         try {
@@ -173,8 +174,8 @@ std::int64_t Sweep(const SweepSpec& plan) {
         } catch (...) {
             escaped = true;
         }
-        const bool injected = vesk2::MemFailureInjected();
-        vesk2::MemFailNever();
+        const bool injected = vesk2::platform::MemFailureInjected();
+        vesk2::platform::MemFailNever();
         if (escaped) {
             ADD_FAILURE() << plan.name << ": allocation " << n << " failing: an exception escaped";
             return n;

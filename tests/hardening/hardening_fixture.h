@@ -28,10 +28,10 @@
 namespace hardeningtest {
 
 namespace fs = std::filesystem;
-using KvVesk2::Ref;
-using producer::Sexp;
+using vesk2::Ref;
+using vesk2::producer::Sexp;
 
-const producer::PrivateKey& Key(const std::string& name);
+const vesk2::producer::PrivateKey& Key(const std::string& name);
 
 // The date `days` days from now, as 19 characters.
 std::string Day(int days);
@@ -40,19 +40,19 @@ Sexp InstallTag();
 Sexp RevokeTag();
 
 // The signed certificates of the chain, first the one "rsa1" issues.
-std::vector<producer::SignedCert> Chain();
+std::vector<vesk2::producer::SignedCert> Chain();
 
 // A list of (revoke updates) signed by "rsa1", valid from Day(from) to
 // Day(to).
-Sexp RevocationSequence(int from, int to, const std::vector<producer::CrlItem>& certs = {},
-                        const std::vector<producer::CrlItem>& keys = {});
+Sexp RevocationSequence(int from, int to, const std::vector<vesk2::producer::CrlItem>& certs = {},
+                        const std::vector<vesk2::producer::CrlItem>& keys = {});
 
 // The manifest of a folder made by MakeBody, signed by "rsa3" (rsa-1.5)
 // with the chain "rsa2" -> "rsa3", "rsa1" -> "rsa2" and, when `withCrl`,
 // a newer list of (revoke updates) than the stored one (valid from
 // Day(-2) to Day(4000)). Time of signing Day(-1).
-producer::ManifestSpec ManifestSpecOf(const fs::path& folder, bool withCrl = true);
-std::string SignManifest(const producer::ManifestSpec& plan);
+vesk2::producer::ManifestSpec ManifestSpecOf(const fs::path& folder, bool withCrl = true);
+std::string SignManifest(const vesk2::producer::ManifestSpec& plan);
 Sexp NewerSequence();
 
 // CreateManifestContextA, VerifyManifest (no period) and
@@ -63,8 +63,8 @@ std::int64_t VerifyFolder(const std::string& folder, const std::string& manifest
 
 // The library's list read from the file encoding of an expression (null
 // when the reader refuses it).
-Ref<KvVesk2::SExpression> ToList(const Sexp& expression);
-Ref<KvVesk2::SExpression> ToList(const std::string& fileEncoding);
+Ref<vesk2::SExpression> ToList(const Sexp& expression);
+Ref<vesk2::SExpression> ToList(const std::string& fileEncoding);
 
 class HardeningTest : public testing::Test {
   protected:

@@ -17,7 +17,7 @@
 #include "logging/log_settings.h"
 #include "platform/registry.h"
 #include "platform/text.h"
-#include "sexp/kv_buffer.h"
+#include "sexp/byte_buffer.h"
 #include "sexp/readers.h"
 #include "stores/cert_sequence.h"
 #include "vesk2.h"
@@ -41,7 +41,7 @@ class HostileInputs : public HardeningTest {
         vesk2test::WriteFile(manifest_, manifestBytes);
         return VerifyFolder(folder_.string(), manifest_.string());
     }
-    std::int64_t VerifySpec(const producer::ManifestSpec& plan) {
+    std::int64_t VerifySpec(const vesk2::producer::ManifestSpec& plan) {
         return Verify(SignManifest(plan));
     }
 
@@ -59,10 +59,10 @@ TEST_F(HostileInputs, ManifestSizeLimit) {
 TEST_F(HostileInputs, MillionNestedLists) {
     const std::string deep = Nested(1000000);
     // The readers refuse the depth.
-    KVsysutil::KvBufferInt source;
+    vesk2::ByteBuffer source;
     ASSERT_EQ(source.AttachCopy(deep.data(), static_cast<std::int32_t>(deep.size())), 0u);
-    Ref<KvVesk2::SExpression> list;
-    EXPECT_EQ(KvVesk2::ReadList(list.Out(), &source, nullptr), VESK2_ERR_INVALID_S_EXPRESSION);
+    Ref<vesk2::SExpression> list;
+    EXPECT_EQ(vesk2::ReadList(list.Out(), &source, nullptr), VESK2_ERR_INVALID_S_EXPRESSION);
     // A manifest, a certificate file and a certificate inside one.
     EXPECT_NE(Verify("(8:manifest" + deep + ")"), 0);
     const std::string valid = SignManifest(ManifestSpecOf(folder_, false));
@@ -73,8 +73,8 @@ TEST_F(HostileInputs, MillionNestedLists) {
     for (const std::string& file :
          {"(8:sequence" + deep + ")", "(8:sequence(4:cert" + deep + "))"}) {
         vesk2test::WriteFile(Home() / "cert" / "deep.cert", file);
-        KvVesk2::CertSequence* read = nullptr;
-        EXPECT_NE(KvVesk2::LoadCertFile(&read, u"deep", KvVesk2::kLocationHome, nullptr), 0u);
+        vesk2::CertSequence* read = nullptr;
+        EXPECT_NE(vesk2::LoadCertFile(&read, u"deep", vesk2::kLocationHome, nullptr), 0u);
         EXPECT_EQ(read, nullptr);
     }
     // An ACL entry file that nests too deep is passed over: the others
@@ -90,7 +90,7 @@ TEST_F(HostileInputs, BoundaryAtoms) {
         std::int64_t result;
     } cases[] = {{"8192 bytes", 8192, 0}, {"8193 bytes", 8193, 14}};
     for (const Case& c : cases) {
-        producer::ManifestSpec plan = ManifestSpecOf(folder_, false);
+        vesk2::producer::ManifestSpec plan = ManifestSpecOf(folder_, false);
         plan.comment = std::string(c.commentLength, 'c');
         EXPECT_EQ(VerifySpec(plan), c.result) << c.what;
     }
@@ -136,7 +136,7 @@ TEST_F(HostileInputs, ChangedByteVerifiesOnlyWhereUnchecked) {
 
 TEST_F(HostileInputs, EntryNamesThatLeaveTheFolder) {
     vesk2test::WriteFile(Folder("outside.txt"), "outside");
-    const std::string digest = producer::Digest(producer::HashAlg::Sha256, "outside");
+    const std::string digest = vesk2::producer::Digest(vesk2::producer::HashAlg::Sha256, "outside");
     const std::vector<std::string> names = {"../outside.txt",
                                             "..",
                                             ".",
@@ -145,11 +145,12 @@ TEST_F(HostileInputs, EntryNamesThatLeaveTheFolder) {
                                             std::string("top.txt\0x", 9),
                                             ""};
     for (const std::string& name : names) {
-        producer::ManifestSpec plan = ManifestSpecOf(folder_, false);
-        plan.body = producer::BodySexp(
-            "tokn", {producer::FileEntry(name, "7", digest),
-                     producer::FileEntry("top.txt", "3",
-                                         producer::Digest(producer::HashAlg::Sha256, "top"))});
+        vesk2::producer::ManifestSpec plan = ManifestSpecOf(folder_, false);
+        plan.body = vesk2::producer::BodySexp(
+            "tokn", {vesk2::producer::FileEntry(name, "7", digest),
+                     vesk2::producer::FileEntry(
+                         "top.txt", "3",
+                         vesk2::producer::Digest(vesk2::producer::HashAlg::Sha256, "top"))});
         EXPECT_NE(VerifySpec(plan), 0) << name;
     }
 }
@@ -191,13 +192,13 @@ TEST_F(HostileInputs, LinksAreCheckedAsWhatTheyName) {
     fs::create_symlink(Folder("target.txt"), folder_ / "link.txt");
     fs::create_directory_symlink(Folder("outside"), folder_ / "linked");
     auto sha = [](const std::string& bytes) {
-        return producer::Digest(producer::HashAlg::Sha256, bytes);
+        return vesk2::producer::Digest(vesk2::producer::HashAlg::Sha256, bytes);
     };
-    producer::ManifestSpec plan = ManifestSpecOf(folder_, false);
+    vesk2::producer::ManifestSpec plan = ManifestSpecOf(folder_, false);
     std::vector<Sexp> entries = plan.body.items;
-    plan.body.items.push_back(producer::FileEntry("link.txt", "6", sha("target")));
-    plan.body.items.push_back(
-        producer::DirEntry("linked", "0", {producer::FileEntry("x.txt", "1", sha("x"))}));
+    plan.body.items.push_back(vesk2::producer::FileEntry("link.txt", "6", sha("target")));
+    plan.body.items.push_back(vesk2::producer::DirEntry(
+        "linked", "0", {vesk2::producer::FileEntry("x.txt", "1", sha("x"))}));
     EXPECT_EQ(VerifySpec(plan), 0);
     // The same links with other contents behind them are invalid.
     vesk2test::WriteFile(Folder("target.txt"), "changed");
@@ -208,9 +209,9 @@ TEST_F(HostileInputs, UnreadableFile) {
     // A file whose reading fails after it opens: the process's own memory
     // file reads with an error at offset 0.
     fs::create_symlink("/proc/self/mem", folder_ / "mem.bin");
-    producer::ManifestSpec plan = ManifestSpecOf(folder_, false);
-    plan.body.items.push_back(
-        producer::FileEntry("mem.bin", "0", producer::Digest(producer::HashAlg::Sha256, "")));
+    vesk2::producer::ManifestSpec plan = ManifestSpecOf(folder_, false);
+    plan.body.items.push_back(vesk2::producer::FileEntry(
+        "mem.bin", "0", vesk2::producer::Digest(vesk2::producer::HashAlg::Sha256, "")));
     EXPECT_NE(VerifySpec(plan), 0);
     // A file that is not what its size said while it is read: the
     // process's status file stats as empty yet reads as text that changes
@@ -218,8 +219,8 @@ TEST_F(HostileInputs, UnreadableFile) {
     fs::remove(folder_ / "mem.bin");
     fs::create_symlink("/proc/self/status", folder_ / "status");
     plan = ManifestSpecOf(folder_, false);
-    plan.body.items.push_back(
-        producer::FileEntry("status", "0", producer::Digest(producer::HashAlg::Sha256, "")));
+    plan.body.items.push_back(vesk2::producer::FileEntry(
+        "status", "0", vesk2::producer::Digest(vesk2::producer::HashAlg::Sha256, "")));
     EXPECT_EQ(VerifySpec(plan), 22);
     fs::remove(folder_ / "status");
     if (geteuid() != 0) {
@@ -272,8 +273,10 @@ TEST(HostileRegistry, MachineHiveThatOthersCanWriteIsIgnored) {
     } cases[] = {{0644, 7}, {0600, 7}, {0664, 100}, {0646, 100}, {0666, 100}};
     for (const Case& c : cases) {
         logtest::WriteLoggingHives("", {{"", "LogMaxSizeKB", 7}});
-        chmod(vesk2::RegistryHivePath(vesk2::RegistryHive::LocalMachine).c_str(), c.mode);
-        EXPECT_EQ(KvOrnLogging::ReadLogSetting(u"LogMaxSizeKB", u"vesk2", u"vesk2-64", 100),
+        chmod(
+            vesk2::platform::RegistryHivePath(vesk2::platform::RegistryHive::LocalMachine).c_str(),
+            c.mode);
+        EXPECT_EQ(vesk2::log::ReadLogSetting(u"LogMaxSizeKB", u"vesk2", u"vesk2-64", 100),
                   c.expected)
             << std::oct << c.mode;
     }

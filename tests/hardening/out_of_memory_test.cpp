@@ -10,7 +10,7 @@
 #include "engine/engine_fixture.h"
 #include "hardening_fixture.h"
 #include "platform/text.h"
-#include "sexp/kv_buffer.h"
+#include "sexp/byte_buffer.h"
 #include "sexp/readers.h"
 #include "stores/cert_sequence.h"
 #include "stores/crl_sequence.h"
@@ -20,17 +20,17 @@
 namespace hardeningtest {
 namespace {
 
-using KvVesk2::SExpression;
-using KvVesk2::Engine::SPKI_ERR_NO_MEM;
-using KvVesk2::Engine::SPKI_ERR_NO_POOL;
-using KvVesk2::Engine::Testing::Canon;
+using vesk2::SExpression;
+using vesk2::engine::SPKI_ERR_NO_MEM;
+using vesk2::engine::SPKI_ERR_NO_POOL;
+using vesk2::engine::tests::Canon;
 
 Ref<SExpression> Counted(const std::string& canonical) {
     Ref<SExpression> list;
     std::int32_t position = 0;
     EXPECT_EQ(
-        KvVesk2::ParseCanonical(list.Out(), canonical.data(),
-                                static_cast<std::int32_t>(canonical.size()), &position, nullptr),
+        vesk2::ParseCanonical(list.Out(), canonical.data(),
+                              static_cast<std::int32_t>(canonical.size()), &position, nullptr),
         0u);
     return list;
 }
@@ -38,29 +38,29 @@ Ref<SExpression> Counted(const std::string& canonical) {
 class OutOfMemory : public HardeningTest {};
 
 TEST_F(OutOfMemory, Readers) {
-    std::vector<producer::CertFileEntry> entries;
-    for (const producer::SignedCert& c : Chain()) entries.push_back({c, "owner"});
-    const std::string file = producer::FileEncoding(producer::MakeCertFile(entries));
-    const std::string canonical = producer::Canonical(RevocationSequence(-1, 1));
+    std::vector<vesk2::producer::CertFileEntry> entries;
+    for (const vesk2::producer::SignedCert& c : Chain()) entries.push_back({c, "owner"});
+    const std::string file = vesk2::producer::FileEncoding(vesk2::producer::MakeCertFile(entries));
+    const std::string canonical = vesk2::producer::Canonical(RevocationSequence(-1, 1));
     const std::string plain = "install (* set a (b c)) (* range numeric (ge 1) (l 9)) (d (e (f)))";
     Sweep({"ReadList", [&] {
-               KVsysutil::KvBufferInt source;
+               vesk2::ByteBuffer source;
                if (source.AttachCopy(file.data(), static_cast<std::int32_t>(file.size())) != 0) {
                    return std::int64_t{VESK2_ERR_MEM_ALLOC};
                }
                Ref<SExpression> list;
-               return std::int64_t{KvVesk2::ReadList(list.Out(), &source, nullptr)};
+               return std::int64_t{vesk2::ReadList(list.Out(), &source, nullptr)};
            }});
     Sweep({"ParseCanonical", [&] {
                Ref<SExpression> list;
                std::int32_t position = 0;
-               return std::int64_t{KvVesk2::ParseCanonical(
+               return std::int64_t{vesk2::ParseCanonical(
                    list.Out(), canonical.data(), static_cast<std::int32_t>(canonical.size()),
                    &position, nullptr)};
            }});
     Sweep({"ParsePlain", [&] {
                Ref<SExpression> list;
-               return std::int64_t{KvVesk2::ParsePlain(list.Out(), plain.c_str(), "tag", nullptr)};
+               return std::int64_t{vesk2::ParsePlain(list.Out(), plain.c_str(), "tag", nullptr)};
            }});
 }
 
@@ -76,13 +76,13 @@ TEST_F(OutOfMemory, ReductionWithNamesAndThresholds) {
     Ref<SExpression> key = Counted(Canon("(public-key P)"));
     Ref<SExpression> tag = Counted(Canon("(tag a)"));
     Ref<SExpression> validity = Counted(Canon("(valid (not-after 2100-01-01_00:00:00))"));
-    ASSERT_TRUE(KvVesk2::CheckAuthorization(nullptr, acl.Get(), certs.Get(), key.Get(), tag.Get(),
-                                            validity.Get())
+    ASSERT_TRUE(vesk2::CheckAuthorization(nullptr, acl.Get(), certs.Get(), key.Get(), tag.Get(),
+                                          validity.Get())
                     .ok());
     Sweep({"ReductA",
            [&] {
-               return std::int64_t{KvVesk2::CheckAuthorization(nullptr, acl.Get(), certs.Get(),
-                                                               key.Get(), tag.Get(), validity.Get())
+               return std::int64_t{vesk2::CheckAuthorization(nullptr, acl.Get(), certs.Get(),
+                                                             key.Get(), tag.Get(), validity.Get())
                                        .value()};
            },
            {VESK2_ERR_MEM_ALLOC, SPKI_ERR_NO_MEM, SPKI_ERR_NO_POOL, TESSL_ERR_NO_MEMORY}});
@@ -90,21 +90,21 @@ TEST_F(OutOfMemory, ReductionWithNamesAndThresholds) {
 
 TEST_F(OutOfMemory, CertificateFileVerification) {
     WriteTrustStore();
-    std::vector<producer::CertFileEntry> entries;
-    for (const producer::SignedCert& c : Chain()) entries.push_back({c, "owner"});
+    std::vector<vesk2::producer::CertFileEntry> entries;
+    for (const vesk2::producer::SignedCert& c : Chain()) entries.push_back({c, "owner"});
     fs::create_directories(Home() / "cert");
     vesk2test::WriteFile(Home() / "cert" / "chain.cert",
-                         producer::FileEncoding(producer::MakeCertFile(entries)));
+                         vesk2::producer::FileEncoding(vesk2::producer::MakeCertFile(entries)));
     Ref<SExpression> tag = ToList(InstallTag());
     const std::string path = (Home() / "cert" / "chain.cert").string();
     Sweep({"Vesk2CertVerifyFileA",
            [&] { return std::int64_t{Vesk2CertVerifyFileA(path.c_str(), "(install)", 0, 0)}; }});
     Sweep({"CertSequence::Verify", [&] {
-               KvVesk2::CertSequence* read = nullptr;
+               vesk2::CertSequence* read = nullptr;
                std::uint32_t code =
-                   KvVesk2::LoadCertFile(&read, u"chain", KvVesk2::kLocationHome, nullptr);
+                   vesk2::LoadCertFile(&read, u"chain", vesk2::kLocationHome, nullptr);
                if (code != 0) return std::int64_t{code};
-               Ref<KvVesk2::CertSequence> sequence(read);
+               Ref<vesk2::CertSequence> sequence(read);
                return std::int64_t{sequence->Verify(nullptr, tag.Get(), nullptr, nullptr).Code()};
            }});
 }
@@ -112,13 +112,13 @@ TEST_F(OutOfMemory, CertificateFileVerification) {
 TEST_F(OutOfMemory, RevocationListImport) {
     WriteTrustStore();
     const std::string old = vesk2test::ReadFile(StoredCrl());
-    const std::string newer = producer::FileEncoding(RevocationSequence(-1, 4000));
+    const std::string newer = vesk2::producer::FileEncoding(RevocationSequence(-1, 4000));
     fs::create_directories(Folder("incoming"));
     vesk2test::WriteFile(Folder("incoming") / "newer.crl", newer);
-    const std::u16string folder = vesk2::ToUtf16(Folder("incoming").string());
+    const std::u16string folder = vesk2::platform::ToUtf16(Folder("incoming").string());
     bool replacedOnce = false;
     Sweep({"ImportCrls",
-           [&] { return std::int64_t{KvVesk2::ImportCrls(folder.c_str(), nullptr)}; },
+           [&] { return std::int64_t{vesk2::ImportCrls(folder.c_str(), nullptr)}; },
            {VESK2_ERR_MEM_ALLOC, TESSL_ERR_NO_MEMORY},
            [&] { WriteTrustStore(); },
            [&](std::int64_t) {
@@ -145,7 +145,7 @@ TEST_F(OutOfMemory, ManifestVerificationWithRevocationLists) {
     const fs::path manifest = Folder("data.manifest");
     vesk2test::WriteFile(manifest, SignManifest(ManifestSpecOf(folder)));
     const std::string old = vesk2test::ReadFile(StoredCrl());
-    const std::string newer = producer::FileEncoding(NewerSequence());
+    const std::string newer = vesk2::producer::FileEncoding(NewerSequence());
     const std::string folderText = folder.string(), manifestText = manifest.string();
     Sweep({"VerifyManifest",
            [&] { return VerifyFolder(folderText, manifestText); },
@@ -157,10 +157,10 @@ TEST_F(OutOfMemory, ManifestVerificationWithRevocationLists) {
                // The record stays a text of whole pieces: each ends with its
                // closing brace, and no quoted name or digest is cut. (A
                // piece without a manifest digest has no opening brace.)
-               const std::string record = KvVesk2::TelemetryRecord();
+               const std::string record = vesk2::TelemetryRecord();
                EXPECT_TRUE(record.empty() || record.back() == '}') << record;
                EXPECT_EQ(std::count(record.begin(), record.end(), '"') % 2, 0) << record;
-               KvVesk2::TelemetryClear();
+               vesk2::TelemetryClear();
            }});
     EXPECT_TRUE(vesk2test::ReadFile(StoredCrl()) == newer);
 }

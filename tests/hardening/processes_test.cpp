@@ -12,7 +12,7 @@
 #include "logging/file_logger.h"
 #include "logging/log_settings.h"
 #include "platform/text.h"
-#include "sexp/kv_buffer.h"
+#include "sexp/byte_buffer.h"
 #include "stores/acl_entry.h"
 #include "stores/crl_sequence.h"
 #include "vesk2.h"
@@ -53,9 +53,9 @@ std::vector<int> RunAtOnce(int count, Child child) {
 class Processes : public HardeningTest {};
 
 // 0 when the stored list reads whole and verifies against the ACL.
-int CheckStoreFile(const std::u16string& path, const KvVesk2::SExpression* acl) {
-    Ref<KvVesk2::CrlSequence> stored(new KvVesk2::CrlSequence(nullptr));
-    stored->SetStoreLocation(KvVesk2::kLocationGlobal);
+int CheckStoreFile(const std::u16string& path, const vesk2::SExpression* acl) {
+    Ref<vesk2::CrlSequence> stored(new vesk2::CrlSequence(nullptr));
+    stored->SetStoreLocation(vesk2::kLocationGlobal);
     if (stored->LoadCrlFile(path.c_str()) != 0) return 1;
     return stored->VerifySelf(acl) == 0 ? 0 : 2;
 }
@@ -67,17 +67,17 @@ TEST_F(Processes, VerifyingWithNewerRevocationListsAgainstOneStore) {
     // longest.
     std::vector<std::string> manifests, lists;
     for (int i = 0; i < kProcesses; ++i) {
-        producer::ManifestSpec plan = ManifestSpecOf(folder, false);
+        vesk2::producer::ManifestSpec plan = ManifestSpecOf(folder, false);
         Sexp list = RevocationSequence(-2, 4000 + i);
         plan.crls = {list};
         fs::path path = Folder("m" + std::to_string(i) + ".manifest");
         vesk2test::WriteFile(path, SignManifest(plan));
         manifests.push_back(path.string());
-        lists.push_back(producer::FileEncoding(list));
+        lists.push_back(vesk2::producer::FileEncoding(list));
     }
-    Ref<KvVesk2::SExpression> acl;
-    ASSERT_EQ(KvVesk2::AclEntry::Import(acl.Out(), nullptr, nullptr, nullptr), 0u);
-    const std::u16string stored = vesk2::ToUtf16(StoredCrl().string());
+    Ref<vesk2::SExpression> acl;
+    ASSERT_EQ(vesk2::AclEntry::Import(acl.Out(), nullptr, nullptr, nullptr), 0u);
+    const std::u16string stored = vesk2::platform::ToUtf16(StoredCrl().string());
     const std::string folderText = folder.string();
     std::vector<int> results = RunAtOnce(kProcesses, [&](int i) {
         for (int round = 0; round < 6; ++round) {
@@ -117,7 +117,7 @@ TEST_F(Processes, LoggingAtLevelFiveToATinyLog) {
     constexpr std::uint32_t kRotateCount = 99;
     logtest::LogRoot root({{"", "LogMaxSizeKB", 1}, {"", "LogRotateCount", kRotateCount}});
     std::vector<int> results = RunAtOnce(kProcesses, [&](int child) {
-        KvOrnLogging::FileLogger logger;
+        vesk2::log::FileLogger logger;
         logger.Init(u"vesk2", u"vesk2-64", 5, 0);
         for (int i = 0; i < kLines; ++i) {
             logger.Write(5, u"%s: child %d line %05d", u"KvVesk2::Test", child, i);
@@ -127,9 +127,9 @@ TEST_F(Processes, LoggingAtLevelFiveToATinyLog) {
     for (int r : results) ASSERT_EQ(r, 0);
 
     std::vector<fs::path> files;  // oldest generation first
-    const std::u16string live = vesk2::ToUtf16(root.LogPath().string());
+    const std::u16string live = vesk2::platform::ToUtf16(root.LogPath().string());
     for (std::uint32_t k = kRotateCount + 1; k >= 1; --k) {
-        fs::path p = vesk2::ToUtf8(KvOrnLogging::GenerationName(live, k));
+        fs::path p = vesk2::platform::ToUtf8(vesk2::log::GenerationName(live, k));
         if (fs::exists(p)) files.push_back(p);
     }
     // Far more rotations happened than generations are kept.

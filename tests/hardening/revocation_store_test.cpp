@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "hardening_fixture.h"
-#include "sexp/kv_buffer.h"
+#include "sexp/byte_buffer.h"
 
 namespace hardeningtest {
 namespace {
@@ -14,21 +14,23 @@ namespace {
 constexpr const char* kNotAfter = "2070-12-31_00:00:00";
 
 // A list of (revoke updates) signed by "rsa1" from `notBefore` to kNotAfter.
-Sexp ListFrom(const std::string& notBefore, const std::vector<producer::CrlItem>& keys = {}) {
-    producer::CrlSequenceSpec plan;
-    plan.crl = producer::MakeCrl({}, keys);
+Sexp ListFrom(const std::string& notBefore,
+              const std::vector<vesk2::producer::CrlItem>& keys = {}) {
+    vesk2::producer::CrlSequenceSpec plan;
+    plan.crl = vesk2::producer::MakeCrl({}, keys);
     plan.tag = RevokeTag();
-    plan.validity = producer::Validity{notBefore, kNotAfter};
-    return producer::MakeCrlSequence(plan, producer::Signer(Key("rsa1")));
+    plan.validity = vesk2::producer::Validity{notBefore, kNotAfter};
+    return vesk2::producer::MakeCrlSequence(plan, vesk2::producer::Signer(Key("rsa1")));
 }
 
 // A list revoking `count` keys that no certificate here has.
 Sexp LargeList(std::size_t count) {
-    std::vector<producer::CrlItem> keys;
+    std::vector<vesk2::producer::CrlItem> keys;
     for (std::size_t i = 0; i < count; ++i) {
         std::string digest(32, 'k');
         for (std::size_t b = 0; b < sizeof i; ++b) digest[b] = static_cast<char>(i >> (8 * b));
-        keys.push_back({producer::HashSexp(producer::HashAlg::Sha256, digest), Day(-20)});
+        keys.push_back(
+            {vesk2::producer::HashSexp(vesk2::producer::HashAlg::Sha256, digest), Day(-20)});
     }
     return ListFrom(Day(-5), keys);
 }
@@ -43,7 +45,7 @@ class RevocationStore : public HardeningTest {
     }
     // Signs the sample folder with `crls` in the manifest.
     void SignWith(const std::vector<Sexp>& crls) {
-        producer::ManifestSpec plan = ManifestSpecOf(folder_, false);
+        vesk2::producer::ManifestSpec plan = ManifestSpecOf(folder_, false);
         plan.crls = crls;
         vesk2test::WriteFile(manifest_, SignManifest(plan));
     }
@@ -57,19 +59,20 @@ class RevocationStore : public HardeningTest {
 TEST_F(RevocationStore, AnOlderListNeverUnrevokesAKey) {
     // The newer list revokes the signer's key; the manifest still carries
     // the authority's older one, which revokes nothing.
-    const Sexp newer = ListFrom(Day(-3), {producer::RevokeKey(Key("rsa3").Public(), Day(-3))});
-    vesk2test::WriteFile(StoredCrl(), producer::FileEncoding(newer));
+    const Sexp newer =
+        ListFrom(Day(-3), {vesk2::producer::RevokeKey(Key("rsa3").Public(), Day(-3))});
+    vesk2test::WriteFile(StoredCrl(), vesk2::producer::FileEncoding(newer));
     SignWith({ListFrom(Day(-10))});
     // The signing certificate leaves the chain.
     EXPECT_EQ(Verify(), VESK2_ERR_SIGNING_CERT_ORDER);
-    EXPECT_TRUE(Stored() == producer::FileEncoding(newer));
+    EXPECT_TRUE(Stored() == vesk2::producer::FileEncoding(newer));
     EXPECT_EQ(Verify(), VESK2_ERR_SIGNING_CERT_ORDER);
 }
 
 TEST_F(RevocationStore, AListLargerThanTheStoreReadsIsNeverStored) {
     const Sexp large = LargeList(13000);
-    ASSERT_GT(producer::FileEncoding(large).size(),
-              static_cast<std::size_t>(KVsysutil::KvBufferInt::kDefaultLimit));
+    ASSERT_GT(vesk2::producer::FileEncoding(large).size(),
+              static_cast<std::size_t>(vesk2::ByteBuffer::kDefaultLimit));
     const std::string before = Stored();
     SignWith({large});
     EXPECT_EQ(Verify(), 0);
@@ -78,14 +81,14 @@ TEST_F(RevocationStore, AListLargerThanTheStoreReadsIsNeverStored) {
 }
 
 TEST_F(RevocationStore, AStoredFileTooLargeToReadIsHealedByAGoodList) {
-    vesk2test::WriteFile(StoredCrl(), producer::FileEncoding(LargeList(13000)));
+    vesk2test::WriteFile(StoredCrl(), vesk2::producer::FileEncoding(LargeList(13000)));
     // Without a list in the manifest the certificate asking for one has
     // none at hand, yet the verification runs: it does not fail with 3.
     SignWith({});
     EXPECT_EQ(Verify(), VESK2_ERR_NOT_AUTHORIZED);
     SignWith({NewerSequence()});
     EXPECT_EQ(Verify(), 0);
-    EXPECT_TRUE(Stored() == producer::FileEncoding(NewerSequence()));
+    EXPECT_TRUE(Stored() == vesk2::producer::FileEncoding(NewerSequence()));
     SignWith({});
     EXPECT_EQ(Verify(), 0);
 }

@@ -17,11 +17,11 @@
 
 namespace {
 
-using KvVesk2::Engine::SPKI_ERR_KOFN_SYNTAX;
-using KvVesk2::Engine::SPKI_ERR_NO_MEM;
-using KvVesk2::Engine::SPKI_ERR_NO_POOL;
-using vesk2::Result;
-using vesk2::Space;
+using vesk2::engine::SPKI_ERR_KOFN_SYNTAX;
+using vesk2::engine::SPKI_ERR_NO_MEM;
+using vesk2::engine::SPKI_ERR_NO_POOL;
+using vesk2::platform::Result;
+using vesk2::platform::Space;
 
 TEST(ResultSpaces, UnsignedCodesNameTheirSpace) {
     struct Case {
@@ -60,7 +60,7 @@ TEST(ResultSpaces, MemoryInEverySpace) {
         {"a binding failure", Result::Binding(TESSL_BIND_MODULE_MISSING), false},
         {"an engine syntax error", Result::Engine(SPKI_ERR_KOFN_SYNTAX), false},
         {"a library failure", Result::Library(VESK2_ERR_SIGNATURE), false},
-        {"success", vesk2::kOk, false},
+        {"success", vesk2::platform::kOk, false},
     };
     for (const Case& c : cases) EXPECT_EQ(c.result.IsMemory(), c.memory) << c.what;
     // The same value in two spaces is two results.
@@ -73,7 +73,7 @@ TEST(ExportGuard, EachSpaceReachesTheCallerWithItsValue) {
         Result result;
         std::uint32_t code;
     } cases[] = {
-        {"success", vesk2::kOk, VESK2_SUCCESS},
+        {"success", vesk2::platform::kOk, VESK2_SUCCESS},
         {"a library code", Result::Library(VESK2_ERR_NOT_AUTHORIZED), VESK2_ERR_NOT_AUTHORIZED},
         {"the engine's memory code", Result::Engine(SPKI_ERR_NO_MEM), 0xFFFFFF7Fu},
         {"an engine syntax error", Result::Engine(SPKI_ERR_KOFN_SYNTAX), 0xFFFFFF63u},
@@ -82,10 +82,10 @@ TEST(ExportGuard, EachSpaceReachesTheCallerWithItsValue) {
         {"a binding failure", Result::Binding(TESSL_BIND_ENTRY_MISSING), TESSL_BIND_ENTRY_MISSING},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(KvVesk2::GuardCode([&] { return c.result; }), c.code) << c.what;
-        EXPECT_EQ(KvVesk2::ExportCode(c.result), c.code) << c.what;
+        EXPECT_EQ(vesk2::GuardCode([&] { return c.result; }), c.code) << c.what;
+        EXPECT_EQ(vesk2::ExportCode(c.result), c.code) << c.what;
     }
-    EXPECT_EQ(KvVesk2::GuardCode([] { return std::uint32_t{VESK2_ERR_CRL_NOT_FOUND}; }),
+    EXPECT_EQ(vesk2::GuardCode([] { return std::uint32_t{VESK2_ERR_CRL_NOT_FOUND}; }),
               VESK2_ERR_CRL_NOT_FOUND);
 }
 
@@ -96,7 +96,7 @@ struct Holder {
 
 TEST(ExportGuard, EveryWayOfRunningOutOfMemoryGivesTheMemoryCode) {
     bool released = false;
-    EXPECT_EQ(KvVesk2::GuardCode([&]() -> Result {
+    EXPECT_EQ(vesk2::GuardCode([&]() -> Result {
                   Holder holder{&released};
                   throw std::bad_alloc();
               }),
@@ -104,31 +104,33 @@ TEST(ExportGuard, EveryWayOfRunningOutOfMemoryGivesTheMemoryCode) {
         << "operator new failing";
     EXPECT_TRUE(released) << "what the body held is released on the way out";
 
-    EXPECT_EQ(KvVesk2::GuardCode([]() -> Result { throw std::length_error("too long"); }),
+    EXPECT_EQ(vesk2::GuardCode([]() -> Result { throw std::length_error("too long"); }),
               VESK2_ERR_MEM_ALLOC)
         << "no exception crosses an export";
 
     // A failed allocation that the body passed over still decides.
-    EXPECT_EQ(KvVesk2::GuardCode([] {
-                  vesk2::MemFailAfter(0);
-                  void* block = vesk2::MemAlloc(16);
-                  vesk2::MemFailNever();
-                  vesk2::MemFree(block);
-                  return vesk2::kOk;
+    EXPECT_EQ(vesk2::GuardCode([] {
+                  vesk2::platform::MemFailAfter(0);
+                  void* block = vesk2::platform::MemAlloc(16);
+                  vesk2::platform::MemFailNever();
+                  vesk2::platform::MemFree(block);
+                  return vesk2::platform::kOk;
               }),
               VESK2_ERR_MEM_ALLOC)
         << "an allocation that failed unseen";
-    EXPECT_EQ(KvVesk2::GuardCode([] { return Result::Library(VESK2_ERR_SIGNATURE); }),
+    EXPECT_EQ(vesk2::GuardCode([] { return Result::Library(VESK2_ERR_SIGNATURE); }),
               VESK2_ERR_SIGNATURE)
         << "a later export is not affected";
 }
 
 TEST(CatchExhaustion, OnlyTheAllocatorsExceptionBecomesAResult) {
-    EXPECT_EQ(vesk2::CatchExhaustion([]() -> Result { throw std::bad_alloc(); }), Result::Memory());
-    EXPECT_EQ(vesk2::CatchExhaustion([] { return std::uint32_t{TESSL_ERR_FAILED}; }),
+    EXPECT_EQ(vesk2::platform::CatchExhaustion([]() -> Result { throw std::bad_alloc(); }),
+              Result::Memory());
+    EXPECT_EQ(vesk2::platform::CatchExhaustion([] { return std::uint32_t{TESSL_ERR_FAILED}; }),
               Result::Crypto(TESSL_ERR_FAILED));
-    EXPECT_THROW(vesk2::CatchExhaustion([]() -> Result { throw std::logic_error("other"); }),
-                 std::logic_error);
+    EXPECT_THROW(
+        vesk2::platform::CatchExhaustion([]() -> Result { throw std::logic_error("other"); }),
+        std::logic_error);
 }
 
 }  // namespace

@@ -31,18 +31,18 @@
 
 namespace {
 
-using KvOrnLogging::FileAccess;
 using logtest::LogRoot;
 using logtest::Setting;
+using vesk2::log::FileAccess;
 namespace fs = std::filesystem;
 
 std::unique_ptr<FileAccess> MakeAccess(std::uint32_t options = 0) {
-    return std::make_unique<FileAccess>(u"vesk2", u"vesk2-64", new KvOrnLogging::FileLowLevel(),
-                                        new KvOrnLogging::FileUtils(), options);
+    return std::make_unique<FileAccess>(u"vesk2", u"vesk2-64", new vesk2::log::FileLowLevel(),
+                                        new vesk2::log::FileUtils(), options);
 }
 
 void Put(FileAccess& access, const std::string& text) {
-    std::u16string wide = vesk2::ToUtf16(text);
+    std::u16string wide = vesk2::platform::ToUtf16(text);
     access.Write(wide.data(), std::uint32_t(wide.size() * 2));
 }
 
@@ -55,11 +55,12 @@ std::string Content(const fs::path& path) {
         text.push_back(char16_t(static_cast<unsigned char>(bytes[i]) |
                                 static_cast<unsigned char>(bytes[i + 1]) << 8));
     }
-    return vesk2::ToUtf8(text);
+    return vesk2::platform::ToUtf8(text);
 }
 
 fs::path Generation(const LogRoot& root, int k) {
-    return vesk2::ToUtf8(KvOrnLogging::GenerationName(vesk2::ToUtf16(root.LogPath().string()), k));
+    return vesk2::platform::ToUtf8(
+        vesk2::log::GenerationName(vesk2::platform::ToUtf16(root.LogPath().string()), k));
 }
 
 std::vector<std::string> FolderEntries(const fs::path& folder) {
@@ -168,7 +169,7 @@ TEST(FileAccess, NamesOfGenerationsDeletionsAndMutexes) {
         {u"/a/x.tar.log", 2, u"/a/x.tar.2.log"},
     };
     for (const auto& g : generations) {
-        EXPECT_EQ(KvOrnLogging::GenerationName(g.path, g.k), g.name);
+        EXPECT_EQ(vesk2::log::GenerationName(g.path, g.k), g.name);
     }
     struct Mutexes {
         std::u16string path;
@@ -181,12 +182,12 @@ TEST(FileAccess, NamesOfGenerationsDeletionsAndMutexes) {
          u"Global\\KvOrnLogging_C:_ProgramData_Kavrin_Log_vesk2_vesk2-64.log"},
         {u"/h/Kavrin/Log/c/n.log", true, u"Local\\KvOrnLogging__h_Kavrin_Log_c_n.log"},
     };
-    for (const auto& m : mutexes) EXPECT_EQ(KvOrnLogging::LogMutexName(m.path, m.low), m.name);
+    for (const auto& m : mutexes) EXPECT_EQ(vesk2::log::LogMutexName(m.path, m.low), m.name);
 
     LogRoot root;
     auto access = MakeAccess();
     EXPECT_TRUE(access->HasMutex());
-    std::u16string path = vesk2::ToUtf16(root.LogPath().string());
+    std::u16string path = vesk2::platform::ToUtf16(root.LogPath().string());
     vesk2test::WriteFile(root.LogPath().string() + "__delete_1", "");
     vesk2test::WriteFile(root.LogPath().string() + "__delete_2", "");
     EXPECT_EQ(access->MakeDeleteName(path.c_str()), path + u"__delete_3");
@@ -213,14 +214,14 @@ TEST(FileAccess, ReadLogSettingWalksThreeKeyLevels) {
     };
     for (const Case& c : cases) {
         LogRoot root(c.settings);
-        EXPECT_EQ(KvOrnLogging::ReadLogSetting(u"LogLevel", u"vesk2", u"vesk2-64", 42), c.expected);
+        EXPECT_EQ(vesk2::log::ReadLogSetting(u"LogLevel", u"vesk2", u"vesk2-64", 42), c.expected);
     }
     // Only the 32-bit view counts.
-    vesk2test::WriteHive(vesk2::RegistryHive::LocalMachine,
+    vesk2test::WriteHive(vesk2::platform::RegistryHive::LocalMachine,
                          "Windows Registry Editor Version 5.00\r\n"
                          "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kavrin\\ORN\\Logging]\r\n"
                          "\"LogLevel\"=dword:00000005\r\n");
-    EXPECT_EQ(KvOrnLogging::ReadLogSetting(u"LogLevel", u"vesk2", u"vesk2-64", 42), 42u);
+    EXPECT_EQ(vesk2::log::ReadLogSetting(u"LogLevel", u"vesk2", u"vesk2-64", 42), 42u);
     logtest::RemoveHives();
 }
 
@@ -243,19 +244,19 @@ TEST(FileAccess, MutexHeldElsewhereDropsTheLineAfterTheWait) {
     auto access = MakeAccess();
     Put(*access, "1");
     std::vector<std::u16string> debug;
-    vesk2::SetDebugOutputSink(
+    vesk2::platform::SetDebugOutputSink(
         [](std::u16string_view t, void* c) {
             static_cast<std::vector<std::u16string>*>(c)->emplace_back(t);
         },
         &debug);
     std::u16string name =
-        KvOrnLogging::LogMutexName(vesk2::ToUtf16(root.LogPath().string()), false);
+        vesk2::log::LogMutexName(vesk2::platform::ToUtf16(root.LogPath().string()), false);
     std::atomic<int> stage{0};
     std::thread holder([&] {
-        vesk2::NamedMutex other;
+        vesk2::platform::NamedMutex other;
         int error = 0;
         ASSERT_TRUE(other.Open(name, &error));
-        ASSERT_EQ(other.Wait(1000), vesk2::MutexWait::Acquired);
+        ASSERT_EQ(other.Wait(1000), vesk2::platform::MutexWait::Acquired);
         stage = 1;
         while (stage != 2) std::this_thread::yield();
         other.Release();
@@ -265,7 +266,7 @@ TEST(FileAccess, MutexHeldElsewhereDropsTheLineAfterTheWait) {
     stage = 2;
     holder.join();
     Put(*access, "3");
-    vesk2::SetDebugOutputSink(nullptr, nullptr);
+    vesk2::platform::SetDebugOutputSink(nullptr, nullptr);
     EXPECT_EQ(Content(root.LogPath()), "13");
     EXPECT_EQ(debug,
               (std::vector<std::u16string>{
@@ -280,13 +281,15 @@ TEST(FileAccess, MutexAbandonedByADeadProcessCountsAsAcquired) {
     LogRoot root;
     auto access = MakeAccess();
     std::u16string name =
-        KvOrnLogging::LogMutexName(vesk2::ToUtf16(root.LogPath().string()), false);
+        vesk2::log::LogMutexName(vesk2::platform::ToUtf16(root.LogPath().string()), false);
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        vesk2::NamedMutex mutex;
+        vesk2::platform::NamedMutex mutex;
         int error = 0;
-        _exit(mutex.Open(name, &error) && mutex.Wait(1000) == vesk2::MutexWait::Acquired ? 0 : 1);
+        _exit(mutex.Open(name, &error) && mutex.Wait(1000) == vesk2::platform::MutexWait::Acquired
+                  ? 0
+                  : 1);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -315,8 +318,8 @@ TEST(FileAccess, AnotherUsersMutexObjectNeitherSilencesNorBlocksTheLog) {
     for (const Squat& squat : squats) {
         SCOPED_TRACE(squat.what);
         LogRoot root;
-        std::string object = vesk2::NamedMutex::ObjectName(
-            KvOrnLogging::LogMutexName(vesk2::ToUtf16(root.LogPath().string()), false));
+        std::string object = vesk2::platform::NamedMutex::ObjectName(
+            vesk2::log::LogMutexName(vesk2::platform::ToUtf16(root.LogPath().string()), false));
         ASSERT_EQ(vesk2test::RunAsOtherUser(
                       other,
                       [&] {
@@ -361,14 +364,14 @@ TEST(FileAccess, FoldersAndFilesKeepTheirModesUnderAPermissiveUmask) {
         unsigned kavrin, folders, file;
     } cases[] = {
         {"machine-wide", 0, 0755, 0755, 0644},
-        {"machine-wide, restricted", KvOrnLogging::kOptionRestricted, 0755, 0755, 0600},
-        {"per user", KvOrnLogging::kOptionPerUser, 0700, 0700, 0600},
-        {"per user, restricted", KvOrnLogging::kOptionPerUser | KvOrnLogging::kOptionRestricted,
-         0700, 0700, 0600},
+        {"machine-wide, restricted", vesk2::log::kOptionRestricted, 0755, 0755, 0600},
+        {"per user", vesk2::log::kOptionPerUser, 0700, 0700, 0600},
+        {"per user, restricted", vesk2::log::kOptionPerUser | vesk2::log::kOptionRestricted, 0700,
+         0700, 0600},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (!(c.options & KvOrnLogging::kOptionPerUser) && geteuid() != 0) continue;
+        if (!(c.options & vesk2::log::kOptionPerUser) && geteuid() != 0) continue;
         LogRoot root;
         const mode_t saved = umask(0);
         Put(*MakeAccess(c.options), "x");

@@ -11,14 +11,17 @@
 namespace {
 
 std::u16string Env(const char* name) {
-    return vesk2::ToUtf16(std::getenv(name));
+    return vesk2::platform::ToUtf16(std::getenv(name));
 }
 
 void WriteHives(const std::string& machine, const std::string& user) {
     const std::string header = "Windows Registry Editor Version 5.00\r\n";
-    vesk2test::WriteFile(vesk2::RegistryHivePath(vesk2::RegistryHive::LocalMachine),
-                         header + machine);
-    vesk2test::WriteFile(vesk2::RegistryHivePath(vesk2::RegistryHive::CurrentUser), header + user);
+    vesk2test::WriteFile(
+        vesk2::platform::RegistryHivePath(vesk2::platform::RegistryHive::LocalMachine),
+        header + machine);
+    vesk2test::WriteFile(
+        vesk2::platform::RegistryHivePath(vesk2::platform::RegistryHive::CurrentUser),
+        header + user);
 }
 
 const std::string kMachineLogging = "[HKLM\\SOFTWARE\\WOW6432Node\\Kavrin\\ORN\\Logging]\r\n";
@@ -58,9 +61,9 @@ TEST(LogLocation, RootsInTheirOrder) {
     for (const Case& c : cases) {
         WriteHives(c.machine, c.user);
         std::u16string root;
-        ASSERT_TRUE(KvOrnLogging::FindLogRoot(true, false, &root));
+        ASSERT_TRUE(vesk2::log::FindLogRoot(true, false, &root));
         EXPECT_EQ(root, c.perUser) << c.user;
-        ASSERT_TRUE(KvOrnLogging::FindLogRoot(false, false, &root));
+        ASSERT_TRUE(vesk2::log::FindLogRoot(false, false, &root));
         EXPECT_EQ(root, c.machineWide) << c.machine;
     }
     logtest::RemoveHives();
@@ -68,11 +71,11 @@ TEST(LogLocation, RootsInTheirOrder) {
 
 TEST(LogLocation, PathAndItsLimit) {
     std::u16string path, folder;
-    ASSERT_TRUE(KvOrnLogging::MakeLogPath(u"/r", u"vesk2", u"vesk2-64", &path, &folder));
+    ASSERT_TRUE(vesk2::log::MakeLogPath(u"/r", u"vesk2", u"vesk2-64", &path, &folder));
     EXPECT_EQ(path, u"/r/Kavrin/Log/vesk2/vesk2-64.log");
     EXPECT_EQ(folder, u"/r/Kavrin");
-    EXPECT_TRUE(KvOrnLogging::MakeLogPath(std::u16string(252, u'r'), u"c", u"n", &path, &folder));
-    EXPECT_FALSE(KvOrnLogging::MakeLogPath(std::u16string(253, u'r'), u"c", u"n", &path, &folder));
+    EXPECT_TRUE(vesk2::log::MakeLogPath(std::u16string(252, u'r'), u"c", u"n", &path, &folder));
+    EXPECT_FALSE(vesk2::log::MakeLogPath(std::u16string(253, u'r'), u"c", u"n", &path, &folder));
 }
 
 }  // namespace

@@ -61,16 +61,16 @@ std::string WriterMessage(int child, int line, const std::string& padding) {
 
 void WriteLoggingHives(const std::string& rootPath, const std::vector<Setting>& settings) {
     vesk2test::WriteHive(
-        vesk2::RegistryHive::LocalMachine,
+        vesk2::platform::RegistryHive::LocalMachine,
         HiveText("HKEY_LOCAL_MACHINE", "\\SOFTWARE\\WOW6432Node", rootPath, settings));
     // HKEY_CURRENT_USER has no WOW6432Node of its own: both views share it.
-    vesk2test::WriteHive(vesk2::RegistryHive::CurrentUser,
+    vesk2test::WriteHive(vesk2::platform::RegistryHive::CurrentUser,
                          HiveText("HKEY_CURRENT_USER", "\\SOFTWARE", rootPath, {}));
 }
 
 void RemoveHives() {
-    vesk2test::RemoveHive(vesk2::RegistryHive::LocalMachine);
-    vesk2test::RemoveHive(vesk2::RegistryHive::CurrentUser);
+    vesk2test::RemoveHive(vesk2::platform::RegistryHive::LocalMachine);
+    vesk2test::RemoveHive(vesk2::platform::RegistryHive::CurrentUser);
 }
 
 std::filesystem::path LogPathUnder(const std::filesystem::path& root, const std::string& component,
@@ -96,7 +96,7 @@ std::vector<std::string> ReadLogLines(const std::filesystem::path& path) {
         std::size_t end = text.find(u"\r\n", start);
         EXPECT_NE(end, std::u16string::npos) << "an unterminated line in " << path;
         if (end == std::u16string::npos) break;
-        lines.push_back(vesk2::ToUtf8(text.substr(start, end - start)));
+        lines.push_back(vesk2::platform::ToUtf8(text.substr(start, end - start)));
         start = end + 2;
     }
     return lines;
@@ -134,7 +134,8 @@ bool ParseLogLine(const std::string& line, LogLine* parsed) {
 }
 
 void RemoveLogMutex(const std::filesystem::path& logPath) {
-    vesk2::NamedMutex::Remove(KvOrnLogging::LogMutexName(vesk2::ToUtf16(logPath.string()), false));
+    vesk2::platform::NamedMutex::Remove(
+        vesk2::log::LogMutexName(vesk2::platform::ToUtf16(logPath.string()), false));
 }
 
 LogRoot::LogRoot(const std::vector<Setting>& settings) {
@@ -151,9 +152,9 @@ void ExpectWholeLinesOfEachWriter(const LogRoot& root, int writers, int lines,
     namespace fs = std::filesystem;
     // Oldest generation first.
     std::vector<fs::path> files;
-    const std::u16string live = vesk2::ToUtf16(root.LogPath().string());
+    const std::u16string live = vesk2::platform::ToUtf16(root.LogPath().string());
     for (std::uint32_t k = 99; k >= 1; --k) {
-        fs::path p = vesk2::ToUtf8(KvOrnLogging::GenerationName(live, k));
+        fs::path p = vesk2::platform::ToUtf8(vesk2::log::GenerationName(live, k));
         if (fs::exists(p)) files.push_back(p);
     }
     ASSERT_GE(files.size(), 10u) << "the test should overflow the file many times";

@@ -25,10 +25,10 @@
 
 namespace {
 
-using KvOrnLogging::FileLogger;
 using logtest::LogLine;
 using logtest::LogRoot;
 using logtest::ParseLogLine;
+using vesk2::log::FileLogger;
 
 constexpr std::uint32_t kLazy = 4;
 
@@ -244,7 +244,8 @@ TEST(Logger, OversizedMessagesBecomeOneFailureLine) {
     EXPECT_EQ(texts[5], " I: " + narrowFits);
     EXPECT_EQ(texts[6], "*E: KV_ORN_LOG failure: bad ANSI message. Format: [%s]");
     // The narrow text is read in the ANSI code page (UTF-8 on Linux).
-    EXPECT_EQ(texts[7], " I: narrow 5 " + vesk2::ToUtf8(vesk2::AnsiToUtf16("\xC3\xA9")));
+    EXPECT_EQ(texts[7],
+              " I: narrow 5 " + vesk2::platform::ToUtf8(vesk2::platform::AnsiToUtf16("\xC3\xA9")));
 }
 
 TEST(Logger, KeepsErrnoAcrossEveryCall) {
@@ -275,7 +276,7 @@ TEST(Logger, KeepsErrnoAcrossEveryCall) {
 TEST(Logger, DebugOutputLoggingSendsEveryLineToTheDebugger) {
     LogRoot root({{"vesk2", "DebugOutputLogging", 1}});
     std::vector<std::u16string> captured;
-    vesk2::SetDebugOutputSink(
+    vesk2::platform::SetDebugOutputSink(
         [](std::u16string_view t, void* c) {
             static_cast<std::vector<std::u16string>*>(c)->emplace_back(t);
         },
@@ -283,12 +284,13 @@ TEST(Logger, DebugOutputLoggingSendsEveryLineToTheDebugger) {
     auto logger = Registered();
     logger->Write(4, u"%s: seen", u"KvVesk2::Test");
     logger.reset();
-    vesk2::SetDebugOutputSink(nullptr, nullptr);
+    vesk2::platform::SetDebugOutputSink(nullptr, nullptr);
     ASSERT_EQ(captured.size(), 4u);
     EXPECT_EQ(captured[0], u"\r\n");
     auto lines = root.Lines();
     ASSERT_EQ(lines.size(), 4u);
-    for (std::size_t i = 1; i < 4; ++i) EXPECT_EQ(vesk2::ToUtf8(captured[i]), lines[i] + "\r\n");
+    for (std::size_t i = 1; i < 4; ++i)
+        EXPECT_EQ(vesk2::platform::ToUtf8(captured[i]), lines[i] + "\r\n");
 }
 
 #if !defined(_WIN32)
@@ -311,7 +313,7 @@ TEST(Logger, LocationAndSecurityFollowTheOptions) {
         logger->Write(4, u"x");
         ASSERT_NE(logger->File(), nullptr);
         EXPECT_EQ(logger->File()->PerUser(), c.perUser);
-        EXPECT_EQ(logger->File()->Path(), vesk2::ToUtf16(root.LogPath().string()));
+        EXPECT_EQ(logger->File()->Path(), vesk2::platform::ToUtf16(root.LogPath().string()));
         struct stat st;
         ASSERT_EQ(stat(root.LogPath().c_str(), &st), 0);
         if (c.file) {
@@ -344,10 +346,10 @@ TEST(Logger, ThreadsOfOneProcessWriteWholeLines) {
         }
         for (auto& th : threads) th.join();
     }
-    const std::u16string live = vesk2::ToUtf16(root.LogPath().string());
+    const std::u16string live = vesk2::platform::ToUtf16(root.LogPath().string());
     std::vector<int> next(kThreads, 0);
     for (std::uint32_t k = 99; k != ~0u; --k) {
-        std::filesystem::path p = vesk2::ToUtf8(KvOrnLogging::GenerationName(live, k));
+        std::filesystem::path p = vesk2::platform::ToUtf8(vesk2::log::GenerationName(live, k));
         if (!std::filesystem::exists(p)) continue;
         for (const std::string& line : logtest::ReadLogLines(p)) {
             LogLine parsed;
@@ -367,15 +369,15 @@ TEST(Logger, OutOfMemoryAnywhereLosesMessagesButNothingElse) {
     for (std::int64_t n = 0;; ++n) {
         LogRoot root;
         auto logger = std::make_unique<FileLogger>();
-        vesk2::MemFailAfter(n);
+        vesk2::platform::MemFailAfter(n);
         errno = 77;
         logger->Init(u"vesk2", u"vesk2-64", 4, kLazy);
         logger->Write(4, u"%s: message %d", u"KvVesk2::Test", 1);
         logger->WriteA(4, "%s", "narrow");
         logger.reset();
-        vesk2::MemFailNever();
+        vesk2::platform::MemFailNever();
         EXPECT_EQ(errno, 77);
-        if (!vesk2::MemFailureInjected()) {
+        if (!vesk2::platform::MemFailureInjected()) {
             // The first run without a failure writes everything.
             EXPECT_EQ(root.Lines().size(), 5u);
             break;

@@ -74,11 +74,12 @@ TEST(LibraryLoadWin, DefaultLocationUnderThePrefixGetsTheBanners) {
     // Machine-wide for administrators (the Wine user is one), under the
     // common application-data folder; per-user otherwise.
     std::u16string root;
-    ASSERT_TRUE(vesk2::GetKnownFolder(vesk2::IsAdministrator() ? vesk2::KnownFolder::CommonAppData
-                                                               : vesk2::KnownFolder::LocalAppData,
-                                      &root));
+    ASSERT_TRUE(vesk2::platform::GetKnownFolder(vesk2::platform::IsAdministrator()
+                                                    ? vesk2::platform::KnownFolder::CommonAppData
+                                                    : vesk2::platform::KnownFolder::LocalAppData,
+                                                &root));
     ASSERT_EQ(root.substr(1, 2), u":\\");
-    const fs::path path = logtest::LogPathUnder(fs::path(vesk2::ToUtf8(root)));
+    const fs::path path = logtest::LogPathUnder(fs::path(vesk2::platform::ToUtf8(root)));
     std::error_code ec;
     fs::remove(path, ec);
     PROCESS_INFORMATION process = StartHelper(L"load");
@@ -118,11 +119,11 @@ TEST(MultiProcessWin, WritersNeverInterleaveLoseLinesOrRotateTwice) {
 
 TEST(FileAccessWin, MutexAbandonedByADeadProcessCountsAsAcquired) {
     LogRoot root;
-    KvOrnLogging::FileAccess access(u"vesk2", u"vesk2-64", new KvOrnLogging::FileLowLevel(),
-                                    new KvOrnLogging::FileUtils(), 0);
+    vesk2::log::FileAccess access(u"vesk2", u"vesk2-64", new vesk2::log::FileLowLevel(),
+                                  new vesk2::log::FileUtils(), 0);
     const std::u16string name =
-        KvOrnLogging::LogMutexName(vesk2::ToUtf16(root.LogPath().string()), false);
-    const std::string narrow = vesk2::ToUtf8(name);
+        vesk2::log::LogMutexName(vesk2::platform::ToUtf16(root.LogPath().string()), false);
+    const std::string narrow = vesk2::platform::ToUtf8(name);
     PROCESS_INFORMATION process =
         StartHelper(L"hold \"" + std::wstring(narrow.begin(), narrow.end()) + L"\"");
     ASSERT_EQ(Finish(process), 0);

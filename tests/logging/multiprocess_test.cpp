@@ -33,7 +33,7 @@ const std::string kPadding = "-----------------------------------------------:";
     char go;
     if (read(startFd, &go, 1) < 0) _exit(3);  // returns 0 when the parent closes the pipe
     {
-        KvOrnLogging::FileLogger logger;
+        vesk2::log::FileLogger logger;
         logger.Init(u"vesk2", u"vesk2-64", 4, 0);
         for (int i = 0; i < kLines; ++i) {
             logger.Write(4, u"%s: child %d line %05d %hs", u"KvVesk2::Test", child, i,
@@ -84,8 +84,8 @@ TEST(MultiProcess, WritersTakeTurnsWhenAnotherUserHoldsTheMutexName) {
     std::string why;
     if (!vesk2test::FindOtherUser(&other, &why)) GTEST_SKIP() << why;
     LogRoot root(Rotating());
-    std::string object = vesk2::NamedMutex::ObjectName(
-        KvOrnLogging::LogMutexName(vesk2::ToUtf16(root.LogPath().string()), false));
+    std::string object = vesk2::platform::NamedMutex::ObjectName(
+        vesk2::log::LogMutexName(vesk2::platform::ToUtf16(root.LogPath().string()), false));
     ASSERT_EQ(vesk2test::RunAsOtherUser(other,
                                         [&] {
                                             int fd = shm_open(object.c_str(),

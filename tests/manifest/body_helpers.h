@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "manifest/manifest_context.h"
-#include "sexp/kv_buffer.h"
+#include "sexp/byte_buffer.h"
 #include "support/byte_source.h"
 #include "support/temp_dir.h"
 
@@ -30,7 +30,7 @@ std::string Sha256(const std::string& bytes);
 // A byte source holding a copy of the bytes.
 struct Buffer : vesk2test::ByteSource {
     using ByteSource::ByteSource;
-    KVsysutil::KvBufferInt* get() { return In(); }
+    vesk2::ByteBuffer* get() { return In(); }
 };
 
 // The four lists of a context as names relative to `root` (a trailing "/"

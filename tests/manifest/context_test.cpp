@@ -34,7 +34,7 @@ TEST(ManifestContext, CreationChecksItsArguments) {
     char* tag = ctx->requestedTag->GetTagText(nullptr);
     ASSERT_NE(tag, nullptr);
     EXPECT_STREQ(tag, "(tag (install (folder x)))");
-    vesk2::MemFree(tag);
+    vesk2::platform::MemFree(tag);
     DeleteManifestContext(ctx);
     DeleteManifestContext(nullptr);
 }
@@ -53,7 +53,7 @@ TEST(ManifestContext, EmptyTagTextIsTheBareTagList) {
     ASSERT_EQ(CreateManifestContextA(&ctx, "f", "m", ""), 0u);
     char* tag = ctx->requestedTag->GetTagText(nullptr);
     EXPECT_STREQ(tag, "(tag)");
-    vesk2::MemFree(tag);
+    vesk2::platform::MemFree(tag);
     DeleteManifestContext(ctx);
 }
 
@@ -79,13 +79,13 @@ TEST(ManifestContext, NewContextHasNoOutcomes) {
 TEST(ManifestContext, IgnoredEntriesAreCopiedInReverseOrder) {
     Vesk2ManifestContext* ctx = nullptr;
     ASSERT_EQ(CreateManifestContextA(&ctx, "f", "m", ""), 0u);
-    KvVesk2::FileItemList callers;
+    vesk2::FileItemList callers;
     ASSERT_TRUE(callers.Append(u"a", nullptr, 0));
     ASSERT_TRUE(callers.Append(nullptr, "b", 0));
     ASSERT_TRUE(callers.Append(u"sub/c", nullptr, 0));
-    FileItem* bare = KvVesk2::CreateFileItem(u"x", nullptr, 0);  // an item with no name
-    vesk2::MemFree(bare->name);
-    vesk2::MemFree(bare->nameUtf8);
+    FileItem* bare = vesk2::CreateFileItem(u"x", nullptr, 0);  // an item with no name
+    vesk2::platform::MemFree(bare->name);
+    vesk2::platform::MemFree(bare->nameUtf8);
     bare->name = nullptr;
     bare->nameUtf8 = nullptr;
     callers.Append(bare);

@@ -147,12 +147,13 @@ TEST_F(FolderVerify, ListsHoldTheReverseOrderOfChecking) {
         (std::vector<std::string>{"b/", "b/c/", "b/c/deep.txt", "a/", "a/two.txt", "a/one.txt"}));
     // Reported paths are the folder path joined with the manifest's names.
     EXPECT_EQ(std::string(Context().valid->nameUtf8), RootText() + "/b");
-    EXPECT_EQ(Context().valid->name, vesk2::ToUtf16(RootText() + "/b"));
+    EXPECT_EQ(Context().valid->name, vesk2::platform::ToUtf16(RootText() + "/b"));
 }
 
 TEST_F(FolderVerify, TrailingSeparatorOfTheFolderIsNotDoubled) {
     MakeSample();
-    Context().folderPath.reset(KvVesk2::DuplicateText(vesk2::ToUtf16(RootText() + "//").c_str()));
+    Context().folderPath.reset(
+        vesk2::DuplicateText(vesk2::platform::ToUtf16(RootText() + "//").c_str()));
     EXPECT_EQ(Verify(FolderBody()), 0u);
     EXPECT_EQ(Lists(), (Outcomes{kAllValid, {}, {}, {}}));
 }

@@ -7,31 +7,32 @@
 namespace manifesttest {
 namespace {
 
-producer::Signer RsaSigner(const producer::PrivateKey& key) {
-    return producer::Signer(key, producer::SigAlg::Rsa15, producer::HashAlg::Sha256);
+vesk2::producer::Signer RsaSigner(const vesk2::producer::PrivateKey& key) {
+    return vesk2::producer::Signer(key, vesk2::producer::SigAlg::Rsa15,
+                                   vesk2::producer::HashAlg::Sha256);
 }
 
 }  // namespace
 
-const producer::PrivateKey& Root() {
+const vesk2::producer::PrivateKey& Root() {
     return vesk2test::TestKey("rsa1");
 }
-const producer::PrivateKey& Signer() {
+const vesk2::producer::PrivateKey& Signer() {
     return vesk2test::TestKey("rsa2");
 }
-const producer::PrivateKey& Other() {
+const vesk2::producer::PrivateKey& Other() {
     return vesk2test::TestKey("rsa3");
 }
 
 std::string HexSha256(const std::string& bytes) {
-    return producer::Hex(producer::Digest(producer::HashAlg::Sha256, bytes));
+    return vesk2::producer::Hex(vesk2::producer::Digest(vesk2::producer::HashAlg::Sha256, bytes));
 }
 
 void ManifestTest::SetUp() {
     vesk2test::UseStoreDirectories(Global(), dir_ / "home");
     vesk2test::WriteAclEntry(
         Global() / "acl/root.acl",
-        vesk2test::TrustEntry(Root(), producer::ParsePlain("(install)"), true));
+        vesk2test::TrustEntry(Root(), vesk2::producer::ParsePlain("(install)"), true));
     WriteFile("top.txt", "top");
     WriteFile("a/one.txt", "1");
     WriteFile("a/two.txt", "2");
@@ -49,36 +50,36 @@ void ManifestTest::WriteFile(const std::string& relative, const std::string& byt
     vesk2test::WriteFile(path, bytes);
 }
 
-producer::SignedCert ManifestTest::SigningCert(const Sexp& tag, const Sexp* subject,
-                                               const producer::PrivateKey* issuer) {
-    const producer::PrivateKey& by = issuer ? *issuer : Root();
-    producer::CertSpec plan;
+vesk2::producer::SignedCert ManifestTest::SigningCert(const Sexp& tag, const Sexp* subject,
+                                                      const vesk2::producer::PrivateKey* issuer) {
+    const vesk2::producer::PrivateKey& by = issuer ? *issuer : Root();
+    vesk2::producer::CertSpec plan;
     plan.issuer = by.Public();
     plan.subject = subject ? *subject : Signer().Public();
     plan.tag = tag;
-    plan.validity = producer::Validity{"2025-01-01_00:00:00", "2070-12-31_00:00:00"};
-    Sexp cert = producer::MakeCert(plan);
+    plan.validity = vesk2::producer::Validity{"2025-01-01_00:00:00", "2070-12-31_00:00:00"};
+    Sexp cert = vesk2::producer::MakeCert(plan);
     return {cert, RsaSigner(by).Sign(cert)};
 }
 
-producer::ManifestSpec ManifestTest::Plan(producer::ManifestMode mode) {
-    producer::ManifestSpec plan;
-    producer::BodyOptions options;
+vesk2::producer::ManifestSpec ManifestTest::Plan(vesk2::producer::ManifestMode mode) {
+    vesk2::producer::ManifestSpec plan;
+    vesk2::producer::BodyOptions options;
     options.mode = mode;
     options.token = "tokn";
-    plan.body = producer::MakeBody(Folder(), options);
+    plan.body = vesk2::producer::MakeBody(Folder(), options);
     plan.timeOfSigning = kTimeOfSigning;
-    plan.chain = {SigningCert(producer::ParsePlain("(install)"))};
-    plan.tag = producer::ParsePlain("(install)");
+    plan.chain = {SigningCert(vesk2::producer::ParsePlain("(install)"))};
+    plan.tag = vesk2::producer::ParsePlain("(install)");
     return plan;
 }
 
-Sexp ManifestTest::Sign(const producer::ManifestSpec& plan) {
-    return producer::MakeManifest(plan, RsaSigner(Signer()));
+Sexp ManifestTest::Sign(const vesk2::producer::ManifestSpec& plan) {
+    return vesk2::producer::MakeManifest(plan, RsaSigner(Signer()));
 }
 
 std::string ManifestTest::Write(const Sexp& manifest, const fs::path& path) {
-    return WriteBytes(producer::FileEncoding(manifest), path);
+    return WriteBytes(vesk2::producer::FileEncoding(manifest), path);
 }
 
 std::string ManifestTest::WriteBytes(const std::string& bytes, const fs::path& path) {

@@ -15,13 +15,13 @@
 namespace manifesttest {
 
 namespace fs = std::filesystem;
-using producer::Sexp;
+using vesk2::producer::Sexp;
 
 // Pre-generated keys: the ACL trusts Root; Root certifies Signer; nobody
 // trusts Other.
-const producer::PrivateKey& Root();
-const producer::PrivateKey& Signer();
-const producer::PrivateKey& Other();
+const vesk2::producer::PrivateKey& Root();
+const vesk2::producer::PrivateKey& Signer();
+const vesk2::producer::PrivateKey& Other();
 
 constexpr const char* kTimeOfSigning = "2026-01-01_00:00:00";
 
@@ -45,12 +45,13 @@ class ManifestTest : public testing::Test {
 
     // Root's certificate for `subject` (Signer's key by default), valid from
     // 2025 to 2070, with its signature.
-    producer::SignedCert SigningCert(const Sexp& tag, const Sexp* subject = nullptr,
-                                     const producer::PrivateKey* issuer = nullptr);
+    vesk2::producer::SignedCert SigningCert(const Sexp& tag, const Sexp* subject = nullptr,
+                                            const vesk2::producer::PrivateKey* issuer = nullptr);
     // The plan of a manifest of the folder, signed for (install).
-    producer::ManifestSpec Plan(producer::ManifestMode mode = producer::ManifestMode::Folders);
+    vesk2::producer::ManifestSpec Plan(
+        vesk2::producer::ManifestMode mode = vesk2::producer::ManifestMode::Folders);
     // Signs a plan with Signer's key (rsa-1.5, sha256).
-    static Sexp Sign(const producer::ManifestSpec& plan);
+    static Sexp Sign(const vesk2::producer::ManifestSpec& plan);
     // Writes the manifest (file encoding, or the bytes given) and returns
     // the bytes.
     std::string Write(const Sexp& manifest, const fs::path& path = {});

@@ -21,7 +21,7 @@ class ManifestFlow : public ManifestTest {
   protected:
     void SetUp() override {
         ManifestTest::SetUp();
-        KvVesk2::TelemetryClear();
+        vesk2::TelemetryClear();
     }
     std::uint32_t Verify(std::int64_t notBefore = 0, std::int64_t notAfter = 0) {
         if (!context_) Context();
@@ -39,7 +39,7 @@ TEST_F(ManifestFlow, IntactFolderVerifiesAndIsRecorded) {
     EXPECT_EQ(Verify(), 0u);
     EXPECT_EQ(Lists(), (Outcomes{kAllValid, {}, {}, {}}));
     EXPECT_EQ(GetValidEntries(context_), context_->valid);
-    EXPECT_EQ(std::string(KvVesk2::TelemetryRecord()), context_->statusText);
+    EXPECT_EQ(std::string(vesk2::TelemetryRecord()), context_->statusText);
     EXPECT_EQ(context_->statusText.back(), '}');
 }
 
@@ -56,7 +56,7 @@ TEST_F(ManifestFlow, ExtraEntriesFailOnlyWhenAsked) {
 }
 
 TEST_F(ManifestFlow, FilesOnlyManifestUnderAllowOnlySignedFolders) {
-    Write(Sign(Plan(producer::ManifestMode::Files)));
+    Write(Sign(Plan(vesk2::producer::ManifestMode::Files)));
     EXPECT_EQ(Verify(), 0u);
     EXPECT_EQ(Lists(), (Outcomes{{"top.txt"}, {}, {}, {"a/", "b/"}}));
     AllowOnlySignedFolders(context_);
@@ -109,14 +109,14 @@ TEST_F(ManifestFlow, FailedReadKeepsTheListsAndIsStillRecorded) {
     EXPECT_EQ(Lists(), (Outcomes{kAllValid, {}, {}, {}}));
     std::string second = context_->statusText;
     EXPECT_EQ(second.substr(second.size() - 14), ", \"error\": 32}");
-    EXPECT_EQ(std::string(KvVesk2::TelemetryRecord()), first + ", " + second);
+    EXPECT_EQ(std::string(vesk2::TelemetryRecord()), first + ", " + second);
 
     // A manifest that cannot be read leaves the status text, which is
     // recorded again.
     fs::remove(ManifestPath());
     EXPECT_EQ(Verify(), VESK2_ERR_OPEN_MANIFEST_FILE);
     EXPECT_EQ(context_->statusText, second);
-    EXPECT_EQ(std::string(KvVesk2::TelemetryRecord()), first + ", " + second + ", " + second);
+    EXPECT_EQ(std::string(vesk2::TelemetryRecord()), first + ", " + second + ", " + second);
     EXPECT_EQ(Lists(), (Outcomes{kAllValid, {}, {}, {}}));
     EXPECT_EQ(VerifyManifest(nullptr, 0, 0), VESK2_ERR_INVALID_PARAM);
 }
@@ -133,14 +133,14 @@ TEST_F(ManifestFlow, ComparisonsAddUp) {
     WriteFile("b/new.txt", "n");
     fs::path second = dir_ / "second.manifest";
     Write(Sign(Plan()), second);
-    EXPECT_EQ(CompareManifest(context_, vesk2::ToUtf16(second.string()).c_str()),
+    EXPECT_EQ(CompareManifest(context_, vesk2::platform::ToUtf16(second.string()).c_str()),
               VESK2_ERR_HASH_MISMATCH);
     EXPECT_EQ(bodytest::ListNames(context_->valid, "").size(), 6u + 3u);
     EXPECT_EQ(RelativeLists().invalid, (std::set<std::string>{"a/", "a/two.txt", "b/"}));
     EXPECT_EQ(RelativeLists().extra, (std::set<std::string>{"b/new.txt"}));
 
     // The comparison records nothing in the telemetry record.
-    EXPECT_EQ(std::string(KvVesk2::TelemetryRecord()), "");
+    EXPECT_EQ(std::string(vesk2::TelemetryRecord()), "");
     EXPECT_EQ(CompareManifestA(context_, (dir_ / "absent.manifest").string().c_str()),
               VESK2_ERR_OPEN_MANIFEST_FILE);
     EXPECT_EQ(CompareManifestA(context_, nullptr), VESK2_ERR_INVALID_PARAM);
@@ -149,21 +149,22 @@ TEST_F(ManifestFlow, ComparisonsAddUp) {
 // One root.acl that is also the authority of the (revoke updates) lists, a
 // stored list, and a manifest carrying a newer list that replaces it.
 TEST_F(ManifestFlow, TelemetryOfTheWorkedExampleAndTheStoreUpdate) {
-    Sexp tag = producer::ParsePlain("(revoke updates)");
-    producer::AclEntrySpec root;
+    Sexp tag = vesk2::producer::ParsePlain("(revoke updates)");
+    vesk2::producer::AclEntrySpec root;
     root.subject = Root().Public();
     root.propagate = true;
     root.tag = tag;
-    std::string acl = producer::FileEncoding(producer::MakeAclEntry(root));
+    std::string acl = vesk2::producer::FileEncoding(vesk2::producer::MakeAclEntry(root));
     vesk2test::WriteFile(Global() / "acl/root.acl", acl);
 
-    producer::Signer authority(Root(), producer::SigAlg::Rsa15, producer::HashAlg::Sha256);
+    vesk2::producer::Signer authority(Root(), vesk2::producer::SigAlg::Rsa15,
+                                      vesk2::producer::HashAlg::Sha256);
     auto sequence = [&](const char* notBefore, const char* notAfter) {
-        producer::CrlSequenceSpec plan;
-        plan.crl = producer::MakeCrl({}, {});
+        vesk2::producer::CrlSequenceSpec plan;
+        plan.crl = vesk2::producer::MakeCrl({}, {});
         plan.tag = tag;
-        plan.validity = producer::Validity{notBefore, notAfter};
-        return producer::FileEncoding(producer::MakeCrlSequence(plan, authority));
+        plan.validity = vesk2::producer::Validity{notBefore, notAfter};
+        return vesk2::producer::FileEncoding(vesk2::producer::MakeCrlSequence(plan, authority));
     };
     std::string stored = sequence("2025-01-01_00:00:00", "2060-01-01_00:00:00");
     std::string carried = sequence("2025-06-01_00:00:00", "2070-01-01_00:00:00");
@@ -171,10 +172,10 @@ TEST_F(ManifestFlow, TelemetryOfTheWorkedExampleAndTheStoreUpdate) {
     fs::create_directories(storedPath.parent_path());
     vesk2test::WriteFile(storedPath, stored);
 
-    producer::ManifestSpec plan = Plan();
+    vesk2::producer::ManifestSpec plan = Plan();
     plan.chain = {SigningCert(tag)};
     plan.tag = tag;
-    plan.crls = {producer::ReadOne(carried)};
+    plan.crls = {vesk2::producer::ReadOne(carried)};
     std::string manifest = Write(Sign(plan));
 
     Context("(revoke updates)");
@@ -206,14 +207,14 @@ namespace {
 // as one of the call.
 void RunOutOfMemoryEverywhere(Vesk2ManifestContext* context,
                               const std::function<Outcomes()>& lists) {
-    vesk2::MemResetCount();
+    vesk2::platform::MemResetCount();
     ASSERT_EQ(VerifyManifest(context, 0, 0), 0u);
-    const std::uint64_t needed = vesk2::MemAllocationCount();
+    const std::uint64_t needed = vesk2::platform::MemAllocationCount();
 
     for (std::uint64_t n = 0; n < needed; ++n) {
-        vesk2::MemFailAfter(static_cast<std::int64_t>(n));
+        vesk2::platform::MemFailAfter(static_cast<std::int64_t>(n));
         std::uint32_t r = VerifyManifest(context, 0, 0);
-        vesk2::MemFailNever();
+        vesk2::platform::MemFailNever();
         if (r == 0) {
             EXPECT_EQ(lists(), (Outcomes{kAllValid, {}, {}, {}})) << "after " << n;
         } else {
@@ -245,13 +246,13 @@ TEST_F(ManifestFlow, MemoryRunningOutInAComparison) {
     Write(Sign(Plan()));
     Context();
     const std::string self = ManifestPath().string();
-    vesk2::MemResetCount();
+    vesk2::platform::MemResetCount();
     ASSERT_EQ(CompareManifestA(context_, self.c_str()), 0u);
-    const std::uint64_t needed = vesk2::MemAllocationCount();
+    const std::uint64_t needed = vesk2::platform::MemAllocationCount();
     for (std::uint64_t n = 0; n < needed; ++n) {
-        vesk2::MemFailAfter(static_cast<std::int64_t>(n));
+        vesk2::platform::MemFailAfter(static_cast<std::int64_t>(n));
         CompareManifestA(context_, self.c_str());
-        vesk2::MemFailNever();
+        vesk2::platform::MemFailNever();
     }
     context_->ClearOutcomes();
     EXPECT_EQ(CompareManifestA(context_, self.c_str()), 0u);

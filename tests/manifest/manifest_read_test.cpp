@@ -7,11 +7,11 @@
 #include "engine/errors.h"
 #include "manifest/manifest.h"
 #include "manifest_fixture.h"
-#include "sexp/kv_buffer.h"
+#include "sexp/byte_buffer.h"
 #include "sexp/time_stamp.h"
 
 using namespace manifesttest;
-using KVsysutil::KvBufferInt;
+using vesk2::ByteBuffer;
 
 namespace {
 
@@ -26,21 +26,21 @@ class ManifestRead : public ManifestTest {
     // Reads ManifestPath(); the body, when handed out, is kept in body_.
     std::uint32_t Read(int fullCheck, std::int64_t notBefore = 0, std::int64_t notAfter = 0) {
         if (!context_) Context();
-        KvBufferInt* body = reinterpret_cast<KvBufferInt*>(1);
+        ByteBuffer* body = reinterpret_cast<ByteBuffer*>(1);
         std::uint32_t r =
-            KvVesk2::Manifest::ReadManifest(context_, fullCheck, notBefore, notAfter, &body).Code();
+            vesk2::Manifest::ReadManifest(context_, fullCheck, notBefore, notAfter, &body).Code();
         body_.reset(body);
         return r;
     }
     std::string BodyBytes() const {
         return std::string(reinterpret_cast<const char*>(body_->Data()), body_->Size());
     }
-    std::unique_ptr<KvBufferInt> body_;
+    std::unique_ptr<ByteBuffer> body_;
 };
 
 TEST_F(ManifestRead, OutcomesTable) {
-    const std::string good = producer::FileEncoding(Sign(Plan()));
-    producer::ManifestSpec plan = Plan();
+    const std::string good = vesk2::producer::FileEncoding(Sign(Plan()));
+    vesk2::producer::ManifestSpec plan = Plan();
     Sexp single = Sign(plan);
     Sexp& block = single.items.at(3);
     block.items.resize(block.items.size() - 2);  // object certificate only
@@ -54,7 +54,7 @@ TEST_F(ManifestRead, OutcomesTable) {
         {"line break after the final parenthesis", good + "\n", VESK2_ERR_INVALID_DATA},
         {"ends right after the revocation section", crlEnd, VESK2_ERR_FILE_OPEN},
         {"revocation section and the final parenthesis", crlEnd + ")", VESK2_ERR_FILE_OPEN},
-        {"single certificate", producer::FileEncoding(single), VESK2_ERR_INVALID_DATA},
+        {"single certificate", vesk2::producer::FileEncoding(single), VESK2_ERR_INVALID_DATA},
         {"cut inside the chain", good.substr(0, good.find("(9:signature") + 5),
          VESK2_ERR_FILE_OPEN},
         {"not a manifest", "(8:manifesx" + good.substr(11), VESK2_ERR_INVALID_DATA},
@@ -92,15 +92,15 @@ TEST_F(ManifestRead, OutcomesTable) {
 }
 
 TEST_F(ManifestRead, BodyIsHandedOutAsTheFileHoldsIt) {
-    producer::ManifestSpec plan = Plan();
-    WriteBytes(producer::FileEncoding(Sign(plan)));
+    vesk2::producer::ManifestSpec plan = Plan();
+    WriteBytes(vesk2::producer::FileEncoding(Sign(plan)));
     ASSERT_EQ(Read(1), 0u);
-    EXPECT_EQ(BodyBytes(), producer::FileEncoding(plan.body));
+    EXPECT_EQ(BodyBytes(), vesk2::producer::FileEncoding(plan.body));
     EXPECT_EQ(body_->Position(), 0);
-    EXPECT_EQ(GetTimeOfSigning(context_), KvVesk2::UtcToSeconds(2026, 1, 1, 0, 0, 0));
+    EXPECT_EQ(GetTimeOfSigning(context_), vesk2::UtcToSeconds(2026, 1, 1, 0, 0, 0));
 
     // Without a body out pointer the read still proves the manifest.
-    EXPECT_TRUE(KvVesk2::Manifest::ReadManifest(context_, 1, 0, 0, nullptr).ok());
+    EXPECT_TRUE(vesk2::Manifest::ReadManifest(context_, 1, 0, 0, nullptr).ok());
 }
 
 TEST_F(ManifestRead, FormOnlyReadUsesNoStore) {
@@ -113,15 +113,16 @@ TEST_F(ManifestRead, FormOnlyReadUsesNoStore) {
 
     // The revocation section is still read.
     Sexp broken = manifest;
-    broken.items.at(4).items.push_back(producer::Named("sequence", {producer::Atom("x")}));
+    broken.items.at(4).items.push_back(
+        vesk2::producer::Named("sequence", {vesk2::producer::Atom("x")}));
     Write(broken);
     EXPECT_NE(Read(0), 0u);
 }
 
 TEST_F(ManifestRead, ChainAndAuthorization) {
-    producer::ManifestSpec plan = Plan();
+    vesk2::producer::ManifestSpec plan = Plan();
     Sexp otherKey = Other().Public();
-    plan.chain = {SigningCert(producer::ParsePlain("(install)"), &otherKey)};
+    plan.chain = {SigningCert(vesk2::producer::ParsePlain("(install)"), &otherKey)};
     plan.checkChain = false;
     Write(Sign(plan));
     // The second certificate certifies another key, which only authorization
@@ -130,7 +131,7 @@ TEST_F(ManifestRead, ChainAndAuthorization) {
     EXPECT_EQ(Read(0), 0u);
 
     plan = Plan();
-    plan.chain = {SigningCert(producer::ParsePlain("(install)"), nullptr, &Other())};
+    plan.chain = {SigningCert(vesk2::producer::ParsePlain("(install)"), nullptr, &Other())};
     Write(Sign(plan));
     EXPECT_EQ(Read(1), VESK2_ERR_NOT_AUTHORIZED);  // issued by a key the ACL does not trust
 
@@ -142,30 +143,31 @@ TEST_F(ManifestRead, ChainAndAuthorization) {
 
     // The signing certificate need not delegate: the reader makes it.
     plan = Plan();
-    Sexp tag = producer::ParsePlain("(install)");
+    Sexp tag = vesk2::producer::ParsePlain("(install)");
     plan.chain = {SigningCert(tag)};
-    ASSERT_EQ(producer::FindNamed(plan.chain[0].cert, "propagate"), nullptr);
+    ASSERT_EQ(vesk2::producer::FindNamed(plan.chain[0].cert, "propagate"), nullptr);
     Write(Sign(plan));
     EXPECT_EQ(Read(1), 0u);
 
     // A third certificate: Root certifies Other, which delegates to Signer.
     plan = Plan();
-    producer::CertSpec middle;
+    vesk2::producer::CertSpec middle;
     middle.issuer = Other().Public();
     middle.subject = Signer().Public();
     middle.tag = tag;
-    Sexp middleCert = producer::MakeCert(middle);
-    producer::CertSpec upper;
+    Sexp middleCert = vesk2::producer::MakeCert(middle);
+    vesk2::producer::CertSpec upper;
     upper.issuer = Root().Public();
     upper.subject = Other().Public();
     upper.propagate = true;
     upper.tag = tag;
-    Sexp upperCert = producer::MakeCert(upper);
-    plan.chain = {
-        {middleCert, producer::Signer(Other(), producer::SigAlg::Rsa15, producer::HashAlg::Sha256)
-                         .Sign(middleCert)},
-        {upperCert, producer::Signer(Root(), producer::SigAlg::Rsa15, producer::HashAlg::Sha256)
-                        .Sign(upperCert)}};
+    Sexp upperCert = vesk2::producer::MakeCert(upper);
+    plan.chain = {{middleCert, vesk2::producer::Signer(Other(), vesk2::producer::SigAlg::Rsa15,
+                                                       vesk2::producer::HashAlg::Sha256)
+                                   .Sign(middleCert)},
+                  {upperCert, vesk2::producer::Signer(Root(), vesk2::producer::SigAlg::Rsa15,
+                                                      vesk2::producer::HashAlg::Sha256)
+                                  .Sign(upperCert)}};
     Write(Sign(plan));
     EXPECT_EQ(Read(1), 0u);
 }
@@ -173,13 +175,14 @@ TEST_F(ManifestRead, ChainAndAuthorization) {
 TEST_F(ManifestRead, ObjectCertificateMustNameAHash) {
     Sexp manifest = Sign(Plan());
     Sexp& block = manifest.items.at(3);
-    producer::CertSpec object;
+    vesk2::producer::CertSpec object;
     object.issuer = Signer().Public();
     object.subject = Other().Public();
-    Sexp cert = producer::MakeCert(object);
+    Sexp cert = vesk2::producer::MakeCert(object);
     block.items.at(2) = cert;
-    block.items.at(3) =
-        producer::Signer(Signer(), producer::SigAlg::Rsa15, producer::HashAlg::Sha256).Sign(cert);
+    block.items.at(3) = vesk2::producer::Signer(Signer(), vesk2::producer::SigAlg::Rsa15,
+                                                vesk2::producer::HashAlg::Sha256)
+                            .Sign(cert);
     Write(manifest);
     EXPECT_EQ(Read(1), VESK2_ERR_NOT_OBJECT_CERT);
 }
@@ -189,24 +192,24 @@ TEST_F(ManifestRead, ContentHashAlgorithms) {
     // rmd160 content hash proves its form but is never authorized; the
     // engine's code passes through.
     struct Case {
-        producer::HashAlg alg;
+        vesk2::producer::HashAlg alg;
         std::uint32_t full;
-    } cases[] = {{producer::HashAlg::Sha1, 0},
-                 {producer::HashAlg::Sha256, 0},
-                 {producer::HashAlg::Rmd160,
-                  static_cast<std::uint32_t>(KvVesk2::Engine::SPKI_ERR_UNKNOWN_HASH)}};
+    } cases[] = {{vesk2::producer::HashAlg::Sha1, 0},
+                 {vesk2::producer::HashAlg::Sha256, 0},
+                 {vesk2::producer::HashAlg::Rmd160,
+                  static_cast<std::uint32_t>(vesk2::engine::SPKI_ERR_UNKNOWN_HASH)}};
     for (const Case& c : cases) {
-        producer::ManifestSpec plan = Plan();
+        vesk2::producer::ManifestSpec plan = Plan();
         plan.contentHash = c.alg;
         Write(Sign(plan));
-        EXPECT_EQ(Read(1), c.full) << producer::HashName(c.alg);
-        EXPECT_EQ(Read(0), 0u) << producer::HashName(c.alg);
+        EXPECT_EQ(Read(1), c.full) << vesk2::producer::HashName(c.alg);
+        EXPECT_EQ(Read(0), 0u) << vesk2::producer::HashName(c.alg);
     }
 }
 
 TEST_F(ManifestRead, ValidityOfTheReduction) {
     Write(Sign(Plan()));
-    auto at = [](int year) { return KvVesk2::UtcToSeconds(year, 6, 1, 0, 0, 0); };
+    auto at = [](int year) { return vesk2::UtcToSeconds(year, 6, 1, 0, 0, 0); };
     EXPECT_EQ(Read(1, at(2030), at(2031)), 0u);
     EXPECT_EQ(Read(1, 0, at(2031)), 0u);
     EXPECT_EQ(Read(1, at(2030), 0), 0u);
@@ -241,13 +244,13 @@ TEST_F(ManifestRead, TelemetryEntryOfEachRead) {
 }
 
 TEST_F(ManifestRead, LaterReadsReplaceVersionTypeAndTime) {
-    producer::ManifestSpec plan = Plan();
+    vesk2::producer::ManifestSpec plan = Plan();
     plan.versionMinor = "7";
     Write(Sign(plan));
     ASSERT_EQ(Read(1), 0u);
     char* text = context_->versionList->GetTagText(nullptr);
     EXPECT_STREQ(text, "(version 1 7)");
-    vesk2::MemFree(text);
+    vesk2::platform::MemFree(text);
 
     plan = Plan();
     plan.timeOfSigning = "2027-03-04_05:06:07";
@@ -255,15 +258,15 @@ TEST_F(ManifestRead, LaterReadsReplaceVersionTypeAndTime) {
     ASSERT_EQ(Read(1), 0u);
     text = context_->versionList->GetTagText(nullptr);
     EXPECT_STREQ(text, "(version 1 0)");
-    vesk2::MemFree(text);
-    EXPECT_EQ(GetTimeOfSigning(context_), KvVesk2::UtcToSeconds(2027, 3, 4, 5, 6, 7));
+    vesk2::platform::MemFree(text);
+    EXPECT_EQ(GetTimeOfSigning(context_), vesk2::UtcToSeconds(2027, 3, 4, 5, 6, 7));
 
     // A read that fails after the time of signing keeps what it read.
-    std::string bytes = producer::FileEncoding(Sign(Plan()));
+    std::string bytes = vesk2::producer::FileEncoding(Sign(Plan()));
     Replace(bytes, "4:tokn", "4:tokm");
     WriteBytes(bytes);
     ASSERT_EQ(Read(1), 32u);
-    EXPECT_EQ(GetTimeOfSigning(context_), KvVesk2::UtcToSeconds(2026, 1, 1, 0, 0, 0));
+    EXPECT_EQ(GetTimeOfSigning(context_), vesk2::UtcToSeconds(2026, 1, 1, 0, 0, 0));
 }
 
 }  // namespace

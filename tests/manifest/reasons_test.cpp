@@ -188,7 +188,7 @@ TEST_F(Reasons, RevokedSignerNamesTheList) {
 
 // A body entry whose name is a path is named, with the folder it stands in.
 TEST_F(Reasons, BodyEntryThatIsAPathIsNamed) {
-    using namespace producer;
+    using namespace vesk2::producer;
     ManifestSpec plan;
     plan.body = MakeBody(folder_, BodyOptions{});
     // (body (random-token T) (dir app 0 (file run.sh SIZE DIGEST)) (dir docs ...))

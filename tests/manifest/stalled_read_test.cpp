@@ -66,8 +66,8 @@ class StalledRead : public FolderTest {
 };
 
 TEST_F(StalledRead, ReadFailsRatherThanWait) {
-    vesk2::File file;
-    ASSERT_TRUE(file.OpenRead(vesk2::ToUtf16(link_).c_str()));
+    vesk2::platform::File file;
+    ASSERT_TRUE(file.OpenRead(vesk2::platform::ToUtf16(link_).c_str()));
     auto read = std::async(std::launch::async, [&] {
         char buffer[16];
         return file.Read(buffer, sizeof buffer);

@@ -19,7 +19,7 @@ class SystemNames : public FolderTest {
     // Verifies `body` over the folder spelled `folder` (UTF-16).
     std::uint32_t VerifyAt(const std::u16string& folder, const std::string& body) {
         context_.reset();
-        Context().folderPath.reset(KvVesk2::DuplicateText(folder.c_str()));
+        Context().folderPath.reset(vesk2::DuplicateText(folder.c_str()));
         return Verify(body);
     }
     // top.txt, a/one.txt, a/b/c/deep.txt below `root`, and a body naming them.
@@ -61,12 +61,12 @@ TEST_F(SystemNames, TreesUnderLongPathsVerifyAsUnderShortOnes) {
     for (const auto& c : cases) {
         fs::path root = LongBase(dir_ / "t", c.units);
         std::string body = MakeTree(root);
-        EXPECT_EQ(VerifyAt(vesk2::ToUtf16(root.string()), body), 0u) << c.what;
+        EXPECT_EQ(VerifyAt(vesk2::platform::ToUtf16(root.string()), body), 0u) << c.what;
         EXPECT_EQ(Read(Context(), root.string()), (Outcomes{kTreeValid, {}, {}, {}})) << c.what;
         // Changes are still seen there.
         vesk2test::WriteFile(root / "a/b/c/deep.txt", "changed");
         vesk2test::WriteFile(root / "a/b/c/new.txt", "new");
-        EXPECT_EQ(VerifyAt(vesk2::ToUtf16(root.string()), body), 22u) << c.what;
+        EXPECT_EQ(VerifyAt(vesk2::platform::ToUtf16(root.string()), body), 22u) << c.what;
         EXPECT_EQ(Read(Context(), root.string()),
                   (Outcomes{{"top.txt", "a/one.txt"},
                             {"a/", "a/b/", "a/b/c/", "a/b/c/deep.txt"},
@@ -82,7 +82,7 @@ TEST_F(SystemNames, TreesUnderLongPathsVerifyAsUnderShortOnes) {
 // same bytes: the files are distinct in the lists and open by those names.
 TEST_F(SystemNames, NamesThatAreNotUtf8StayDistinctAndOpen) {
     const fs::path root = Root();
-    const std::u16string root16 = vesk2::ToUtf16(root.string());
+    const std::u16string root16 = vesk2::platform::ToUtf16(root.string());
     Write("top.txt", "top");
     const struct {
         std::string bytes;  // the name on disk
@@ -113,9 +113,9 @@ TEST_F(SystemNames, NamesThatAreNotUtf8StayDistinctAndOpen) {
     // Each name leads back to its own bytes and opens its own file.
     for (const auto& n : names) {
         std::u16string path = root16 + u"/" + n.name;
-        EXPECT_EQ(vesk2::NativePath(path.c_str()), (root / n.bytes).string()) << n.bytes;
+        EXPECT_EQ(vesk2::platform::NativePath(path.c_str()), (root / n.bytes).string()) << n.bytes;
         if (n.folder) continue;
-        vesk2::File file;
+        vesk2::platform::File file;
         ASSERT_TRUE(file.OpenRead(path.c_str())) << n.bytes;
         std::string content(64, '\0');
         content.resize(std::size_t(file.Read(content.data(), content.size())));
@@ -128,14 +128,15 @@ TEST_F(SystemNames, NamesThatAreNotUtf8StayDistinctAndOpen) {
 TEST_F(SystemNames, FolderUnderAParentThatIsNotUtf8) {
     const fs::path root = dir_ / "fold\xE9r" / "in\xFF";
     std::string body = MakeTree(root);
-    const std::u16string root16 = vesk2::ToUtf16(dir_.path().string()) + u"/fold\xDCE9r/in\xDCFF";
+    const std::u16string root16 =
+        vesk2::platform::ToUtf16(dir_.path().string()) + u"/fold\xDCE9r/in\xDCFF";
     EXPECT_EQ(VerifyAt(root16, body), 0u);
     // The UTF-8 forms of the lists keep their U+FFFD for such units.
-    EXPECT_EQ(Read(Context(), vesk2::ToUtf8(root16)), (Outcomes{kTreeValid, {}, {}, {}}));
+    EXPECT_EQ(Read(Context(), vesk2::platform::ToUtf8(root16)), (Outcomes{kTreeValid, {}, {}, {}}));
     // The folder spelled with U+FFFD is another folder, which does not exist.
-    const std::u16string replaced = vesk2::ToUtf16(vesk2::ToUtf8(root16));
+    const std::u16string replaced = vesk2::platform::ToUtf16(vesk2::platform::ToUtf8(root16));
     EXPECT_EQ(VerifyAt(replaced, body), 22u);
-    EXPECT_EQ(Read(Context(), vesk2::ToUtf8(root16)).missing,
+    EXPECT_EQ(Read(Context(), vesk2::platform::ToUtf8(root16)).missing,
               (std::set<std::string>{"top.txt", "a/one.txt", "a/b/c/deep.txt"}));
 }
 

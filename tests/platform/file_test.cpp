@@ -17,7 +17,7 @@
 namespace {
 
 std::u16string Wide(const std::filesystem::path& path) {
-    return vesk2::ToUtf16(path.string());
+    return vesk2::platform::ToUtf16(path.string());
 }
 
 std::u16string Backslashed(std::u16string path) {
@@ -28,23 +28,26 @@ std::u16string Backslashed(std::u16string path) {
 TEST(File, FoldersStatusAndRemoval) {
     vesk2test::TempDir dir;
     std::u16string folder = Backslashed(Wide(dir / "sub"));
-    EXPECT_EQ(vesk2::CreateFolder(folder.c_str(), 0755), vesk2::FolderResult::Created);
-    EXPECT_EQ(vesk2::CreateFolder(folder.c_str(), 0755), vesk2::FolderResult::AlreadyExists);
-    EXPECT_EQ(vesk2::CreateFolder(Wide(dir / "no/such/parent").c_str(), 0755),
-              vesk2::FolderResult::Failed);
+    EXPECT_EQ(vesk2::platform::CreateFolder(folder.c_str(), 0755),
+              vesk2::platform::FolderResult::Created);
+    EXPECT_EQ(vesk2::platform::CreateFolder(folder.c_str(), 0755),
+              vesk2::platform::FolderResult::AlreadyExists);
+    EXPECT_EQ(vesk2::platform::CreateFolder(Wide(dir / "no/such/parent").c_str(), 0755),
+              vesk2::platform::FolderResult::Failed);
     vesk2test::WriteFile(dir / "file", "12345");
-    EXPECT_EQ(vesk2::CreateFolder(Wide(dir / "file").c_str(), 0755), vesk2::FolderResult::Failed);
-    vesk2::FileStatus status;
-    ASSERT_TRUE(vesk2::GetFileStatus(Backslashed(Wide(dir / "file")).c_str(), &status));
+    EXPECT_EQ(vesk2::platform::CreateFolder(Wide(dir / "file").c_str(), 0755),
+              vesk2::platform::FolderResult::Failed);
+    vesk2::platform::FileStatus status;
+    ASSERT_TRUE(vesk2::platform::GetFileStatus(Backslashed(Wide(dir / "file")).c_str(), &status));
     EXPECT_FALSE(status.isDirectory);
     EXPECT_EQ(status.size, 5u);
-    ASSERT_TRUE(vesk2::GetFileStatus(folder.c_str(), &status));
+    ASSERT_TRUE(vesk2::platform::GetFileStatus(folder.c_str(), &status));
     EXPECT_TRUE(status.isDirectory);
-    EXPECT_FALSE(vesk2::PathExists(Wide(dir / "missing").c_str()));
-    EXPECT_FALSE(vesk2::PathExists(nullptr));
-    EXPECT_TRUE(vesk2::RemoveFile(Wide(dir / "file").c_str()));
-    EXPECT_FALSE(vesk2::RemoveFile(Wide(dir / "file").c_str()));
-    EXPECT_FALSE(vesk2::RemoveFile(folder.c_str()));
+    EXPECT_FALSE(vesk2::platform::PathExists(Wide(dir / "missing").c_str()));
+    EXPECT_FALSE(vesk2::platform::PathExists(nullptr));
+    EXPECT_TRUE(vesk2::platform::RemoveFile(Wide(dir / "file").c_str()));
+    EXPECT_FALSE(vesk2::platform::RemoveFile(Wide(dir / "file").c_str()));
+    EXPECT_FALSE(vesk2::platform::RemoveFile(folder.c_str()));
 }
 
 TEST(File, ReadFileLimitedResults) {
@@ -52,16 +55,16 @@ TEST(File, ReadFileLimitedResults) {
     vesk2test::WriteFile(dir / "f", "abcdef");
     unsigned char* data = nullptr;
     std::size_t size = 0;
-    EXPECT_EQ(vesk2::ReadFileLimited(Wide(dir / "f").c_str(), 6, &data, &size),
-              vesk2::ReadFileResult::Ok);
+    EXPECT_EQ(vesk2::platform::ReadFileLimited(Wide(dir / "f").c_str(), 6, &data, &size),
+              vesk2::platform::ReadFileResult::Ok);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(data), size), "abcdef");
-    vesk2::MemFree(data);
-    EXPECT_EQ(vesk2::ReadFileLimited(Wide(dir / "f").c_str(), 5, &data, &size),
-              vesk2::ReadFileResult::TooLarge);
-    EXPECT_EQ(vesk2::ReadFileLimited(Wide(dir / "g").c_str(), 5, &data, &size),
-              vesk2::ReadFileResult::StatFailed);
-    EXPECT_EQ(vesk2::ReadFileLimited(Wide(dir.path()).c_str(), 1 << 20, &data, &size),
-              vesk2::ReadFileResult::ReadFailed);
+    vesk2::platform::MemFree(data);
+    EXPECT_EQ(vesk2::platform::ReadFileLimited(Wide(dir / "f").c_str(), 5, &data, &size),
+              vesk2::platform::ReadFileResult::TooLarge);
+    EXPECT_EQ(vesk2::platform::ReadFileLimited(Wide(dir / "g").c_str(), 5, &data, &size),
+              vesk2::platform::ReadFileResult::StatFailed);
+    EXPECT_EQ(vesk2::platform::ReadFileLimited(Wide(dir.path()).c_str(), 1 << 20, &data, &size),
+              vesk2::platform::ReadFileResult::ReadFailed);
     EXPECT_EQ(data, nullptr);
 }
 
@@ -71,7 +74,7 @@ TEST(File, ReadFileLimitedResults) {
 TEST(File, ReadsToTheEndEvenPastTheOpenedSize) {
     vesk2test::TempDir dir;
     vesk2test::WriteFile(dir / "f", "abc");
-    vesk2::File file;
+    vesk2::platform::File file;
     ASSERT_TRUE(file.OpenRead(Wide(dir / "f").c_str()));
     vesk2test::WriteFile(dir / "f", "abcdefgh");  // same file, now longer
     char buffer[16];
@@ -91,7 +94,7 @@ TEST(File, ReadsToTheEndEvenPastTheOpenedSize) {
 
 TEST(File, WritesAreBufferedAndFailuresReported) {
     vesk2test::TempDir dir;
-    vesk2::File file;
+    vesk2::platform::File file;
     ASSERT_TRUE(file.OpenWrite(Wide(dir / "out").c_str()));
     std::string big(200000, 'q');
     EXPECT_TRUE(file.Write("head", 4));
@@ -102,7 +105,7 @@ TEST(File, WritesAreBufferedAndFailuresReported) {
     EXPECT_FALSE(file.Write("x", 1));  // closed
 
     if (std::filesystem::exists("/dev/full")) {
-        vesk2::File full;
+        vesk2::platform::File full;
         ASSERT_TRUE(full.OpenWrite(u"/dev/full"));
         full.Write("x", 1);
         EXPECT_FALSE(full.Close());
@@ -114,15 +117,15 @@ TEST(File, AtomicReplaceTouchesTheTargetOnlyOnCommit) {
     std::u16string target = Wide(dir / "store.crl");
     vesk2test::WriteFile(dir / "store.crl", "old");
     {
-        vesk2::AtomicFileWriter writer;
+        vesk2::platform::AtomicFileWriter writer;
         ASSERT_TRUE(writer.Begin(target.c_str(), 0644));
         writer.Output().Write("half", 4);
         EXPECT_EQ(vesk2test::ReadFile(dir / "store.crl"), "old");
     }  // abandoned: removed
     EXPECT_EQ(vesk2test::ReadFile(dir / "store.crl"), "old");
-    EXPECT_TRUE(vesk2::ReplaceFile(Backslashed(target).c_str(), "new bytes", 9, 0644));
+    EXPECT_TRUE(vesk2::platform::ReplaceFile(Backslashed(target).c_str(), "new bytes", 9, 0644));
     EXPECT_EQ(vesk2test::ReadFile(dir / "store.crl"), "new bytes");
-    EXPECT_TRUE(vesk2::ReplaceFile(Wide(dir / "fresh").c_str(), "", 0, 0644));
+    EXPECT_TRUE(vesk2::platform::ReplaceFile(Wide(dir / "fresh").c_str(), "", 0, 0644));
     EXPECT_EQ(vesk2test::ReadFile(dir / "fresh"), "");
     int entries = 0;
     for (auto& entry : std::filesystem::directory_iterator(dir.path())) {
@@ -130,7 +133,8 @@ TEST(File, AtomicReplaceTouchesTheTargetOnlyOnCommit) {
         ++entries;
     }
     EXPECT_EQ(entries, 2);  // no temporary file left behind
-    EXPECT_FALSE(vesk2::ReplaceFile(Wide(dir / "no/such/dir/file").c_str(), "x", 1, 0644));
+    EXPECT_FALSE(
+        vesk2::platform::ReplaceFile(Wide(dir / "no/such/dir/file").c_str(), "x", 1, 0644));
 }
 
 #if !defined(_WIN32)
@@ -141,12 +145,12 @@ TEST(File, CreatedFoldersAndFilesHaveExactlyTheirModeWhateverTheUmask) {
         SCOPED_TRACE(mask);
         vesk2test::TempDir dir;
         const mode_t saved = umask(mask);
-        EXPECT_EQ(vesk2::CreateFolder(Wide(dir / "wide").c_str(), 0755),
-                  vesk2::FolderResult::Created);
-        EXPECT_EQ(vesk2::CreateFolder(Wide(dir / "own").c_str(), 0700),
-                  vesk2::FolderResult::Created);
-        EXPECT_TRUE(vesk2::ReplaceFile(Wide(dir / "shared").c_str(), "x", 1, 0644));
-        EXPECT_TRUE(vesk2::ReplaceFile(Wide(dir / "private").c_str(), "x", 1, 0600));
+        EXPECT_EQ(vesk2::platform::CreateFolder(Wide(dir / "wide").c_str(), 0755),
+                  vesk2::platform::FolderResult::Created);
+        EXPECT_EQ(vesk2::platform::CreateFolder(Wide(dir / "own").c_str(), 0700),
+                  vesk2::platform::FolderResult::Created);
+        EXPECT_TRUE(vesk2::platform::ReplaceFile(Wide(dir / "shared").c_str(), "x", 1, 0644));
+        EXPECT_TRUE(vesk2::platform::ReplaceFile(Wide(dir / "private").c_str(), "x", 1, 0600));
         umask(saved);
         for (auto [name, mode] : {std::pair{"wide", 0755u}, std::pair{"own", 0700u},
                                   std::pair{"shared", 0644u}, std::pair{"private", 0600u}}) {
@@ -156,8 +160,8 @@ TEST(File, CreatedFoldersAndFilesHaveExactlyTheirModeWhateverTheUmask) {
         }
         // An existing folder keeps its mode.
         chmod((dir / "own").c_str(), 0750);
-        EXPECT_EQ(vesk2::CreateFolder(Wide(dir / "own").c_str(), 0700),
-                  vesk2::FolderResult::AlreadyExists);
+        EXPECT_EQ(vesk2::platform::CreateFolder(Wide(dir / "own").c_str(), 0700),
+                  vesk2::platform::FolderResult::AlreadyExists);
         struct stat st {};
         ASSERT_EQ(stat((dir / "own").c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0750u);
@@ -165,7 +169,7 @@ TEST(File, CreatedFoldersAndFilesHaveExactlyTheirModeWhateverTheUmask) {
 }
 
 TEST(File, WriteProtection) {
-    using vesk2::WriteProtection;
+    using vesk2::platform::WriteProtection;
     vesk2test::TempDir dir;
     struct Case {
         const char* name;
@@ -189,16 +193,17 @@ TEST(File, WriteProtection) {
             vesk2test::WriteFile(path, "");
         }
         ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
-        EXPECT_EQ(vesk2::GetWriteProtection(Wide(path).c_str()), c.expected) << c.name;
+        EXPECT_EQ(vesk2::platform::GetWriteProtection(Wide(path).c_str()), c.expected) << c.name;
     }
-    EXPECT_EQ(vesk2::GetWriteProtection(Wide(dir / "missing").c_str()), WriteProtection::NoStatus);
+    EXPECT_EQ(vesk2::platform::GetWriteProtection(Wide(dir / "missing").c_str()),
+              WriteProtection::NoStatus);
     // A link is judged by what it names.
     std::filesystem::create_symlink(dir / "open", dir / "link");
-    EXPECT_EQ(vesk2::GetWriteProtection(Wide(dir / "link").c_str()),
+    EXPECT_EQ(vesk2::platform::GetWriteProtection(Wide(dir / "link").c_str()),
               WriteProtection::WritableByOthers);
     if (geteuid() == 0) {
         ASSERT_EQ(chown((dir / "file").c_str(), 64999, 64999), 0);
-        EXPECT_EQ(vesk2::GetWriteProtection(Wide(dir / "file").c_str()),
+        EXPECT_EQ(vesk2::platform::GetWriteProtection(Wide(dir / "file").c_str()),
                   WriteProtection::OwnedByOther);
     }
 }

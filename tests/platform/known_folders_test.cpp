@@ -11,15 +11,15 @@
 
 namespace {
 
-using vesk2::KnownFolder;
+using vesk2::platform::KnownFolder;
 
 std::u16string Env(const char* name) {
-    return vesk2::ToUtf16(std::getenv(name));
+    return vesk2::platform::ToUtf16(std::getenv(name));
 }
 
 std::u16string Folder(KnownFolder f) {
     std::u16string path;
-    EXPECT_TRUE(vesk2::GetKnownFolder(f, &path));
+    EXPECT_TRUE(vesk2::platform::GetKnownFolder(f, &path));
     return path;
 }
 
@@ -49,8 +49,8 @@ TEST(KnownFolders, CreatesOnRequest) {
     std::string target = (dir / "a/b").string();
     setenv("XDG_DATA_HOME", (target + "/").c_str(), 1);
     std::u16string path;
-    ASSERT_TRUE(vesk2::GetKnownFolder(KnownFolder::LocalAppData, &path, true));
-    EXPECT_EQ(path, vesk2::ToUtf16(target));
+    ASSERT_TRUE(vesk2::platform::GetKnownFolder(KnownFolder::LocalAppData, &path, true));
+    EXPECT_EQ(path, vesk2::platform::ToUtf16(target));
     struct stat st;
     ASSERT_EQ(stat(target.c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
@@ -73,7 +73,7 @@ TEST(KnownFolders, ExpandsFolderVariables) {
         {u"%%", u"%%"},
         {u"", u""},
     };
-    for (const Case& c : cases) EXPECT_EQ(vesk2::ExpandFolderVariables(c.in), c.out);
+    for (const Case& c : cases) EXPECT_EQ(vesk2::platform::ExpandFolderVariables(c.in), c.out);
 }
 
 }  // namespace

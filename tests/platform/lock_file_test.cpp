@@ -16,11 +16,11 @@
 
 namespace {
 
-using vesk2::LockFile;
-using vesk2::MutexWait;
+using vesk2::platform::LockFile;
+using vesk2::platform::MutexWait;
 
 std::u16string Wide(const std::filesystem::path& path) {
-    return vesk2::ToUtf16(path.string());
+    return vesk2::platform::ToUtf16(path.string());
 }
 
 TEST(LockFile, ExcludesOtherHoldersUntilReleasedOrTheHolderEnds) {

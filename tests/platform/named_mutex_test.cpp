@@ -13,12 +13,12 @@
 
 namespace {
 
-using vesk2::MutexWait;
-using vesk2::NamedMutex;
+using vesk2::platform::MutexWait;
+using vesk2::platform::NamedMutex;
 
 std::u16string UniqueName(const char* what) {
-    return u"Global\\vesk2-test-" + vesk2::ToUtf16(what) + u"-" +
-           vesk2::ToUtf16(std::to_string(getpid()));
+    return u"Global\\vesk2-test-" + vesk2::platform::ToUtf16(what) + u"-" +
+           vesk2::platform::ToUtf16(std::to_string(getpid()));
 }
 
 struct Removed {

@@ -20,16 +20,16 @@
 namespace {
 
 TEST(ProcessServices, IdentitiesOfThisProcess) {
-    EXPECT_EQ(vesk2::CurrentProcessId(), std::uint32_t(getpid()));
-    EXPECT_EQ(vesk2::CurrentThreadId(), std::uint32_t(gettid()));
+    EXPECT_EQ(vesk2::platform::CurrentProcessId(), std::uint32_t(getpid()));
+    EXPECT_EQ(vesk2::platform::CurrentThreadId(), std::uint32_t(gettid()));
     std::uint32_t other = 0;
-    std::thread([&] { other = vesk2::CurrentThreadId(); }).join();
-    EXPECT_NE(other, vesk2::CurrentThreadId());
-    EXPECT_EQ(vesk2::ExecutablePath(),
-              vesk2::ToUtf16(std::filesystem::read_symlink("/proc/self/exe").string()));
+    std::thread([&] { other = vesk2::platform::CurrentThreadId(); }).join();
+    EXPECT_NE(other, vesk2::platform::CurrentThreadId());
+    EXPECT_EQ(vesk2::platform::ExecutablePath(),
+              vesk2::platform::ToUtf16(std::filesystem::read_symlink("/proc/self/exe").string()));
     std::uint32_t session = 0;
     if (std::filesystem::exists("/proc/self/sessionid")) {
-        ASSERT_TRUE(vesk2::CurrentSessionId(&session));
+        ASSERT_TRUE(vesk2::platform::CurrentSessionId(&session));
         EXPECT_EQ(std::to_string(session), vesk2test::ReadFile("/proc/self/sessionid"));
     }
 }
@@ -37,20 +37,20 @@ TEST(ProcessServices, IdentitiesOfThisProcess) {
 // The ids are kept between calls: a child made by fork must still report
 // its own, not the parent's.
 TEST(ProcessServices, IdentitiesAfterForkAreTheChildsOwn) {
-    const std::uint32_t parent = vesk2::CurrentProcessId();
-    ASSERT_EQ(vesk2::CurrentThreadId(), std::uint32_t(gettid()));
+    const std::uint32_t parent = vesk2::platform::CurrentProcessId();
+    ASSERT_EQ(vesk2::platform::CurrentThreadId(), std::uint32_t(gettid()));
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        bool own = vesk2::CurrentProcessId() == std::uint32_t(getpid()) &&
-                   vesk2::CurrentThreadId() == std::uint32_t(gettid()) &&
-                   vesk2::CurrentProcessId() != parent;
+        bool own = vesk2::platform::CurrentProcessId() == std::uint32_t(getpid()) &&
+                   vesk2::platform::CurrentThreadId() == std::uint32_t(gettid()) &&
+                   vesk2::platform::CurrentProcessId() != parent;
         _exit(own ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ(vesk2::CurrentProcessId(), parent);
+    EXPECT_EQ(vesk2::platform::CurrentProcessId(), parent);
 }
 
 TEST(ProcessServices, LocalOffsetFollowsTheTimeZone) {
@@ -64,9 +64,10 @@ TEST(ProcessServices, LocalOffsetFollowsTheTimeZone) {
         setenv("TZ", c.zone, 1);
         tzset();
         int offset = 9999;
-        ASSERT_TRUE(vesk2::LocalUtcOffsetMinutes(&offset));
+        ASSERT_TRUE(vesk2::platform::LocalUtcOffsetMinutes(&offset));
         EXPECT_EQ(offset, c.minutes) << c.zone;
-        vesk2::SystemTime utc = vesk2::CurrentTime(true), local = vesk2::CurrentTime(false);
+        vesk2::platform::SystemTime utc = vesk2::platform::CurrentTime(true),
+                                    local = vesk2::platform::CurrentTime(false);
         int difference =
             ((local.hour - utc.hour) * 60 + local.minute - utc.minute + 1440 * 2) % 1440;
         EXPECT_EQ(difference, (c.minutes + 1440) % 1440) << c.zone;
@@ -76,21 +77,21 @@ TEST(ProcessServices, LocalOffsetFollowsTheTimeZone) {
 }
 
 TEST(ProcessServices, SecurityDescriptorsMapToModes) {
-    vesk2::SecurityModes modes{};
-    ASSERT_TRUE(vesk2::SecurityModesFromSddl(
+    vesk2::platform::SecurityModes modes{};
+    ASSERT_TRUE(vesk2::platform::SecurityModesFromSddl(
         u"D:(A;OICI;GA;;;SY)(A;OICI;GA;;;BA)(A;OICI;GRGX;;;AU)", &modes));
     EXPECT_EQ(modes.folderMode, 0755u);
     EXPECT_EQ(modes.fileMode, 0644u);
-    ASSERT_TRUE(vesk2::SecurityModesFromSddl(u"D:(A;;GA;;;SY)(A;;GA;;;BA)", &modes));
+    ASSERT_TRUE(vesk2::platform::SecurityModesFromSddl(u"D:(A;;GA;;;SY)(A;;GA;;;BA)", &modes));
     EXPECT_EQ(modes.folderMode, 0700u);
     EXPECT_EQ(modes.fileMode, 0600u);
-    EXPECT_FALSE(vesk2::SecurityModesFromSddl(u"D:(A;;GA;;;WD)", &modes));
-    EXPECT_EQ(vesk2::IsAdministrator(), geteuid() == 0);
-    EXPECT_FALSE(vesk2::IsLowIntegrity());
+    EXPECT_FALSE(vesk2::platform::SecurityModesFromSddl(u"D:(A;;GA;;;WD)", &modes));
+    EXPECT_EQ(vesk2::platform::IsAdministrator(), geteuid() == 0);
+    EXPECT_FALSE(vesk2::platform::IsLowIntegrity());
 }
 
 TEST(ProcessServices, OnceGuardMakesOnceWhileOthersWait) {
-    vesk2::OnceGuard guard;
+    vesk2::platform::OnceGuard guard;
     std::atomic<int> made{0};
     std::atomic<bool> seenUnmade{false};
     std::vector<std::thread> threads;
@@ -112,7 +113,7 @@ TEST(ProcessServices, OnceGuardMakesOnceWhileOthersWait) {
 TEST(ProcessServices, OnceGuardRetriesAfterAFailedMaker) {
     // A maker that runs out of memory must not leave later callers waiting
     // for ever: the next caller makes the object.
-    vesk2::OnceGuard guard;
+    vesk2::platform::OnceGuard guard;
     EXPECT_THROW(guard.Run([] { throw std::bad_alloc(); }), std::bad_alloc);
     EXPECT_FALSE(guard.Done());
     int made = 0;

@@ -14,11 +14,11 @@
 
 namespace {
 
-using vesk2::RegistryHive;
-using vesk2::RegistryView;
+using vesk2::platform::RegistryHive;
+using vesk2::platform::RegistryView;
 
 std::string HivePath(RegistryHive hive) {
-    return vesk2::RegistryHivePath(hive);
+    return vesk2::platform::RegistryHivePath(hive);
 }
 
 void WriteHive(RegistryHive hive, const std::string& body, mode_t mode = 0644) {
@@ -29,18 +29,18 @@ void WriteHive(RegistryHive hive, const std::string& body, mode_t mode = 0644) {
 struct DebugCapture {
     std::vector<std::u16string> texts;
     DebugCapture() {
-        vesk2::SetDebugOutputSink(
+        vesk2::platform::SetDebugOutputSink(
             [](std::u16string_view t, void* self) {
                 static_cast<DebugCapture*>(self)->texts.emplace_back(t);
             },
             this);
     }
-    ~DebugCapture() { vesk2::SetDebugOutputSink(nullptr, nullptr); }
+    ~DebugCapture() { vesk2::platform::SetDebugOutputSink(nullptr, nullptr); }
 };
 
 bool Dword(RegistryHive hive, std::u16string_view key, std::u16string_view name, std::uint32_t* v,
            RegistryView view = RegistryView::Native) {
-    return vesk2::RegistryReadDword(hive, key, name, v, view);
+    return vesk2::platform::RegistryReadDword(hive, key, name, v, view);
 }
 
 class Registry : public ::testing::Test {
@@ -78,29 +78,33 @@ TEST_F(Registry, ReadsEachTypeAndOnlyThatType) {
 
     std::u16string text;
     bool expandable = true;
-    ASSERT_TRUE(vesk2::RegistryReadString(RegistryHive::LocalMachine, key, u"RootPath", &text,
-                                          &expandable));
+    ASSERT_TRUE(vesk2::platform::RegistryReadString(RegistryHive::LocalMachine, key, u"RootPath",
+                                                    &text, &expandable));
     EXPECT_EQ(text, u"/srv/a \"q\" \\b");
     EXPECT_FALSE(expandable);
-    ASSERT_TRUE(
-        vesk2::RegistryReadString(RegistryHive::LocalMachine, key, u"Expand", &text, &expandable));
+    ASSERT_TRUE(vesk2::platform::RegistryReadString(RegistryHive::LocalMachine, key, u"Expand",
+                                                    &text, &expandable));
     EXPECT_EQ(text, u"%HOME%");
     EXPECT_TRUE(expandable);
-    ASSERT_TRUE(vesk2::RegistryReadString(RegistryHive::LocalMachine, key, u"", &text, nullptr));
+    ASSERT_TRUE(
+        vesk2::platform::RegistryReadString(RegistryHive::LocalMachine, key, u"", &text, nullptr));
     EXPECT_EQ(text, u"default");
 
     std::vector<std::u16string> list;
-    ASSERT_TRUE(vesk2::RegistryReadMultiString(RegistryHive::LocalMachine, key, u"Multi", &list));
+    ASSERT_TRUE(
+        vesk2::platform::RegistryReadMultiString(RegistryHive::LocalMachine, key, u"Multi", &list));
     EXPECT_EQ(list, (std::vector<std::u16string>{u"a", u"bc"}));
-    ASSERT_TRUE(vesk2::RegistryReadMultiString(RegistryHive::LocalMachine, key, u"Wrapped", &list));
+    ASSERT_TRUE(vesk2::platform::RegistryReadMultiString(RegistryHive::LocalMachine, key,
+                                                         u"Wrapped", &list));
     EXPECT_EQ(list, (std::vector<std::u16string>{u"a", u"b"}));
 
     // A value of another type is absent; so are missing names and keys.
     EXPECT_FALSE(Dword(RegistryHive::LocalMachine, key, u"RootPath", &v));
     EXPECT_FALSE(Dword(RegistryHive::LocalMachine, key, u"Bin", &v));
-    EXPECT_FALSE(
-        vesk2::RegistryReadString(RegistryHive::LocalMachine, key, u"LogLevel", &text, nullptr));
-    EXPECT_FALSE(vesk2::RegistryReadMultiString(RegistryHive::LocalMachine, key, u"Expand", &list));
+    EXPECT_FALSE(vesk2::platform::RegistryReadString(RegistryHive::LocalMachine, key, u"LogLevel",
+                                                     &text, nullptr));
+    EXPECT_FALSE(vesk2::platform::RegistryReadMultiString(RegistryHive::LocalMachine, key,
+                                                          u"Expand", &list));
     EXPECT_FALSE(Dword(RegistryHive::LocalMachine, key, u"Missing", &v));
     EXPECT_FALSE(Dword(RegistryHive::LocalMachine, u"SOFTWARE\\Kavrin", u"LogLevel", &v));
     // The user hive is a different file.
@@ -146,14 +150,14 @@ TEST_F(Registry, ReadsUtf16AndUtf8WithByteOrderMarks) {
     const std::string body =
         "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\K]\r\n"
         "\"Name\"=\"\xC3\xA9t\xC3\xA9\"\r\n";
-    std::u16string wide = vesk2::ToUtf16(body);
+    std::u16string wide = vesk2::platform::ToUtf16(body);
     std::string utf16 = "\xFF\xFE";
     for (char16_t c : wide) utf16 += char(c & 0xFF), utf16 += char(c >> 8);
     for (const std::string& file : {utf16, "\xEF\xBB\xBF" + body, body}) {
         vesk2test::WriteFile(HivePath(RegistryHive::CurrentUser), file);
         std::u16string text;
-        ASSERT_TRUE(
-            vesk2::RegistryReadString(RegistryHive::CurrentUser, u"K", u"name", &text, nullptr));
+        ASSERT_TRUE(vesk2::platform::RegistryReadString(RegistryHive::CurrentUser, u"K", u"name",
+                                                        &text, nullptr));
         EXPECT_EQ(text, u"\u00e9t\u00e9");
     }
 }

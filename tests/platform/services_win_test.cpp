@@ -15,8 +15,8 @@
 
 namespace {
 
-using vesk2::RegistryHive;
-using vesk2::RegistryView;
+using vesk2::platform::RegistryHive;
+using vesk2::platform::RegistryView;
 
 constexpr wchar_t kTestKey[] = L"Software\\Kavrin\\Vesk2PlatformTest";
 
@@ -56,28 +56,31 @@ TEST(WindowsRegistry, ReadsEachTypeFromTheRealRegistry) {
 
     const std::u16string path = u"Software/Kavrin/Vesk2PlatformTest";  // '/' as well as '\'
     std::uint32_t value = 0;
-    EXPECT_TRUE(vesk2::RegistryReadDword(RegistryHive::CurrentUser, path, u"number", &value));
+    EXPECT_TRUE(
+        vesk2::platform::RegistryReadDword(RegistryHive::CurrentUser, path, u"number", &value));
     EXPECT_EQ(value, number);
     std::u16string text;
     bool expandable = true;
-    EXPECT_TRUE(
-        vesk2::RegistryReadString(RegistryHive::CurrentUser, path, u"Text", &text, &expandable));
+    EXPECT_TRUE(vesk2::platform::RegistryReadString(RegistryHive::CurrentUser, path, u"Text", &text,
+                                                    &expandable));
     EXPECT_EQ(text, u"C:\\x\\tessl64.dll");
     EXPECT_FALSE(expandable);
-    EXPECT_TRUE(
-        vesk2::RegistryReadString(RegistryHive::CurrentUser, path, u"Expand", &text, &expandable));
+    EXPECT_TRUE(vesk2::platform::RegistryReadString(RegistryHive::CurrentUser, path, u"Expand",
+                                                    &text, &expandable));
     EXPECT_EQ(text, u"%ProgramData%\\y");
     EXPECT_TRUE(expandable);
     std::vector<std::u16string> texts;
-    EXPECT_TRUE(vesk2::RegistryReadMultiString(RegistryHive::CurrentUser, path, u"Multi", &texts));
+    EXPECT_TRUE(vesk2::platform::RegistryReadMultiString(RegistryHive::CurrentUser, path, u"Multi",
+                                                         &texts));
     EXPECT_EQ(texts, (std::vector<std::u16string>{u"first", u"second"}));
 
     // A value of another type, or none, is absent.
-    EXPECT_FALSE(vesk2::RegistryReadDword(RegistryHive::CurrentUser, path, u"Text", &value));
     EXPECT_FALSE(
-        vesk2::RegistryReadString(RegistryHive::CurrentUser, path, u"Number", &text, nullptr));
-    EXPECT_FALSE(
-        vesk2::RegistryReadString(RegistryHive::CurrentUser, path, u"None", &text, nullptr));
+        vesk2::platform::RegistryReadDword(RegistryHive::CurrentUser, path, u"Text", &value));
+    EXPECT_FALSE(vesk2::platform::RegistryReadString(RegistryHive::CurrentUser, path, u"Number",
+                                                     &text, nullptr));
+    EXPECT_FALSE(vesk2::platform::RegistryReadString(RegistryHive::CurrentUser, path, u"None",
+                                                     &text, nullptr));
 }
 
 TEST(WindowsRegistry, TheTwoViewsOfTheMachineHiveAreApart) {
@@ -88,63 +91,66 @@ TEST(WindowsRegistry, TheTwoViewsOfTheMachineHiveAreApart) {
     wow32.Set(L"Which", REG_DWORD, &two, sizeof two);
     std::uint32_t value = 0;
     const std::u16string path = u"Software\\Kavrin\\Vesk2PlatformTest";
-    EXPECT_TRUE(vesk2::RegistryReadDword(RegistryHive::LocalMachine, path, u"Which", &value,
-                                         RegistryView::Native));
+    EXPECT_TRUE(vesk2::platform::RegistryReadDword(RegistryHive::LocalMachine, path, u"Which",
+                                                   &value, RegistryView::Native));
     EXPECT_EQ(value, 1u);
-    EXPECT_TRUE(vesk2::RegistryReadDword(RegistryHive::LocalMachine, path, u"Which", &value,
-                                         RegistryView::Wow32));
+    EXPECT_TRUE(vesk2::platform::RegistryReadDword(RegistryHive::LocalMachine, path, u"Which",
+                                                   &value, RegistryView::Wow32));
     EXPECT_EQ(value, 2u);
-    EXPECT_TRUE(vesk2::RegistryHivePath(RegistryHive::LocalMachine).empty());
+    EXPECT_TRUE(vesk2::platform::RegistryHivePath(RegistryHive::LocalMachine).empty());
 }
 
 TEST(WindowsServices, KnownFoldersAndTheirVariables) {
-    for (auto folder : {vesk2::KnownFolder::RoamingAppData, vesk2::KnownFolder::LocalAppData,
-                        vesk2::KnownFolder::CommonAppData}) {
+    for (auto folder :
+         {vesk2::platform::KnownFolder::RoamingAppData, vesk2::platform::KnownFolder::LocalAppData,
+          vesk2::platform::KnownFolder::CommonAppData}) {
         std::u16string path;
-        ASSERT_TRUE(vesk2::GetKnownFolder(folder, &path));
+        ASSERT_TRUE(vesk2::platform::GetKnownFolder(folder, &path));
         ASSERT_GE(path.size(), 3u);
         EXPECT_EQ(path.substr(1, 2), u":\\");
         EXPECT_NE(path.back(), u'\\');
     }
     std::u16string common;
-    ASSERT_TRUE(vesk2::GetKnownFolder(vesk2::KnownFolder::CommonAppData, &common));
-    EXPECT_EQ(vesk2::ExpandFolderVariables(u"%ProgramData%\\x"), common + u"\\x");
-    EXPECT_EQ(vesk2::ExpandFolderVariables(u"%VESK2_NOT_SET_ANYWHERE%"),
+    ASSERT_TRUE(
+        vesk2::platform::GetKnownFolder(vesk2::platform::KnownFolder::CommonAppData, &common));
+    EXPECT_EQ(vesk2::platform::ExpandFolderVariables(u"%ProgramData%\\x"), common + u"\\x");
+    EXPECT_EQ(vesk2::platform::ExpandFolderVariables(u"%VESK2_NOT_SET_ANYWHERE%"),
               u"%VESK2_NOT_SET_ANYWHERE%");
 }
 
 TEST(WindowsServices, ProcessIdentitiesAndSecurity) {
-    EXPECT_EQ(vesk2::CurrentProcessId(), GetCurrentProcessId());
-    EXPECT_EQ(vesk2::CurrentThreadId(), GetCurrentThreadId());
+    EXPECT_EQ(vesk2::platform::CurrentProcessId(), GetCurrentProcessId());
+    EXPECT_EQ(vesk2::platform::CurrentThreadId(), GetCurrentThreadId());
     std::uint32_t session = 0xDEADBEEF;
-    EXPECT_TRUE(vesk2::CurrentSessionId(&session));
+    EXPECT_TRUE(vesk2::platform::CurrentSessionId(&session));
     EXPECT_NE(session, 0xDEADBEEFu);
     wchar_t exe[MAX_PATH];
     DWORD n = GetModuleFileNameW(nullptr, exe, MAX_PATH);
-    EXPECT_EQ(vesk2::ExecutablePath(), std::u16string(reinterpret_cast<char16_t*>(exe), n));
-    EXPECT_FALSE(vesk2::IsLowIntegrity());
-    vesk2::SecurityModes modes{};
-    EXPECT_TRUE(vesk2::SecurityModesFromSddl(u"D:(A;;GA;;;SY)(A;;GA;;;BA)", &modes));
-    EXPECT_FALSE(vesk2::SecurityModesFromSddl(u"D:(A;;GA;;;WD)", &modes));
+    EXPECT_EQ(vesk2::platform::ExecutablePath(),
+              std::u16string(reinterpret_cast<char16_t*>(exe), n));
+    EXPECT_FALSE(vesk2::platform::IsLowIntegrity());
+    vesk2::platform::SecurityModes modes{};
+    EXPECT_TRUE(vesk2::platform::SecurityModesFromSddl(u"D:(A;;GA;;;SY)(A;;GA;;;BA)", &modes));
+    EXPECT_FALSE(vesk2::platform::SecurityModesFromSddl(u"D:(A;;GA;;;WD)", &modes));
 }
 
 TEST(WindowsNamedMutex, ExcludesOthersAndReportsAbandonment) {
     const std::u16string name = u"Local\\Vesk2Test\\mutex/" + std::u16string(1, u'a');
-    vesk2::NamedMutex first, second;
+    vesk2::platform::NamedMutex first, second;
     int error = 0;
     ASSERT_TRUE(first.Open(name, &error, u"D:(A;;GA;;;SY)(A;;GA;;;BA)")) << error;
     ASSERT_TRUE(second.Open(name, &error)) << error;
-    EXPECT_EQ(vesk2::NamedMutex::ObjectName(name), "Local\\Vesk2Test_mutex_a");
+    EXPECT_EQ(vesk2::platform::NamedMutex::ObjectName(name), "Local\\Vesk2Test_mutex_a");
 
     // A thread that ends holding the mutex abandons it; the next waiter gets
     // it and is told so.
-    std::thread holder([&] { EXPECT_EQ(first.Wait(1000), vesk2::MutexWait::Acquired); });
+    std::thread holder([&] { EXPECT_EQ(first.Wait(1000), vesk2::platform::MutexWait::Acquired); });
     holder.join();
-    EXPECT_EQ(second.Wait(1000), vesk2::MutexWait::Abandoned);
-    std::thread other([&] { EXPECT_EQ(first.Wait(50), vesk2::MutexWait::Timeout); });
+    EXPECT_EQ(second.Wait(1000), vesk2::platform::MutexWait::Abandoned);
+    std::thread other([&] { EXPECT_EQ(first.Wait(50), vesk2::platform::MutexWait::Timeout); });
     other.join();
     second.Release();
-    EXPECT_EQ(first.Wait(0), vesk2::MutexWait::Acquired);
+    EXPECT_EQ(first.Wait(0), vesk2::platform::MutexWait::Acquired);
     first.Release();
 }
 

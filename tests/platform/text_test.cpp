@@ -10,8 +10,8 @@
 
 namespace {
 
-using vesk2::ToUtf16;
-using vesk2::ToUtf8;
+using vesk2::platform::ToUtf16;
+using vesk2::platform::ToUtf8;
 
 TEST(TextConversion, RoundTripsEveryPlane) {
     const std::string text = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80z";  // a é € 😀 z
@@ -36,10 +36,10 @@ TEST(TextConversion, MalformedInputBecomesReplacement) {
     for (const auto& c : cases) {
         EXPECT_EQ(ToUtf16(c.in), c.out) << c.in;
         // The one-pass copy gives the same units and its terminator.
-        char16_t* copy = vesk2::NewUtf16Copy(c.in.data(), c.in.size());
+        char16_t* copy = vesk2::platform::NewUtf16Copy(c.in.data(), c.in.size());
         ASSERT_NE(copy, nullptr);
         EXPECT_EQ(std::u16string(copy, c.out.size() + 1), c.out + u'\0') << c.in;
-        vesk2::MemFree(copy);
+        vesk2::platform::MemFree(copy);
     }
     EXPECT_EQ(ToUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
     EXPECT_EQ(ToUtf8(std::u16string(1, char16_t(0xDC00)) + u"x"), "\xEF\xBF\xBDx");
@@ -67,7 +67,7 @@ TEST(TextConversion, WritesNoMoreThanTheRoom) {
     char16_t out[20];
     for (std::size_t room : {0u, 5u, 16u, 17u}) {
         std::fill(std::begin(out), std::end(out), u'#');
-        EXPECT_EQ(vesk2::Utf8ToUtf16(text.data(), text.size(), out, room), 17u);
+        EXPECT_EQ(vesk2::platform::Utf8ToUtf16(text.data(), text.size(), out, room), 17u);
         EXPECT_EQ(std::u16string(out, room), std::u16string(u"abcdefghijklmnop\u00e9", room));
         EXPECT_EQ(out[room], u'#') << room;
     }
@@ -75,7 +75,7 @@ TEST(TextConversion, WritesNoMoreThanTheRoom) {
     char bytes[24];
     for (std::size_t room : {0u, 9u, 16u, 18u}) {
         std::fill(std::begin(bytes), std::end(bytes), '#');
-        EXPECT_EQ(vesk2::Utf16ToUtf8(wide.data(), wide.size(), bytes, room), 18u);
+        EXPECT_EQ(vesk2::platform::Utf16ToUtf8(wide.data(), wide.size(), bytes, room), 18u);
         EXPECT_EQ(std::string(bytes, room), std::string("abcdefghijklmnop\xC3\xA9", room));
         EXPECT_EQ(bytes[room], '#') << room;
     }
@@ -106,9 +106,9 @@ TEST(NativeNames, EveryByteStringRoundTripsToItself) {
          u"abcdefgh"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(vesk2::NativeToUtf16(c.bytes), c.name) << c.bytes;
+        EXPECT_EQ(vesk2::platform::NativeToUtf16(c.bytes), c.name) << c.bytes;
         std::string back = "unchanged";
-        EXPECT_TRUE(vesk2::Utf16ToNative(c.name, &back)) << c.bytes;
+        EXPECT_TRUE(vesk2::platform::Utf16ToNative(c.name, &back)) << c.bytes;
         EXPECT_EQ(back, c.bytes);
     }
     // All two-byte strings: distinct bytes give distinct names.
@@ -116,9 +116,9 @@ TEST(NativeNames, EveryByteStringRoundTripsToItself) {
     for (int a = 0; a < 256; ++a) {
         for (int b = 0; b < 256; ++b) {
             const std::string bytes{char(a), char(b)};
-            std::u16string name = vesk2::NativeToUtf16(bytes);
+            std::u16string name = vesk2::platform::NativeToUtf16(bytes);
             std::string back;
-            ASSERT_TRUE(vesk2::Utf16ToNative(name, &back));
+            ASSERT_TRUE(vesk2::platform::Utf16ToNative(name, &back));
             ASSERT_EQ(back, bytes);
             names.insert(name);
         }
@@ -141,15 +141,16 @@ TEST(NativeNames, TextsNoNameGivesHaveNoNativeForm) {
     };
     for (const auto& name : cases) {
         std::string out = "unchanged";
-        EXPECT_FALSE(vesk2::Utf16ToNative(name, &out)) << ToUtf8(name);
+        EXPECT_FALSE(vesk2::platform::Utf16ToNative(name, &out)) << ToUtf8(name);
         EXPECT_EQ(out, "unchanged");
-        EXPECT_EQ(vesk2::Utf16ToNative(name.data(), name.size(), nullptr, 0), vesk2::kNoNativeForm);
+        EXPECT_EQ(vesk2::platform::Utf16ToNative(name.data(), name.size(), nullptr, 0),
+                  vesk2::platform::kNoNativeForm);
     }
 }
 
 TEST(TextConversion, MeasuresWithoutWriting) {
-    EXPECT_EQ(vesk2::Utf8ToUtf16("\xF0\x9F\x98\x80", 4, nullptr, 0), 2u);
-    EXPECT_EQ(vesk2::Utf16ToUtf8(u"\u20ac", 1, nullptr, 0), 3u);
+    EXPECT_EQ(vesk2::platform::Utf8ToUtf16("\xF0\x9F\x98\x80", 4, nullptr, 0), 2u);
+    EXPECT_EQ(vesk2::platform::Utf16ToUtf8(u"\u20ac", 1, nullptr, 0), 3u);
 }
 
 }  // namespace

@@ -10,8 +10,8 @@
 
 namespace {
 
-using vesk2::ToUtf16;
-using vesk2::WideFormatted;
+using vesk2::platform::ToUtf16;
+using vesk2::platform::WideFormatted;
 
 // Numeric conversions agree with C's printf.
 TEST(WideFormat, NumbersMatchTheCLibrary) {
@@ -68,11 +68,12 @@ TEST(WideFormat, TextFollowsTheWideConventions) {
 
 TEST(WideFormat, BoundedFormTruncatesAndReportsTheWholeLength) {
     char16_t buffer[8];
-    EXPECT_EQ(vesk2::WideFormatBounded(buffer, 8, u"%s-%d", u"abcdef", 123), 10u);
+    EXPECT_EQ(vesk2::platform::WideFormatBounded(buffer, 8, u"%s-%d", u"abcdef", 123), 10u);
     EXPECT_EQ(std::u16string(buffer), u"abcdef-");
-    EXPECT_EQ(vesk2::WideFormatBounded(buffer, 8, u"%d", 5), 1u);
+    EXPECT_EQ(vesk2::platform::WideFormatBounded(buffer, 8, u"%d", 5), 1u);
     EXPECT_EQ(std::u16string(buffer), u"5");
-    EXPECT_EQ(vesk2::WideFormatBounded(nullptr, 0, u"%hs", "\xE2\x82\xAC\xE2\x82\xAC"), 2u);
+    EXPECT_EQ(vesk2::platform::WideFormatBounded(nullptr, 0, u"%hs", "\xE2\x82\xAC\xE2\x82\xAC"),
+              2u);
     // Long narrow text is converted in pieces without splitting a sequence.
     std::string narrow;
     for (int i = 0; i < 400; ++i) narrow += "\xC3\xA9";

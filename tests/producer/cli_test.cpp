@@ -5,7 +5,7 @@
 #include "support/temp_dir.h"
 #include "support/test_paths.h"
 
-using namespace producer;
+using namespace vesk2::producer;
 
 namespace {
 

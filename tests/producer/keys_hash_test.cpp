@@ -5,7 +5,7 @@
 #include "support/temp_dir.h"
 #include "test_keys.h"
 
-using namespace producer;
+using namespace vesk2::producer;
 using producertest::Key;
 
 TEST(ProducerKeys, RsaPublicKeyForm) {

@@ -3,7 +3,7 @@
 #include "producer/producer.h"
 #include "test_keys.h"
 
-using namespace producer;
+using namespace vesk2::producer;
 using producertest::FakeHash;
 using producertest::Key;
 

@@ -2,7 +2,7 @@
 
 #include "producer/producer.h"
 
-using namespace producer;
+using namespace vesk2::producer;
 
 TEST(ProducerSexp, EncodingsOfHintedAtoms) {
     Sexp e = List({Atom("abc"), Atom("hi", Hint::Utf8), Atom(""), Atom("\x02", Hint::Num),

@@ -9,13 +9,13 @@
 namespace producertest {
 
 // The kept key tests/data/keys/<name>.pem.
-inline const producer::PrivateKey& Key(const std::string& name) {
+inline const vesk2::producer::PrivateKey& Key(const std::string& name) {
     return vesk2test::TestKey(name);
 }
 
 // A hash principal of recognisable bytes, to keep expected texts short.
-inline producer::Sexp FakeHash(char fill) {
-    return producer::HashSexp(producer::HashAlg::Sha1, std::string(20, fill));
+inline vesk2::producer::Sexp FakeHash(char fill) {
+    return vesk2::producer::HashSexp(vesk2::producer::HashAlg::Sha1, std::string(20, fill));
 }
 
 }  // namespace producertest

@@ -35,16 +35,16 @@ TEST_F(OutcomeLists, FailedVerificationLeavesNoPartialOutcome) {
     Write(Sign(Plan()));
     WriteFile("b/c/deep.txt", "changed");
     Context();
-    vesk2::MemResetCount();
+    vesk2::platform::MemResetCount();
     ASSERT_EQ(VerifyManifest(context_, 0, 0), VESK2_ERR_HASH_MISMATCH);
-    const std::uint64_t needed = vesk2::MemAllocationCount();
+    const std::uint64_t needed = vesk2::platform::MemAllocationCount();
     const Lists whole = Names(*context_);
     ASSERT_TRUE(whole.count("invalid:" + FolderText() + "/b/c/deep.txt"));
 
     for (std::uint64_t n = 0; n < needed; ++n) {
-        vesk2::MemFailAfter(static_cast<std::int64_t>(n));
+        vesk2::platform::MemFailAfter(static_cast<std::int64_t>(n));
         std::uint32_t r = VerifyManifest(context_, 0, 0);
-        vesk2::MemFailNever();
+        vesk2::platform::MemFailNever();
         const Lists now = Names(*context_);
         EXPECT_TRUE(now == whole || (r != 0 && now.empty()))
             << "after " << n << " allocations, code " << r << ", " << now.size() << " items";

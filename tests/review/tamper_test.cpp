@@ -14,11 +14,12 @@ using namespace manifesttest;
 
 namespace {
 
-const Sexp kInstall = producer::ParsePlain("(install)");
-const Sexp kUpdates = producer::ParsePlain("(revoke updates)");
+const Sexp kInstall = vesk2::producer::ParsePlain("(install)");
+const Sexp kUpdates = vesk2::producer::ParsePlain("(revoke updates)");
 
-producer::Signer RsaSigner(const producer::PrivateKey& key) {
-    return producer::Signer(key, producer::SigAlg::Rsa15, producer::HashAlg::Sha256);
+vesk2::producer::Signer RsaSigner(const vesk2::producer::PrivateKey& key) {
+    return vesk2::producer::Signer(key, vesk2::producer::SigAlg::Rsa15,
+                                   vesk2::producer::HashAlg::Sha256);
 }
 
 class Tamper : public ManifestTest {
@@ -26,30 +27,30 @@ class Tamper : public ManifestTest {
     void SetUp() override {
         ManifestTest::SetUp();
         // Root may also publish revocation lists.
-        producer::AclEntrySpec revoke;
+        vesk2::producer::AclEntrySpec revoke;
         revoke.subject = Root().Public();
         revoke.tag = kUpdates;
         vesk2test::WriteFile(Global() / "acl/revoke.acl",
-                             producer::FileEncoding(producer::MakeAclEntry(revoke)));
+                             vesk2::producer::FileEncoding(vesk2::producer::MakeAclEntry(revoke)));
         fs::create_directories(Global() / "cert");
     }
     std::uint32_t Verify() { return VerifyManifest(Context(), 0, 0); }
     // A revocation-list sequence for (revoke updates), valid at signing.
-    static Sexp Crl(const Sexp& crl, const producer::PrivateKey& by) {
-        producer::CrlSequenceSpec plan;
+    static Sexp Crl(const Sexp& crl, const vesk2::producer::PrivateKey& by) {
+        vesk2::producer::CrlSequenceSpec plan;
         plan.crl = crl;
         plan.tag = kUpdates;
         plan.validity = {"2025-06-01_00:00:00", "2069-01-01_00:00:00"};
-        return producer::MakeCrlSequence(plan, RsaSigner(by));
+        return vesk2::producer::MakeCrlSequence(plan, RsaSigner(by));
     }
     // Root's certificate for Signer that asks for the (revoke updates) lists.
-    static producer::SignedCert Revocable() {
-        producer::CertSpec cert;
+    static vesk2::producer::SignedCert Revocable() {
+        vesk2::producer::CertSpec cert;
         cert.issuer = Root().Public();
         cert.subject = Signer().Public();
         cert.tag = kInstall;
-        cert.revocation = producer::RevocationField(kUpdates);
-        Sexp made = producer::MakeCert(cert);
+        cert.revocation = vesk2::producer::RevocationField(kUpdates);
+        Sexp made = vesk2::producer::MakeCert(cert);
         return {made, RsaSigner(Root()).Sign(made)};
     }
     static std::vector<std::string> Names(const FileItem* list) {
@@ -60,39 +61,39 @@ class Tamper : public ManifestTest {
 };
 
 TEST_F(Tamper, ChainAndRevocationCases) {
-    const Sexp revokeSigner =
-        producer::MakeCrl({}, {producer::RevokeKey(Signer().Public(), "2025-07-01_00:00:00")});
+    const Sexp revokeSigner = vesk2::producer::MakeCrl(
+        {}, {vesk2::producer::RevokeKey(Signer().Public(), "2025-07-01_00:00:00")});
     struct Case {
         const char* what;
-        std::function<void(producer::ManifestSpec&)> change;
+        std::function<void(vesk2::producer::ManifestSpec&)> change;
         bool fails;
     } cases[] = {
         {"signing key revoked by Root's list",
-         [&](producer::ManifestSpec& s) { s.crls = {Crl(revokeSigner, Root())}; }, true},
+         [&](vesk2::producer::ManifestSpec& s) { s.crls = {Crl(revokeSigner, Root())}; }, true},
         {"the same list signed by an untrusted key",
-         [&](producer::ManifestSpec& s) { s.crls = {Crl(revokeSigner, Other())}; }, false},
+         [&](vesk2::producer::ManifestSpec& s) { s.crls = {Crl(revokeSigner, Other())}; }, false},
         {"signing certificate asks for a list nobody has",
-         [&](producer::ManifestSpec& s) { s.chain = {Revocable()}; }, true},
+         [&](vesk2::producer::ManifestSpec& s) { s.chain = {Revocable()}; }, true},
         {"the list it asks for comes signed by an untrusted key",
-         [&](producer::ManifestSpec& s) {
+         [&](vesk2::producer::ManifestSpec& s) {
              s.chain = {Revocable()};
-             s.crls = {Crl(producer::MakeCrl({}, {}), Other())};
+             s.crls = {Crl(vesk2::producer::MakeCrl({}, {}), Other())};
          },
          true},
         {"the list it asks for comes from Root",
-         [&](producer::ManifestSpec& s) {
+         [&](vesk2::producer::ManifestSpec& s) {
              s.chain = {Revocable()};
-             s.crls = {Crl(producer::MakeCrl({}, {}), Root())};
+             s.crls = {Crl(vesk2::producer::MakeCrl({}, {}), Root())};
          },
          false},
         {"signing certificate for another purpose",
-         [&](producer::ManifestSpec& s) {
-             s.chain = {SigningCert(producer::ParsePlain("(uninstall)"))};
+         [&](vesk2::producer::ManifestSpec& s) {
+             s.chain = {SigningCert(vesk2::producer::ParsePlain("(uninstall)"))};
          },
          true},
     };
     for (const Case& c : cases) {
-        producer::ManifestSpec plan = Plan();
+        vesk2::producer::ManifestSpec plan = Plan();
         c.change(plan);
         Write(Sign(plan));
         std::uint32_t r = Verify();
@@ -120,10 +121,12 @@ namespace {
 
 // Two revocation tags whose text is the same, "(revoke a b)": the store
 // keeps both under one file name.
-const Sexp kTwoAtoms = producer::Named(
-    "tag", {producer::List({producer::Atom("revoke"), producer::Atom("a"), producer::Atom("b")})});
-const Sexp kOneAtom =
-    producer::Named("tag", {producer::List({producer::Atom("revoke"), producer::Atom("a b")})});
+const Sexp kTwoAtoms = vesk2::producer::Named(
+    "tag", {vesk2::producer::List({vesk2::producer::Atom("revoke"), vesk2::producer::Atom("a"),
+                                   vesk2::producer::Atom("b")})});
+const Sexp kOneAtom = vesk2::producer::Named(
+    "tag",
+    {vesk2::producer::List({vesk2::producer::Atom("revoke"), vesk2::producer::Atom("a b")})});
 
 class SharedStoreName : public ManifestTest {
   protected:
@@ -132,23 +135,23 @@ class SharedStoreName : public ManifestTest {
         Trust("revoke.acl", Root(), kTwoAtoms);
         Trust("other.acl", Other(), kOneAtom);
     }
-    void Trust(const char* file, const producer::PrivateKey& key, const Sexp& tag) {
-        producer::AclEntrySpec entry;
+    void Trust(const char* file, const vesk2::producer::PrivateKey& key, const Sexp& tag) {
+        vesk2::producer::AclEntrySpec entry;
         entry.subject = key.Public();
         entry.tag = tag;
         vesk2test::WriteFile(Global() / "acl" / file,
-                             producer::FileEncoding(producer::MakeAclEntry(entry)));
+                             vesk2::producer::FileEncoding(vesk2::producer::MakeAclEntry(entry)));
     }
-    static Sexp List(const Sexp& crl, const Sexp& tag, const producer::PrivateKey& by,
+    static Sexp List(const Sexp& crl, const Sexp& tag, const vesk2::producer::PrivateKey& by,
                      const char* notAfter) {
-        producer::CrlSequenceSpec plan;
+        vesk2::producer::CrlSequenceSpec plan;
         plan.crl = crl;
         plan.tag = tag;
         plan.validity = {"2025-06-01_00:00:00", notAfter};
-        return producer::MakeCrlSequence(plan, RsaSigner(by));
+        return vesk2::producer::MakeCrlSequence(plan, RsaSigner(by));
     }
     std::uint32_t VerifyWith(std::vector<Sexp> crls) {
-        producer::ManifestSpec plan = Plan();
+        vesk2::producer::ManifestSpec plan = Plan();
         plan.crls = std::move(crls);
         Write(Sign(plan));
         return VerifyManifest(Context(), 0, 0);
@@ -156,15 +159,15 @@ class SharedStoreName : public ManifestTest {
 };
 
 TEST_F(SharedStoreName, AnotherAuthorityCannotReplaceAStoredList) {
-    const Sexp revokesSigner =
-        producer::MakeCrl({}, {producer::RevokeKey(Signer().Public(), "2025-07-01_00:00:00")});
+    const Sexp revokesSigner = vesk2::producer::MakeCrl(
+        {}, {vesk2::producer::RevokeKey(Signer().Public(), "2025-07-01_00:00:00")});
     // Root's list revoking Signer's key reaches the store.
     EXPECT_NE(VerifyWith({List(revokesSigner, kTwoAtoms, Root(), "2068-01-01_00:00:00")}), 0u);
-    ASSERT_TRUE(fs::exists(Global() / "cert" / producer::CrlFileName(kTwoAtoms)));
+    ASSERT_TRUE(fs::exists(Global() / "cert" / vesk2::producer::CrlFileName(kTwoAtoms)));
     // Other, trusted only for its own lists, offers a longer-lived empty one.
-    EXPECT_NE(
-        VerifyWith({List(producer::MakeCrl({}, {}), kOneAtom, Other(), "2069-01-01_00:00:00")}),
-        0u);
+    EXPECT_NE(VerifyWith({List(vesk2::producer::MakeCrl({}, {}), kOneAtom, Other(),
+                               "2069-01-01_00:00:00")}),
+              0u);
     // Signer's key stays revoked.
     EXPECT_NE(VerifyWith({}), 0u);
 }

@@ -8,9 +8,9 @@
 namespace {
 
 using namespace sexptest;
-using KvVesk2::ByteString;
-using KvVesk2::DExpression;
-using KvVesk2::TimeStamp;
+using vesk2::ByteString;
+using vesk2::DExpression;
+using vesk2::TimeStamp;
 
 TEST(ByteString, SetDataLimits) {
     struct Case {
@@ -20,9 +20,9 @@ TEST(ByteString, SetDataLimits) {
     const std::string bytes(8193, 'b');
     for (const Case& c : cases) {
         Ref<ByteString> atom(new ByteString(nullptr));
-        EXPECT_EQ(atom->SetData(bytes.data(), c.length, KvVesk2::kHintBin), c.code) << c.length;
+        EXPECT_EQ(atom->SetData(bytes.data(), c.length, vesk2::kHintBin), c.code) << c.length;
         EXPECT_EQ(atom->Length(), c.code == 0 ? c.length : 0u);
-        EXPECT_EQ(atom->Hint(), c.code == 0 ? KvVesk2::kHintBin : 0u);
+        EXPECT_EQ(atom->Hint(), c.code == 0 ? vesk2::kHintBin : 0u);
     }
     Ref<ByteString> atom(new ByteString(nullptr));
     EXPECT_EQ(atom->SetData(nullptr, 3, 0), 2u);
@@ -36,9 +36,9 @@ TEST(ByteString, ReserveKeepsABufferWithinEightBytes) {
         bool kept;
     } steps[] = {{20, true}, {13, true}, {12, false}, {12, true}, {13, false}};
     for (const Step& s : steps) {
-        vesk2::MemResetCount();
+        vesk2::platform::MemResetCount();
         ASSERT_EQ(atom->Reserve(s.length), 0u);
-        EXPECT_EQ(vesk2::MemAllocationCount(), s.kept ? 0u : 1u) << s.length;
+        EXPECT_EQ(vesk2::platform::MemAllocationCount(), s.kept ? 0u : 1u) << s.length;
         EXPECT_EQ(atom->Length(), s.length);
     }
 }
@@ -64,7 +64,7 @@ TEST(ByteString, EqualsTextAndToWide) {
         char16_t* wide = Atom(c.bytes)->ToWide();
         ASSERT_NE(wide, nullptr);
         EXPECT_EQ(std::u16string(wide), c.wide);
-        vesk2::MemFree(wide);
+        vesk2::platform::MemFree(wide);
     }
 }
 
@@ -145,9 +145,9 @@ TEST(SExpression, CreateNamedWithKeepsTheStampAlive) {
 TEST(SExpression, FailedMakersLeaveNoList) {
     for (std::int64_t n = 0; n < 6; ++n) {
         SExpression* list = nullptr;
-        vesk2::MemFailAfter(n);
+        vesk2::platform::MemFailAfter(n);
         std::uint32_t code = SExpression::CreateVersion(&list, nullptr);
-        vesk2::MemFailNever();
+        vesk2::platform::MemFailNever();
         if (code == 0) {
             list->Release();
             break;
@@ -183,7 +183,7 @@ TEST(SExpression, GetTagText) {
             ASSERT_NE(text, nullptr) << c.bytes;
             EXPECT_STREQ(text, c.text);
         }
-        vesk2::MemFree(text);
+        vesk2::platform::MemFree(text);
     }
 }
 

@@ -18,10 +18,10 @@ void Sweep(
     const std::function<void()>& prepare = [] {}) {
     for (std::int64_t n = 0; n < 10000; ++n) {
         prepare();
-        vesk2::MemFailAfter(n);
+        vesk2::platform::MemFailAfter(n);
         std::uint32_t code = operation();
-        bool injected = vesk2::MemFailureInjected();
-        vesk2::MemFailNever();
+        bool injected = vesk2::platform::MemFailureInjected();
+        vesk2::platform::MemFailNever();
         if (!injected) {
             EXPECT_EQ(code, 0u) << name;
             return;
@@ -39,28 +39,27 @@ TEST(OutOfMemory, EveryAllocatingOperationReportsIt) {
     Sweep("ParseCanonical", [&] {
         Ref<SExpression> list;
         std::int32_t position = 0;
-        return KvVesk2::ParseCanonical(list.Out(), counted.data(),
-                                       static_cast<std::int32_t>(counted.size()), &position,
-                                       nullptr);
+        return vesk2::ParseCanonical(list.Out(), counted.data(),
+                                     static_cast<std::int32_t>(counted.size()), &position, nullptr);
     });
     Sweep("ParsePlain", [&] {
         Ref<SExpression> list;
-        return KvVesk2::ParsePlain(list.Out(), "a (b c) (d (e))", "tag", nullptr);
+        return vesk2::ParsePlain(list.Out(), "a (b c) (d (e))", "tag", nullptr);
     });
     Sweep("ToCanonical", [&] {
         std::uint8_t* bytes = nullptr;
         std::uint32_t length = 0;
         std::uint32_t code = tree->ToCanonical(&bytes, &length);
-        vesk2::MemFree(bytes);
+        vesk2::platform::MemFree(bytes);
         return code;
     });
     Sweep("GetTagText", [&] {
         char* text = tree->GetTagText("tag");
         bool ok = text != nullptr;
-        vesk2::MemFree(text);
+        vesk2::platform::MemFree(text);
         return ok ? 0u : 3u;
     });
-    Ref<KvVesk2::TimeStamp> stamp;
+    Ref<vesk2::TimeStamp> stamp;
     Ref<SExpression> made;
     Sweep(
         "CreateNamedWith",
@@ -68,14 +67,14 @@ TEST(OutOfMemory, EveryAllocatingOperationReportsIt) {
             made.Reset();
             return SExpression::CreateNamedWith(made.Out(), "time", stamp.Detach(), nullptr);
         },
-        [&] { stamp.Reset(new KvVesk2::TimeStamp(nullptr)); });
+        [&] { stamp.Reset(new vesk2::TimeStamp(nullptr)); });
     Sweep(
         "SetTime", [&] { return stamp->SetTime(86400); },
-        [&] { stamp.Reset(new KvVesk2::TimeStamp(nullptr)); });
-    Ref<KvVesk2::ByteString> atom = Atom("wide");
+        [&] { stamp.Reset(new vesk2::TimeStamp(nullptr)); });
+    Ref<vesk2::ByteString> atom = Atom("wide");
     Sweep("ToWide", [&] {
         char16_t* wide = atom->ToWide();
-        vesk2::MemFree(wide);
+        vesk2::platform::MemFree(wide);
         return wide ? 0u : 3u;
     });
 }

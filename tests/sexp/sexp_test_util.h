@@ -7,8 +7,8 @@
 #include "platform/file.h"
 #include "platform/memory.h"
 #include "platform/text.h"
+#include "sexp/byte_buffer.h"
 #include "sexp/byte_string.h"
-#include "sexp/kv_buffer.h"
 #include "sexp/readers.h"
 #include "sexp/ref.h"
 #include "sexp/s_expression.h"
@@ -16,16 +16,16 @@
 
 namespace sexptest {
 
-using KvVesk2::Ref;
-using KvVesk2::SExpression;
+using vesk2::Ref;
+using vesk2::SExpression;
 
 // Reads one list from `bytes` with the stream reader; *end gets the source
 // position afterwards.
 inline std::uint32_t ReadStream(const std::string& bytes, Ref<SExpression>* out,
                                 std::int32_t* end = nullptr) {
-    KVsysutil::KvBufferInt source;
+    vesk2::ByteBuffer source;
     source.AttachCopy(bytes.data(), static_cast<std::int32_t>(bytes.size()));
-    std::uint32_t code = KvVesk2::ReadList(out->Out(), &source, nullptr);
+    std::uint32_t code = vesk2::ReadList(out->Out(), &source, nullptr);
     if (end) *end = source.Position();
     return code;
 }
@@ -35,21 +35,21 @@ inline std::string Canonical(const SExpression& list) {
     std::uint32_t length = 0;
     if (list.ToCanonical(&bytes, &length) != 0) return "<failed>";
     std::string out(reinterpret_cast<char*>(bytes), length);
-    vesk2::MemFree(bytes);
+    vesk2::platform::MemFree(bytes);
     return out;
 }
 
 // The file encoding, written through WriteToFile into a temporary file.
-inline std::string FileEncoding(const KvVesk2::DExpression& expression) {
+inline std::string FileEncoding(const vesk2::DExpression& expression) {
     vesk2test::TempDir dir;
-    std::u16string path = vesk2::ToUtf16((dir / "out").string());
-    vesk2::File file;
+    std::u16string path = vesk2::platform::ToUtf16((dir / "out").string());
+    vesk2::platform::File file;
     if (!file.OpenWrite(path.c_str())) return "<open failed>";
     if (expression.WriteToFile(file) != 0 || !file.Close()) return "<write failed>";
     return vesk2test::ReadFile(dir / "out");
 }
 
-inline std::string Text(const KvVesk2::DExpression& expression) {
+inline std::string Text(const vesk2::DExpression& expression) {
     std::string buffer(expression.TextLength(), '\xEE');
     std::uint32_t position = 0;
     if (expression.WriteText(buffer.data(), &position, static_cast<std::uint32_t>(buffer.size())) !=
@@ -59,8 +59,8 @@ inline std::string Text(const KvVesk2::DExpression& expression) {
     return buffer.substr(0, position);
 }
 
-inline Ref<KvVesk2::ByteString> Atom(const std::string& bytes, std::uint32_t hint = 0) {
-    Ref<KvVesk2::ByteString> atom(new KvVesk2::ByteString(nullptr));
+inline Ref<vesk2::ByteString> Atom(const std::string& bytes, std::uint32_t hint = 0) {
+    Ref<vesk2::ByteString> atom(new vesk2::ByteString(nullptr));
     atom->SetBytes(bytes.data(), static_cast<std::uint32_t>(bytes.size()), hint);
     return atom;
 }

@@ -14,8 +14,8 @@
 
 namespace {
 
-using KvVesk2::Cert;
-using KvVesk2::Ref;
+using vesk2::Cert;
+using vesk2::Ref;
 using namespace spkitest;
 
 const std::string kIssuer = HashText("sha1", Bytes(20, 'i'));
@@ -80,7 +80,7 @@ TEST(CertParse, OptionalElementsAtTheirPlace) {
         if (c.revocation) {
             EXPECT_EQ(FileEncoding(*cert->RevocationField()), kRevocation);
         }
-        EXPECT_EQ(cert->Status(), KvVesk2::NOT_REVOKED);
+        EXPECT_EQ(cert->Status(), vesk2::NOT_REVOKED);
     }
 }
 
@@ -166,39 +166,39 @@ struct FakeSearch {
     std::uint32_t keyResult = 0;
     std::uint32_t certResult = 0;
     struct Call {
-        KvVesk2::RevocationMode mode;
+        vesk2::RevocationMode mode;
         std::string tag;
-        const KvVesk2::DExpression* subject;
-        const KvVesk2::TimeStamp* start;
-        const KvVesk2::TimeStamp* end;
+        const vesk2::DExpression* subject;
+        const vesk2::TimeStamp* start;
+        const vesk2::TimeStamp* end;
     };
     std::vector<Call> calls;
 };
 FakeSearch* g_fake = nullptr;
 
-std::uint32_t FakeFind(KvVesk2::RevocationMode mode, KvVesk2::SExpression*, KvVesk2::SExpression*,
-                       KvVesk2::SExpression* tag, KvVesk2::DExpression* subject,
-                       KvVesk2::TimeStamp* start, KvVesk2::TimeStamp* end) {
+std::uint32_t FakeFind(vesk2::RevocationMode mode, vesk2::SExpression*, vesk2::SExpression*,
+                       vesk2::SExpression* tag, vesk2::DExpression* subject,
+                       vesk2::TimeStamp* start, vesk2::TimeStamp* end) {
     g_fake->calls.push_back({mode, tag ? Canonical(*tag) : "", subject, start, end});
-    return mode == KvVesk2::RevocationMode::Key ? g_fake->keyResult : g_fake->certResult;
+    return mode == vesk2::RevocationMode::Key ? g_fake->keyResult : g_fake->certResult;
 }
 
 class CertRevocation : public ::testing::Test {
   protected:
     void SetUp() override {
-        previous_ = KvVesk2::SetRevocationFinder(FakeFind);
+        previous_ = vesk2::SetRevocationFinder(FakeFind);
         g_fake = &fake_;
     }
     void TearDown() override {
-        KvVesk2::SetRevocationFinder(previous_);
+        vesk2::SetRevocationFinder(previous_);
         g_fake = nullptr;
     }
     FakeSearch fake_;
-    KvVesk2::RevocationFinder previous_ = nullptr;
+    vesk2::RevocationFinder previous_ = nullptr;
 };
 
 TEST_F(CertRevocation, StatusFromTheSearch) {
-    using KvVesk2::RevocationMode;
+    using vesk2::RevocationMode;
     struct Case {
         const char* what;
         bool field;
@@ -206,20 +206,20 @@ TEST_F(CertRevocation, StatusFromTheSearch) {
         std::uint32_t code, status, revoked, calls;
     };
     const Case cases[] = {
-        {"nothing found, no field", false, 0, 0, 0, KvVesk2::NOT_REVOKED, 0, 1},
-        {"nothing found", true, 0, 0, 0, KvVesk2::NOT_REVOKED, 0, 2},
-        {"key revoked", true, VESK2_ERR_KEY_REVOKED, 0, 0, KvVesk2::CRITICALLY_REVOKED, 1, 1},
+        {"nothing found, no field", false, 0, 0, 0, vesk2::NOT_REVOKED, 0, 1},
+        {"nothing found", true, 0, 0, 0, vesk2::NOT_REVOKED, 0, 2},
+        {"key revoked", true, VESK2_ERR_KEY_REVOKED, 0, 0, vesk2::CRITICALLY_REVOKED, 1, 1},
         {"key lookup failed", true, VESK2_ERR_MEM_ALLOC, 0, VESK2_ERR_MEM_ALLOC,
-         KvVesk2::REVOCATION_UNCHECKED, 0, 1},
-        {"certificate revoked", true, 0, VESK2_ERR_CERT_REVOKED, 0, KvVesk2::NON_CRITICALLY_REVOKED,
+         vesk2::REVOCATION_UNCHECKED, 0, 1},
+        {"certificate revoked", true, 0, VESK2_ERR_CERT_REVOKED, 0, vesk2::NON_CRITICALLY_REVOKED,
          1, 2},
         {"no list for the field", true, 0, VESK2_ERR_CRL_NOT_FOUND, VESK2_ERR_CRL_NOT_FOUND,
-         KvVesk2::REVOCATION_UNCHECKED, 0, 2},
+         vesk2::REVOCATION_UNCHECKED, 0, 2},
         {"list too old", true, 0, VESK2_ERR_NOT_AFTER, VESK2_ERR_NOT_AFTER,
-         KvVesk2::REVOCATION_UNCHECKED, 0, 2},
+         vesk2::REVOCATION_UNCHECKED, 0, 2},
     };
-    Ref<KvVesk2::TimeStamp> start(new KvVesk2::TimeStamp(nullptr));
-    Ref<KvVesk2::TimeStamp> end(new KvVesk2::TimeStamp(nullptr));
+    Ref<vesk2::TimeStamp> start(new vesk2::TimeStamp(nullptr));
+    Ref<vesk2::TimeStamp> end(new vesk2::TimeStamp(nullptr));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Ref<Cert> cert;
@@ -248,15 +248,15 @@ TEST_F(CertRevocation, StatusFromTheSearch) {
 }
 
 TEST(CertRevocationUnset, NotCheckedWithoutASearch) {
-    KvVesk2::RevocationFinder previous = KvVesk2::SetRevocationFinder(nullptr);
+    vesk2::RevocationFinder previous = vesk2::SetRevocationFinder(nullptr);
     Ref<Cert> cert;
     ASSERT_EQ(ParseAs(CertText({kIssuerPart, kSubjectPart}), &cert), 0u);
     std::uint32_t revoked = 7;
     EXPECT_EQ(cert->CheckRevocation(&revoked, nullptr, nullptr, nullptr, nullptr),
               VESK2_ERR_NOT_IMPLEMENTED);
-    EXPECT_EQ(cert->Status(), KvVesk2::REVOCATION_UNCHECKED);
+    EXPECT_EQ(cert->Status(), vesk2::REVOCATION_UNCHECKED);
     EXPECT_EQ(revoked, 0u);
-    KvVesk2::SetRevocationFinder(previous);
+    vesk2::SetRevocationFinder(previous);
 }
 
 }  // namespace

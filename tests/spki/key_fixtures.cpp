@@ -6,11 +6,11 @@
 
 namespace spkitest {
 
-const producer::PrivateKey& RsaKey(int index) {
+const vesk2::producer::PrivateKey& RsaKey(int index) {
     return vesk2test::TestKey("rsa" + std::to_string(index + 1));
 }
 
-const producer::PrivateKey& DsaKey(int index) {
+const vesk2::producer::PrivateKey& DsaKey(int index) {
     return vesk2test::TestKey("dsa" + std::to_string(index + 1));
 }
 

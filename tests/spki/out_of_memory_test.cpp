@@ -21,21 +21,21 @@
 
 namespace {
 
-using KvVesk2::Ref;
+using vesk2::Ref;
 using namespace spkitest;
 
 // Runs `operation` on a fresh source of `text` with the nth allocation
 // failing, for every n until it succeeds; `allowed` is a further code that a
 // failing run may report besides the memory codes.
 void Sweep(const char* name, const std::string& text,
-           const std::function<std::uint32_t(KVsysutil::KvBufferInt*)>& operation,
+           const std::function<std::uint32_t(vesk2::ByteBuffer*)>& operation,
            std::uint32_t allowed = VESK2_ERR_MEM_ALLOC) {
     for (std::int64_t n = 0; n < 100000; ++n) {
         auto source = std::make_unique<Source>(text);
-        vesk2::MemFailAfter(n);
+        vesk2::platform::MemFailAfter(n);
         std::uint32_t code = operation(source->In());
-        bool injected = vesk2::MemFailureInjected();
-        vesk2::MemFailNever();
+        bool injected = vesk2::platform::MemFailureInjected();
+        vesk2::platform::MemFailNever();
         if (!injected) {
             EXPECT_EQ(code, 0u) << name;
             return;
@@ -48,70 +48,73 @@ void Sweep(const char* name, const std::string& text,
 }
 
 template <class T>
-std::uint32_t ParseNew(KVsysutil::KvBufferInt* buffer) {
+std::uint32_t ParseNew(vesk2::ByteBuffer* buffer) {
     Ref<T> object(new (std::nothrow) T(nullptr));
     if (!object) return VESK2_ERR_MEM_ALLOC;
     return object->Parse(buffer);
 }
 
 TEST(OutOfMemory, ReadersAndVerification) {
-    producer::Signer signer(RsaKey(0), producer::SigAlg::RsaPss, producer::HashAlg::Sha256);
-    producer::CertSpec parts;
+    vesk2::producer::Signer signer(RsaKey(0), vesk2::producer::SigAlg::RsaPss,
+                                   vesk2::producer::HashAlg::Sha256);
+    vesk2::producer::CertSpec parts;
     parts.issuer = signer.Public();
-    parts.subject = producer::KOfN(1, {RsaKey(1).Public(), DsaKey(0).Public()});
+    parts.subject = vesk2::producer::KOfN(1, {RsaKey(1).Public(), DsaKey(0).Public()});
     parts.propagate = true;
-    parts.tag = producer::Named("tag", {producer::Atom("install")});
-    parts.validity = producer::Validity{"2020-01-01_00:00:00", "2040-01-01_00:00:00"};
+    parts.tag = vesk2::producer::Named("tag", {vesk2::producer::Atom("install")});
+    parts.validity = vesk2::producer::Validity{"2020-01-01_00:00:00", "2040-01-01_00:00:00"};
     parts.comment = "comment";
-    parts.revocation = producer::RevocationField(producer::Named("tag", {producer::Atom("r")}));
-    producer::Sexp cert = producer::MakeCert(parts);
+    parts.revocation = vesk2::producer::RevocationField(
+        vesk2::producer::Named("tag", {vesk2::producer::Atom("r")}));
+    vesk2::producer::Sexp cert = vesk2::producer::MakeCert(parts);
     const std::string certText = Encoded(cert);
     const std::string signatureText = Encoded(signer.Sign(cert));
-    const std::string crlText = Encoded(producer::MakeCrl(
-        {producer::RevokeCertificate(cert, "2021-01-01_00:00:00")},
-        {producer::RevokeKey(RsaKey(1).Public(), "2021-01-01_00:00:00", producer::HashAlg::Sha1)}));
+    const std::string crlText = Encoded(vesk2::producer::MakeCrl(
+        {vesk2::producer::RevokeCertificate(cert, "2021-01-01_00:00:00")},
+        {vesk2::producer::RevokeKey(RsaKey(1).Public(), "2021-01-01_00:00:00",
+                                    vesk2::producer::HashAlg::Sha1)}));
     // Bind the crypto module before counting.
     ASSERT_EQ(ReadAndVerify(certText, signatureText), 0u);
 
-    Sweep("Cert::Parse", certText, ParseNew<KvVesk2::Cert>);
-    Sweep("Signature::Parse", signatureText, ParseNew<KvVesk2::Signature>);
-    Sweep("Crl::Parse", crlText, ParseNew<KvVesk2::Crl>);
+    Sweep("Cert::Parse", certText, ParseNew<vesk2::Cert>);
+    Sweep("Signature::Parse", signatureText, ParseNew<vesk2::Signature>);
+    Sweep("Crl::Parse", crlText, ParseNew<vesk2::Crl>);
 
-    Ref<KvVesk2::Cert> readCert(new KvVesk2::Cert(nullptr));
+    Ref<vesk2::Cert> readCert(new vesk2::Cert(nullptr));
     Source certSource(certText);
     ASSERT_EQ(readCert->Parse(certSource.In()), 0u);
     // A digest that cannot be made compares unequal: the signer check may
     // then report a mismatch.
     Sweep(
         "Signature::Verify", signatureText,
-        [&](KVsysutil::KvBufferInt* buffer) {
-            Ref<KvVesk2::Signature> signature(new (std::nothrow) KvVesk2::Signature(nullptr));
+        [&](vesk2::ByteBuffer* buffer) {
+            Ref<vesk2::Signature> signature(new (std::nothrow) vesk2::Signature(nullptr));
             if (!signature) return static_cast<std::uint32_t>(VESK2_ERR_MEM_ALLOC);
             std::uint32_t result = signature->Parse(buffer);
             return result != 0 ? result : signature->Verify(readCert.Get());
         },
         VESK2_ERR_SIGNATURE);
-    Sweep("Cert::Copy", "-", [&](KVsysutil::KvBufferInt*) {
-        Ref<KvVesk2::Cert> copy(new (std::nothrow) KvVesk2::Cert(nullptr));
+    Sweep("Cert::Copy", "-", [&](vesk2::ByteBuffer*) {
+        Ref<vesk2::Cert> copy(new (std::nothrow) vesk2::Cert(nullptr));
         if (!copy) return static_cast<std::uint32_t>(VESK2_ERR_MEM_ALLOC);
         return copy->Copy(readCert.Get());
     });
 
     // The search tag cannot be made: the certificate is left unchecked.
-    KvVesk2::RevocationFinder previous = KvVesk2::SetRevocationFinder(
-        [](KvVesk2::RevocationMode, KvVesk2::SExpression*, KvVesk2::SExpression*,
-           KvVesk2::SExpression*, KvVesk2::DExpression*, KvVesk2::TimeStamp*,
-           KvVesk2::TimeStamp*) -> std::uint32_t { return 0; });
-    Sweep("Cert::CheckRevocation", "-", [&](KVsysutil::KvBufferInt*) {
-        readCert->SetStatus(KvVesk2::NOT_REVOKED);
+    vesk2::RevocationFinder previous = vesk2::SetRevocationFinder(
+        [](vesk2::RevocationMode, vesk2::SExpression*, vesk2::SExpression*, vesk2::SExpression*,
+           vesk2::DExpression*, vesk2::TimeStamp*,
+           vesk2::TimeStamp*) -> std::uint32_t { return 0; });
+    Sweep("Cert::CheckRevocation", "-", [&](vesk2::ByteBuffer*) {
+        readCert->SetStatus(vesk2::NOT_REVOKED);
         std::uint32_t revoked = 0;
         std::uint32_t result =
             readCert->CheckRevocation(&revoked, nullptr, nullptr, nullptr, nullptr);
         EXPECT_EQ(readCert->Status(),
-                  result == 0 ? KvVesk2::NOT_REVOKED : KvVesk2::REVOCATION_UNCHECKED);
+                  result == 0 ? vesk2::NOT_REVOKED : vesk2::REVOCATION_UNCHECKED);
         return result;
     });
-    KvVesk2::SetRevocationFinder(previous);
+    vesk2::SetRevocationFinder(previous);
 }
 
 }  // namespace

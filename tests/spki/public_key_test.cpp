@@ -16,8 +16,8 @@
 
 namespace {
 
-using KvVesk2::PublicKey;
-using KvVesk2::Ref;
+using vesk2::PublicKey;
+using vesk2::Ref;
 using namespace spkitest;
 
 // Replaces the first `from` in `text` (which must hold it) by `to`.
@@ -28,7 +28,7 @@ std::string Replace(std::string text, const std::string& from, const std::string
     return text;
 }
 
-std::string Der(const producer::PrivateKey& key) {
+std::string Der(const vesk2::producer::PrivateKey& key) {
     unsigned char* der = nullptr;
     int length = i2d_PUBKEY(key.Get(), &der);
     std::string out(reinterpret_cast<char*>(der), length > 0 ? length : 0);
@@ -38,7 +38,7 @@ std::string Der(const producer::PrivateKey& key) {
 
 TEST(PublicKeyParse, RsaAndDsaKeysRead) {
     struct Case {
-        const producer::PrivateKey* key;
+        const vesk2::producer::PrivateKey* key;
         std::int32_t algorithm;
         const char* name;
         std::uint32_t bits;
@@ -59,14 +59,14 @@ TEST(PublicKeyParse, RsaAndDsaKeysRead) {
         EXPECT_FALSE(key->IsHash());
         EXPECT_FALSE(key->IsThreshold());
         EXPECT_EQ(key->Reserved(), 0u);
-        EXPECT_EQ(key->StoreLocation(), KvVesk2::kLocationHomeDirect);
+        EXPECT_EQ(key->StoreLocation(), vesk2::kLocationHomeDirect);
         EXPECT_EQ(std::u16string(key->StoreExtension()), u".pub");
 
         std::uint8_t* exported = nullptr;
         std::uint32_t length = 0;
         ASSERT_EQ(key->Export(&exported, &length), 0u);
         EXPECT_EQ(std::string(reinterpret_cast<char*>(exported), length), Der(*c.key));
-        vesk2::MemFree(exported);
+        vesk2::platform::MemFree(exported);
     }
 }
 
@@ -74,7 +74,7 @@ TEST(PublicKeyParse, RefusesAnythingButTheExactForm) {
     const std::string rsa = PublicText(RsaKey(0));
     const std::string dsa = PublicText(DsaKey(0));
     // The parameters out of their order: RSA n before e, DSA p q g y.
-    producer::Sexp swapped = RsaKey(0).Public();
+    vesk2::producer::Sexp swapped = RsaKey(0).Public();
     std::swap(swapped.items[1].items[1], swapped.items[1].items[2]);
     const std::string ne = Encoded(swapped);
     swapped = DsaKey(0).Public();
@@ -146,18 +146,19 @@ TEST(PublicKeyUnread, AnswersNotImplemented) {
 }
 
 TEST(PublicKeyVerifyRaw, DsaBlockOverHeaderAndData) {
-    const producer::PrivateKey& dsa = DsaKey(0);
+    const vesk2::producer::PrivateKey& dsa = DsaKey(0);
     const std::string header = "header-14bytes";
     const std::string data = "the data that the block signs";
-    std::string digest = producer::Digest(producer::HashAlg::Sha1, header + data);
-    std::string block = header + producer::SignDigest(dsa, producer::SigAlg::DsaSha1,
-                                                      producer::HashAlg::Sha1, digest);
+    std::string digest = vesk2::producer::Digest(vesk2::producer::HashAlg::Sha1, header + data);
+    std::string block =
+        header + vesk2::producer::SignDigest(dsa, vesk2::producer::SigAlg::DsaSha1,
+                                             vesk2::producer::HashAlg::Sha1, digest);
     ASSERT_EQ(block.size(), 54u);
     auto raw = [](const std::string& s) { return reinterpret_cast<const std::uint8_t*>(s.data()); };
 
     Ref<PublicKey> key;
     ASSERT_EQ(ParseAs(PublicText(dsa), &key), 0u);
-    Ref<KvVesk2::ByteString> name(new KvVesk2::ByteString(nullptr));
+    Ref<vesk2::ByteString> name(new vesk2::ByteString(nullptr));
     ASSERT_EQ(name->SetData("dsa-sha1", 8, 0), 0u);
     const auto n = static_cast<std::uint32_t>(data.size());
     EXPECT_EQ(key->VerifyRaw(name.Get(), raw(block), nullptr, raw(data), n), 0u);
@@ -172,7 +173,7 @@ TEST(PublicKeyVerifyRaw, DsaBlockOverHeaderAndData) {
               VESK2_ERR_SIGNATURE);
     EXPECT_EQ(key->VerifyRaw(nullptr, raw(block), nullptr, raw(data), n), VESK2_ERR_INVALID_PARAM);
     EXPECT_EQ(key->VerifyRaw(name.Get(), nullptr, nullptr, raw(data), n), VESK2_ERR_INVALID_PARAM);
-    Ref<KvVesk2::ByteString> other(new KvVesk2::ByteString(nullptr));
+    Ref<vesk2::ByteString> other(new vesk2::ByteString(nullptr));
     ASSERT_EQ(other->SetData("dsa-sha2", 8, 0), 0u);
     EXPECT_EQ(key->VerifyRaw(other.Get(), raw(block), nullptr, raw(data), n),
               VESK2_ERR_SIGNATURE_ID);
@@ -186,7 +187,7 @@ TEST(PublicKeyVerifyRaw, DsaBlockOverHeaderAndData) {
 TEST(PrincipalReaders, ChooseTheKindFromTheInput) {
     const std::string key = PublicText(RsaKey(0));
     const std::string hash = HashText("sha1", Bytes(20));
-    const std::string threshold = Encoded(producer::KOfN(1, {RsaKey(0).Public()}));
+    const std::string threshold = Encoded(vesk2::producer::KOfN(1, {RsaKey(0).Public()}));
     struct Case {
         std::string text;
         std::uint32_t principal;  // code of ParsePrincipal
@@ -205,16 +206,16 @@ TEST(PrincipalReaders, ChooseTheKindFromTheInput) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 20));
         Source forPrincipal(c.text);
-        KvVesk2::Principal* principal = reinterpret_cast<KvVesk2::Principal*>(1);
-        EXPECT_EQ(KvVesk2::ParsePrincipal(forPrincipal.In(), nullptr, &principal), c.principal);
+        vesk2::Principal* principal = reinterpret_cast<vesk2::Principal*>(1);
+        EXPECT_EQ(vesk2::ParsePrincipal(forPrincipal.In(), nullptr, &principal), c.principal);
         EXPECT_EQ(principal != nullptr, c.principal == 0);
         if (principal) {
             EXPECT_EQ(principal->IsHash(), c.kind == 1);
             principal->Release();
         }
         Source forSubject(c.text);
-        KvVesk2::Subject* subject = nullptr;
-        EXPECT_EQ(KvVesk2::ParseSubject(forSubject.In(), nullptr, &subject), c.subject);
+        vesk2::Subject* subject = nullptr;
+        EXPECT_EQ(vesk2::ParseSubject(forSubject.In(), nullptr, &subject), c.subject);
         EXPECT_EQ(subject != nullptr, c.subject == 0);
         if (subject) {
             EXPECT_EQ(subject->IsThreshold(), c.kind == 2);

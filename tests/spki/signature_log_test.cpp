@@ -17,9 +17,9 @@
 
 namespace {
 
-using KvVesk2::Cert;
-using KvVesk2::Ref;
-using KvVesk2::Signature;
+using vesk2::Cert;
+using vesk2::Ref;
+using vesk2::Signature;
 using namespace spkitest;
 
 // Points the logger at a fresh folder with level-5 messages let through,
@@ -30,13 +30,14 @@ class VerifyLog {
         std::string root = dir_.path().string();
         std::string escaped;
         for (char c : root) escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
-        vesk2test::WriteFile(vesk2::RegistryHivePath(vesk2::RegistryHive::LocalMachine),
-                             "Windows Registry Editor Version 5.00\r\n\r\n"
-                             "[HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Kavrin\\ORN\\Logging]\r\n"
-                             "\"RootPath\"=\"" +
-                                 escaped +
-                                 "\"\r\n"
-                                 "\"LogLevel\"=dword:00000005\r\n");
+        vesk2test::WriteFile(
+            vesk2::platform::RegistryHivePath(vesk2::platform::RegistryHive::LocalMachine),
+            "Windows Registry Editor Version 5.00\r\n\r\n"
+            "[HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Kavrin\\ORN\\Logging]\r\n"
+            "\"RootPath\"=\"" +
+                escaped +
+                "\"\r\n"
+                "\"LogLevel\"=dword:00000005\r\n");
         kv_orn_log_init(u"vesk2", u"vesk2-64", 4, 0);
     }
     ~VerifyLog() { kv_orn_log_close(); }
@@ -52,7 +53,7 @@ class VerifyLog {
                                                  static_cast<unsigned char>(bytes[i + 1]) << 8));
         }
         std::vector<std::string> lines;
-        std::string all = vesk2::ToUtf8(text);
+        std::string all = vesk2::platform::ToUtf8(text);
         for (std::size_t start = 0, end; (end = all.find("\r\n", start)) != std::string::npos;
              start = end + 2) {
             std::string line = all.substr(start, end - start);
@@ -76,24 +77,25 @@ std::uint32_t Verify(const std::string& certText, const std::string& signatureTe
 
 TEST(SignatureLog, LinesOfEachOutcome) {
     VerifyLog log;
-    producer::Signer signer(RsaKey(0), producer::SigAlg::RsaPss, producer::HashAlg::Sha256);
-    producer::CertSpec parts;
+    vesk2::producer::Signer signer(RsaKey(0), vesk2::producer::SigAlg::RsaPss,
+                                   vesk2::producer::HashAlg::Sha256);
+    vesk2::producer::CertSpec parts;
     parts.issuer = signer.Public();
     parts.subject = RsaKey(1).Public();
-    producer::Sexp cert = producer::MakeCert(parts);
+    vesk2::producer::Sexp cert = vesk2::producer::MakeCert(parts);
     const std::string certText = Encoded(cert);
     const std::string signatureText = Encoded(signer.Sign(cert));
 
     parts.issuer = RsaKey(2).Public();
-    producer::Sexp other = producer::MakeCert(parts);
+    vesk2::producer::Sexp other = vesk2::producer::MakeCert(parts);
     std::string badValue = signatureText;
     badValue[badValue.size() - 10] ^= 0x01;
 
     // A value longer than the key: the crypto module refuses it with a code
     // of its own, which is passed up and logged as unknown.
-    const std::string longValue =
-        Encoded(producer::SignatureSexp(producer::HashOf(cert, producer::HashAlg::Sha256),
-                                        signer.Public(), "rsa-pss", std::string(300, '\x01')));
+    const std::string longValue = Encoded(vesk2::producer::SignatureSexp(
+        vesk2::producer::HashOf(cert, vesk2::producer::HashAlg::Sha256), signer.Public(), "rsa-pss",
+        std::string(300, '\x01')));
 
     const std::string prefix = "KvVesk2::Signature::Verify: Signature verification ";
     struct Case {
@@ -121,8 +123,8 @@ TEST(SignatureLog, LinesOfEachOutcome) {
          {prefix + "failed: " + std::to_string(TESSL_ERR_BAD_LENGTH),
           prefix + "failed: VESK_UNKNOWN_ERROR"}},
         {"changed certificate",
-         Encoded(producer::MakeCert([&] {
-             producer::CertSpec changed = parts;
+         Encoded(vesk2::producer::MakeCert([&] {
+             vesk2::producer::CertSpec changed = parts;
              changed.issuer = signer.Public();
              changed.propagate = true;
              return changed;

@@ -14,30 +14,32 @@
 
 namespace {
 
-using KvVesk2::Cert;
-using KvVesk2::Ref;
-using KvVesk2::Signature;
-using producer::HashAlg;
-using producer::SigAlg;
+using vesk2::Cert;
+using vesk2::Ref;
+using vesk2::Signature;
+using vesk2::producer::HashAlg;
+using vesk2::producer::SigAlg;
 using namespace spkitest;
 
 // A certificate from `issuer` to `subject` whose tag carries a display hint,
 // so that the signed bytes differ from the hint-free encoding.
-producer::Sexp MakeCert(const producer::Sexp& issuer, const producer::Sexp& subject) {
-    producer::CertSpec parts;
+vesk2::producer::Sexp MakeCert(const vesk2::producer::Sexp& issuer,
+                               const vesk2::producer::Sexp& subject) {
+    vesk2::producer::CertSpec parts;
     parts.issuer = issuer;
     parts.subject = subject;
     parts.propagate = true;
-    parts.tag = producer::Named(
-        "tag", {producer::Named("install", {producer::Atom("x", producer::Hint::Utf8)})});
-    parts.validity = producer::Validity{"2020-01-01_00:00:00", "2040-01-01_00:00:00"};
+    parts.tag = vesk2::producer::Named(
+        "tag", {vesk2::producer::Named("install",
+                                       {vesk2::producer::Atom("x", vesk2::producer::Hint::Utf8)})});
+    parts.validity = vesk2::producer::Validity{"2020-01-01_00:00:00", "2040-01-01_00:00:00"};
     parts.comment = "for the signature tests";
-    return producer::MakeCert(parts);
+    return vesk2::producer::MakeCert(parts);
 }
 
 struct SignerCase {
     const char* what;
-    const producer::PrivateKey* key;
+    const vesk2::producer::PrivateKey* key;
     SigAlg alg;
     HashAlg hash;
 };
@@ -53,8 +55,8 @@ const SignerCase kSigners[] = {
 TEST(SignatureVerify, EveryAlgorithmVerifies) {
     for (const SignerCase& c : kSigners) {
         SCOPED_TRACE(c.what);
-        producer::Signer signer(*c.key, c.alg, c.hash);
-        producer::Sexp cert = MakeCert(signer.Public(), RsaKey(1).Public());
+        vesk2::producer::Signer signer(*c.key, c.alg, c.hash);
+        vesk2::producer::Sexp cert = MakeCert(signer.Public(), RsaKey(1).Public());
         const std::string certText = Encoded(cert);
         const std::string signatureText = Encoded(signer.Sign(cert));
 
@@ -66,8 +68,8 @@ TEST(SignatureVerify, EveryAlgorithmVerifies) {
         ASSERT_NE(signature->HashElement(), nullptr);
         EXPECT_EQ(signature->HashElement()->AlgorithmId(), c.hash == HashAlg::Sha1 ? 0 : 2);
         EXPECT_TRUE(signature->Signer()->Equals(readCert->Issuer()));
-        EXPECT_TRUE(
-            signature->Algorithm()->EqualsText(std::string(producer::SigAlgName(c.alg)).c_str()));
+        EXPECT_TRUE(signature->Algorithm()->EqualsText(
+            std::string(vesk2::producer::SigAlgName(c.alg)).c_str()));
         EXPECT_EQ(signature->Verify(readCert.Get()), 0u);
         // Verifying changes nothing: it verifies again.
         EXPECT_EQ(signature->Verify(readCert.Get()), 0u);
@@ -80,8 +82,8 @@ TEST(SignatureVerify, EveryAlgorithmVerifies) {
 TEST(SignatureVerify, AnyChangedByteFails) {
     for (const SignerCase& c : {kSigners[1], kSigners[3], kSigners[4]}) {
         SCOPED_TRACE(c.what);
-        producer::Signer signer(*c.key, c.alg, c.hash);
-        producer::Sexp cert = MakeCert(signer.Public(), RsaKey(1).Public());
+        vesk2::producer::Signer signer(*c.key, c.alg, c.hash);
+        vesk2::producer::Sexp cert = MakeCert(signer.Public(), RsaKey(1).Public());
         const std::string certText = Encoded(cert);
         const std::string signatureText = Encoded(signer.Sign(cert));
         ExpectEveryChangedByteFails(certText, signatureText);
@@ -101,17 +103,18 @@ TEST(SignatureVerify, AnyChangedByteFails) {
 }
 
 TEST(SignatureVerify, DisplayHintsAreCovered) {
-    producer::Signer signer(RsaKey(0), SigAlg::RsaPss, HashAlg::Sha256);
-    producer::Sexp cert = MakeCert(signer.Public(), RsaKey(1).Public());
+    vesk2::producer::Signer signer(RsaKey(0), SigAlg::RsaPss, HashAlg::Sha256);
+    vesk2::producer::Sexp cert = MakeCert(signer.Public(), RsaKey(1).Public());
     const std::string certText = Encoded(cert);
     ASSERT_NE(certText.find("[utf-8]"), std::string::npos);
 
     // A hash element over the hint-free encoding, with a value that signs it.
-    producer::Sexp canonicalHash = producer::HashOf(cert, HashAlg::Sha256, false);
-    std::string canonicalDigest = producer::Digest(HashAlg::Sha256, producer::Canonical(cert));
-    producer::Sexp overCanonical = producer::SignatureSexp(
+    vesk2::producer::Sexp canonicalHash = vesk2::producer::HashOf(cert, HashAlg::Sha256, false);
+    std::string canonicalDigest =
+        vesk2::producer::Digest(HashAlg::Sha256, vesk2::producer::Canonical(cert));
+    vesk2::producer::Sexp overCanonical = vesk2::producer::SignatureSexp(
         canonicalHash, signer.Public(), "rsa-pss",
-        producer::SignDigest(signer.key, SigAlg::RsaPss, HashAlg::Sha256, canonicalDigest));
+        vesk2::producer::SignDigest(signer.key, SigAlg::RsaPss, HashAlg::Sha256, canonicalDigest));
     EXPECT_EQ(ReadAndVerify(certText, Encoded(overCanonical)), VESK2_ERR_HASH_MISMATCH);
 
     // The same certificate without the hint is other bytes: the signature
@@ -123,9 +126,9 @@ TEST(SignatureVerify, DisplayHintsAreCovered) {
     EXPECT_EQ(ReadAndVerify(certText, signatureText), 0u);
 
     // A signer written with hints still is the issuer.
-    producer::Sexp hintedSigner = signer.Public();
-    hintedSigner.items[1].items[1].items[1].hint = producer::Hint::Bin;
-    producer::Signer hinted(RsaKey(0), SigAlg::RsaPss, HashAlg::Sha256);
+    vesk2::producer::Sexp hintedSigner = signer.Public();
+    hintedSigner.items[1].items[1].items[1].hint = vesk2::producer::Hint::Bin;
+    vesk2::producer::Signer hinted(RsaKey(0), SigAlg::RsaPss, HashAlg::Sha256);
     hinted.principal = hintedSigner;
     const std::string hintedSignature = Encoded(hinted.Sign(cert));
     ASSERT_NE(hintedSignature.find("[bin]"), std::string::npos);
@@ -133,37 +136,40 @@ TEST(SignatureVerify, DisplayHintsAreCovered) {
 }
 
 TEST(SignatureVerify, DsaDigestsWithSha1WhateverTheHashSays) {
-    const producer::PrivateKey& dsa = DsaKey(0);
-    producer::Sexp cert = MakeCert(dsa.Public(), RsaKey(1).Public());
+    const vesk2::producer::PrivateKey& dsa = DsaKey(0);
+    vesk2::producer::Sexp cert = MakeCert(dsa.Public(), RsaKey(1).Public());
     const std::string certText = Encoded(cert);
-    const std::string sha1 = producer::Digest(HashAlg::Sha1, certText);
-    const std::string value = producer::SignDigest(dsa, SigAlg::DsaSha1, HashAlg::Sha1, sha1);
+    const std::string sha1 = vesk2::producer::Digest(HashAlg::Sha1, certText);
+    const std::string value =
+        vesk2::producer::SignDigest(dsa, SigAlg::DsaSha1, HashAlg::Sha1, sha1);
     struct Case {
         const char* what;
-        producer::Sexp hash;
+        vesk2::producer::Sexp hash;
         std::uint32_t code;
     };
     const Case cases[] = {
         {"sha256 holding the sha1 digest first",
-         producer::HashSexp(HashAlg::Sha256, sha1 + std::string(12, '\x5a')), 0},
-        {"rmd160 holding the sha1 digest", producer::HashSexp(HashAlg::Rmd160, sha1), 0},
+         vesk2::producer::HashSexp(HashAlg::Sha256, sha1 + std::string(12, '\x5a')), 0},
+        {"rmd160 holding the sha1 digest", vesk2::producer::HashSexp(HashAlg::Rmd160, sha1), 0},
         {"sha256 of the certificate",
-         producer::HashSexp(HashAlg::Sha256, producer::Digest(HashAlg::Sha256, certText)),
+         vesk2::producer::HashSexp(HashAlg::Sha256,
+                                   vesk2::producer::Digest(HashAlg::Sha256, certText)),
          VESK2_ERR_HASH_MISMATCH},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        producer::Sexp signature = producer::SignatureSexp(c.hash, dsa.Public(), "dsa-sha1", value);
+        vesk2::producer::Sexp signature =
+            vesk2::producer::SignatureSexp(c.hash, dsa.Public(), "dsa-sha1", value);
         EXPECT_EQ(ReadAndVerify(certText, Encoded(signature)), c.code);
     }
 }
 
 TEST(SignatureVerify, AlgorithmNamesAndHashes) {
-    const producer::PrivateKey& rsa = RsaKey(0);
-    const producer::PrivateKey& dsa = DsaKey(0);
+    const vesk2::producer::PrivateKey& rsa = RsaKey(0);
+    const vesk2::producer::PrivateKey& dsa = DsaKey(0);
     struct Case {
         const char* what;
-        const producer::PrivateKey* key;
+        const vesk2::producer::PrivateKey* key;
         const char* algorithm;
         HashAlg hash;
         std::uint32_t code;
@@ -182,31 +188,32 @@ TEST(SignatureVerify, AlgorithmNamesAndHashes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        producer::Sexp cert = MakeCert(c.key->Public(), RsaKey(1).Public());
+        vesk2::producer::Sexp cert = MakeCert(c.key->Public(), RsaKey(1).Public());
         const bool isDsa = c.key == &dsa;
-        const std::string digest = producer::Digest(isDsa ? HashAlg::Sha1 : c.hash, Encoded(cert));
-        const std::string value =
-            producer::SignDigest(*c.key, isDsa ? SigAlg::DsaSha1 : SigAlg::RsaPss,
-                                 isDsa ? HashAlg::Sha1 : HashAlg::Sha256,
-                                 isDsa ? digest : producer::Digest(HashAlg::Sha256, Encoded(cert)));
-        producer::Sexp signature = producer::SignatureSexp(producer::HashSexp(c.hash, digest),
-                                                           c.key->Public(), c.algorithm, value);
+        const std::string digest =
+            vesk2::producer::Digest(isDsa ? HashAlg::Sha1 : c.hash, Encoded(cert));
+        const std::string value = vesk2::producer::SignDigest(
+            *c.key, isDsa ? SigAlg::DsaSha1 : SigAlg::RsaPss,
+            isDsa ? HashAlg::Sha1 : HashAlg::Sha256,
+            isDsa ? digest : vesk2::producer::Digest(HashAlg::Sha256, Encoded(cert)));
+        vesk2::producer::Sexp signature = vesk2::producer::SignatureSexp(
+            vesk2::producer::HashSexp(c.hash, digest), c.key->Public(), c.algorithm, value);
         EXPECT_EQ(ReadAndVerify(Encoded(cert), Encoded(signature)), c.code);
     }
 }
 
 TEST(SignatureVerify, SignerAndCertificate) {
-    producer::Signer signer(RsaKey(0), SigAlg::RsaPss, HashAlg::Sha256);
+    vesk2::producer::Signer signer(RsaKey(0), SigAlg::RsaPss, HashAlg::Sha256);
     // A hash principal as issuer and signer: it cannot verify.
-    producer::Sexp keyHash = producer::HashOf(RsaKey(0).Public(), HashAlg::Sha256);
-    producer::Sexp byHash = MakeCert(keyHash, RsaKey(1).Public());
-    producer::Signer hashSigner(RsaKey(0), SigAlg::RsaPss, HashAlg::Sha256);
+    vesk2::producer::Sexp keyHash = vesk2::producer::HashOf(RsaKey(0).Public(), HashAlg::Sha256);
+    vesk2::producer::Sexp byHash = MakeCert(keyHash, RsaKey(1).Public());
+    vesk2::producer::Signer hashSigner(RsaKey(0), SigAlg::RsaPss, HashAlg::Sha256);
     hashSigner.principal = keyHash;
     EXPECT_EQ(ReadAndVerify(Encoded(byHash), Encoded(hashSigner.Sign(byHash))),
               VESK2_ERR_NOT_IMPLEMENTED);
 
     // A signature by another key than the issuer.
-    producer::Sexp cert = MakeCert(RsaKey(2).Public(), RsaKey(1).Public());
+    vesk2::producer::Sexp cert = MakeCert(RsaKey(2).Public(), RsaKey(1).Public());
     EXPECT_EQ(ReadAndVerify(Encoded(cert), Encoded(signer.Sign(cert))), VESK2_ERR_SIGNATURE);
 
     Ref<Signature> signature;
@@ -215,16 +222,16 @@ TEST(SignatureVerify, SignerAndCertificate) {
 }
 
 TEST(SignatureParse, Form) {
-    producer::Signer signer(RsaKey(0), SigAlg::RsaPss, HashAlg::Sha256);
-    producer::Sexp cert = MakeCert(signer.Public(), RsaKey(1).Public());
-    producer::Sexp good = signer.Sign(cert);
+    vesk2::producer::Signer signer(RsaKey(0), SigAlg::RsaPss, HashAlg::Sha256);
+    vesk2::producer::Sexp cert = MakeCert(signer.Public(), RsaKey(1).Public());
+    vesk2::producer::Sexp good = signer.Sign(cert);
     const std::string text = Encoded(good);
 
-    producer::Sexp named = good;
-    named.items[3].items.insert(named.items[3].items.begin(), producer::Atom("name"));
-    producer::Sexp threshold = good;
-    threshold.items[2] = producer::KOfN(1, {signer.Public()});
-    producer::Sexp md5 = good;
+    vesk2::producer::Sexp named = good;
+    named.items[3].items.insert(named.items[3].items.begin(), vesk2::producer::Atom("name"));
+    vesk2::producer::Sexp threshold = good;
+    threshold.items[2] = vesk2::producer::KOfN(1, {signer.Public()});
+    vesk2::producer::Sexp md5 = good;
     md5.items[1].items[1].bytes = "md5";
     struct Case {
         const char* what;

@@ -12,8 +12,8 @@
 
 namespace {
 
-using KvVesk2::Ref;
-using KvVesk2::ThresholdSubject;
+using vesk2::Ref;
+using vesk2::ThresholdSubject;
 using namespace spkitest;
 
 std::string Threshold(const std::string& k, const std::string& n, const std::string& members) {
@@ -47,13 +47,13 @@ TEST(ThresholdSubjectParse, CountsAreRebuiltWithNumHints) {
         EXPECT_EQ(FileEncoding(*subject), rebuilt);
         EXPECT_EQ(subject->Count(), 3 + c.expectN);
         for (auto* node = subject->FirstNode()->next->next->next; node; node = node->next) {
-            EXPECT_FALSE(static_cast<KvVesk2::Subject*>(node->element)->IsHash());
+            EXPECT_FALSE(static_cast<vesk2::Subject*>(node->element)->IsHash());
         }
     }
     // The producer writes what the reader rebuilds.
     Ref<ThresholdSubject> made;
-    const std::string producerText =
-        Encoded(producer::KOfN(2, {RsaKey(0).Public(), DsaKey(0).Public(), RsaKey(1).Public()}));
+    const std::string producerText = Encoded(
+        vesk2::producer::KOfN(2, {RsaKey(0).Public(), DsaKey(0).Public(), RsaKey(1).Public()}));
     ASSERT_EQ(ParseAs(producerText, &made), 0u);
     EXPECT_EQ(FileEncoding(*made), producerText);
 }

@@ -17,26 +17,26 @@
 namespace storetest {
 namespace {
 
-using KvVesk2::AclEntry;
-using KvVesk2::SExpression;
+using vesk2::AclEntry;
+using vesk2::SExpression;
 
 std::u16string Wide(const fs::path& path) {
-    return vesk2::ToUtf16(path.string());
+    return vesk2::platform::ToUtf16(path.string());
 }
 
 std::string Hex(const fs::path& file) {
-    return producer::Hex(producer::FileSha256(file));
+    return vesk2::producer::Hex(vesk2::producer::FileSha256(file));
 }
 
 // The names of a folder's "*.acl" files in the order the listing gives them.
 std::vector<std::string> ListingOrder(const fs::path& folder) {
     std::vector<std::string> names;
-    KvVesk2::DirList listing = nullptr;
-    if (KvVesk2::DirListOpen(&listing, Wide(folder).c_str(), u"*.acl") != 0) return names;
-    while (const char16_t* name = KvVesk2::DirListNext(listing, false)) {
-        names.push_back(vesk2::ToUtf8(name));
+    vesk2::DirList listing = nullptr;
+    if (vesk2::DirListOpen(&listing, Wide(folder).c_str(), u"*.acl") != 0) return names;
+    while (const char16_t* name = vesk2::DirListNext(listing, false)) {
+        names.push_back(vesk2::platform::ToUtf8(name));
     }
-    KvVesk2::DirListClose(&listing);
+    vesk2::DirListClose(&listing);
     return names;
 }
 
@@ -50,7 +50,8 @@ std::string PresentPiece(const fs::path& folder) {
     return "\"ACL_present\": {" + items + "}";
 }
 
-producer::AclEntrySpec EntryFor(const producer::PrivateKey& key, std::string_view tag) {
+vesk2::producer::AclEntrySpec EntryFor(const vesk2::producer::PrivateKey& key,
+                                       std::string_view tag) {
     return vesk2test::TrustEntry(key, Tag(tag), false);
 }
 
@@ -81,10 +82,10 @@ TEST_F(AclStoreTest, TwoEntryFilesImportInListingOrderWithTheirDigests) {
     EXPECT_TRUE(root->HasName("acl"));
     std::vector<std::string> order = ListingOrder(AclFolder());
     std::size_t i = 0;
-    for (KvVesk2::ChildNode* node = root->FirstNode()->next; node; node = node->next, ++i) {
+    for (vesk2::ChildNode* node = root->FirstNode()->next; node; node = node->next, ++i) {
         auto* entry = dynamic_cast<AclEntry*>(node->element);
         ASSERT_NE(entry, nullptr);
-        EXPECT_EQ(vesk2::ToUtf8(entry->StoreFile()), (AclFolder() / order[i]).string());
+        EXPECT_EQ(vesk2::platform::ToUtf8(entry->StoreFile()), (AclFolder() / order[i]).string());
     }
 }
 
@@ -94,7 +95,7 @@ TEST_F(AclStoreTest, ImportStatusFollowsTheLastListedFile) {
     std::vector<std::string> order = ListingOrder(AclFolder());
     ASSERT_EQ(order.size(), 2u);
     const std::string valid =
-        producer::FileEncoding(producer::MakeAclEntry(EntryFor(RootKey(), "(x)")));
+        vesk2::producer::FileEncoding(vesk2::producer::MakeAclEntry(EntryFor(RootKey(), "(x)")));
 
     // Malformed last file: the folder fails although its first file was read.
     vesk2test::WriteFile(AclFolder() / order[0], valid);
@@ -157,15 +158,15 @@ TEST_F(AclStoreTest, NothingImportedGivesFileNotFound) {
 }
 
 TEST_F(AclStoreTest, EntryFieldsAndCanonicalForm) {
-    producer::AclEntrySpec plan = EntryFor(RootKey(), "(revoke updates)");
+    vesk2::producer::AclEntrySpec plan = EntryFor(RootKey(), "(revoke updates)");
     plan.propagate = true;
-    plan.validity = producer::Validity{"2020-01-01_00:00:00", "2090-01-01_00:00:00"};
+    plan.validity = vesk2::producer::Validity{"2020-01-01_00:00:00", "2090-01-01_00:00:00"};
     plan.generation = 7;
     plan.comment = "the root";
-    const Sexp made = producer::MakeAclEntry(plan);
+    const Sexp made = vesk2::producer::MakeAclEntry(plan);
 
     Ref<AclEntry> entry(new AclEntry(nullptr));
-    ASSERT_EQ(ParseBytes(entry.Get(), producer::FileEncoding(made)), 0u);
+    ASSERT_EQ(ParseBytes(entry.Get(), vesk2::producer::FileEncoding(made)), 0u);
     EXPECT_NE(entry->Version(), nullptr);
     EXPECT_NE(entry->EntrySubject(), nullptr);
     EXPECT_EQ(entry->Propagate(), 1);
@@ -181,12 +182,13 @@ TEST_F(AclStoreTest, EntryFieldsAndCanonicalForm) {
     std::uint8_t* canonical = nullptr;
     std::uint32_t length = 0;
     ASSERT_EQ(entry->ToCanonical(&canonical, &length), 0u);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(canonical), length), producer::Canonical(made));
-    vesk2::MemFree(canonical);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(canonical), length),
+              vesk2::producer::Canonical(made));
+    vesk2::platform::MemFree(canonical);
 }
 
 TEST_F(AclStoreTest, EntryForms) {
-    const std::string key = producer::FileEncoding(RootKey().Public());
+    const std::string key = vesk2::producer::FileEncoding(RootKey().Public());
     struct Case {
         const char* what;
         std::string bytes;
@@ -214,7 +216,7 @@ TEST_F(AclStoreTest, LoadFileByNameAndByPath) {
     WriteAcl("root.acl", EntryFor(RootKey(), "(install)"));
     Ref<AclEntry> byName(new AclEntry(nullptr));
     ASSERT_EQ(byName->LoadFile(u"root"), 0u);
-    EXPECT_EQ(vesk2::ToUtf8(byName->StoreFile()), (AclFolder() / "root.acl").string());
+    EXPECT_EQ(vesk2::platform::ToUtf8(byName->StoreFile()), (AclFolder() / "root.acl").string());
 
     Ref<AclEntry> byPath(new AclEntry(nullptr));
     EXPECT_EQ(byPath->LoadFile(Wide(AclFolder() / "root.acl").c_str()), 0u);
@@ -223,7 +225,8 @@ TEST_F(AclStoreTest, LoadFileByNameAndByPath) {
     EXPECT_EQ(missing->LoadFile(nullptr), VESK2_ERR_INVALID_PARAM);
 
     // Larger than 1 MiB: not read.
-    std::string big = producer::FileEncoding(producer::MakeAclEntry(EntryFor(RootKey(), "(x)")));
+    std::string big =
+        vesk2::producer::FileEncoding(vesk2::producer::MakeAclEntry(EntryFor(RootKey(), "(x)")));
     big.resize(0x100001, ' ');
     vesk2test::WriteFile(AclFolder() / "big.acl", big);
     Ref<AclEntry> large(new AclEntry(nullptr));
@@ -231,7 +234,7 @@ TEST_F(AclStoreTest, LoadFileByNameAndByPath) {
 }
 
 TEST(GetAclTagTest, ReadsTheFirstEntrysTag) {
-    const std::string key = producer::Canonical(RootKey().Public());
+    const std::string key = vesk2::producer::Canonical(RootKey().Public());
     struct Case {
         const char* what;
         std::string text;
@@ -250,19 +253,19 @@ TEST(GetAclTagTest, ReadsTheFirstEntrysTag) {
     };
     for (const Case& c : cases) {
         Ref<SExpression> tag;
-        EXPECT_EQ(KvVesk2::GetAclTag(tag.Out(), c.text.data(),
-                                     static_cast<std::uint32_t>(c.text.size()), nullptr),
+        EXPECT_EQ(vesk2::GetAclTag(tag.Out(), c.text.data(),
+                                   static_cast<std::uint32_t>(c.text.size()), nullptr),
                   c.result)
             << c.what;
         if (c.tag) {
             ASSERT_NE(tag.Get(), nullptr) << c.what;
-            KvVesk2::NarrowText text(tag->GetTagText(nullptr));
+            vesk2::NarrowText text(tag->GetTagText(nullptr));
             EXPECT_STREQ(text.get(), c.tag) << c.what;
         }
     }
     Ref<SExpression> tag;
-    EXPECT_EQ(KvVesk2::GetAclTag(tag.Out(), nullptr, 5, nullptr), VESK2_ERR_INVALID_PARAM);
-    EXPECT_EQ(KvVesk2::GetAclTag(tag.Out(), "(3:acl", 0, nullptr), VESK2_ERR_INVALID_PARAM);
+    EXPECT_EQ(vesk2::GetAclTag(tag.Out(), nullptr, 5, nullptr), VESK2_ERR_INVALID_PARAM);
+    EXPECT_EQ(vesk2::GetAclTag(tag.Out(), "(3:acl", 0, nullptr), VESK2_ERR_INVALID_PARAM);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 
 #include "interface/file_item.h"
 #include "platform/text.h"
-#include "sexp/kv_buffer.h"
+#include "sexp/byte_buffer.h"
 #include "sexp/time_stamp.h"
 #include "stores/cert_sequence.h"
 #include "support/result_print.h"
@@ -16,36 +16,36 @@
 namespace storetest {
 namespace {
 
-using KvVesk2::CertSequence;
-using KvVesk2::SExpression;
+using vesk2::CertSequence;
+using vesk2::SExpression;
 
 const Sexp kInstall = Tag("(install)");
 const Sexp kUpdates = Tag("(revoke updates)");
 
 std::u16string Wide(const fs::path& path) {
-    return vesk2::ToUtf16(path.string());
+    return vesk2::platform::ToUtf16(path.string());
 }
 
-producer::CertFileEntry Signed(const Sexp& cert, const producer::PrivateKey& signer,
-                               const std::string& owner = "owner") {
-    return {{cert, producer::Signer(signer).Sign(cert)}, owner};
+vesk2::producer::CertFileEntry Signed(const Sexp& cert, const vesk2::producer::PrivateKey& signer,
+                                      const std::string& owner = "owner") {
+    return {{cert, vesk2::producer::Signer(signer).Sign(cert)}, owner};
 }
 
 // The chain leaf first: Middle to Leaf, then Root to Middle.
-std::vector<producer::CertFileEntry> Chain(const std::optional<Sexp>& revocation = {}) {
-    producer::CertSpec leaf;
+std::vector<vesk2::producer::CertFileEntry> Chain(const std::optional<Sexp>& revocation = {}) {
+    vesk2::producer::CertSpec leaf;
     leaf.issuer = MiddleKey().Public();
     leaf.subject = LeafKey().Public();
     leaf.tag = kInstall;
     leaf.revocation = revocation;
-    return {Signed(producer::MakeCert(leaf), MiddleKey()),
+    return {Signed(vesk2::producer::MakeCert(leaf), MiddleKey()),
             Signed(CertOf(RootKey(), MiddleKey().Public(), kInstall, true), RootKey())};
 }
 
 std::set<std::string> Names(FileItem* list) {
     std::set<std::string> names;
     for (FileItem* item = list; item; item = item->next) {
-        names.insert(vesk2::ToUtf8(item->name));
+        names.insert(vesk2::platform::ToUtf8(item->name));
     }
     FreeFileItemList(list);
     return names;
@@ -54,15 +54,17 @@ std::set<std::string> Names(FileItem* list) {
 class CertStoreTest : public StoreTest {
   protected:
     fs::path HomeCerts() const { return Home() / "cert"; }
-    void WriteCertFile(const fs::path& path, const std::vector<producer::CertFileEntry>& chain) {
+    void WriteCertFile(const fs::path& path,
+                       const std::vector<vesk2::producer::CertFileEntry>& chain) {
         fs::create_directories(path.parent_path());
-        vesk2test::WriteFile(path, producer::FileEncoding(producer::MakeCertFile(chain)));
+        vesk2test::WriteFile(path,
+                             vesk2::producer::FileEncoding(vesk2::producer::MakeCertFile(chain)));
     }
     std::uint32_t Load(Ref<CertSequence>* out, const std::u16string& name,
-                       std::uint32_t location = KvVesk2::kLocationHome) {
-        return KvVesk2::LoadCertFile(out->Out(), name.c_str(), location, nullptr);
+                       std::uint32_t location = vesk2::kLocationHome) {
+        return vesk2::LoadCertFile(out->Out(), name.c_str(), location, nullptr);
     }
-    std::uint32_t VerifyChain(const std::vector<producer::CertFileEntry>& chain,
+    std::uint32_t VerifyChain(const std::vector<vesk2::producer::CertFileEntry>& chain,
                               const Sexp& tag = kInstall) {
         WriteCertFile(HomeCerts() / "chain.cert", chain);
         Ref<CertSequence> sequence;
@@ -83,8 +85,8 @@ TEST_F(CertStoreTest, LoadCertFileByNameAndByPath) {
     EXPECT_EQ(sequence->Count(), 7u);  // "sequence" and two triples
     EXPECT_EQ(Load(&sequence, u"mine.cert"), 0u);
     EXPECT_EQ(Load(&sequence, u"upper.CERT"), 0u);
-    EXPECT_EQ(Load(&sequence, Wide(Folder("elsewhere") / "file"), KvVesk2::kLocationExplicit), 0u);
-    EXPECT_EQ(Load(&sequence, Wide(Folder("elsewhere") / "file.cert"), KvVesk2::kLocationExplicit),
+    EXPECT_EQ(Load(&sequence, Wide(Folder("elsewhere") / "file"), vesk2::kLocationExplicit), 0u);
+    EXPECT_EQ(Load(&sequence, Wide(Folder("elsewhere") / "file.cert"), vesk2::kLocationExplicit),
               0u);
 
     EXPECT_EQ(Load(&sequence, u"absent"), 7u);
@@ -92,7 +94,7 @@ TEST_F(CertStoreTest, LoadCertFileByNameAndByPath) {
     CertSequence* held = sequence.Get();
     ASSERT_EQ(Load(&sequence, u"mine"), 0u);
     held = sequence.Get();
-    EXPECT_EQ(KvVesk2::LoadCertFile(&held, u"mine", KvVesk2::kLocationHome, nullptr),
+    EXPECT_EQ(vesk2::LoadCertFile(&held, u"mine", vesk2::kLocationHome, nullptr),
               VESK2_ERR_INVALID_PARAM);
 }
 
@@ -103,7 +105,7 @@ TEST_F(CertStoreTest, MissingHomeStoreIsCreatedByTheLookup) {
 }
 
 TEST_F(CertStoreTest, ParseForms) {
-    const std::string chain = producer::FileEncoding(producer::MakeCertFile(Chain()));
+    const std::string chain = vesk2::producer::FileEncoding(vesk2::producer::MakeCertFile(Chain()));
     // The last certificate and signature without their owner list.
     const std::string withoutOwner = chain.substr(0, chain.rfind("(5:owner")) + ")";
     struct Case {
@@ -118,16 +120,17 @@ TEST_F(CertStoreTest, ParseForms) {
         {"cut short", chain.substr(0, chain.size() - 1), VESK2_ERR_FILE_OPEN},
     };
     for (const Case& c : cases) {
-        KVsysutil::KvBufferInt buffer;
+        vesk2::ByteBuffer buffer;
         ASSERT_EQ(buffer.AttachCopy(c.bytes.data(), static_cast<std::int32_t>(c.bytes.size())), 0u);
         CertSequence* sequence = nullptr;
         EXPECT_EQ(CertSequence::Parse(&sequence, &buffer, nullptr), c.result) << c.what;
         EXPECT_EQ(sequence != nullptr, c.result == 0) << c.what;
         if (sequence) {
             if (c.bytes == "(8:sequence)") {
-                const vesk2::Result invalid = vesk2::Result::Library(VESK2_ERR_INVALID_SEQUENCE);
+                const vesk2::platform::Result invalid =
+                    vesk2::platform::Result::Library(VESK2_ERR_INVALID_SEQUENCE);
                 EXPECT_EQ(sequence->Verify(nullptr, nullptr, nullptr, nullptr), invalid);
-                EXPECT_EQ(KvVesk2::VerifyCertSequence(sequence, nullptr, nullptr, nullptr, nullptr),
+                EXPECT_EQ(vesk2::VerifyCertSequence(sequence, nullptr, nullptr, nullptr, nullptr),
                           invalid);
             }
             sequence->Release();
@@ -157,8 +160,9 @@ TEST_F(CertStoreTest, VerifyAChain) {
 
 TEST_F(CertStoreTest, VerifyChecksSignaturesBeforeAnythingElse) {
     // No ACL exists: a bad signature is reported, not the missing ACL.
-    std::vector<producer::CertFileEntry> chain = Chain();
-    chain[1].signedCert.signature = producer::Signer(OtherKey()).Sign(chain[1].signedCert.cert);
+    std::vector<vesk2::producer::CertFileEntry> chain = Chain();
+    chain[1].signedCert.signature =
+        vesk2::producer::Signer(OtherKey()).Sign(chain[1].signedCert.cert);
     EXPECT_EQ(VerifyChain(chain), VESK2_ERR_SIGNATURE);
     EXPECT_EQ(VerifyChain(Chain()), VESK2_ERR_ACL_ENTRY_NOT_FOUND);
 }
@@ -167,15 +171,16 @@ TEST_F(CertStoreTest, VerifyChecksRevocation) {
     TrustKey("root.acl", RootKey(), kInstall, true);
     TrustKey("revoke.acl", RootKey(), kUpdates);
     // The leaf names lists that the store lacks.
-    EXPECT_EQ(VerifyChain(Chain(producer::RevocationField(kUpdates))), VESK2_ERR_CRL_NOT_FOUND);
+    EXPECT_EQ(VerifyChain(Chain(vesk2::producer::RevocationField(kUpdates))),
+              VESK2_ERR_CRL_NOT_FOUND);
     // The middle key is revoked by a stored list.
-    StoreSequence(
-        Sequence(kUpdates, Day(-10), Day(30),
-                 producer::MakeCrl({}, {producer::RevokeKey(MiddleKey().Public(), Day(-20))})));
+    StoreSequence(Sequence(kUpdates, Day(-10), Day(30),
+                           vesk2::producer::MakeCrl(
+                               {}, {vesk2::producer::RevokeKey(MiddleKey().Public(), Day(-20))})));
     EXPECT_EQ(VerifyChain(Chain()), VESK2_ERR_CERT_REVOKED);
     // A clean list satisfies the leaf's revocation field.
     StoreSequence(Sequence(kUpdates, Day(-10), Day(30)));
-    EXPECT_EQ(VerifyChain(Chain(producer::RevocationField(kUpdates))), 0u);
+    EXPECT_EQ(VerifyChain(Chain(vesk2::producer::RevocationField(kUpdates))), 0u);
 }
 
 }  // namespace

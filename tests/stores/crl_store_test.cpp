@@ -10,7 +10,7 @@
 #include "log_watch.h"
 #include "platform/memory.h"
 #include "platform/text.h"
-#include "sexp/kv_buffer.h"
+#include "sexp/byte_buffer.h"
 #include "spki/cert.h"
 #include "spki/crl.h"
 #include "stores/acl_entry.h"
@@ -22,22 +22,23 @@
 namespace storetest {
 namespace {
 
-using KvVesk2::AclEntry;
-using KvVesk2::CrlSequence;
-using KvVesk2::SExpression;
+using vesk2::AclEntry;
+using vesk2::CrlSequence;
+using vesk2::SExpression;
 
 const Sexp kUpdates = Tag("(revoke updates)");
 
 std::u16string Wide(const fs::path& path) {
-    return vesk2::ToUtf16(path.string());
+    return vesk2::platform::ToUtf16(path.string());
 }
 
 // An ACL root holding entries in exactly this order.
-Ref<SExpression> AclOf(const std::vector<producer::AclEntrySpec>& plans) {
+Ref<SExpression> AclOf(const std::vector<vesk2::producer::AclEntrySpec>& plans) {
     Ref<SExpression> root;
     EXPECT_EQ(SExpression::CreateNamed(root.Out(), "acl", nullptr), 0u);
-    for (const producer::AclEntrySpec& plan : plans) {
-        vesk2test::ByteSource source(producer::FileEncoding(producer::MakeAclEntry(plan)));
+    for (const vesk2::producer::AclEntrySpec& plan : plans) {
+        vesk2test::ByteSource source(
+            vesk2::producer::FileEncoding(vesk2::producer::MakeAclEntry(plan)));
         auto* entry = new AclEntry(nullptr);
         EXPECT_EQ(entry->ParseEntry(source.In()), 0u);
         EXPECT_EQ(root->Append(entry), 0u);
@@ -45,40 +46,41 @@ Ref<SExpression> AclOf(const std::vector<producer::AclEntrySpec>& plans) {
     return root;
 }
 
-producer::AclEntrySpec Trust(const producer::PrivateKey& key, const Sexp& tag) {
+vesk2::producer::AclEntrySpec Trust(const vesk2::producer::PrivateKey& key, const Sexp& tag) {
     return vesk2test::TrustEntry(key, tag, false);
 }
 
 // A list revoking `count` keys that no test uses.
 Sexp ListOfKeys(std::size_t count) {
-    std::vector<producer::CrlItem> keys;
+    std::vector<vesk2::producer::CrlItem> keys;
     for (std::size_t i = 0; i < count; ++i) {
         std::string digest(32, '\0');
         for (std::size_t b = 0; b < sizeof i; ++b) digest[b] = static_cast<char>(i >> (8 * b));
-        keys.push_back({producer::HashSexp(producer::HashAlg::Sha256, digest), Day(-5)});
+        keys.push_back(
+            {vesk2::producer::HashSexp(vesk2::producer::HashAlg::Sha256, digest), Day(-5)});
     }
-    return producer::MakeCrl({}, keys);
+    return vesk2::producer::MakeCrl({}, keys);
 }
 
 // A sequence of (revoke updates) signed by Root whose file encoding has
 // exactly `size` bytes: revoked keys fill it up, the covering certificate's
 // comment makes up the rest.
 Sexp SequenceOfSize(std::size_t size) {
-    producer::CrlSequenceSpec plan;
+    vesk2::producer::CrlSequenceSpec plan;
     plan.tag = kUpdates;
-    plan.validity = producer::Validity{Day(-1), Day(30)};
+    plan.validity = vesk2::producer::Validity{Day(-1), Day(30)};
     auto make = [&](std::size_t keys, std::size_t comment) {
         plan.crl = ListOfKeys(keys);
         plan.comment = std::string(comment, 'c');
-        return producer::MakeCrlSequence(plan, producer::Signer(RootKey()));
+        return vesk2::producer::MakeCrlSequence(plan, vesk2::producer::Signer(RootKey()));
     };
-    const std::size_t base = producer::FileEncoding(make(0, 1)).size();
-    const std::size_t item = producer::FileEncoding(make(1, 1)).size() - base;
+    const std::size_t base = vesk2::producer::FileEncoding(make(0, 1)).size();
+    const std::size_t item = vesk2::producer::FileEncoding(make(1, 1)).size() - base;
     const std::size_t keys = (size - base) / item - 1;
     std::size_t comment = 1;
     for (int tries = 0; tries < 10; ++tries) {
         Sexp sequence = make(keys, comment);
-        const std::size_t made = producer::FileEncoding(sequence).size();
+        const std::size_t made = vesk2::producer::FileEncoding(sequence).size();
         if (made == size) return sequence;
         comment = comment + size - made;
     }
@@ -98,7 +100,8 @@ std::set<std::string> FilesBelow(const fs::path& folder) {
 TEST(CrlSequenceTest, VerifySelf) {
     const Sexp good = Sequence(kUpdates, Day(-1), Day(30));
     Sexp otherList = good;
-    otherList.items[1] = producer::MakeCrl({producer::RevokeKey(LeafKey().Public(), Day(-1))}, {});
+    otherList.items[1] =
+        vesk2::producer::MakeCrl({vesk2::producer::RevokeKey(LeafKey().Public(), Day(-1))}, {});
     Sexp badSignature = good;
     std::string& value = badSignature.items[3].items[3].items[1].bytes;
     value[value.size() / 2] ^= 1;
@@ -112,8 +115,8 @@ TEST(CrlSequenceTest, VerifySelf) {
     } cases[] = {
         {"issued by the trusted key", good, acl.Get(), 0},
         {"issued by another key",
-         Sequence(kUpdates, Day(-1), Day(30), producer::MakeCrl({}, {}), OtherKey()), acl.Get(),
-         VESK2_ERR_ACL_ENTRY_NOT_FOUND},
+         Sequence(kUpdates, Day(-1), Day(30), vesk2::producer::MakeCrl({}, {}), OtherKey()),
+         acl.Get(), VESK2_ERR_ACL_ENTRY_NOT_FOUND},
         {"a tag the ACL does not hold", Sequence(Tag("(revoke other)"), Day(-1), Day(30)),
          acl.Get(), VESK2_ERR_ACL_ENTRY_NOT_FOUND},
         {"a list that is not the one signed for", otherList, acl.Get(), VESK2_ERR_SIGNATURE},
@@ -138,7 +141,8 @@ TEST(CrlSequenceTest, VerifySelf) {
 TEST(CrlSequenceTest, VerifySelfUsesTheLaterOfTwoEntriesWithOneTag) {
     const Ref<SExpression> acl = AclOf({Trust(RootKey(), kUpdates), Trust(OtherKey(), kUpdates)});
     EXPECT_EQ(ToSequence(Sequence(kUpdates, Day(-1), Day(3)))->VerifySelf(acl.Get()), 54u);
-    EXPECT_EQ(ToSequence(Sequence(kUpdates, Day(-1), Day(3), producer::MakeCrl({}, {}), OtherKey()))
+    EXPECT_EQ(ToSequence(
+                  Sequence(kUpdates, Day(-1), Day(3), vesk2::producer::MakeCrl({}, {}), OtherKey()))
                   ->VerifySelf(acl.Get()),
               0u);
 }
@@ -159,7 +163,7 @@ TEST(CrlSequenceTest, StoreNamesNeverLeaveTheStoreFolder) {
     };
     for (const Case& c : cases) {
         Ref<SExpression> tag = ToList(Tag(c.tag));
-        KvVesk2::WideText name(KvVesk2::CrlStoreName(tag.Get()));
+        vesk2::WideText name(vesk2::CrlStoreName(tag.Get()));
         if (c.name) {
             ASSERT_NE(name, nullptr) << c.tag;
             EXPECT_EQ(std::u16string(name.get()), c.name) << c.tag;
@@ -181,13 +185,13 @@ class CrlStoreTest : public StoreTest {
 TEST_F(CrlStoreTest, LoadCrlFileByNameAndByPath) {
     const fs::path path = StoreSequence(Sequence(kUpdates, Day(-1), Day(3)));
     Ref<CrlSequence> byName(new CrlSequence(nullptr));
-    byName->SetStoreLocation(KvVesk2::kLocationGlobal);
+    byName->SetStoreLocation(vesk2::kLocationGlobal);
     EXPECT_EQ(byName->LoadCrlFile(u"(revoke updates)"), 0u);
-    EXPECT_EQ(vesk2::ToUtf8(byName->StoreFile()), path.string());
+    EXPECT_EQ(vesk2::platform::ToUtf8(byName->StoreFile()), path.string());
     Ref<CrlSequence> byPath(new CrlSequence(nullptr));
     EXPECT_EQ(byPath->LoadCrlFile(Wide(path).c_str()), 0u);
     Ref<CrlSequence> missing(new CrlSequence(nullptr));
-    missing->SetStoreLocation(KvVesk2::kLocationGlobal);
+    missing->SetStoreLocation(vesk2::kLocationGlobal);
     EXPECT_EQ(missing->LoadCrlFile(u"(revoke nothing)"), 5u);
 }
 
@@ -203,8 +207,8 @@ TEST_F(CrlStoreTest, ImportStoreLoadsTheListsOfRevocationEntries) {
     ASSERT_EQ(CrlSequence::ImportStore(lists.Out(), nullptr, nullptr, &statistics), 0u);
     ASSERT_EQ(lists->Count(), 1u);
     EXPECT_NE(dynamic_cast<CrlSequence*>(lists->First()), nullptr);
-    EXPECT_EQ(statistics,
-              "\"(revoke updates).crl\": \"" + producer::Hex(producer::FileSha256(path)) + "\"");
+    EXPECT_EQ(statistics, "\"(revoke updates).crl\": \"" +
+                              vesk2::producer::Hex(vesk2::producer::FileSha256(path)) + "\"");
 
     SExpression* taken = lists.Get();
     EXPECT_EQ(CrlSequence::ImportStore(&taken, nullptr, nullptr, &statistics), 2u);
@@ -282,12 +286,12 @@ TEST_F(CrlStoreTest, UpdateStoreDecisionTable) {
             before = Stored();
         }
         const Sexp candidate =
-            Sequence(kUpdates, c.notBefore, c.notAfter, producer::MakeCrl({}, {}),
+            Sequence(kUpdates, c.notBefore, c.notAfter, vesk2::producer::MakeCrl({}, {}),
                      c.candidateVerifies ? RootKey() : OtherKey());
         Ref<SExpression> acl = ImportAcl();
         EXPECT_EQ(ToSequence(candidate)->UpdateStore(acl.Get()), c.result) << c.what;
         if (c.replaced) {
-            EXPECT_EQ(Stored(), producer::FileEncoding(candidate)) << c.what;
+            EXPECT_EQ(Stored(), vesk2::producer::FileEncoding(candidate)) << c.what;
         } else if (c.stored) {
             EXPECT_EQ(Stored(), before) << c.what;
         } else {
@@ -321,15 +325,15 @@ TEST_F(CrlStoreTest, UpdateStoreReplacesAnUnreadableStoredFile) {
         log.Saw("KvVesk2::CrlSequence::UpdateStore: Crl (revoke updates) was written on "
                 "disc."));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Crl was not found in global store.\n");
-    EXPECT_EQ(Stored(), producer::FileEncoding(candidate));
+    EXPECT_EQ(Stored(), vesk2::producer::FileEncoding(candidate));
 }
 
 TEST_F(CrlStoreTest, UpdateStoreStoresOnlyWhatTheStoreCanReadBack) {
-    constexpr std::size_t kLimit = KVsysutil::KvBufferInt::kDefaultLimit;
+    constexpr std::size_t kLimit = vesk2::ByteBuffer::kDefaultLimit;
     Ref<SExpression> acl = ImportAcl();
     const Sexp fits = SequenceOfSize(kLimit);
     ASSERT_EQ(ToSequence(fits)->UpdateStore(acl.Get()), 0u);
-    EXPECT_TRUE(Stored() == producer::FileEncoding(fits));
+    EXPECT_TRUE(Stored() == vesk2::producer::FileEncoding(fits));
     Ref<SExpression> lists;
     ASSERT_EQ(CrlSequence::ImportStore(lists.Out(), acl.Get(), nullptr, nullptr), 0u);
     EXPECT_EQ(lists->Count(), 1u);
@@ -346,7 +350,7 @@ TEST_F(CrlStoreTest, UpdateStoreStoresOnlyWhatTheStoreCanReadBack) {
                     "more than the store reads (1048576): it is not stored."))
             << stored;
         if (stored) {
-            EXPECT_TRUE(Stored() == producer::FileEncoding(fits));
+            EXPECT_TRUE(Stored() == vesk2::producer::FileEncoding(fits));
         } else {
             EXPECT_FALSE(fs::exists(StoredPath(kUpdates)));
         }
@@ -354,7 +358,7 @@ TEST_F(CrlStoreTest, UpdateStoreStoresOnlyWhatTheStoreCanReadBack) {
 }
 
 TEST_F(CrlStoreTest, AStoredFileTooLargeToReadIsReplaceable) {
-    constexpr std::size_t kLimit = KVsysutil::KvBufferInt::kDefaultLimit;
+    constexpr std::size_t kLimit = vesk2::ByteBuffer::kDefaultLimit;
     const fs::path path = StoreSequence(SequenceOfSize(kLimit + 1));
     Ref<SExpression> acl = ImportAcl();
     {
@@ -372,7 +376,7 @@ TEST_F(CrlStoreTest, AStoredFileTooLargeToReadIsReplaceable) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(ToSequence(good)->UpdateStore(acl.Get()), 0u);
     testing::internal::GetCapturedStderr();
-    EXPECT_EQ(Stored(), producer::FileEncoding(good));
+    EXPECT_EQ(Stored(), vesk2::producer::FileEncoding(good));
 }
 
 TEST_F(CrlStoreTest, UpdateStoreNeverWritesOutsideTheStoreFolder) {
@@ -394,34 +398,35 @@ TEST_F(CrlStoreTest, ImportCrlsReplacesOnlyWithANewerVerifiedList) {
     auto import = [&](const Sexp& sequence) {
         fs::remove_all(incoming);
         fs::create_directories(incoming);
-        vesk2test::WriteFile(incoming / "list.crl", producer::FileEncoding(sequence));
-        return KvVesk2::ImportCrls(Wide(incoming).c_str(), nullptr);
+        vesk2test::WriteFile(incoming / "list.crl", vesk2::producer::FileEncoding(sequence));
+        return vesk2::ImportCrls(Wide(incoming).c_str(), nullptr);
     };
 
     EXPECT_EQ(import(Sequence(kUpdates, Day(-1), Day(5))), 0u);  // older
     EXPECT_EQ(Stored(), original);
-    EXPECT_EQ(import(Sequence(kUpdates, Day(-1), Day(20), producer::MakeCrl({}, {}), OtherKey())),
-              0u);  // unverifiable
+    EXPECT_EQ(
+        import(Sequence(kUpdates, Day(-1), Day(20), vesk2::producer::MakeCrl({}, {}), OtherKey())),
+        0u);  // unverifiable
     EXPECT_EQ(Stored(), original);
     const Sexp newer = Sequence(kUpdates, Day(-1), Day(20));
     EXPECT_EQ(import(newer), 0u);
-    EXPECT_EQ(Stored(), producer::FileEncoding(newer));
+    EXPECT_EQ(Stored(), vesk2::producer::FileEncoding(newer));
 }
 
 TEST_F(CrlStoreTest, ImportCrlsResults) {
     const fs::path folder = Folder("incoming");
     fs::create_directories(folder);
     vesk2test::WriteFile(folder / "notes.txt", "x");
-    EXPECT_EQ(KvVesk2::ImportCrls(Wide(folder).c_str(), nullptr), 5u);  // no "*.crl"
+    EXPECT_EQ(vesk2::ImportCrls(Wide(folder).c_str(), nullptr), 5u);  // no "*.crl"
     vesk2test::WriteFile(folder / "a.crl", "garbage");
     vesk2test::WriteFile(folder / "b.crl", "(8:sequence)");
-    EXPECT_EQ(KvVesk2::ImportCrls(Wide(folder).c_str(), nullptr), 73u);  // none parses
+    EXPECT_EQ(vesk2::ImportCrls(Wide(folder).c_str(), nullptr), 73u);  // none parses
 
     // Without an ACL nothing is done, and that is no failure.
     fs::remove_all(AclFolder());
     vesk2test::WriteFile(folder / "c.crl",
-                         producer::FileEncoding(Sequence(kUpdates, Day(-1), Day(3))));
-    EXPECT_EQ(KvVesk2::ImportCrls(Wide(folder).c_str(), nullptr), 0u);
+                         vesk2::producer::FileEncoding(Sequence(kUpdates, Day(-1), Day(3))));
+    EXPECT_EQ(vesk2::ImportCrls(Wide(folder).c_str(), nullptr), 0u);
     EXPECT_FALSE(fs::exists(CertFolder()));
 }
 
@@ -429,41 +434,41 @@ TEST_F(CrlStoreTest, LoadCrlDirectoryKeepsWhatParses) {
     const fs::path folder = Folder("lists");
     fs::create_directories(folder);
     vesk2test::WriteFile(folder / "good.crl",
-                         producer::FileEncoding(Sequence(kUpdates, Day(-1), Day(3))));
+                         vesk2::producer::FileEncoding(Sequence(kUpdates, Day(-1), Day(3))));
     vesk2test::WriteFile(folder / "bad.crl", "garbage");
     Ref<SExpression> lists;
-    ASSERT_EQ(KvVesk2::LoadCrlDirectory(lists.Out(), Wide(folder).c_str(), nullptr), 0u);
+    ASSERT_EQ(vesk2::LoadCrlDirectory(lists.Out(), Wide(folder).c_str(), nullptr), 0u);
     ASSERT_EQ(lists->Count(), 1u);
     auto* sequence = dynamic_cast<CrlSequence*>(lists->First());
     ASSERT_NE(sequence, nullptr);
-    EXPECT_EQ(sequence->StoreLocation(), KvVesk2::kLocationExplicit);
-    EXPECT_EQ(vesk2::ToUtf8(sequence->StoreFile()), (folder / "good.crl").string());
-    EXPECT_EQ(KvVesk2::LoadCrlDirectory(lists.Out(), Wide(Folder("none")).c_str(), nullptr), 5u);
+    EXPECT_EQ(sequence->StoreLocation(), vesk2::kLocationExplicit);
+    EXPECT_EQ(vesk2::platform::ToUtf8(sequence->StoreFile()), (folder / "good.crl").string());
+    EXPECT_EQ(vesk2::LoadCrlDirectory(lists.Out(), Wide(Folder("none")).c_str(), nullptr), 5u);
 }
 
 TEST_F(CrlStoreTest, CrlFindByTag) {
     Ref<SExpression> wanted = ToList(Tag("(revoke second)"));
     CrlSequence* found = nullptr;
-    EXPECT_EQ(KvVesk2::CrlFind(&found, wanted.Get()), 54u);  // no store folder
+    EXPECT_EQ(vesk2::CrlFind(&found, wanted.Get()), 54u);  // no store folder
     fs::create_directories(CertFolder());
-    EXPECT_EQ(KvVesk2::CrlFind(&found, wanted.Get()), 54u);  // an empty one
+    EXPECT_EQ(vesk2::CrlFind(&found, wanted.Get()), 54u);  // an empty one
 
     StoreSequence(Sequence(kUpdates, Day(-1), Day(3)));
     StoreSequence(Sequence(Tag("(revoke second)"), Day(-1), Day(3)));
     vesk2test::WriteFile(CertFolder() / "broken.crl", "garbage");
     if (found) found->Release();
     found = nullptr;
-    ASSERT_EQ(KvVesk2::CrlFind(&found, wanted.Get()), 0u);
+    ASSERT_EQ(vesk2::CrlFind(&found, wanted.Get()), 0u);
     ASSERT_NE(found, nullptr);
     EXPECT_TRUE(found->Certificate()->Tag()->Equals(wanted.Get()));
-    EXPECT_EQ(KvVesk2::CrlFind(&found, wanted.Get()), 39u);
+    EXPECT_EQ(vesk2::CrlFind(&found, wanted.Get()), 39u);
     found->Release();
     found = nullptr;
-    EXPECT_EQ(KvVesk2::CrlFind(&found, nullptr), 38u);
+    EXPECT_EQ(vesk2::CrlFind(&found, nullptr), 38u);
 
     // The search tag is made from the elements after the given list's name.
-    Ref<SExpression> plain = ToList(producer::ParsePlain("(revoke updates)", "anything"));
-    ASSERT_EQ(KvVesk2::CrlFind(&found, plain.Get()), 0u);
+    Ref<SExpression> plain = ToList(vesk2::producer::ParsePlain("(revoke updates)", "anything"));
+    ASSERT_EQ(vesk2::CrlFind(&found, plain.Get()), 0u);
     found->Release();
 }
 

@@ -33,10 +33,12 @@ const fs::path& LogFile() {
     static const fs::path path = [] {
         fs::path root = vesk2test::IsolatedRoot() / "store-logs";
         fs::create_directories(root);
-        vesk2test::WriteFile(vesk2::RegistryHivePath(vesk2::RegistryHive::LocalMachine),
-                             Hive(root.string(), "HKEY_LOCAL_MACHINE", true));
-        vesk2test::WriteFile(vesk2::RegistryHivePath(vesk2::RegistryHive::CurrentUser),
-                             Hive(root.string(), "HKEY_CURRENT_USER", false));
+        vesk2test::WriteFile(
+            vesk2::platform::RegistryHivePath(vesk2::platform::RegistryHive::LocalMachine),
+            Hive(root.string(), "HKEY_LOCAL_MACHINE", true));
+        vesk2test::WriteFile(
+            vesk2::platform::RegistryHivePath(vesk2::platform::RegistryHive::CurrentUser),
+            Hive(root.string(), "HKEY_CURRENT_USER", false));
         kv_orn_log_init(u"vesk2", u"vesk2-64", 5, 0);
         return root / "Kavrin" / "Log" / "vesk2" / "vesk2-64.log";
     }();
@@ -58,7 +60,7 @@ std::vector<std::string> AllTexts() {
     while (start < text.size()) {
         std::size_t end = text.find(u"\r\n", start);
         if (end == std::u16string::npos) end = text.size();
-        std::string line = vesk2::ToUtf8(text.substr(start, end - start));
+        std::string line = vesk2::platform::ToUtf8(text.substr(start, end - start));
         // "date time [pid.tid] MK: text"
         std::size_t mark = line.find("] ");
         texts.push_back(

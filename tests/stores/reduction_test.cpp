@@ -15,11 +15,11 @@
 namespace storetest {
 namespace {
 
-using KvVesk2::CheckAuthorization;
-using KvVesk2::SExpression;
-using vesk2::Result;
+using vesk2::CheckAuthorization;
+using vesk2::SExpression;
+using vesk2::platform::Result;
 
-constexpr Result kGranted = vesk2::kOk;
+constexpr Result kGranted = vesk2::platform::kOk;
 constexpr Result kNotGranted = Result::Library(VESK2_ERR_NOT_GRANTED);
 constexpr Result kNotAuthorized = Result::Library(VESK2_ERR_NOT_AUTHORIZED);
 constexpr Result kInvalidParam = Result::Library(VESK2_ERR_INVALID_PARAM);
@@ -28,7 +28,7 @@ const std::string kReductA = "KvVesk2::Verify::ReductA: ";
 
 // (sequence cert...) as the reduction takes it.
 Ref<SExpression> Certificates(const std::vector<Sexp>& certs) {
-    return ToList(producer::Named("sequence", certs));
+    return ToList(vesk2::producer::Named("sequence", certs));
 }
 
 class ReductionTest : public StoreTest {
@@ -103,20 +103,20 @@ TEST_F(ReductionTest, MissingInputsAndUnreachedKeys) {
     acl = ImportAcl();
     EXPECT_EQ(CheckAuthorization(nullptr, acl.Get(), none.Get(), key.Get(), tag.Get(), nullptr),
               kGranted);
-    producer::CertSpec old;
+    vesk2::producer::CertSpec old;
     old.issuer = OtherKey().Public();
     old.subject = LeafKey().Public();
     old.tag = Tag("(install)");
-    old.validity = producer::Validity{"2000-01-01_00:00:00", "2001-01-01_00:00:00"};
+    old.validity = vesk2::producer::Validity{"2000-01-01_00:00:00", "2001-01-01_00:00:00"};
     fs::remove_all(AclFolder());
     TrustKey("root.acl", OtherKey(), Tag("(install)"), true);
     acl = ImportAcl();
-    Ref<SExpression> expired = Certificates({producer::MakeCert(old)});
-    Ref<SExpression> today = ToList(producer::ValiditySexp({Day(-1), Day(1)}));
+    Ref<SExpression> expired = Certificates({vesk2::producer::MakeCert(old)});
+    Ref<SExpression> today = ToList(vesk2::producer::ValiditySexp({Day(-1), Day(1)}));
     EXPECT_EQ(
         CheckAuthorization(nullptr, acl.Get(), expired.Get(), key.Get(), tag.Get(), today.Get()),
         kNotAuthorized);
-    Ref<SExpression> then = ToList(producer::ValiditySexp({"2000-06-01_00:00:00", {}}));
+    Ref<SExpression> then = ToList(vesk2::producer::ValiditySexp({"2000-06-01_00:00:00", {}}));
     EXPECT_EQ(
         CheckAuthorization(nullptr, acl.Get(), expired.Get(), key.Get(), tag.Get(), then.Get()),
         kGranted);
@@ -142,7 +142,7 @@ TEST(TagGrantedTest, Table) {
         Ref<SExpression> requested, granted;
         if (c.requested) requested = ToList(Tag(c.requested));
         if (c.granted) granted = ToList(Tag(c.granted));
-        EXPECT_EQ(KvVesk2::TagGranted(requested.Get(), granted.Get()), c.result)
+        EXPECT_EQ(vesk2::TagGranted(requested.Get(), granted.Get()), c.result)
             << (c.requested ? c.requested : "none") << " / " << (c.granted ? c.granted : "none");
     }
 }

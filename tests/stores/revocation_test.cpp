@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "log_watch.h"
-#include "sexp/kv_buffer.h"
+#include "sexp/byte_buffer.h"
 #include "sexp/time_stamp.h"
 #include "spki/cert.h"
 #include "stores/crl_sequence.h"
@@ -15,9 +15,9 @@
 namespace storetest {
 namespace {
 
-using KvVesk2::Cert;
-using KvVesk2::SExpression;
-using KvVesk2::TimeStamp;
+using vesk2::Cert;
+using vesk2::SExpression;
+using vesk2::TimeStamp;
 
 const Sexp kUpdates = Tag("(revoke updates)");
 
@@ -29,12 +29,12 @@ Ref<TimeStamp> Stamp(const std::string& text) {
 
 // A leaf certificate; with a revocation field naming the lists of `crlTag`.
 Sexp LeafCert(bool revocable, const Sexp& crlTag = kUpdates) {
-    producer::CertSpec plan;
+    vesk2::producer::CertSpec plan;
     plan.issuer = MiddleKey().Public();
     plan.subject = LeafKey().Public();
     plan.tag = Tag("(install)");
-    if (revocable) plan.revocation = producer::RevocationField(crlTag);
-    return producer::MakeCert(plan);
+    if (revocable) plan.revocation = vesk2::producer::RevocationField(crlTag);
+    return vesk2::producer::MakeCert(plan);
 }
 
 // The manifest's certificate list: a name atom, then the certificates.
@@ -46,17 +46,17 @@ Ref<SExpression> Chain(const std::vector<Sexp>& certs) {
 }
 
 Cert* CertAt(const SExpression* chain, int index) {
-    KvVesk2::ChildNode* node = chain->FirstNode()->next;
+    vesk2::ChildNode* node = chain->FirstNode()->next;
     while (index-- > 0) node = node->next;
     return dynamic_cast<Cert*>(node->element);
 }
 
 // A byte source over the manifest's "(3:crl" element holding the lists.
-std::unique_ptr<KVsysutil::KvBufferInt> CrlSection(const std::vector<Sexp>& sequences) {
-    Sexp section = producer::Named("crl");
+std::unique_ptr<vesk2::ByteBuffer> CrlSection(const std::vector<Sexp>& sequences) {
+    Sexp section = vesk2::producer::Named("crl");
     for (const Sexp& sequence : sequences) section.items.push_back(sequence);
-    std::string bytes = producer::FileEncoding(section);
-    auto buffer = std::make_unique<KVsysutil::KvBufferInt>();
+    std::string bytes = vesk2::producer::FileEncoding(section);
+    auto buffer = std::make_unique<vesk2::ByteBuffer>();
     EXPECT_EQ(buffer->AttachCopy(bytes.data(), static_cast<std::int32_t>(bytes.size())), 0u);
     return buffer;
 }
@@ -79,7 +79,7 @@ class RevocationTest : public StoreTest {
         Ref<SExpression> acl = ImportAcl();
         std::string statistics;
         EXPECT_EQ(
-            KvVesk2::CheckRevocations(chain.Get(), none.Get(), start, end, acl.Get(), &statistics),
+            vesk2::CheckRevocations(chain.Get(), none.Get(), start, end, acl.Get(), &statistics),
             0u);
         std::vector<std::uint32_t> statuses;
         for (std::size_t i = 0; i < certs.size(); ++i) {
@@ -92,16 +92,16 @@ class RevocationTest : public StoreTest {
 };
 
 TEST_F(RevocationTest, RevokedKeyIsCritical) {
-    const Sexp crl = producer::MakeCrl({}, {producer::RevokeKey(LeafKey().Public(), Day(-30))});
+    const Sexp crl =
+        vesk2::producer::MakeCrl({}, {vesk2::producer::RevokeKey(LeafKey().Public(), Day(-30))});
     StoreSequence(Sequence(kUpdates, Day(-10), Day(30), crl));
     // The key counts whatever the period and the revocation field.
-    EXPECT_EQ(
-        Statuses({LeafCert(false), LeafCert(true)}, start_.Get(), end_.Get()),
-        (std::vector<std::uint32_t>{KvVesk2::CRITICALLY_REVOKED, KvVesk2::CRITICALLY_REVOKED}));
+    EXPECT_EQ(Statuses({LeafCert(false), LeafCert(true)}, start_.Get(), end_.Get()),
+              (std::vector<std::uint32_t>{vesk2::CRITICALLY_REVOKED, vesk2::CRITICALLY_REVOKED}));
     // A list of revoked keys that its authority did not sign revokes nothing.
     StoreSequence(Sequence(kUpdates, Day(-10), Day(30), crl, OtherKey()));
     EXPECT_EQ(Statuses({LeafCert(false)}, start_.Get(), end_.Get()),
-              (std::vector<std::uint32_t>{KvVesk2::NOT_REVOKED}));
+              (std::vector<std::uint32_t>{vesk2::NOT_REVOKED}));
 }
 
 TEST_F(RevocationTest, RevokedCertificateAgainstThePeriodStart) {
@@ -111,45 +111,44 @@ TEST_F(RevocationTest, RevokedCertificateAgainstThePeriodStart) {
         std::string revokedAt;
         std::uint32_t status;
     } cases[] = {
-        {"revoked before the period", Day(-4), KvVesk2::NON_CRITICALLY_REVOKED},
+        {"revoked before the period", Day(-4), vesk2::NON_CRITICALLY_REVOKED},
         {"revoked at its start", std::string(reinterpret_cast<const char*>(start_->Data()), 19),
-         KvVesk2::NON_CRITICALLY_REVOKED},
-        {"revoked after its start", Day(-2), KvVesk2::NOT_REVOKED},
+         vesk2::NON_CRITICALLY_REVOKED},
+        {"revoked after its start", Day(-2), vesk2::NOT_REVOKED},
     };
     for (const Case& c : cases) {
-        StoreSequence(
-            Sequence(kUpdates, Day(-10), Day(30),
-                     producer::MakeCrl({producer::RevokeCertificate(cert, c.revokedAt)}, {})));
+        StoreSequence(Sequence(
+            kUpdates, Day(-10), Day(30),
+            vesk2::producer::MakeCrl({vesk2::producer::RevokeCertificate(cert, c.revokedAt)}, {})));
         EXPECT_EQ(Statuses({cert}, start_.Get(), end_.Get())[0], c.status) << c.what;
     }
     // Without a period any listing revokes.
-    EXPECT_EQ(Statuses({cert}, nullptr, nullptr)[0], KvVesk2::NON_CRITICALLY_REVOKED);
+    EXPECT_EQ(Statuses({cert}, nullptr, nullptr)[0], vesk2::NON_CRITICALLY_REVOKED);
 }
 
 TEST_F(RevocationTest, RevocationFieldNeedsAVerifiedCoveringList) {
     const Sexp cert = LeafCert(true);
-    const Sexp listed = producer::MakeCrl({producer::RevokeCertificate(cert, Day(-30))}, {});
+    const Sexp listed =
+        vesk2::producer::MakeCrl({vesk2::producer::RevokeCertificate(cert, Day(-30))}, {});
     struct Case {
         const char* what;
         std::vector<Sexp> stored;
         std::uint32_t status;
     } cases[] = {
-        {"no list at all", {}, KvVesk2::REVOCATION_UNCHECKED},
+        {"no list at all", {}, vesk2::REVOCATION_UNCHECKED},
         {"a list of another tag",
          {Sequence(Tag("(revoke other)"), Day(-10), Day(30))},
-         KvVesk2::REVOCATION_UNCHECKED},
+         vesk2::REVOCATION_UNCHECKED},
         {"a list whose signature does not verify",
          {Sequence(kUpdates, Day(-10), Day(30), listed, OtherKey())},
-         KvVesk2::REVOCATION_UNCHECKED},
-        {"an expired list",
-         {Sequence(kUpdates, Day(-30), Day(-20))},
-         KvVesk2::REVOCATION_UNCHECKED},
+         vesk2::REVOCATION_UNCHECKED},
+        {"an expired list", {Sequence(kUpdates, Day(-30), Day(-20))}, vesk2::REVOCATION_UNCHECKED},
         {"a list that covers the period",
          {Sequence(kUpdates, Day(-10), Day(30))},
-         KvVesk2::NOT_REVOKED},
+         vesk2::NOT_REVOKED},
         {"a list that ended within the period",
          {Sequence(kUpdates, Day(-30), Day(-1))},
-         KvVesk2::NOT_REVOKED},
+         vesk2::NOT_REVOKED},
     };
     for (const Case& c : cases) {
         fs::remove_all(CertFolder());
@@ -167,20 +166,21 @@ TEST_F(RevocationTest, FindRevocationResults) {
     auto find = [&](const Sexp& sequence, TimeStamp* start, TimeStamp* end) {
         Ref<SExpression> lists(new SExpression(nullptr));
         EXPECT_EQ(lists->Append(ToSequence(sequence).Detach()), 0u);
-        return KvVesk2::FindRevocation(KvVesk2::RevocationMode::Certificate, acl.Get(), lists.Get(),
-                                       search.Get(), read.Get(), start, end);
+        return vesk2::FindRevocation(vesk2::RevocationMode::Certificate, acl.Get(), lists.Get(),
+                                     search.Get(), read.Get(), start, end);
     };
     EXPECT_EQ(find(Sequence(kUpdates, Day(-30), Day(-20)), start_.Get(), end_.Get()), 52u);
     EXPECT_EQ(find(Sequence(kUpdates, Day(-30), Day(-20)), nullptr, nullptr), 0u);
     EXPECT_EQ(find(Sequence(kUpdates, Day(-10), Day(30)), start_.Get(), end_.Get()), 0u);
     EXPECT_EQ(find(Sequence(Tag("(revoke other)"), Day(-10), Day(30)), start_.Get(), end_.Get()),
               73u);
-    const Sexp listed = producer::MakeCrl({producer::RevokeCertificate(cert, Day(-30))}, {});
+    const Sexp listed =
+        vesk2::producer::MakeCrl({vesk2::producer::RevokeCertificate(cert, Day(-30))}, {});
     EXPECT_EQ(find(Sequence(kUpdates, Day(-10), Day(30), listed), start_.Get(), end_.Get()), 66u);
 
     Ref<SExpression> none(new SExpression(nullptr));
-    EXPECT_EQ(KvVesk2::FindRevocation(KvVesk2::RevocationMode::Key, acl.Get(), none.Get(), nullptr,
-                                      read.Get(), nullptr, nullptr),
+    EXPECT_EQ(vesk2::FindRevocation(vesk2::RevocationMode::Key, acl.Get(), none.Get(), nullptr,
+                                    read.Get(), nullptr, nullptr),
               0u);
 }
 
@@ -188,15 +188,16 @@ TEST_F(RevocationTest, TheFirstItemNamingTheCertificateGivesTheTime) {
     // Items may name one certificate by hashes of several algorithms and
     // more than once: the first in list order decides, whatever its hash.
     const Sexp cert = LeafCert(true);
-    using producer::HashAlg;
+    using vesk2::producer::HashAlg;
     auto revoke = [&](const std::string& time, HashAlg alg) {
-        return producer::RevokeCertificate(cert, time, alg);
+        return vesk2::producer::RevokeCertificate(cert, time, alg);
     };
-    const producer::CrlItem other = producer::RevokeCertificate(LeafCert(false), Day(-30));
+    const vesk2::producer::CrlItem other =
+        vesk2::producer::RevokeCertificate(LeafCert(false), Day(-30));
     const std::string early = Day(-4), late = Day(-2);  // around the period start
     struct Case {
         const char* what;
-        std::vector<producer::CrlItem> items;
+        std::vector<vesk2::producer::CrlItem> items;
         std::uint32_t result;
     } cases[] = {
         {"SHA-1 before the start, then SHA-256 after it",
@@ -222,28 +223,27 @@ TEST_F(RevocationTest, TheFirstItemNamingTheCertificateGivesTheTime) {
     for (const Case& c : cases) {
         Ref<SExpression> lists(new SExpression(nullptr));
         ASSERT_EQ(lists->Append(ToSequence(Sequence(kUpdates, Day(-10), Day(30),
-                                                    producer::MakeCrl(c.items, {})))
+                                                    vesk2::producer::MakeCrl(c.items, {})))
                                     .Detach()),
                   0u);
-        EXPECT_EQ(
-            KvVesk2::FindRevocation(KvVesk2::RevocationMode::Certificate, acl.Get(), lists.Get(),
-                                    search.Get(), read.Get(), start_.Get(), end_.Get()),
-            c.result)
+        EXPECT_EQ(vesk2::FindRevocation(vesk2::RevocationMode::Certificate, acl.Get(), lists.Get(),
+                                        search.Get(), read.Get(), start_.Get(), end_.Get()),
+                  c.result)
             << c.what;
     }
 }
 
 TEST_F(RevocationTest, VerifyRevocationsRemovesRevokedAndUncheckedCertificates) {
     const Sexp kept = LeafCert(false);
-    producer::CertSpec middle;
+    vesk2::producer::CertSpec middle;
     middle.issuer = RootKey().Public();
     middle.subject = MiddleKey().Public();
     middle.tag = Tag("(install)");
-    const Sexp revokedKey = producer::MakeCert(middle);
+    const Sexp revokedKey = vesk2::producer::MakeCert(middle);
     const Sexp unchecked = LeafCert(true, Tag("(revoke nowhere)"));
-    StoreSequence(
-        Sequence(kUpdates, Day(-10), Day(30),
-                 producer::MakeCrl({}, {producer::RevokeKey(MiddleKey().Public(), Day(-30))})));
+    StoreSequence(Sequence(kUpdates, Day(-10), Day(30),
+                           vesk2::producer::MakeCrl(
+                               {}, {vesk2::producer::RevokeKey(MiddleKey().Public(), Day(-30))})));
 
     Ref<SExpression> chain = Chain({revokedKey, kept, unchecked});
     Cert* survivor = CertAt(chain.Get(), 1);
@@ -252,8 +252,8 @@ TEST_F(RevocationTest, VerifyRevocationsRemovesRevokedAndUncheckedCertificates) 
     std::string statistics;
     auto section = CrlSection({});
     LogWatch log;
-    ASSERT_EQ(KvVesk2::VerifyRevocations(chain.Get(), section.get(), start_.Get(), end_.Get(),
-                                         signedAt.Get(), acl.Get(), &statistics),
+    ASSERT_EQ(vesk2::VerifyRevocations(chain.Get(), section.get(), start_.Get(), end_.Get(),
+                                       signedAt.Get(), acl.Get(), &statistics),
               0u);
     std::vector<std::string> removals;
     for (const std::string& line : log.Texts()) {
@@ -267,14 +267,15 @@ TEST_F(RevocationTest, VerifyRevocationsRemovesRevokedAndUncheckedCertificates) 
     ASSERT_EQ(chain->Count(), 2u);
     EXPECT_EQ(CertAt(chain.Get(), 0), survivor);
     EXPECT_EQ(section->Remaining(), 0);
-    EXPECT_EQ(statistics, "\"CRL_present\": {\"(revoke updates).crl\": \"" +
-                              producer::Hex(producer::FileSha256(StoredPath(kUpdates))) +
-                              "\" }, \"CRL_updated\": ");
+    EXPECT_EQ(statistics,
+              "\"CRL_present\": {\"(revoke updates).crl\": \"" +
+                  vesk2::producer::Hex(vesk2::producer::FileSha256(StoredPath(kUpdates))) +
+                  "\" }, \"CRL_updated\": ");
 }
 
 TEST_F(RevocationTest, ManifestListsRefreshTheStoreAndReportEachOffer) {
     const fs::path path = StoreSequence(Sequence(kUpdates, Day(-10), Day(10)));
-    const std::string storedDigest = producer::Hex(producer::FileSha256(path));
+    const std::string storedDigest = vesk2::producer::Hex(vesk2::producer::FileSha256(path));
     const Sexp newer = Sequence(kUpdates, Day(-2), Day(20));
     // Signed by a key that no revocation entry names, and stored nowhere yet.
     const Sexp rejected = Sequence(Tag("(revoke other)"), Day(-2), Day(20));
@@ -284,12 +285,12 @@ TEST_F(RevocationTest, ManifestListsRefreshTheStoreAndReportEachOffer) {
     Ref<TimeStamp> signedAt = Stamp(Day(-1));
     std::string statistics;
     auto section = CrlSection({newer, rejected});
-    ASSERT_EQ(KvVesk2::VerifyRevocations(chain.Get(), section.get(), start_.Get(), end_.Get(),
-                                         signedAt.Get(), acl.Get(), &statistics),
+    ASSERT_EQ(vesk2::VerifyRevocations(chain.Get(), section.get(), start_.Get(), end_.Get(),
+                                       signedAt.Get(), acl.Get(), &statistics),
               0u);
     EXPECT_EQ(statistics, "\"CRL_present\": {\"(revoke updates).crl\": \"" + storedDigest +
                               "\" }, \"CRL_updated\": 10");
-    EXPECT_EQ(vesk2test::ReadFile(path), producer::FileEncoding(newer));
+    EXPECT_EQ(vesk2test::ReadFile(path), vesk2::producer::FileEncoding(newer));
     EXPECT_FALSE(fs::exists(StoredPath(Tag("(revoke other)"))));
     EXPECT_EQ(chain->Count(), 2u);  // covered by the lists, not revoked
 }
@@ -303,7 +304,7 @@ TEST_F(RevocationTest, ManifestListNotValidAtSigningEndsTheCheck) {
         std::string signedAt;
     } cases[] = {
         {"ended before the signing",
-         Sequence(kUpdates, Day(-10), Day(-5), producer::MakeCrl({}, {})), Day(-1)},
+         Sequence(kUpdates, Day(-10), Day(-5), vesk2::producer::MakeCrl({}, {})), Day(-1)},
         {"begins after the signing", Sequence(kUpdates, Day(1), Day(30)), Day(-1)},
         {"without a not-after", Sequence(kUpdates, Day(-10), ""), Day(-1)},
         {"without a not-before", Sequence(kUpdates, "", Day(30)), Day(-1)},
@@ -316,8 +317,8 @@ TEST_F(RevocationTest, ManifestListNotValidAtSigningEndsTheCheck) {
         std::string statistics;
         auto section = CrlSection({c.sequence});
         testing::internal::CaptureStderr();
-        EXPECT_EQ(KvVesk2::VerifyRevocations(chain.Get(), section.get(), start_.Get(), end_.Get(),
-                                             signedAt.Get(), acl.Get(), &statistics),
+        EXPECT_EQ(vesk2::VerifyRevocations(chain.Get(), section.get(), start_.Get(), end_.Get(),
+                                           signedAt.Get(), acl.Get(), &statistics),
                   73u)
             << c.what;
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
@@ -336,8 +337,8 @@ TEST_F(RevocationTest, WithoutRevocationEntriesOnlyTheUpdateKeyRemains) {
     Ref<TimeStamp> signedAt = Stamp(Day(-1));
     std::string statistics = "old";
     auto section = CrlSection({});
-    ASSERT_EQ(KvVesk2::VerifyRevocations(chain.Get(), section.get(), start_.Get(), end_.Get(),
-                                         signedAt.Get(), acl.Get(), &statistics),
+    ASSERT_EQ(vesk2::VerifyRevocations(chain.Get(), section.get(), start_.Get(), end_.Get(),
+                                       signedAt.Get(), acl.Get(), &statistics),
               0u);
     EXPECT_EQ(statistics, "\"CRL_updated\": ");
     EXPECT_EQ(chain->Count(), 2u);
@@ -347,13 +348,14 @@ TEST_F(RevocationTest, EachListIsVerifiedOncePerRun) {
     // Many self-signed certificates that each ask for a list, and one list
     // that names the trusted key and the tag but proves nothing: another
     // list than the one signed for, and a broken signature.
-    producer::CertSpec plan;
+    vesk2::producer::CertSpec plan;
     plan.issuer = OtherKey().Public();
     plan.subject = OtherKey().Public();
-    plan.revocation = producer::RevocationField(kUpdates);
-    const std::vector<Sexp> certs(40, producer::MakeCert(plan));
+    plan.revocation = vesk2::producer::RevocationField(kUpdates);
+    const std::vector<Sexp> certs(40, vesk2::producer::MakeCert(plan));
     Sexp forged = Sequence(kUpdates, Day(-10), Day(30));
-    forged.items[1] = producer::MakeCrl({}, {producer::RevokeKey(LeafKey().Public(), Day(-30))});
+    forged.items[1] =
+        vesk2::producer::MakeCrl({}, {vesk2::producer::RevokeKey(LeafKey().Public(), Day(-30))});
     std::string& value = forged.items[3].items[3].items[1].bytes;
     value[value.size() / 2] ^= 1;
     const Sexp good = Sequence(kUpdates, Day(-10), Day(30));
@@ -367,10 +369,10 @@ TEST_F(RevocationTest, EachListIsVerifiedOncePerRun) {
     } cases[] = {
         {"a forged list", forged,
          "KvVesk2::CrlSequence::VerifySelf: VerifySelf failed with VESK2_ERR_SIGNATURE",
-         KvVesk2::REVOCATION_UNCHECKED, "000"},
+         vesk2::REVOCATION_UNCHECKED, "000"},
         {"a good list", good,
-         "KvVesk2::CrlSequence::VerifySelf: that's it, CRL is ready to be used",
-         KvVesk2::NOT_REVOKED, "111"},
+         "KvVesk2::CrlSequence::VerifySelf: that's it, CRL is ready to be used", vesk2::NOT_REVOKED,
+         "111"},
     };
     for (const Case& c : cases) {
         Ref<SExpression> chain = Chain(certs);
@@ -383,8 +385,8 @@ TEST_F(RevocationTest, EachListIsVerifiedOncePerRun) {
         std::string statistics;
         testing::internal::CaptureStderr();
         LogWatch log;
-        ASSERT_EQ(KvVesk2::CheckRevocations(chain.Get(), lists.Get(), start_.Get(), end_.Get(),
-                                            acl.Get(), &statistics),
+        ASSERT_EQ(vesk2::CheckRevocations(chain.Get(), lists.Get(), start_.Get(), end_.Get(),
+                                          acl.Get(), &statistics),
                   0u)
             << c.what;
         testing::internal::GetCapturedStderr();
@@ -408,11 +410,11 @@ TEST_F(RevocationTest, MalformedManifestListEndsTheCheckWithItsCode) {
     Ref<SExpression> acl = ImportAcl();
     Ref<TimeStamp> signedAt = Stamp(Day(-1));
     const std::string bytes = "(3:crl(8:sequence(3:crl(7:version1:2)";
-    KVsysutil::KvBufferInt section;
+    vesk2::ByteBuffer section;
     ASSERT_EQ(section.AttachCopy(bytes.data(), static_cast<std::int32_t>(bytes.size())), 0u);
     std::string statistics;
-    EXPECT_EQ(KvVesk2::VerifyRevocations(chain.Get(), &section, start_.Get(), end_.Get(),
-                                         signedAt.Get(), acl.Get(), &statistics),
+    EXPECT_EQ(vesk2::VerifyRevocations(chain.Get(), &section, start_.Get(), end_.Get(),
+                                       signedAt.Get(), acl.Get(), &statistics),
               6u);
     EXPECT_EQ(chain->Count(), 2u);
 }

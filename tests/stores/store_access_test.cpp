@@ -31,13 +31,13 @@
 namespace storetest {
 namespace {
 
-using KvVesk2::AclEntry;
-using KvVesk2::SExpression;
+using vesk2::AclEntry;
+using vesk2::SExpression;
 
 const Sexp kUpdates = Tag("(revoke updates)");
 
 std::u16string Wide(const fs::path& path) {
-    return vesk2::ToUtf16(path.string());
+    return vesk2::platform::ToUtf16(path.string());
 }
 
 unsigned ModeOf(const fs::path& path) {
@@ -47,15 +47,16 @@ unsigned ModeOf(const fs::path& path) {
 
 // The known folders of this test, in place of the platform's.
 fs::path g_commonFolder, g_userFolder;
-bool TestKnownFolders(vesk2::KnownFolder folder, std::u16string* path, bool) {
-    *path = Wide(folder == vesk2::KnownFolder::CommonAppData ? g_commonFolder : g_userFolder);
+bool TestKnownFolders(vesk2::platform::KnownFolder folder, std::u16string* path, bool) {
+    *path =
+        Wide(folder == vesk2::platform::KnownFolder::CommonAppData ? g_commonFolder : g_userFolder);
     return true;
 }
 
 // The subjects the imported ACL trusts, as canonical texts of their keys.
-bool Trusts(const SExpression* acl, const producer::PrivateKey& key) {
+bool Trusts(const SExpression* acl, const vesk2::producer::PrivateKey& key) {
     Ref<SExpression> wanted = ToList(key.Public());
-    for (KvVesk2::ChildNode* node = acl->FirstNode()->next; node; node = node->next) {
+    for (vesk2::ChildNode* node = acl->FirstNode()->next; node; node = node->next) {
         const auto* entry = dynamic_cast<const AclEntry*>(node->element);
         if (entry && entry->EntrySubject() && entry->EntrySubject()->Equals(wanted.Get())) {
             return true;
@@ -86,28 +87,28 @@ class PermissiveUmaskTest : public StoreTest {
         g_userFolder = Folder("user");
         fs::create_directories(g_commonFolder);
         fs::create_directories(g_userFolder);
-        KvVesk2::SetKnownFolderLookup(TestKnownFolders);
+        vesk2::SetKnownFolderLookup(TestKnownFolders);
         vesk2test::ResetStoreDirectories();
         umask_ = umask(0);
     }
     void TearDown() override {
         umask(umask_);
-        KvVesk2::SetKnownFolderLookup(nullptr);
+        vesk2::SetKnownFolderLookup(nullptr);
         const char* names[] = {"VESK2_GLOBAL", "VESK2_HOME"};
         for (std::size_t i = 0; i < 2; ++i) {
             if (saved_[i]) setenv(names[i], saved_[i]->c_str(), 1);
         }
         StoreTest::TearDown();
     }
-    fs::path ResolvedGlobal() const { return vesk2::ToUtf8(KvVesk2::GetGlobalDirectory()); }
-    fs::path ResolvedHome() const { return vesk2::ToUtf8(KvVesk2::GetHomeDirectory()); }
+    fs::path ResolvedGlobal() const { return vesk2::platform::ToUtf8(vesk2::GetGlobalDirectory()); }
+    fs::path ResolvedHome() const { return vesk2::platform::ToUtf8(vesk2::GetHomeDirectory()); }
     // Makes the store folders as a store operation does.
     void MakeStoreFolders() {
-        for (auto [folder, location] : {std::pair{u"acl", KvVesk2::StoreLocation::Global},
-                                        std::pair{u"cert", KvVesk2::StoreLocation::Global},
-                                        std::pair{u"cert", KvVesk2::StoreLocation::Home}}) {
-            vesk2::MemFree(KvVesk2::CalcPath(folder, u".x", u"x",
-                                             static_cast<std::uint32_t>(location), nullptr));
+        for (auto [folder, location] : {std::pair{u"acl", vesk2::StoreLocation::Global},
+                                        std::pair{u"cert", vesk2::StoreLocation::Global},
+                                        std::pair{u"cert", vesk2::StoreLocation::Home}}) {
+            vesk2::platform::MemFree(vesk2::CalcPath(
+                folder, u".x", u"x", static_cast<std::uint32_t>(location), nullptr));
         }
     }
 
@@ -155,8 +156,8 @@ TEST_F(PermissiveUmaskTest, AnotherUserCannotAddATrustedEntry) {
          p = p.parent_path()) {
         chmod(p.c_str(), ModeOf(p) | 0111);
     }
-    const std::string theirs = producer::FileEncoding(
-        producer::MakeAclEntry(vesk2test::TrustEntry(OtherKey(), Tag("(install)"), true)));
+    const std::string theirs = vesk2::producer::FileEncoding(
+        vesk2::producer::MakeAclEntry(vesk2test::TrustEntry(OtherKey(), Tag("(install)"), true)));
     const std::string target = (acl / "zz.acl").string();
     const int dropped = vesk2test::RunAsOtherUser(other, [&] {
         FILE* file = std::fopen(target.c_str(), "wb");
@@ -235,9 +236,9 @@ TEST_F(ExposedStoreTest, StoredListsAndCertificatesAreReadOnlyFromProtectedFolde
     TrustKey("root.acl", RootKey(), kUpdates);
     const fs::path stored = StoreSequence(Sequence(kUpdates, Day(-1), Day(3)));
     const fs::path certFile = Home() / "cert" / "mine.cert";
-    vesk2test::WriteFile(certFile, producer::FileEncoding(producer::MakeCertFile(
+    vesk2test::WriteFile(certFile, vesk2::producer::FileEncoding(vesk2::producer::MakeCertFile(
                                        {{{CertOf(RootKey(), LeafKey().Public(), Tag("(install)")),
-                                          producer::Signer(RootKey()).Sign(CertOf(
+                                          vesk2::producer::Signer(RootKey()).Sign(CertOf(
                                               RootKey(), LeafKey().Public(), Tag("(install)")))},
                                          "owner"}})));
     for (const fs::path& p : {Global(), CertFolder(), Home(), Home() / "cert"}) {
@@ -248,12 +249,12 @@ TEST_F(ExposedStoreTest, StoredListsAndCertificatesAreReadOnlyFromProtectedFolde
     Ref<SExpression> acl = ImportAcl();
     auto storedLists = [&] {
         Ref<SExpression> lists;
-        EXPECT_EQ(KvVesk2::CrlSequence::ImportStore(lists.Out(), acl.Get(), nullptr, nullptr), 0u);
+        EXPECT_EQ(vesk2::CrlSequence::ImportStore(lists.Out(), acl.Get(), nullptr, nullptr), 0u);
         return lists ? lists->Count() : 0xFFFFFFFFu;
     };
     auto loadCert = [&] {
-        Ref<KvVesk2::CertSequence> sequence;
-        return KvVesk2::LoadCertFile(sequence.Out(), u"mine", KvVesk2::kLocationHome, nullptr);
+        Ref<vesk2::CertSequence> sequence;
+        return vesk2::LoadCertFile(sequence.Out(), u"mine", vesk2::kLocationHome, nullptr);
     };
     ASSERT_EQ(storedLists(), 1u);
     ASSERT_EQ(loadCert(), 0u);
@@ -292,7 +293,7 @@ TEST_F(ExposedStoreTest, StoreUpdatesTakeTurnsThatNoOtherUserCanSpoil) {
     std::string why;
     const std::u16string oldName = u"Vesk2CrlStore:" + Wide(CertFolder());
     if (vesk2test::FindOtherUser(&other, &why)) {
-        const std::string object = vesk2::NamedMutex::ObjectName(oldName);
+        const std::string object = vesk2::platform::NamedMutex::ObjectName(oldName);
         ASSERT_EQ(vesk2test::RunAsOtherUser(other,
                                             [&] {
                                                 int fd = shm_open(object.c_str(),
@@ -307,10 +308,10 @@ TEST_F(ExposedStoreTest, StoreUpdatesTakeTurnsThatNoOtherUserCanSpoil) {
     pid_t holder = fork();
     ASSERT_GE(holder, 0);
     if (holder == 0) {
-        vesk2::LockFile turn;
+        vesk2::platform::LockFile turn;
         int error = 0;
         if (!turn.Open(Wide(Global() / ".vesk2-crl-store.lock"), &error) ||
-            turn.Wait(1000) != vesk2::MutexWait::Acquired) {
+            turn.Wait(1000) != vesk2::platform::MutexWait::Acquired) {
             _exit(1);
         }
         if (write(ready[1], "r", 1) != 1) _exit(2);
@@ -324,13 +325,13 @@ TEST_F(ExposedStoreTest, StoreUpdatesTakeTurnsThatNoOtherUserCanSpoil) {
     EXPECT_EQ(ToSequence(list)->UpdateStore(acl.Get()), 0u);
     const auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_GE(waited, std::chrono::milliseconds(250)) << "the update did not wait for its turn";
-    EXPECT_EQ(vesk2test::ReadFile(StoredPath(kUpdates)), producer::FileEncoding(list));
+    EXPECT_EQ(vesk2test::ReadFile(StoredPath(kUpdates)), vesk2::producer::FileEncoding(list));
     int status = 0;
     ASSERT_EQ(waitpid(holder, &status, 0), holder);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     close(ready[0]);
     close(ready[1]);
-    vesk2::NamedMutex::Remove(oldName);
+    vesk2::platform::NamedMutex::Remove(oldName);
 }
 
 }  // namespace

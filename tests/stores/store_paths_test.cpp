@@ -17,19 +17,19 @@
 
 namespace {
 
-using namespace KvVesk2;
+using namespace vesk2;
 namespace fs = std::filesystem;
 
 std::u16string U16(const fs::path& path) {
-    return vesk2::ToUtf16(path.string());
+    return vesk2::platform::ToUtf16(path.string());
 }
 std::string Show(const char16_t* text) {
-    return text ? vesk2::ToUtf8(text) : "<null>";
+    return text ? vesk2::platform::ToUtf8(text) : "<null>";
 }
 
 std::u16string Take(char16_t* text) {
     std::u16string out = text ? text : u"<null>";
-    vesk2::MemFree(text);
+    vesk2::platform::MemFree(text);
     return out;
 }
 
@@ -45,7 +45,7 @@ class StoreDirectories : public ::testing::Test {
         setenv("VESK2_HOME", home_.c_str(), 1);
         setenv("VESK2_GLOBAL", global_.c_str(), 1);
         Reset();
-        vesk2::MemFailNever();
+        vesk2::platform::MemFailNever();
     }
     static void Reset() {
         SetKnownFolderLookup(nullptr);
@@ -59,14 +59,14 @@ class StoreDirectories : public ::testing::Test {
 
 fs::path g_knownRoot;
 
-bool KnownWithTrailingSeparator(vesk2::KnownFolder folder, std::u16string* path, bool) {
-    const char* leaf = folder == vesk2::KnownFolder::CommonAppData ? "common/" : "user/";
+bool KnownWithTrailingSeparator(vesk2::platform::KnownFolder folder, std::u16string* path, bool) {
+    const char* leaf = folder == vesk2::platform::KnownFolder::CommonAppData ? "common/" : "user/";
     fs::create_directories(g_knownRoot / leaf);  // the lookup makes the folder it finds
     *path = U16(g_knownRoot / leaf);
     return true;
 }
 
-bool KnownFails(vesk2::KnownFolder, std::u16string*, bool) {
+bool KnownFails(vesk2::platform::KnownFolder, std::u16string*, bool) {
     return false;
 }
 
@@ -131,9 +131,9 @@ TEST_F(StoreDirectories, SettersTakeUpTo259UnitsAndEmptyTheTextOtherwise) {
     EXPECT_EQ(Vesk2GlobalDirectoryA(("/" + std::string(259, 'y')).c_str()), std::uint32_t{EINVAL});
     EXPECT_EQ(Vesk2HomeDirectoryA(nullptr), std::uint32_t{EINVAL});
     EXPECT_EQ(Vesk2GlobalDirectoryA("/kept"), 0u);
-    vesk2::MemFailAfter(0);
+    vesk2::platform::MemFailAfter(0);
     EXPECT_EQ(Vesk2GlobalDirectoryA("/lost"), 3u);  // the text is left as it was
-    vesk2::MemFailNever();
+    vesk2::platform::MemFailNever();
     EXPECT_EQ(std::u16string(GetGlobalDirectory()), u"/kept");
 }
 
@@ -203,9 +203,9 @@ TEST_F(StoreDirectories, CalcPathFailsRatherThanNamingAnotherFile) {
     EXPECT_EQ(CalcPath(longFolder.c_str(), u".x", u"a", StoreLocation::Global, &failure), nullptr);
     EXPECT_EQ(failure, 30u);
 
-    vesk2::MemFailAfter(0);
+    vesk2::platform::MemFailAfter(0);
     EXPECT_EQ(CalcPath(u"cert", u".cert", u"a", StoreLocation::Home, &failure), nullptr);
-    vesk2::MemFailNever();
+    vesk2::platform::MemFailNever();
     EXPECT_EQ(failure, 3u);
 }
 
@@ -224,9 +224,9 @@ TEST_F(StoreDirectories, CalcDirForEachLocation) {
     for (const auto& c : cases) {
         EXPECT_EQ(Take(CalcDir(c.folder, c.location)), c.dir) << Show(c.folder) << c.location;
     }
-    vesk2::MemFailAfter(0);
+    vesk2::platform::MemFailAfter(0);
     EXPECT_EQ(CalcDir(u"acl", StoreLocation::Global), nullptr);
-    vesk2::MemFailNever();
+    vesk2::platform::MemFailNever();
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 
 #include "logging/log.h"
 #include "platform/memory.h"
-#include "sexp/kv_buffer.h"
+#include "sexp/byte_buffer.h"
 #include "sexp/time_stamp.h"
 #include "spki/cert.h"
 #include "stores/acl_entry.h"
@@ -20,7 +20,7 @@
 namespace storetest {
 namespace {
 
-using KvVesk2::SExpression;
+using vesk2::SExpression;
 
 const Sexp kInstall = Tag("(install)");
 const Sexp kUpdates = Tag("(revoke updates)");
@@ -32,10 +32,10 @@ void Sweep(const std::function<void()>& prepare, const std::function<std::uint32
            std::uint32_t normal, bool refusalStays) {
     for (std::int64_t n = 0;; ++n) {
         prepare();
-        vesk2::MemFailAfter(n);
+        vesk2::platform::MemFailAfter(n);
         const std::uint32_t result = operation();
-        const bool injected = vesk2::MemFailureInjected();
-        vesk2::MemFailNever();
+        const bool injected = vesk2::platform::MemFailureInjected();
+        vesk2::platform::MemFailNever();
         if (!injected) {
             EXPECT_EQ(result, normal) << "after " << n << " allocations";
             return;
@@ -61,21 +61,21 @@ class StoresMemoryTest : public StoreTest {
     }
     // A certificate file whose middle key is revoked by the stored list.
     void WriteRevokedChain() {
-        producer::CertSpec leaf;
+        vesk2::producer::CertSpec leaf;
         leaf.issuer = MiddleKey().Public();
         leaf.subject = LeafKey().Public();
         leaf.tag = kInstall;
-        const Sexp first = producer::MakeCert(leaf);
+        const Sexp first = vesk2::producer::MakeCert(leaf);
         const Sexp second = CertOf(RootKey(), MiddleKey().Public(), kInstall, true);
         fs::create_directories(Home() / "cert");
         vesk2test::WriteFile(
             Home() / "cert" / "chain.cert",
-            producer::FileEncoding(producer::MakeCertFile(
-                {{{first, producer::Signer(MiddleKey()).Sign(first)}, "leaf"},
-                 {{second, producer::Signer(RootKey()).Sign(second)}, "middle"}})));
-        StoreSequence(
-            Sequence(kUpdates, Day(-10), Day(30),
-                     producer::MakeCrl({}, {producer::RevokeKey(MiddleKey().Public(), Day(-20))})));
+            vesk2::producer::FileEncoding(vesk2::producer::MakeCertFile(
+                {{{first, vesk2::producer::Signer(MiddleKey()).Sign(first)}, "leaf"},
+                 {{second, vesk2::producer::Signer(RootKey()).Sign(second)}, "middle"}})));
+        StoreSequence(Sequence(kUpdates, Day(-10), Day(30),
+                               vesk2::producer::MakeCrl({}, {vesk2::producer::RevokeKey(
+                                                                MiddleKey().Public(), Day(-20))})));
     }
 };
 
@@ -85,7 +85,7 @@ TEST_F(StoresMemoryTest, AclImport) {
         [] {
             Ref<SExpression> acl;
             std::string piece;
-            return KvVesk2::AclEntry::Import(acl.Out(), nullptr, &piece, nullptr);
+            return vesk2::AclEntry::Import(acl.Out(), nullptr, &piece, nullptr);
         },
         0, false);
 }
@@ -96,9 +96,9 @@ TEST_F(StoresMemoryTest, RevokedChainStaysRefused) {
     Sweep(
         Nothing,
         [&] {
-            KvVesk2::CertSequence* sequence = nullptr;
+            vesk2::CertSequence* sequence = nullptr;
             std::uint32_t result =
-                KvVesk2::LoadCertFile(&sequence, u"chain", KvVesk2::kLocationHome, nullptr);
+                vesk2::LoadCertFile(&sequence, u"chain", vesk2::kLocationHome, nullptr);
             if (result == 0) {
                 result = sequence->Verify(nullptr, tag.Get(), nullptr, nullptr).Code();
                 sequence->Release();
@@ -110,15 +110,15 @@ TEST_F(StoresMemoryTest, RevokedChainStaysRefused) {
 
 TEST_F(StoresMemoryTest, NarrowerGrantStaysRefused) {
     Ref<SExpression> acl = ImportAcl();
-    Ref<SExpression> chain = ToList(producer::Named(
+    Ref<SExpression> chain = ToList(vesk2::producer::Named(
         "sequence", {CertOf(RootKey(), LeafKey().Public(), Tag("(install app extra)"))}));
     Ref<SExpression> key = ToList(LeafKey().Public());
     Ref<SExpression> tag = ToList(Tag("(install app)"));
     Sweep(
         Nothing,
         [&] {
-            return KvVesk2::CheckAuthorization(nullptr, acl.Get(), chain.Get(), key.Get(),
-                                               tag.Get(), nullptr)
+            return vesk2::CheckAuthorization(nullptr, acl.Get(), chain.Get(), key.Get(), tag.Get(),
+                                             nullptr)
                 .Code();
         },
         VESK2_ERR_NOT_GRANTED, true);
@@ -127,34 +127,34 @@ TEST_F(StoresMemoryTest, NarrowerGrantStaysRefused) {
 TEST_F(StoresMemoryTest, RevocationRunAndStoreUpdate) {
     StoreSequence(Sequence(kUpdates, Day(-10), Day(10)));
     const Sexp newer = Sequence(kUpdates, Day(-2), Day(20));
-    Sexp section = producer::Named("crl", {newer});
-    const std::string bytes = producer::FileEncoding(section);
-    producer::CertSpec leaf;
+    Sexp section = vesk2::producer::Named("crl", {newer});
+    const std::string bytes = vesk2::producer::FileEncoding(section);
+    vesk2::producer::CertSpec leaf;
     leaf.issuer = MiddleKey().Public();
     leaf.subject = LeafKey().Public();
     leaf.tag = kInstall;
-    leaf.revocation = producer::RevocationField(kUpdates);
-    const Sexp cert = producer::MakeCert(leaf);
+    leaf.revocation = vesk2::producer::RevocationField(kUpdates);
+    const Sexp cert = vesk2::producer::MakeCert(leaf);
     Ref<SExpression> acl = ImportAcl();
-    Ref<KvVesk2::TimeStamp> signedAt(new KvVesk2::TimeStamp(nullptr));
+    Ref<vesk2::TimeStamp> signedAt(new vesk2::TimeStamp(nullptr));
     ASSERT_EQ(signedAt->SetData(Day(-1).data(), 19, 0), 0u);
     Ref<SExpression> chain;
-    std::unique_ptr<KVsysutil::KvBufferInt> reader;
+    std::unique_ptr<vesk2::ByteBuffer> reader;
     Sweep(
         [&] {
-            chain = ToList(producer::Named("certificates"));
+            chain = ToList(vesk2::producer::Named("certificates"));
             ASSERT_EQ(chain->Append(ToCert(cert).Detach()), 0u);
-            reader = std::make_unique<KVsysutil::KvBufferInt>();
+            reader = std::make_unique<vesk2::ByteBuffer>();
             ASSERT_EQ(reader->AttachCopy(bytes.data(), static_cast<std::int32_t>(bytes.size())),
                       0u);
         },
         [&] {
             std::string statistics;
-            return KvVesk2::VerifyRevocations(chain.Get(), reader.get(), nullptr, nullptr,
-                                              signedAt.Get(), acl.Get(), &statistics);
+            return vesk2::VerifyRevocations(chain.Get(), reader.get(), nullptr, nullptr,
+                                            signedAt.Get(), acl.Get(), &statistics);
         },
         0, false);
-    EXPECT_EQ(vesk2test::ReadFile(StoredPath(kUpdates)), producer::FileEncoding(newer));
+    EXPECT_EQ(vesk2test::ReadFile(StoredPath(kUpdates)), vesk2::producer::FileEncoding(newer));
 }
 
 }  // namespace

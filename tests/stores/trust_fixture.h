@@ -14,23 +14,23 @@
 #include "sexp/s_expression.h"
 #include "support/temp_dir.h"
 
-namespace KvVesk2 {
+namespace vesk2 {
 class Cert;
 class CrlSequence;
-}  // namespace KvVesk2
+}  // namespace vesk2
 
 namespace storetest {
 
 namespace fs = std::filesystem;
-using KvVesk2::Ref;
-using producer::Sexp;
+using vesk2::Ref;
+using vesk2::producer::Sexp;
 
 // Key pairs of the test data, loaded once per test program. The ACL trusts
 // Root; Other (a DSA key) is trusted by nobody.
-const producer::PrivateKey& RootKey();
-const producer::PrivateKey& MiddleKey();
-const producer::PrivateKey& LeafKey();
-const producer::PrivateKey& OtherKey();
+const vesk2::producer::PrivateKey& RootKey();
+const vesk2::producer::PrivateKey& MiddleKey();
+const vesk2::producer::PrivateKey& LeafKey();
+const vesk2::producer::PrivateKey& OtherKey();
 
 // The date `days` days from now (negative: in the past), as the 19
 // characters the signed objects carry.
@@ -42,18 +42,18 @@ Sexp Tag(std::string_view plain);
 // A revocation-list sequence for `tag`, valid from `notBefore` to `notAfter`
 // (an empty text leaves the bound out), signed by `signer`.
 Sexp Sequence(const Sexp& tag, const std::string& notBefore, const std::string& notAfter,
-              const Sexp& crl = producer::MakeCrl({}, {}),
-              const producer::PrivateKey& signer = RootKey());
+              const Sexp& crl = vesk2::producer::MakeCrl({}, {}),
+              const vesk2::producer::PrivateKey& signer = RootKey());
 
 // A certificate from `issuer` to `subject` with the tag and options given.
-Sexp CertOf(const producer::PrivateKey& issuer, const Sexp& subject, const Sexp& tag,
+Sexp CertOf(const vesk2::producer::PrivateKey& issuer, const Sexp& subject, const Sexp& tag,
             bool propagate = false);
 
 // The library's objects read from the file encoding of an expression; the
 // test fails when the reader does.
-Ref<KvVesk2::SExpression> ToList(const Sexp& expression);
-Ref<KvVesk2::CrlSequence> ToSequence(const Sexp& sequence);
-Ref<KvVesk2::Cert> ToCert(const Sexp& cert);
+Ref<vesk2::SExpression> ToList(const Sexp& expression);
+Ref<vesk2::CrlSequence> ToSequence(const Sexp& sequence);
+Ref<vesk2::Cert> ToCert(const Sexp& cert);
 
 class StoreTest : public testing::Test {
   protected:
@@ -69,17 +69,17 @@ class StoreTest : public testing::Test {
     fs::path Folder(const std::string& name) const { return dir_ / name; }
 
     // Writes an entry file into the global ACL folder (or `folder`).
-    void WriteAcl(const std::string& fileName, const producer::AclEntrySpec& plan,
+    void WriteAcl(const std::string& fileName, const vesk2::producer::AclEntrySpec& plan,
                   const fs::path& folder = {});
     // An entry trusting `key` with `tag`.
-    void TrustKey(const std::string& fileName, const producer::PrivateKey& key, const Sexp& tag,
-                  bool propagate = false);
+    void TrustKey(const std::string& fileName, const vesk2::producer::PrivateKey& key,
+                  const Sexp& tag, bool propagate = false);
     // Writes a sequence as the stored file of its tag; returns the path.
     fs::path StoreSequence(const Sexp& sequence);
     fs::path StoredPath(const Sexp& tag) const;
 
     // The ACL root of the present store; the test fails when none imports.
-    Ref<KvVesk2::SExpression> ImportAcl();
+    Ref<vesk2::SExpression> ImportAcl();
 
     vesk2test::TempDir dir_;
 };

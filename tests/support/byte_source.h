@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "sexp/kv_buffer.h"
+#include "sexp/byte_buffer.h"
 
 namespace vesk2test {
 
@@ -16,9 +16,9 @@ struct ByteSource {
     explicit ByteSource(std::string_view bytes) {
         EXPECT_EQ(buffer.AttachCopy(bytes.data(), static_cast<std::int32_t>(bytes.size())), 0u);
     }
-    KVsysutil::KvBufferInt* In() { return &buffer; }
+    vesk2::ByteBuffer* In() { return &buffer; }
 
-    KVsysutil::KvBufferInt buffer;
+    vesk2::ByteBuffer buffer;
 };
 
 }  // namespace vesk2test

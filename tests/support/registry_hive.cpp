@@ -19,14 +19,15 @@ namespace vesk2test {
 namespace {
 
 struct Written {
-    vesk2::RegistryHive hive;
+    vesk2::platform::RegistryHive hive;
     std::wstring key, name;
     bool createdKey;
 };
 std::vector<Written> g_written;
 
-HKEY Root(vesk2::RegistryHive hive) {
-    return hive == vesk2::RegistryHive::LocalMachine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
+HKEY Root(vesk2::platform::RegistryHive hive) {
+    return hive == vesk2::platform::RegistryHive::LocalMachine ? HKEY_LOCAL_MACHINE
+                                                               : HKEY_CURRENT_USER;
 }
 
 // Key paths as the text names them: "SOFTWARE\WOW6432Node\..." is the
@@ -34,7 +35,7 @@ HKEY Root(vesk2::RegistryHive hive) {
 constexpr REGSAM kView = KEY_WOW64_64KEY;
 
 // Creates the key and every missing one above it, remembering the new ones.
-void CreateKeyPath(vesk2::RegistryHive hive, const std::wstring& key) {
+void CreateKeyPath(vesk2::platform::RegistryHive hive, const std::wstring& key) {
     std::size_t at = 0;
     for (;;) {
         at = key.find(L'\\', at + 1);
@@ -52,16 +53,18 @@ void CreateKeyPath(vesk2::RegistryHive hive, const std::wstring& key) {
 
 }  // namespace
 
-void WriteHive(vesk2::RegistryHive hive, const std::string& text) {
+void WriteHive(vesk2::platform::RegistryHive hive, const std::string& text) {
     RemoveHive(hive);
     const std::vector<std::u16string_view> roots =
-        hive == vesk2::RegistryHive::LocalMachine
+        hive == vesk2::platform::RegistryHive::LocalMachine
             ? std::vector<std::u16string_view>{u"HKEY_LOCAL_MACHINE", u"HKLM"}
             : std::vector<std::u16string_view>{u"HKEY_CURRENT_USER", u"HKCU"};
-    std::vector<vesk2::RegistryRecord> records;
+    std::vector<vesk2::platform::RegistryRecord> records;
     std::size_t badLine = 0;
-    if (!vesk2::ParseRegistryText(vesk2::ToUtf16(text), roots, &records, &badLine)) return;
-    for (const vesk2::RegistryRecord& r : records) {
+    if (!vesk2::platform::ParseRegistryText(vesk2::platform::ToUtf16(text), roots, &records,
+                                            &badLine))
+        return;
+    for (const vesk2::platform::RegistryRecord& r : records) {
         std::wstring key(r.key.begin(), r.key.end());
         std::wstring name(r.name.begin(), r.name.end());
         if (r.deletesKey) {
@@ -84,7 +87,7 @@ void WriteHive(vesk2::RegistryHive hive, const std::string& text) {
     }
 }
 
-void RemoveHive(vesk2::RegistryHive hive) {
+void RemoveHive(vesk2::platform::RegistryHive hive) {
     // Newest first: values, then the keys made for them, deepest first.
     for (auto it = g_written.rbegin(); it != g_written.rend(); ++it) {
         if (it->hive != hive) continue;
@@ -102,12 +105,12 @@ void RemoveHive(vesk2::RegistryHive hive) {
     std::erase_if(g_written, [hive](const Written& w) { return w.hive == hive; });
 }
 #else
-void WriteHive(vesk2::RegistryHive hive, const std::string& text) {
-    WriteFile(vesk2::RegistryHivePath(hive), text);
+void WriteHive(vesk2::platform::RegistryHive hive, const std::string& text) {
+    WriteFile(vesk2::platform::RegistryHivePath(hive), text);
 }
 
-void RemoveHive(vesk2::RegistryHive hive) {
-    unlink(vesk2::RegistryHivePath(hive).c_str());
+void RemoveHive(vesk2::platform::RegistryHive hive) {
+    unlink(vesk2::platform::RegistryHivePath(hive).c_str());
 }
 #endif
 

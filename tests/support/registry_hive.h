@@ -10,7 +10,7 @@
 
 namespace vesk2test {
 
-void WriteHive(vesk2::RegistryHive hive, const std::string& text);
-void RemoveHive(vesk2::RegistryHive hive);
+void WriteHive(vesk2::platform::RegistryHive hive, const std::string& text);
+void RemoveHive(vesk2::platform::RegistryHive hive);
 
 }  // namespace vesk2test

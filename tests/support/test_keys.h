@@ -11,12 +11,12 @@
 namespace vesk2test {
 
 // The key of tests/data/keys/<name>.pem ("rsa1", "dsa1", ...).
-inline const producer::PrivateKey& TestKey(const std::string& name) {
+inline const vesk2::producer::PrivateKey& TestKey(const std::string& name) {
     // Never destroyed: tests may still use a key while statics are torn down.
-    static auto* keys = new std::map<std::string, producer::PrivateKey>();
+    static auto* keys = new std::map<std::string, vesk2::producer::PrivateKey>();
     auto it = keys->find(name);
     if (it == keys->end()) {
-        it = keys->emplace(name, producer::PrivateKey::Load(KeyPath(name + ".pem"))).first;
+        it = keys->emplace(name, vesk2::producer::PrivateKey::Load(KeyPath(name + ".pem"))).first;
     }
     return it->second;
 }

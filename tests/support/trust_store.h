@@ -21,20 +21,20 @@ inline void UseStoreDirectories(const std::filesystem::path& global,
                                 const std::filesystem::path& home) {
     std::filesystem::create_directories(global);
     std::filesystem::create_directories(home);
-    ASSERT_EQ(KvVesk2::SetGlobalDirectory(vesk2::ToUtf16(global.string()).c_str()), 0u);
-    ASSERT_EQ(KvVesk2::SetHomeDirectory(vesk2::ToUtf16(home.string()).c_str()), 0u);
+    ASSERT_EQ(vesk2::SetGlobalDirectory(vesk2::platform::ToUtf16(global.string()).c_str()), 0u);
+    ASSERT_EQ(vesk2::SetHomeDirectory(vesk2::platform::ToUtf16(home.string()).c_str()), 0u);
 }
 
 // Makes the next use resolve both directories from the environment again.
 inline void ResetStoreDirectories() {
-    KvVesk2::SetGlobalDirectory(u"");
-    KvVesk2::SetHomeDirectory(u"");
+    vesk2::SetGlobalDirectory(u"");
+    vesk2::SetHomeDirectory(u"");
 }
 
 // An ACL entry granting `key` the tag, with delegation when `propagate`.
-inline producer::AclEntrySpec TrustEntry(const producer::PrivateKey& key, const producer::Sexp& tag,
-                                         bool propagate) {
-    producer::AclEntrySpec plan;
+inline vesk2::producer::AclEntrySpec TrustEntry(const vesk2::producer::PrivateKey& key,
+                                                const vesk2::producer::Sexp& tag, bool propagate) {
+    vesk2::producer::AclEntrySpec plan;
     plan.subject = key.Public();
     plan.tag = tag;
     plan.propagate = propagate;
@@ -43,27 +43,31 @@ inline producer::AclEntrySpec TrustEntry(const producer::PrivateKey& key, const 
 
 // A revocation-list sequence of `crl` for the tag, valid from `notBefore`
 // to `notAfter` (an empty text leaves the bound out), signed by `signer`.
-inline producer::Sexp SignedCrlSequence(const producer::Sexp& tag, const std::string& notBefore,
-                                        const std::string& notAfter, const producer::Sexp& crl,
-                                        const producer::PrivateKey& signer) {
-    producer::CrlSequenceSpec plan;
+inline vesk2::producer::Sexp SignedCrlSequence(const vesk2::producer::Sexp& tag,
+                                               const std::string& notBefore,
+                                               const std::string& notAfter,
+                                               const vesk2::producer::Sexp& crl,
+                                               const vesk2::producer::PrivateKey& signer) {
+    vesk2::producer::CrlSequenceSpec plan;
     plan.crl = crl;
     plan.tag = tag;
     if (!notBefore.empty()) plan.validity.notBefore = notBefore;
     if (!notAfter.empty()) plan.validity.notAfter = notAfter;
-    return producer::MakeCrlSequence(plan, producer::Signer(signer));
+    return vesk2::producer::MakeCrlSequence(plan, vesk2::producer::Signer(signer));
 }
 
 // Where the store keeps a sequence in `certFolder`: the file named after the
 // tag of the sequence's certificate, (sequence CRL CERT SIGNATURE).
 inline std::filesystem::path StoredSequencePath(const std::filesystem::path& certFolder,
-                                                const producer::Sexp& sequence) {
-    return certFolder / producer::CrlFileName(*producer::FindNamed(sequence.items.at(2), "tag"));
+                                                const vesk2::producer::Sexp& sequence) {
+    return certFolder /
+           vesk2::producer::CrlFileName(*vesk2::producer::FindNamed(sequence.items.at(2), "tag"));
 }
 
 // Writes the entry's file encoding to `file`, making its folder.
-inline void WriteAclEntry(const std::filesystem::path& file, const producer::AclEntrySpec& plan) {
-    WriteFile(file, producer::FileEncoding(producer::MakeAclEntry(plan)));
+inline void WriteAclEntry(const std::filesystem::path& file,
+                          const vesk2::producer::AclEntrySpec& plan) {
+    WriteFile(file, vesk2::producer::FileEncoding(vesk2::producer::MakeAclEntry(plan)));
 }
 
 }  // namespace vesk2test

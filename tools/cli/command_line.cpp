@@ -4,7 +4,7 @@
 
 #include "cli/system.h"
 
-namespace vesk2cli {
+namespace vesk2::cli {
 namespace {
 
 // Adds a command and its children below `parent`; remembers each leaf's
@@ -136,4 +136,4 @@ int RunTool(const Tool& tool, const std::vector<std::string>& args) {
     }
 }
 
-}  // namespace vesk2cli
+}  // namespace vesk2::cli

@@ -14,7 +14,7 @@
 #include <unistd.h>
 #endif
 
-namespace vesk2cli {
+namespace vesk2::cli {
 
 #ifdef _WIN32
 namespace {
@@ -170,4 +170,4 @@ void RunAgain(char** argv) {
 
 #endif
 
-}  // namespace vesk2cli
+}  // namespace vesk2::cli

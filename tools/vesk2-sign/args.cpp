@@ -5,7 +5,7 @@
 
 #include "cli/system.h"
 
-namespace sign {
+namespace vesk2::sign {
 
 void Args::Declare(CLI::App& app, const std::vector<Option>& options) {
     for (const Option& o : options) {
@@ -71,11 +71,11 @@ std::string Args::Require(const std::string& name) const {
 std::optional<std::filesystem::path> Args::GetPath(const std::string& name) const {
     auto value = Get(name);
     if (!value) return std::nullopt;
-    return vesk2cli::PathFromUtf8(*value);
+    return vesk2::cli::PathFromUtf8(*value);
 }
 
 std::filesystem::path Args::RequirePath(const std::string& name) const {
-    return vesk2cli::PathFromUtf8(Require(name));
+    return vesk2::cli::PathFromUtf8(Require(name));
 }
 
 std::vector<std::string> Args::All(const std::string& name) const {
@@ -86,4 +86,4 @@ std::vector<std::string> Args::All(const std::string& name) const {
     return values;
 }
 
-}  // namespace sign
+}  // namespace vesk2::sign

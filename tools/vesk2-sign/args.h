@@ -12,10 +12,10 @@
 
 #include "cli/command_line.h"
 
-namespace sign {
+namespace vesk2::sign {
 
 // Bad usage: reported with the command's help hint and exit status 2.
-using vesk2cli::UsageError;
+using vesk2::cli::UsageError;
 
 struct Option {
     std::string name;   // without the leading "--"
@@ -46,4 +46,4 @@ class Args {
     std::vector<std::string> positional_;
 };
 
-}  // namespace sign
+}  // namespace vesk2::sign

@@ -3,10 +3,10 @@
 
 #include "commands.h"
 
-namespace sign {
+namespace vesk2::sign {
 namespace {
 
-using namespace producer;
+using namespace vesk2::producer;
 
 int Run(const Args& args) {
     AclEntrySpec plan;
@@ -52,4 +52,4 @@ Command AclCommand() {
             Options(), Run};
 }
 
-}  // namespace sign
+}  // namespace vesk2::sign

@@ -1,10 +1,10 @@
 // vesk2-sign cert: certificates, signed on request.
 #include "commands.h"
 
-namespace sign {
+namespace vesk2::sign {
 namespace {
 
-using namespace producer;
+using namespace vesk2::producer;
 
 int Run(const Args& args) {
     std::string out = args.Require("out");
@@ -73,4 +73,4 @@ Command CertCommand() {
             Options(), Run};
 }
 
-}  // namespace sign
+}  // namespace vesk2::sign

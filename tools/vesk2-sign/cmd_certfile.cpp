@@ -1,10 +1,10 @@
 // vesk2-sign certfile: certificate files with owner lists.
 #include "commands.h"
 
-namespace sign {
+namespace vesk2::sign {
 namespace {
 
-using namespace producer;
+using namespace vesk2::producer;
 
 int Run(const Args& args) {
     struct Pending {
@@ -47,4 +47,4 @@ Command CertFileCommand() {
             Run};
 }
 
-}  // namespace sign
+}  // namespace vesk2::sign

@@ -3,10 +3,10 @@
 
 #include "commands.h"
 
-namespace sign {
+namespace vesk2::sign {
 namespace {
 
-using namespace producer;
+using namespace vesk2::producer;
 
 // The single certificate held in a file (a bare certificate, a certificate
 // followed by its signature, or a certificate file with one certificate).
@@ -91,4 +91,4 @@ Command CrlCommand() {
             Options(), Run};
 }
 
-}  // namespace sign
+}  // namespace vesk2::sign

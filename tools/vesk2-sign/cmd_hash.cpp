@@ -3,10 +3,10 @@
 
 #include "commands.h"
 
-namespace sign {
+namespace vesk2::sign {
 namespace {
 
-using namespace producer;
+using namespace vesk2::producer;
 
 int Run(const Args& args) {
     const std::filesystem::path in = args.RequirePath("in");
@@ -43,4 +43,4 @@ Command HashCommand() {
             Run};
 }
 
-}  // namespace sign
+}  // namespace vesk2::sign

@@ -5,10 +5,10 @@
 
 #include "commands.h"
 
-namespace sign {
+namespace vesk2::sign {
 namespace {
 
-using namespace producer;
+using namespace vesk2::producer;
 namespace fs = std::filesystem;
 
 // Quotes a path for the shell commands printed.
@@ -117,4 +117,4 @@ Command InitCommand() {
             Run};
 }
 
-}  // namespace sign
+}  // namespace vesk2::sign

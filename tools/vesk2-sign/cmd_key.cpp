@@ -3,10 +3,10 @@
 
 #include "commands.h"
 
-namespace sign {
+namespace vesk2::sign {
 namespace {
 
-using namespace producer;
+using namespace vesk2::producer;
 
 int Run(const Args& args) {
     const auto& pos = args.Positional();
@@ -57,4 +57,4 @@ Command KeyCommand() {
             Run};
 }
 
-}  // namespace sign
+}  // namespace vesk2::sign

@@ -3,10 +3,10 @@
 
 #include "commands.h"
 
-namespace sign {
+namespace vesk2::sign {
 namespace {
 
-using namespace producer;
+using namespace vesk2::producer;
 
 std::string TokenFrom(const std::string& hex) {
     if (hex.size() != 8) throw UsageError("--token needs 8 hexadecimal digits");
@@ -154,4 +154,4 @@ Command ManifestCommand() {
             Options(), Run};
 }
 
-}  // namespace sign
+}  // namespace vesk2::sign

@@ -3,10 +3,10 @@
 
 #include "commands.h"
 
-namespace sign {
+namespace vesk2::sign {
 namespace {
 
-using namespace producer;
+using namespace vesk2::producer;
 
 int Run(const Args& args) {
     if (args.Positional().empty()) throw UsageError("name the file(s) to show");
@@ -28,4 +28,4 @@ Command ShowCommand() {
             Run};
 }
 
-}  // namespace sign
+}  // namespace vesk2::sign

@@ -3,10 +3,10 @@
 
 #include "commands.h"
 
-namespace sign {
+namespace vesk2::sign {
 namespace {
 
-using namespace producer;
+using namespace vesk2::producer;
 
 int RunSign(const Args& args) {
     Signer signer = SignerFrom(args, args.RequirePath("key"));
@@ -54,4 +54,4 @@ Command CheckCommand() {
             RunCheck};
 }
 
-}  // namespace sign
+}  // namespace vesk2::sign

@@ -3,7 +3,7 @@
 
 #include "common.h"
 
-namespace sign {
+namespace vesk2::sign {
 
 Command InitCommand();
 Command KeyCommand();
@@ -17,4 +17,4 @@ Command CertFileCommand();
 Command ManifestCommand();
 Command ShowCommand();
 
-}  // namespace sign
+}  // namespace vesk2::sign

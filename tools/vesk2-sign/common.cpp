@@ -1,9 +1,9 @@
 // Shared option handling.
 #include "common.h"
 
-namespace sign {
+namespace vesk2::sign {
 
-using namespace producer;
+using namespace vesk2::producer;
 
 void AddPrincipalOptions(std::vector<Option>& options, const std::string& role) {
     options.push_back(
@@ -58,7 +58,7 @@ PrivateKey LoadPrivateKey(const Args& args, const std::filesystem::path& keyFile
     std::string passphrase = PassphraseFromFile(args);
     if (passphrase.empty() && IsEncryptedPem(ReadFile(keyFile))) {
         passphrase =
-            vesk2cli::ReadHidden(("passphrase for " + Utf8FromPath(keyFile) + ": ").c_str());
+            vesk2::cli::ReadHidden(("passphrase for " + Utf8FromPath(keyFile) + ": ").c_str());
     }
     return PrivateKey::Load(keyFile, passphrase);
 }
@@ -67,10 +67,11 @@ void SavePrivateKey(const Args& args, const PrivateKey& key, const std::filesyst
                     bool replace) {
     std::string passphrase = PassphraseFromFile(args);
     if (passphrase.empty() && args.Has("encrypt")) {
-        passphrase = vesk2cli::ReadHidden(("passphrase for " + Utf8FromPath(file) + ": ").c_str());
+        passphrase =
+            vesk2::cli::ReadHidden(("passphrase for " + Utf8FromPath(file) + ": ").c_str());
         if (passphrase.empty())
             throw UsageError("--encrypt needs a terminal to ask on, or --passphrase-file");
-        if (vesk2cli::ReadHidden("the same again: ") != passphrase)
+        if (vesk2::cli::ReadHidden("the same again: ") != passphrase)
             throw UsageError("the two passphrases differ");
     }
     key.Save(file, replace, passphrase);
@@ -175,4 +176,4 @@ Sexp TagFrom(const std::string& text) {
     return tag;
 }
 
-}  // namespace sign
+}  // namespace vesk2::sign

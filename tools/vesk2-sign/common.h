@@ -11,11 +11,11 @@
 #include "cli/system.h"
 #include "producer/producer.h"
 
-namespace sign {
+namespace vesk2::sign {
 
 // Paths from the UTF-8 text of options and operands, and back.
-using vesk2cli::PathFromUtf8;
-using vesk2cli::Utf8FromPath;
+using vesk2::cli::PathFromUtf8;
+using vesk2::cli::Utf8FromPath;
 
 // A command: its name, usage line, description, options and body.
 struct Command {
@@ -39,28 +39,28 @@ void AddValidityOptions(std::vector<Option>& options);
 void AddSignerOptions(std::vector<Option>& options);
 
 // The principal named by the --ROLE-... options, or none.
-std::optional<producer::Sexp> PrincipalFrom(const Args& args, const std::string& role);
+std::optional<vesk2::producer::Sexp> PrincipalFrom(const Args& args, const std::string& role);
 // The subject named by the subject options (a principal, a k-of-n or a
 // name subject). Throws UsageError when none is given.
-producer::Sexp SubjectFrom(const Args& args);
+vesk2::producer::Sexp SubjectFrom(const Args& args);
 // The validity from the options, or none when no validity option is given.
-std::optional<producer::Validity> ValidityFrom(const Args& args);
+std::optional<vesk2::producer::Validity> ValidityFrom(const Args& args);
 // A signer with the private key in keyFile and the --sig-alg/--sig-hash
 // options.
-producer::Signer SignerFrom(const Args& args, const std::filesystem::path& keyFile);
+vesk2::producer::Signer SignerFrom(const Args& args, const std::filesystem::path& keyFile);
 // The private key in keyFile, decrypted with --passphrase-file or a
 // passphrase asked on the terminal when it is encrypted.
-producer::PrivateKey LoadPrivateKey(const Args& args, const std::filesystem::path& keyFile);
+vesk2::producer::PrivateKey LoadPrivateKey(const Args& args, const std::filesystem::path& keyFile);
 // Writes a private key (mode 0600), encrypted with --passphrase-file, or
 // with a passphrase asked twice on the terminal under --encrypt.
-void SavePrivateKey(const Args& args, const producer::PrivateKey& key,
+void SavePrivateKey(const Args& args, const vesk2::producer::PrivateKey& key,
                     const std::filesystem::path& file, bool replace);
 // A tag from its plain text, as (tag ...).
-producer::Sexp TagFrom(const std::string& text);
+vesk2::producer::Sexp TagFrom(const std::string& text);
 
 // Reads one S-expression file.
-producer::Sexp ReadSexpFile(const std::filesystem::path& path);
+vesk2::producer::Sexp ReadSexpFile(const std::filesystem::path& path);
 // Writes an S-expression in its file encoding.
-void WriteSexpFile(const std::filesystem::path& path, const producer::Sexp& e);
+void WriteSexpFile(const std::filesystem::path& path, const vesk2::producer::Sexp& e);
 
-}  // namespace sign
+}  // namespace vesk2::sign

@@ -11,11 +11,12 @@
 
 namespace {
 
-std::vector<sign::Command> AllCommands() {
-    return {sign::InitCommand(),     sign::KeyCommand(),  sign::HashCommand(),
-            sign::CertCommand(),     sign::SignCommand(), sign::CheckCommand(),
-            sign::CrlCommand(),      sign::AclCommand(),  sign::CertFileCommand(),
-            sign::ManifestCommand(), sign::ShowCommand()};
+std::vector<vesk2::sign::Command> AllCommands() {
+    return {
+        vesk2::sign::InitCommand(),     vesk2::sign::KeyCommand(),  vesk2::sign::HashCommand(),
+        vesk2::sign::CertCommand(),     vesk2::sign::SignCommand(), vesk2::sign::CheckCommand(),
+        vesk2::sign::CrlCommand(),      vesk2::sign::AclCommand(),  vesk2::sign::CertFileCommand(),
+        vesk2::sign::ManifestCommand(), vesk2::sign::ShowCommand()};
 }
 
 const char kFooter[] =
@@ -30,26 +31,26 @@ const char kFooter[] =
 }  // namespace
 
 int main(int argc, char** argv) {
-    static const std::vector<sign::Command> commands = AllCommands();
-    vesk2cli::Tool tool;
+    static const std::vector<vesk2::sign::Command> commands = AllCommands();
+    vesk2::cli::Tool tool;
     tool.name = "vesk2-sign";
     tool.about =
         "vesk2-sign makes what the vesk2 library reads: keys, certificates, signatures, "
         "revocation lists, ACL entries, certificate files and signed manifests.";
     tool.footer = kFooter;
-    tool.version = "vesk2-sign " + vesk2cli::BuildVersion();
-    for (const sign::Command& c : commands) {
-        vesk2cli::Command entry;
+    tool.version = "vesk2-sign " + vesk2::cli::BuildVersion();
+    for (const vesk2::sign::Command& c : commands) {
+        vesk2::cli::Command entry;
         entry.name = c.name;
         entry.about = c.about;
         entry.usage = c.usage;
         auto app = std::make_shared<CLI::App*>(nullptr);
         entry.options = [&c, app](CLI::App& sub) {
             *app = &sub;
-            sign::Args::Declare(sub, c.options);
+            vesk2::sign::Args::Declare(sub, c.options);
         };
-        entry.run = [&c, app] { return c.run(sign::Args(**app, c.options)); };
+        entry.run = [&c, app] { return c.run(vesk2::sign::Args(**app, c.options)); };
         tool.commands.push_back(std::move(entry));
     }
-    return vesk2cli::RunTool(tool, vesk2cli::Utf8Arguments(argc, argv));
+    return vesk2::cli::RunTool(tool, vesk2::cli::Utf8Arguments(argc, argv));
 }

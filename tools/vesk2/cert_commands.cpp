@@ -12,7 +12,7 @@
 #include "holders.h"
 #include "vesk2.h"
 
-namespace vesk2cli {
+namespace vesk2::cli {
 namespace {
 
 std::string HexBytes(const void* bytes, std::size_t length) {
@@ -232,4 +232,4 @@ Command CertCommand() {
     return cert;
 }
 
-}  // namespace vesk2cli
+}  // namespace vesk2::cli

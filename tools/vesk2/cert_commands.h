@@ -7,15 +7,15 @@
 #include "cli/command_line.h"
 #include "library_log.h"
 
-namespace vesk2cli {
+namespace vesk2::cli {
 
-vesk2cli::Command VerifyCommand();
-vesk2cli::Command CompareCommand();
-vesk2cli::Command TelemetryCommand();
-vesk2cli::Command MessageCommand();
-vesk2cli::Command CertCommand();
-vesk2cli::Command CrlCommand();
-vesk2cli::Command InitCommand();
+vesk2::cli::Command VerifyCommand();
+vesk2::cli::Command CompareCommand();
+vesk2::cli::Command TelemetryCommand();
+vesk2::cli::Command MessageCommand();
+vesk2::cli::Command CertCommand();
+vesk2::cli::Command CrlCommand();
+vesk2::cli::Command InitCommand();
 
 // The library's log of this run (see library_log.h).
 // The library's log of this run, started at first use, unless a
@@ -37,4 +37,4 @@ std::int64_t DateOption(const std::string& text, const char* option);
 // Text shared by every command's help: the store folders and the ACL.
 extern const char kStoreNotes[];
 
-}  // namespace vesk2cli
+}  // namespace vesk2::cli

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
-namespace vesk2cli {
+namespace vesk2::cli {
 namespace {
 
 bool Digits(const std::string& s, std::size_t at, std::size_t n, int& out) {
@@ -79,4 +79,4 @@ std::int64_t Now() {
     return std::int64_t(std::time(nullptr));
 }
 
-}  // namespace vesk2cli
+}  // namespace vesk2::cli

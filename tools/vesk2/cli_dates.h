@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace vesk2cli {
+namespace vesk2::cli {
 
 std::optional<std::int64_t> ParseDate(const std::string& text);
 std::string FormatDate(std::int64_t seconds);     // "YYYY-MM-DD HH:MM:SS UTC"
@@ -14,4 +14,4 @@ std::string FormatIsoDate(std::int64_t seconds);  // "YYYY-MM-DDTHH:MM:SSZ"
 // The present time in seconds since 1970.
 std::int64_t Now();
 
-}  // namespace vesk2cli
+}  // namespace vesk2::cli

@@ -6,7 +6,7 @@
 #include "cli_dates.h"
 #include "exit_status.h"
 
-namespace vesk2cli {
+namespace vesk2::cli {
 namespace {
 
 const char* const kListNames[4] = {"valid", "invalid", "missing", "extra"};
@@ -235,4 +235,4 @@ void PrintOutcome(const char* command, const Outcome& outcome,
     }
 }
 
-}  // namespace vesk2cli
+}  // namespace vesk2::cli

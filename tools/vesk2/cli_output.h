@@ -8,7 +8,7 @@
 
 #include "vesk2.h"
 
-namespace vesk2cli {
+namespace vesk2::cli {
 
 // Appends the UTF-8 form of one code point.
 void AppendUtf8(std::string& out, char32_t c);
@@ -75,4 +75,4 @@ void PrintResult(const char* command, std::uint32_t code, const std::vector<std:
 // Prints one JSON object on its own line.
 void PrintJson(const Json& object);
 
-}  // namespace vesk2cli
+}  // namespace vesk2::cli

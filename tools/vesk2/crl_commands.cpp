@@ -15,7 +15,7 @@
 #include "holders.h"
 #include "vesk2.h"
 
-namespace vesk2cli {
+namespace vesk2::cli {
 namespace fs = std::filesystem;
 namespace {
 
@@ -279,7 +279,7 @@ Command CrlCommand() {
         app.add_option("FOLDER", o->file, "the folder of lists")->required();
 };
 import.run = [o] { return RunImport(o->file);
-};  // namespace vesk2cli
+};  // namespace vesk2::cli
 
 Command crl;
 crl.name = "crl";
@@ -288,4 +288,4 @@ crl.children = {show, verify, find, import};
 return crl;
 }
 
-}  // namespace vesk2cli
+}  // namespace vesk2::cli

@@ -14,7 +14,7 @@
 #include "producer/producer.h"
 #include "vesk2.h"
 
-namespace vesk2cli {
+namespace vesk2::cli {
 namespace fs = std::filesystem;
 namespace {
 
@@ -69,30 +69,31 @@ std::string CodeText(std::uint32_t code) {
 
 // A certificate of a chain with the facts shown about it.
 struct ChainCert {
-    producer::SignedCert signedCert;
+    vesk2::producer::SignedCert signedCert;
     std::string subjectHash;  // of the subject principal, as `vesk2-sign hash` gives it
     std::string issuerHash;
     std::string revocationTag;  // the list the certificate requires, or empty
 };
 
-std::string PrincipalHash(const producer::Sexp& cert, const char* element) {
-    const producer::Sexp* found = producer::FindNamed(cert, element);
+std::string PrincipalHash(const vesk2::producer::Sexp& cert, const char* element) {
+    const vesk2::producer::Sexp* found = vesk2::producer::FindNamed(cert, element);
     if (!found || found->items.size() < 2) return "?";
-    return "sha256:" + producer::Hex(producer::Digest(producer::HashAlg::Sha256,
-                                                      producer::FileEncoding(found->items[1])));
+    return "sha256:" +
+           vesk2::producer::Hex(vesk2::producer::Digest(
+               vesk2::producer::HashAlg::Sha256, vesk2::producer::FileEncoding(found->items[1])));
 }
 
-std::vector<ChainCert> Describe(const std::vector<producer::SignedCert>& chain) {
+std::vector<ChainCert> Describe(const std::vector<vesk2::producer::SignedCert>& chain) {
     std::vector<ChainCert> out;
-    for (const producer::SignedCert& c : chain) {
+    for (const vesk2::producer::SignedCert& c : chain) {
         ChainCert d;
         d.signedCert = c;
         d.subjectHash = PrincipalHash(c.cert, "subject");
         d.issuerHash = PrincipalHash(c.cert, "issuer");
-        for (const producer::Sexp& item : c.cert.items) {
-            if (item.isList && producer::NameOf(item).rfind("revocation", 0) == 0 &&
+        for (const vesk2::producer::Sexp& item : c.cert.items) {
+            if (item.isList && vesk2::producer::NameOf(item).rfind("revocation", 0) == 0 &&
                 item.items.size() >= 2)
-                d.revocationTag = producer::PrintableText(item.items[1]);
+                d.revocationTag = vesk2::producer::PrintableText(item.items[1]);
         }
         out.push_back(std::move(d));
     }
@@ -101,11 +102,12 @@ std::vector<ChainCert> Describe(const std::vector<producer::SignedCert>& chain) 
 
 // The certificates of a manifest's signature block after the object
 // certificate: the signing certificate first. Empty when it does not read.
-std::vector<producer::SignedCert> ManifestChain(const std::string& path) {
-    std::vector<producer::SignedCert> chain;
+std::vector<vesk2::producer::SignedCert> ManifestChain(const std::string& path) {
+    std::vector<vesk2::producer::SignedCert> chain;
     try {
-        const producer::Sexp manifest = producer::ReadOne(ReadBytes(path));
-        const producer::Sexp* block = producer::FindNamed(manifest, "signature-block");
+        const vesk2::producer::Sexp manifest = vesk2::producer::ReadOne(ReadBytes(path));
+        const vesk2::producer::Sexp* block =
+            vesk2::producer::FindNamed(manifest, "signature-block");
         if (!block) return chain;
         // (signature-block (time-of-signing T) C0 S0 C1 S1 ...)
         for (std::size_t i = 4; i + 1 < block->items.size(); i += 2)
@@ -119,12 +121,12 @@ std::vector<producer::SignedCert> ManifestChain(const std::string& path) {
 // Writes a certificate file of the chain's certificates from `first` on.
 std::string WriteChainFile(const fs::path& folder, const std::vector<ChainCert>& chain,
                            std::size_t first, std::size_t count, const std::string& name) {
-    std::vector<producer::CertFileEntry> entries;
+    std::vector<vesk2::producer::CertFileEntry> entries;
     for (std::size_t i = first; i < first + count && i < chain.size(); ++i)
         entries.push_back({chain[i].signedCert, "chain"});
     const fs::path file = folder / (name + ".cert");
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << producer::FileEncoding(producer::MakeCertFile(entries));
+    out << vesk2::producer::FileEncoding(vesk2::producer::MakeCertFile(entries));
     return Utf8FromPath(file);
 }
 
@@ -264,12 +266,12 @@ void ExplainStores(std::vector<Reason>& out) {
 
 // The first entry of a body (file NAME SIZE DIGEST) or (dir NAME 0 ...)
 // whose form or name the verifier refuses, described; empty when none is.
-std::string BadEntry(const producer::Sexp& list, const std::string& folder, int depth) {
+std::string BadEntry(const vesk2::producer::Sexp& list, const std::string& folder, int depth) {
     if (depth > 1024) return "folders nested deeper than 1024 at " + ShownText(folder);
-    const std::size_t first = producer::NameOf(list) == "body" ? 2 : 3;
+    const std::size_t first = vesk2::producer::NameOf(list) == "body" ? 2 : 3;
     for (std::size_t i = first; i < list.items.size(); ++i) {
-        const producer::Sexp& e = list.items[i];
-        const std::string kind(producer::NameOf(e));
+        const vesk2::producer::Sexp& e = list.items[i];
+        const std::string kind(vesk2::producer::NameOf(e));
         const std::string where = folder.empty() ? "the top folder" : "folder " + ShownText(folder);
         if (kind != "file" && kind != "dir")
             return "entry " + std::to_string(i - first + 1) + " of " + where +
@@ -296,8 +298,8 @@ std::string BadEntry(const producer::Sexp& list, const std::string& folder, int 
 // What BadEntry finds in the manifest's body, or empty.
 std::string BodyProblem(const std::string& manifest) {
     try {
-        const producer::Sexp whole = producer::ReadOne(ReadBytes(manifest));
-        if (const producer::Sexp* body = producer::FindNamed(whole, "body"))
+        const vesk2::producer::Sexp whole = vesk2::producer::ReadOne(ReadBytes(manifest));
+        if (const vesk2::producer::Sexp* body = vesk2::producer::FindNamed(whole, "body"))
             return BadEntry(*body, "", 0);
     } catch (const std::exception&) {
     }
@@ -432,9 +434,9 @@ std::vector<Reason> ExplainCertVerify(const std::string& file, const std::string
                                       std::uint32_t code, const std::vector<std::string>& log) {
     std::vector<Reason> out;
     if (code == 0) return out;
-    std::vector<producer::SignedCert> chain;
+    std::vector<vesk2::producer::SignedCert> chain;
     try {
-        chain = producer::ReadChain(ReadBytes(file));
+        chain = vesk2::producer::ReadChain(ReadBytes(file));
     } catch (const std::exception&) {
     }
     if (StatusOfCode(code) == kExitUntrusted || StatusOfCode(code) == kExitRevoked) {
@@ -523,4 +525,4 @@ void Report(const std::vector<Reason>& reasons, const std::vector<std::string>& 
     for (const Reason& r : reasons) std::fprintf(stderr, "vesk2: %s\n", r.text.c_str());
 }
 
-}  // namespace vesk2cli
+}  // namespace vesk2::cli

@@ -11,7 +11,7 @@
 #include "cli_output.h"
 #include "exit_status.h"
 
-namespace vesk2cli {
+namespace vesk2::cli {
 
 struct Reason {
     std::string text;
@@ -63,4 +63,4 @@ std::vector<std::string> Texts(const std::vector<Reason>& reasons);
 // Writes the reasons (and with -v the library's lines) to stderr, unless -q.
 void Report(const std::vector<Reason>& reasons, const std::vector<std::string>& log);
 
-}  // namespace vesk2cli
+}  // namespace vesk2::cli

@@ -2,7 +2,7 @@
 
 #include "vesk2.h"
 
-namespace vesk2cli {
+namespace vesk2::cli {
 
 ExitStatus StatusOfCode(std::uint32_t code) {
     // The trust engine's codes are negative numbers: its reduction failed.
@@ -248,4 +248,4 @@ const char* Explain(std::uint32_t code) {
     }
 }
 
-}  // namespace vesk2cli
+}  // namespace vesk2::cli

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace vesk2cli {
+namespace vesk2::cli {
 
 enum ExitStatus : int {
     kExitSuccess = 0,
@@ -22,4 +22,4 @@ ExitStatus StatusOfCode(std::uint32_t code);
 // A one-line explanation of a library result code for people.
 const char* Explain(std::uint32_t code);
 
-}  // namespace vesk2cli
+}  // namespace vesk2::cli

@@ -3,7 +3,7 @@
 
 #include "vesk2.h"
 
-namespace vesk2cli {
+namespace vesk2::cli {
 
 // A manifest context, deleted with the holder.
 class ManifestContext {
@@ -52,4 +52,4 @@ class CrlRecord {
     Vesk2CrlRecord* record_ = nullptr;
 };
 
-}  // namespace vesk2cli
+}  // namespace vesk2::cli

@@ -16,7 +16,7 @@
 #include "exit_status.h"
 #include "vesk2.h"
 
-namespace vesk2cli {
+namespace vesk2::cli {
 namespace {
 
 #if defined(_WIN32)
@@ -90,4 +90,4 @@ Command InitCommand() {
     return c;
 }
 
-}  // namespace vesk2cli
+}  // namespace vesk2::cli

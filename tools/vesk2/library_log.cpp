@@ -9,7 +9,7 @@
 #include "cli/system.h"
 #include "cli_output.h"
 
-namespace vesk2cli {
+namespace vesk2::cli {
 namespace fs = std::filesystem;
 namespace {
 
@@ -231,4 +231,4 @@ bool LibraryLog::Has(std::size_t mark, const std::string& text) const {
     return false;
 }
 
-}  // namespace vesk2cli
+}  // namespace vesk2::cli

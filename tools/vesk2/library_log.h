@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace vesk2cli {
+namespace vesk2::cli {
 
 class LibraryLog {
   public:
@@ -40,4 +40,4 @@ class LibraryLog {
     bool everyLine_ = false;
 };
 
-}  // namespace vesk2cli
+}  // namespace vesk2::cli

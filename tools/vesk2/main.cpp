@@ -10,7 +10,7 @@
 #include "diagnosis.h"
 #include "vesk2.h"
 
-using namespace vesk2cli;
+using namespace vesk2::cli;
 
 namespace {
 
@@ -29,7 +29,7 @@ std::string VersionText() {
 
 }  // namespace
 
-namespace vesk2cli {
+namespace vesk2::cli {
 
 const char kStoreNotes[] =
     "Stores: the home store (certificate files, HOME/cert) is --home, else VESK2_HOME, else\n"
@@ -80,7 +80,7 @@ std::int64_t DateOption(const std::string& text, const char* option) {
     return *value;
 }
 
-}  // namespace vesk2cli
+}  // namespace vesk2::cli
 
 int main(int argc, char** argv) {
     g_argv = argv;

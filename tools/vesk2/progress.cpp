@@ -6,7 +6,7 @@
 #include "cli/system.h"
 #include "cli_output.h"
 
-namespace vesk2cli {
+namespace vesk2::cli {
 namespace {
 
 std::string Bytes(double bytes) {
@@ -53,4 +53,4 @@ void ProgressLine::Heard(void* self, std::uint64_t files, std::uint64_t bytes) {
     if (width > line.width_) line.width_ = width;
 }
 
-}  // namespace vesk2cli
+}  // namespace vesk2::cli

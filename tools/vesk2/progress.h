@@ -8,7 +8,7 @@
 
 #include "vesk2.h"
 
-namespace vesk2cli {
+namespace vesk2::cli {
 
 // Shows progress of the verification on the context while it lives.
 class ProgressLine {
@@ -27,4 +27,4 @@ class ProgressLine {
     std::size_t width_ = 0;  // of the line shown last, 0 before the first
 };
 
-}  // namespace vesk2cli
+}  // namespace vesk2::cli

@@ -16,7 +16,7 @@
 #include "progress.h"
 #include "vesk2.h"
 
-namespace vesk2cli {
+namespace vesk2::cli {
 namespace {
 
 Outcome Collect(Vesk2ManifestContext* context, std::uint32_t code, bool withTime) {
@@ -261,4 +261,4 @@ Command MessageCommand() {
     return c;
 }
 
-}  // namespace vesk2cli
+}  // namespace vesk2::cli

@@ -7,7 +7,7 @@
 
 #include "platform/windows/wide.h"
 
-namespace vesk2 {
+namespace vesk2::platform {
 
 std::u16string AnsiToUtf16(std::string_view text) {
     win::KeepLastError keep;
@@ -20,4 +20,4 @@ std::u16string AnsiToUtf16(std::string_view text) {
     return out;
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::platform

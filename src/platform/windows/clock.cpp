@@ -5,7 +5,7 @@
 
 #include "platform/windows/wide.h"
 
-namespace vesk2 {
+namespace vesk2::platform {
 
 SystemTime CurrentTime(bool utc) {
     win::KeepLastError keep;
@@ -34,4 +34,4 @@ bool LocalUtcOffsetMinutes(int* minutesEast) {
     return true;
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::platform

@@ -11,7 +11,7 @@
 #include "platform/text.h"
 #include "platform/windows/wide.h"
 
-namespace vesk2 {
+namespace vesk2::platform {
 namespace {
 
 std::mutex g_sinkLock;
@@ -65,4 +65,4 @@ void SetDebugOutputSink(DebugOutputSink sink, void* context) {
     g_sinkSet.store(sink != nullptr, std::memory_order_release);
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::platform

@@ -14,7 +14,7 @@
 #include "platform/text.h"
 #include "platform/windows/wide.h"
 
-namespace vesk2 {
+namespace vesk2::platform {
 namespace {
 
 char16_t Fold(char16_t c) {
@@ -119,4 +119,4 @@ void FindClose(DirectorySearch* search) {
     delete search;
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::platform

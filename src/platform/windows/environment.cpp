@@ -9,7 +9,7 @@
 #include "platform/text.h"
 #include "platform/windows/wide.h"
 
-namespace vesk2 {
+namespace vesk2::platform {
 namespace {
 
 bool WideValue(const char* name, std::u16string* value) {
@@ -64,4 +64,4 @@ bool XdgFolder(const char* variable, const char* fallback, std::string* folder) 
     return true;
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::platform

@@ -18,7 +18,7 @@
 #include "platform/text.h"
 #include "platform/windows/wide.h"
 
-namespace vesk2 {
+namespace vesk2::platform {
 namespace {
 
 constexpr std::size_t kWriteBufferSize = 64 * 1024;
@@ -388,4 +388,4 @@ bool ReplaceFile(const char16_t* path, const void* data, std::size_t length, std
     return writer.Commit();
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::platform

@@ -9,7 +9,7 @@
 
 #include "platform/windows/wide.h"
 
-namespace vesk2 {
+namespace vesk2::platform {
 namespace {
 
 // The folder identifiers of the shell, and its flag that creates the folder.
@@ -60,4 +60,4 @@ std::u16string ExpandFolderVariables(std::u16string_view text) {
     }
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::platform

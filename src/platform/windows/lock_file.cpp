@@ -9,7 +9,7 @@
 
 #include "platform/windows/wide.h"
 
-namespace vesk2 {
+namespace vesk2::platform {
 namespace {
 
 HANDLE Handle(int fd) {
@@ -70,4 +70,4 @@ bool LockFile::OpenNative(int*) {
     return fd_ >= 0;
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::platform

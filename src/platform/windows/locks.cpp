@@ -8,7 +8,7 @@
 #include "platform/last_error.h"
 #include "platform/once_guard.h"
 
-namespace vesk2 {
+namespace vesk2::platform {
 
 static_assert(sizeof(CRITICAL_SECTION) <= 40 && alignof(CRITICAL_SECTION) <= 8);
 
@@ -57,4 +57,4 @@ void SetThreadLastError(std::uint32_t value) {
     SetLastError(value);
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::platform

@@ -9,7 +9,7 @@
 #include "platform/text.h"
 #include "platform/windows/wide.h"
 
-namespace vesk2 {
+namespace vesk2::platform {
 namespace {
 
 constexpr std::size_t kWidePath = 4096;
@@ -104,4 +104,4 @@ std::size_t InstallLibraryFolder(char* out, std::size_t capacity) {
     return KeepFolder(folder, n, out, capacity);
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::platform

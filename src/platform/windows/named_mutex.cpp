@@ -10,7 +10,7 @@
 #include "platform/windows/security_attributes.h"
 #include "platform/windows/wide.h"
 
-namespace vesk2 {
+namespace vesk2::platform {
 namespace {
 
 HANDLE Handle(NamedMutex::Shared* shared) {
@@ -98,4 +98,4 @@ std::string NamedMutex::ObjectName(std::u16string_view name) {
 // Kernel objects go away with their last handle: nothing to remove.
 void NamedMutex::Remove(std::u16string_view) {}
 
-}  // namespace vesk2
+}  // namespace vesk2::platform

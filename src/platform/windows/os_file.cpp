@@ -12,7 +12,7 @@
 #include "platform/windows/security_attributes.h"
 #include "platform/windows/wide.h"
 
-namespace vesk2::os {
+namespace vesk2::platform::os {
 namespace {
 
 void SetError(int* error, DWORD value) {
@@ -132,4 +132,4 @@ bool CreateFolder(std::u16string_view path, const SecurityModes* security, int* 
     return false;
 }
 
-}  // namespace vesk2::os
+}  // namespace vesk2::platform::os

@@ -8,7 +8,7 @@
 
 #include "platform/windows/wide.h"
 
-namespace vesk2 {
+namespace vesk2::platform {
 
 std::uint32_t CurrentProcessId() {
     return GetCurrentProcessId();
@@ -38,4 +38,4 @@ std::u16string ExecutablePath() {
     return std::u16string();
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::platform

@@ -10,7 +10,7 @@
 
 #include "platform/windows/wide.h"
 
-namespace vesk2 {
+namespace vesk2::platform {
 namespace {
 
 struct RawValue {
@@ -135,4 +135,4 @@ bool RegistryReadMultiString(RegistryHive hive, std::u16string_view key, std::u1
     return true;
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::platform

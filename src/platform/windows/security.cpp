@@ -9,7 +9,7 @@
 #include "platform/windows/security_attributes.h"
 #include "platform/windows/wide.h"
 
-namespace vesk2 {
+namespace vesk2::platform {
 namespace {
 
 constexpr char16_t kInheritable[] = u"D:(A;OICI;GA;;;SY)(A;OICI;GA;;;BA)(A;OICI;GRGX;;;AU)";
@@ -81,4 +81,4 @@ const char16_t* DescriptorOfModes(const SecurityModes* modes) {
 }
 
 }  // namespace win
-}  // namespace vesk2
+}  // namespace vesk2::platform

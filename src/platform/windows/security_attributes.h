@@ -8,7 +8,7 @@
 
 #include "platform/security.h"
 
-namespace vesk2::win {
+namespace vesk2::platform::win {
 
 class SecurityAttributes {
   public:
@@ -28,4 +28,4 @@ class SecurityAttributes {
 // The descriptor that a SecurityModes value was made from; null for none.
 const char16_t* DescriptorOfModes(const SecurityModes* modes);
 
-}  // namespace vesk2::win
+}  // namespace vesk2::platform::win

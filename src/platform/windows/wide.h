@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace vesk2::win {
+namespace vesk2::platform::win {
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t));
 
@@ -51,4 +51,4 @@ class KeepLastError {
     DWORD saved_;
 };
 
-}  // namespace vesk2::win
+}  // namespace vesk2::platform::win

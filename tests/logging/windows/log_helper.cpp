@@ -20,7 +20,7 @@ const char kPadding[] = "-----------------------------------------------:";
 int Write(int child, int lines, const char* event) {
     HANDLE start = OpenEventA(SYNCHRONIZE, FALSE, event);
     if (!start || WaitForSingleObject(start, 60000) != WAIT_OBJECT_0) return 3;
-    KvOrnLogging::FileLogger logger;
+    vesk2::log::FileLogger logger;
     logger.Init(u"vesk2", u"vesk2-64", 4, 0);
     for (int i = 0; i < lines; ++i) {
         logger.Write(4, u"%s: child %d line %05d %hs", u"KvVesk2::Test", child, i, kPadding);
@@ -38,10 +38,10 @@ int main(int argc, char** argv) {
         return Write(std::atoi(argv[2]), std::atoi(argv[3]), argv[4]);
     }
     if (argc == 3 && std::strcmp(argv[1], "hold") == 0) {
-        vesk2::NamedMutex mutex;
+        vesk2::platform::NamedMutex mutex;
         int error = 0;
-        bool held = mutex.Open(vesk2::ToUtf16(argv[2]), &error) &&
-                    mutex.Wait(1000) == vesk2::MutexWait::Acquired;
+        bool held = mutex.Open(vesk2::platform::ToUtf16(argv[2]), &error) &&
+                    mutex.Wait(1000) == vesk2::platform::MutexWait::Acquired;
         ExitProcess(held ? 0 : 1);  // without releasing it
     }
     return 2;

@@ -3,7 +3,7 @@
 
 #include "producer/error.h"
 
-namespace producer {
+namespace vesk2::producer {
 
 Sexp MakeAclEntry(const AclEntrySpec& plan) {
     if (!plan.tag.isList || plan.tag.items.empty()) {
@@ -24,4 +24,4 @@ Sexp MakeAclEntry(const AclEntrySpec& plan) {
     return entry;
 }
 
-}  // namespace producer
+}  // namespace vesk2::producer

@@ -3,7 +3,7 @@
 
 #include "producer/error.h"
 
-namespace producer {
+namespace vesk2::producer {
 
 Sexp ValiditySexp(const Validity& validity) {
     Sexp valid = Named("valid");
@@ -63,4 +63,4 @@ Sexp RevocationField(const Sexp& crlTag, std::string_view name) {
     return field;
 }
 
-}  // namespace producer
+}  // namespace vesk2::producer

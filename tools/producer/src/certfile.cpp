@@ -3,7 +3,7 @@
 
 #include "producer/error.h"
 
-namespace producer {
+namespace vesk2::producer {
 
 Sexp MakeCertFile(const std::vector<CertFileEntry>& entries) {
     Sexp file = Named("sequence");
@@ -39,4 +39,4 @@ std::vector<SignedCert> ReadChain(std::string_view bytes) {
     return chain;
 }
 
-}  // namespace producer
+}  // namespace vesk2::producer

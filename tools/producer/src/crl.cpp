@@ -3,7 +3,7 @@
 
 #include "producer/error.h"
 
-namespace producer {
+namespace vesk2::producer {
 namespace {
 
 Sexp ItemList(const char* name, const std::vector<CrlItem>& items) {
@@ -46,4 +46,4 @@ std::string CrlFileName(const Sexp& tag) {
     return TagText(tag) + ".crl";
 }
 
-}  // namespace producer
+}  // namespace vesk2::producer

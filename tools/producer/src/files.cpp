@@ -16,7 +16,7 @@
 
 #include "producer/error.h"
 
-namespace producer {
+namespace vesk2::producer {
 
 std::string PathText(const std::filesystem::path& path) {
     const std::u8string text = path.u8string();
@@ -89,4 +89,4 @@ void WritePrivateFile(const std::filesystem::path& path, std::string_view bytes,
 
 #endif
 
-}  // namespace producer
+}  // namespace vesk2::producer

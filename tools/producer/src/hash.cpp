@@ -4,7 +4,7 @@
 
 #include "producer/error.h"
 
-namespace producer {
+namespace vesk2::producer {
 
 std::string_view HashName(HashAlg alg) {
     switch (alg) {
@@ -48,4 +48,4 @@ std::string Hex(std::string_view bytes) {
     return out;
 }
 
-}  // namespace producer
+}  // namespace vesk2::producer

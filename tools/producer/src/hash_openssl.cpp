@@ -9,7 +9,7 @@
 #include "producer/files.h"
 #include "producer/hash.h"
 
-namespace producer {
+namespace vesk2::producer {
 namespace {
 
 const EVP_MD* Fetch(const char* name) {
@@ -81,4 +81,4 @@ std::string FileSha256(const std::filesystem::path& path) {
     return Finish(ctx.get());
 }
 
-}  // namespace producer
+}  // namespace vesk2::producer

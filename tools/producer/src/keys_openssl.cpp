@@ -11,7 +11,7 @@
 #include "producer/files.h"
 #include "producer/keys.h"
 
-namespace producer {
+namespace vesk2::producer {
 namespace {
 
 struct Freer {
@@ -237,4 +237,4 @@ Sexp LoadPublicKey(const std::filesystem::path& path) {
     }
 }
 
-}  // namespace producer
+}  // namespace vesk2::producer

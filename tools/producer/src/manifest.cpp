@@ -9,7 +9,7 @@
 #include "producer/files.h"
 #include "producer/random.h"
 
-namespace producer {
+namespace vesk2::producer {
 namespace {
 
 namespace fs = std::filesystem;
@@ -250,4 +250,4 @@ Sexp MakeManifest(const ManifestSpec& plan, const Signer& signer) {
                               plan.body});
 }
 
-}  // namespace producer
+}  // namespace vesk2::producer

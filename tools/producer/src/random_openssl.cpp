@@ -6,7 +6,7 @@
 #include "producer/error.h"
 #include "producer/random.h"
 
-namespace producer {
+namespace vesk2::producer {
 
 void RandomBytes(unsigned char* out, std::size_t length) {
     if (length > INT_MAX || RAND_bytes(out, static_cast<int>(length)) != 1) {
@@ -14,4 +14,4 @@ void RandomBytes(unsigned char* out, std::size_t length) {
     }
 }
 
-}  // namespace producer
+}  // namespace vesk2::producer

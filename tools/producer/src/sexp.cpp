@@ -6,7 +6,7 @@
 
 #include "producer/error.h"
 
-namespace producer {
+namespace vesk2::producer {
 namespace {
 
 // Atoms longer than this are refused by the library's readers.
@@ -292,4 +292,4 @@ std::string TagText(const Sexp& tag) {
     return out;
 }
 
-}  // namespace producer
+}  // namespace vesk2::producer

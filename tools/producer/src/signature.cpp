@@ -5,7 +5,7 @@
 #include "producer/error.h"
 #include "signature_backend.h"
 
-namespace producer {
+namespace vesk2::producer {
 namespace {
 
 bool Refuse(std::string* why, const std::string& reason) {
@@ -83,4 +83,4 @@ bool CheckSignature(const Sexp& signature, const Sexp& object, std::string* why)
     }
 }
 
-}  // namespace producer
+}  // namespace vesk2::producer

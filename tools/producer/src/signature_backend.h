@@ -8,7 +8,7 @@
 #include "producer/sexp.h"
 #include "producer/signature.h"
 
-namespace producer {
+namespace vesk2::producer {
 
 // Whether `value` is a signature of `alg` by the public key S-expression
 // `signer` over `digest` (made with digestAlg); false with the reason in
@@ -16,4 +16,4 @@ namespace producer {
 bool VerifyDigest(const Sexp& signer, SigAlg alg, HashAlg digestAlg, const std::string& digest,
                   const std::string& value, std::string* why);
 
-}  // namespace producer
+}  // namespace vesk2::producer

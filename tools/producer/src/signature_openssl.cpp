@@ -9,7 +9,7 @@
 #include "producer/signature.h"
 #include "signature_backend.h"
 
-namespace producer {
+namespace vesk2::producer {
 namespace {
 
 struct CtxFree {
@@ -133,4 +133,4 @@ bool VerifyDigest(const Sexp& signer, SigAlg alg, HashAlg digestAlg, const std::
     return true;
 }
 
-}  // namespace producer
+}  // namespace vesk2::producer

@@ -6,7 +6,7 @@
 
 #include "producer/error.h"
 
-namespace producer {
+namespace vesk2::producer {
 namespace {
 
 bool Digits(std::string_view text, std::size_t at, std::size_t count, int& value) {
@@ -68,4 +68,4 @@ std::string ParseTime(std::string_view text) {
     return out;
 }
 
-}  // namespace producer
+}  // namespace vesk2::producer

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace vesk2cli {
+namespace vesk2::cli {
 
 // Bad usage: reported with the command's help hint and exit status 2.
 class UsageError : public std::runtime_error {
@@ -58,4 +58,4 @@ std::string Summary(const std::string& about);
 // "TOOL VERSION" lines: the build's version, then whatever the tool adds.
 std::string BuildVersion();
 
-}  // namespace vesk2cli
+}  // namespace vesk2::cli

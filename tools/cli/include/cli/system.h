@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-namespace vesk2cli {
+namespace vesk2::cli {
 
 // The command line's arguments as UTF-8, argv[0] first: on Windows read
 // from the UTF-16 command line, elsewhere argv as it is.
@@ -53,4 +53,4 @@ std::string ReadHidden(const char* prompt);
 // done (always on Windows).
 void RunAgain(char** argv);
 
-}  // namespace vesk2cli
+}  // namespace vesk2::cli

@@ -7,7 +7,7 @@
 
 #include "producer/cert.h"
 
-namespace producer {
+namespace vesk2::producer {
 
 struct AclEntrySpec {
     Sexp subject;  // public key, hash or k-of-n
@@ -21,4 +21,4 @@ struct AclEntrySpec {
 
 Sexp MakeAclEntry(const AclEntrySpec& plan);
 
-}  // namespace producer
+}  // namespace vesk2::producer

@@ -9,7 +9,7 @@
 
 #include "producer/sexp.h"
 
-namespace producer {
+namespace vesk2::producer {
 
 struct Validity {
     std::optional<std::string> notBefore;  // 19-character dates
@@ -49,4 +49,4 @@ Sexp NameSubject(const std::vector<std::string>& names,
 // must be 10 to 19 bytes long (the field's text begins with "(1").
 Sexp RevocationField(const Sexp& crlTag, std::string_view name = "revocation");
 
-}  // namespace producer
+}  // namespace vesk2::producer

@@ -7,7 +7,7 @@
 
 #include "producer/sexp.h"
 
-namespace producer {
+namespace vesk2::producer {
 
 struct SignedCert {
     Sexp cert;
@@ -26,4 +26,4 @@ Sexp MakeCertFile(const std::vector<CertFileEntry>& entries);
 // signature, one after another.
 std::vector<SignedCert> ReadChain(std::string_view bytes);
 
-}  // namespace producer
+}  // namespace vesk2::producer

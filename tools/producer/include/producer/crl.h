@@ -11,7 +11,7 @@
 #include "producer/hash.h"
 #include "producer/signature.h"
 
-namespace producer {
+namespace vesk2::producer {
 
 struct CrlItem {
     Sexp hash;         // (hash ALG D)
@@ -41,4 +41,4 @@ Sexp MakeCrlSequence(const CrlSequenceSpec& plan, const Signer& authority);
 // so (tag (revoke updates)) gives "(revoke updates).crl".
 std::string CrlFileName(const Sexp& tag);
 
-}  // namespace producer
+}  // namespace vesk2::producer

@@ -4,11 +4,11 @@
 #include <stdexcept>
 #include <string>
 
-namespace producer {
+namespace vesk2::producer {
 
 class Error : public std::runtime_error {
   public:
     explicit Error(const std::string& message) : std::runtime_error(message) {}
 };
 
-}  // namespace producer
+}  // namespace vesk2::producer

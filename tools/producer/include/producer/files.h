@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace producer {
+namespace vesk2::producer {
 
 std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, std::string_view bytes);
@@ -17,4 +17,4 @@ void WritePrivateFile(const std::filesystem::path& path, std::string_view bytes,
 // bound to be UTF-8 where the system's paths are UTF-16).
 std::string PathText(const std::filesystem::path& path);
 
-}  // namespace producer
+}  // namespace vesk2::producer

@@ -7,7 +7,7 @@
 
 #include "producer/sexp.h"
 
-namespace producer {
+namespace vesk2::producer {
 
 enum class HashAlg { Sha1, Sha256, Rmd160 };
 
@@ -30,4 +30,4 @@ Sexp HashOf(const Sexp& object, HashAlg alg, bool withHints = true);
 // Lowercase hexadecimal digits of bytes.
 std::string Hex(std::string_view bytes);
 
-}  // namespace producer
+}  // namespace vesk2::producer

@@ -13,17 +13,17 @@
 // libgcrypt back-end (PRODUCER_GCRYPT, the Windows build) its S-expression.
 #if defined(PRODUCER_GCRYPT)
 struct gcry_sexp;
-namespace producer {
+namespace vesk2::producer {
 using NativeKey = gcry_sexp;
 }
 #else
 #include <openssl/evp.h>
-namespace producer {
+namespace vesk2::producer {
 using NativeKey = EVP_PKEY;
 }
 #endif
 
-namespace producer {
+namespace vesk2::producer {
 
 enum class KeyType { Rsa, Dsa };
 
@@ -73,4 +73,4 @@ bool IsEncryptedPem(const std::string& pem);
 // True for a (public-key ...) expression.
 bool IsPublicKey(const Sexp& e);
 
-}  // namespace producer
+}  // namespace vesk2::producer

@@ -18,7 +18,7 @@
 #include "producer/hash.h"
 #include "producer/signature.h"
 
-namespace producer {
+namespace vesk2::producer {
 
 enum class ManifestMode {
     Folders,  // the top of the body lists the subfolders (signs folders)
@@ -75,4 +75,4 @@ Sexp ContentHash(const Sexp& version, const Sexp& type, const Sexp& timeOfSignin
 // The whole manifest; write it with FileEncoding.
 Sexp MakeManifest(const ManifestSpec& plan, const Signer& signer);
 
-}  // namespace producer
+}  // namespace vesk2::producer

@@ -4,8 +4,8 @@
 
 #include <cstddef>
 
-namespace producer {
+namespace vesk2::producer {
 
 void RandomBytes(unsigned char* out, std::size_t length);
 
-}  // namespace producer
+}  // namespace vesk2::producer

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace producer {
+namespace vesk2::producer {
 
 enum class Hint { None, Bin, Utf8, Num };
 
@@ -64,4 +64,4 @@ Sexp ParsePlain(std::string_view text, std::string_view name = "tag");
 // "(revoke updates)".
 std::string TagText(const Sexp& tag);
 
-}  // namespace producer
+}  // namespace vesk2::producer

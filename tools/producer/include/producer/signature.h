@@ -13,7 +13,7 @@
 #include "producer/keys.h"
 #include "producer/sexp.h"
 
-namespace producer {
+namespace vesk2::producer {
 
 enum class SigAlg { Rsa15, RsaPss, DsaSha1 };
 
@@ -55,4 +55,4 @@ struct Signer {
 // with a reason in why when it does not.
 bool CheckSignature(const Sexp& signature, const Sexp& object, std::string* why = nullptr);
 
-}  // namespace producer
+}  // namespace vesk2::producer

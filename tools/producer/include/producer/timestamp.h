@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace producer {
+namespace vesk2::producer {
 
 // The text of a time in seconds since 1970 (UTC).
 std::string FormatTime(std::int64_t seconds);
@@ -17,4 +17,4 @@ std::string Now();
 // returns the 19-character form. Throws Error on anything else.
 std::string ParseTime(std::string_view text);
 
-}  // namespace producer
+}  // namespace vesk2::producer

@@ -7,7 +7,7 @@
 #include "producer/error.h"
 #include "producer/files.h"
 
-namespace producer {
+namespace vesk2::producer {
 namespace {
 
 int Algorithm(HashAlg alg) {
@@ -62,4 +62,4 @@ std::string FileSha256(const std::filesystem::path& path) {
     return Finish(h.get(), HashAlg::Sha256);
 }
 
-}  // namespace producer
+}  // namespace vesk2::producer

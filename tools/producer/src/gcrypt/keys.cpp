@@ -8,7 +8,7 @@
 #include "producer/error.h"
 #include "producer/files.h"
 
-namespace producer {
+namespace vesk2::producer {
 namespace {
 
 using gc::DerReader;
@@ -312,4 +312,4 @@ Sexp LoadPublicKey(const std::filesystem::path& path) {
     }
 }
 
-}  // namespace producer
+}  // namespace vesk2::producer

@@ -3,11 +3,11 @@
 
 #include "gcrypt/support.h"
 
-namespace producer {
+namespace vesk2::producer {
 
 void RandomBytes(unsigned char* out, std::size_t length) {
     gc::Ready();
     gcry_randomize(out, length, GCRY_STRONG_RANDOM);
 }
 
-}  // namespace producer
+}  // namespace vesk2::producer

@@ -7,7 +7,7 @@
 #include "producer/error.h"
 #include "signature_backend.h"
 
-namespace producer {
+namespace vesk2::producer {
 namespace {
 
 using gc::OwnedSexp;
@@ -95,4 +95,4 @@ bool VerifyDigest(const Sexp& signer, SigAlg alg, HashAlg digestAlg, const std::
     return true;
 }
 
-}  // namespace producer
+}  // namespace vesk2::producer

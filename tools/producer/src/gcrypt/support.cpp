@@ -4,7 +4,7 @@
 
 #include "producer/error.h"
 
-namespace producer::gc {
+namespace vesk2::producer::gc {
 
 void Ready() {
     static std::once_flag once;
@@ -169,4 +169,4 @@ std::string Pem(std::string_view label, std::string_view der) {
     return out + "-----END " + std::string(label) + "-----\n";
 }
 
-}  // namespace producer::gc
+}  // namespace vesk2::producer::gc

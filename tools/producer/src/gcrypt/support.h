@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace producer::gc {
+namespace vesk2::producer::gc {
 
 // Initializes libgcrypt once (version check, no secure memory needed for a
 // tool that holds its keys in ordinary files anyway).
@@ -60,4 +60,4 @@ std::string DerSequence(const std::vector<std::string>& items);
 bool PemBody(std::string_view text, std::string_view label, std::string* der);
 std::string Pem(std::string_view label, std::string_view der);
 
-}  // namespace producer::gc
+}  // namespace vesk2::producer::gc

@@ -4,12 +4,12 @@
 
 #include <cstdint>
 
-namespace KVsysutil {
+namespace vesk2 {
 
 // The interface of a byte source; every operation is abstract.
-class KvBuffer {
+class ByteSource {
   public:
-    virtual ~KvBuffer() = default;
+    virtual ~ByteSource() = default;
     virtual std::uint32_t Attach(std::uint8_t* data, std::int32_t size) = 0;
     virtual std::uint32_t Load(const char16_t* path) = 0;
     virtual std::uint32_t LoadLimited(const char16_t* path, std::int32_t maximum) = 0;
@@ -19,7 +19,7 @@ class KvBuffer {
     virtual std::int32_t Read(void* destination, std::int32_t length, bool advance) = 0;
 };
 
-class KvBufferInt final : public KvBuffer {
+class ByteBuffer final : public ByteSource {
   public:
     // Default size cap of stored objects; manifests use kManifestLimit.
     static constexpr std::int32_t kDefaultLimit = 0x100000;
@@ -32,18 +32,18 @@ class KvBufferInt final : public KvBuffer {
     // Seek origins.
     enum SeekOrigin { kFromCurrent = 0, kFromStart = 1, kFromEnd = 2 };
 
-    KvBufferInt() = default;
-    ~KvBufferInt() override;
-    KvBufferInt(const KvBufferInt&) = delete;
-    KvBufferInt& operator=(const KvBufferInt&) = delete;
+    ByteBuffer() = default;
+    ~ByteBuffer() override;
+    ByteBuffer(const ByteBuffer&) = delete;
+    ByteBuffer& operator=(const ByteBuffer&) = delete;
 
     // A new buffer holding the whole file at position 0, or null with the code
     // stored in *code (when given). The first form caps the size at 1 MiB.
-    static KvBufferInt* CreateFromFile(const char16_t* path, std::uint32_t* code = nullptr);
-    static KvBufferInt* CreateFromFile(const char16_t* path, std::int32_t maximum,
-                                       std::uint32_t* code = nullptr);
+    static ByteBuffer* CreateFromFile(const char16_t* path, std::uint32_t* code = nullptr);
+    static ByteBuffer* CreateFromFile(const char16_t* path, std::int32_t maximum,
+                                      std::uint32_t* code = nullptr);
 
-    // Takes ownership of `data`, which must come from vesk2::MemAlloc.
+    // Takes ownership of `data`, which must come from vesk2::platform::MemAlloc.
     // VESK2_ERR_INVALID_DATA when the buffer already holds data (the bytes
     // stay the caller's).
     std::uint32_t Attach(std::uint8_t* data, std::int32_t size) override;
@@ -55,7 +55,7 @@ class KvBufferInt final : public KvBuffer {
     // buffer of its own without a copy; `from` is left without data.
     // VESK2_ERR_INVALID_DATA when this buffer already holds data,
     // VESK2_ERR_INVALID_PARAM when the span is not within `from`.
-    std::uint32_t TakeSpan(KvBufferInt& from, std::int32_t offset, std::int32_t length);
+    std::uint32_t TakeSpan(ByteBuffer& from, std::int32_t offset, std::int32_t length);
     std::uint32_t Load(const char16_t* path) override;
     std::uint32_t LoadLimited(const char16_t* path, std::int32_t maximum) override;
     // 0 equal, VESK2_ERR_INVALID_DATA different, VESK2_ERR_FILE_OPEN the
@@ -87,4 +87,4 @@ class KvBufferInt final : public KvBuffer {
     std::uint8_t* block_ = nullptr;
 };
 
-}  // namespace KVsysutil
+}  // namespace vesk2

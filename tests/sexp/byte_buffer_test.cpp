@@ -1,4 +1,4 @@
-#include "sexp/kv_buffer.h"
+#include "sexp/byte_buffer.h"
 
 #include <gtest/gtest.h>
 
@@ -12,16 +12,16 @@
 
 namespace {
 
-using KVsysutil::KvBufferInt;
+using vesk2::ByteBuffer;
 
-KvBufferInt* Filled(KvBufferInt& buffer, const char* text) {
+ByteBuffer* Filled(ByteBuffer& buffer, const char* text) {
     buffer.AttachCopy(text, static_cast<std::int32_t>(std::strlen(text)));
     return &buffer;
 }
 
-TEST(KvBuffer, AttachTakesOwnershipOnce) {
-    KvBufferInt buffer;
-    auto* bytes = static_cast<std::uint8_t*>(vesk2::MemAlloc(3));
+TEST(ByteSource, AttachTakesOwnershipOnce) {
+    ByteBuffer buffer;
+    auto* bytes = static_cast<std::uint8_t*>(vesk2::platform::MemAlloc(3));
     std::memcpy(bytes, "abc", 3);
     EXPECT_EQ(buffer.Attach(bytes, 3), 0u);
     EXPECT_EQ(buffer.Size(), 3);
@@ -34,8 +34,8 @@ TEST(KvBuffer, AttachTakesOwnershipOnce) {
 // A span taken over from a buffer, and a span of that span: each reads
 // its own bytes from position 0, the source is left empty, and the block
 // is freed once, by the last holder (the sanitizer run checks that).
-TEST(KvBuffer, TakeSpanHandsOverPartOfTheBlock) {
-    KvBufferInt file, body, inner;
+TEST(ByteSource, TakeSpanHandsOverPartOfTheBlock) {
+    ByteBuffer file, body, inner;
     Filled(file, "(head(body)x)");
     EXPECT_EQ(body.TakeSpan(file, 20, 1), 2u);
     EXPECT_EQ(body.TakeSpan(file, 5, 9), 2u);
@@ -46,16 +46,16 @@ TEST(KvBuffer, TakeSpanHandsOverPartOfTheBlock) {
     EXPECT_EQ(body.TakeSpan(file, 0, 0), 6u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(body.Data()), std::size_t(body.Size())),
               "(body)");
-    EXPECT_EQ(body.Match("(body)", 6, KvBufferInt::kMoveAlways), 0u);
+    EXPECT_EQ(body.Match("(body)", 6, ByteBuffer::kMoveAlways), 0u);
     EXPECT_EQ(body.GetByte(false), -1);
 
     ASSERT_EQ(inner.TakeSpan(body, 1, 4), 0u);
-    EXPECT_EQ(inner.Match("body", 4, KvBufferInt::kMoveNever), 0u);
+    EXPECT_EQ(inner.Match("body", 4, ByteBuffer::kMoveNever), 0u);
     EXPECT_FALSE(body.HasData());
 }
 
-TEST(KvBuffer, WithoutDataEveryAccessFails) {
-    KvBufferInt buffer;
+TEST(ByteSource, WithoutDataEveryAccessFails) {
+    ByteBuffer buffer;
     char byte;
     EXPECT_EQ(buffer.Match("a", 1, 0), 2u);
     EXPECT_EQ(buffer.Seek(0, 1), -1);
@@ -63,7 +63,7 @@ TEST(KvBuffer, WithoutDataEveryAccessFails) {
     EXPECT_EQ(buffer.Read(&byte, 1, true), -1);
 }
 
-TEST(KvBuffer, MatchModesMoveThePositionAsSpecified) {
+TEST(ByteSource, MatchModesMoveThePositionAsSpecified) {
     struct Case {
         const char* data;
         int start;
@@ -84,21 +84,21 @@ TEST(KvBuffer, MatchModesMoveThePositionAsSpecified) {
         {"abcdef", 0, "abc", 3, 3, 0, 3},
         {"abcdef", 0, "abx", 3, 3, VESK2_ERR_INVALID_DATA, 0},
         {"abcdef", 4, "efgh", 4, 3, VESK2_ERR_FILE_OPEN, 4},
-        {"abcdef", 1, "bcd", KvBufferInt::kTerminated, 0, 0, 4},
+        {"abcdef", 1, "bcd", ByteBuffer::kTerminated, 0, 0, 4},
         {"abcdef", 6, "", 0, 0, 0, 6},
     };
     for (const Case& c : cases) {
-        KvBufferInt buffer;
+        ByteBuffer buffer;
         Filled(buffer, c.data)->Seek(c.start, 1);
         EXPECT_EQ(buffer.Match(c.literal, c.length, c.mode), c.result)
             << c.literal << " mode " << c.mode;
         EXPECT_EQ(buffer.Position(), c.position) << c.literal << " mode " << c.mode;
     }
-    KvBufferInt buffer;
+    ByteBuffer buffer;
     EXPECT_EQ(Filled(buffer, "abc")->Match(nullptr, 1, 0), 2u);
 }
 
-TEST(KvBuffer, SeekOriginsAndBounds) {
+TEST(ByteSource, SeekOriginsAndBounds) {
     struct Case {
         int start, offset, origin, result, position;
     } cases[] = {
@@ -107,15 +107,15 @@ TEST(KvBuffer, SeekOriginsAndBounds) {
         {2, 6, 2, -1, 2}, {2, -1, 2, -1, 2}, {2, 0, 7, -1, 2},
     };
     for (const Case& c : cases) {
-        KvBufferInt buffer;
+        ByteBuffer buffer;
         Filled(buffer, "hello")->Seek(c.start, 1);
         EXPECT_EQ(buffer.Seek(c.offset, c.origin), c.result) << c.offset << "/" << c.origin;
         EXPECT_EQ(buffer.Position(), c.position) << c.offset << "/" << c.origin;
     }
 }
 
-TEST(KvBuffer, GetByteAndReadStopAtTheEnd) {
-    KvBufferInt buffer;
+TEST(ByteSource, GetByteAndReadStopAtTheEnd) {
+    ByteBuffer buffer;
     Filled(buffer, "ab\xff");
     EXPECT_EQ(buffer.GetByte(false), 'a');
     EXPECT_EQ(buffer.GetByte(true), 'a');
@@ -136,12 +136,12 @@ TEST(KvBuffer, GetByteAndReadStopAtTheEnd) {
     EXPECT_EQ(buffer.Read(nullptr, 1, true), -1);
 }
 
-TEST(KvBuffer, LoadLimitedCodes) {
+TEST(ByteSource, LoadLimitedCodes) {
     vesk2test::TempDir dir;
     vesk2test::WriteFile(dir / "ten", "0123456789");
     vesk2test::WriteFile(dir / "empty", "");
     std::filesystem::create_directory(dir / "folder");
-    auto path = [&](const char* name) { return vesk2::ToUtf16((dir / name).string()); };
+    auto path = [&](const char* name) { return vesk2::platform::ToUtf16((dir / name).string()); };
     struct Case {
         const char* name;
         std::int32_t maximum;
@@ -152,37 +152,37 @@ TEST(KvBuffer, LoadLimitedCodes) {
         {"missing", 10, 6, 0}, {"empty", 0, 0, 0}, {"folder", 1 << 20, 7, 0},
     };
     for (const Case& c : cases) {
-        KvBufferInt buffer;
+        ByteBuffer buffer;
         EXPECT_EQ(buffer.LoadLimited(path(c.name).c_str(), c.maximum), c.code) << c.name;
         EXPECT_EQ(buffer.Size(), c.size) << c.name;
         EXPECT_EQ(buffer.Position(), 0) << c.name;
         EXPECT_EQ(buffer.HasData(), c.code == 0) << c.name;
     }
-    KvBufferInt buffer;
+    ByteBuffer buffer;
     ASSERT_EQ(buffer.Load(path("ten").c_str()), 0u);
     EXPECT_EQ(std::memcmp(buffer.Data(), "0123456789", 10), 0);
     EXPECT_EQ(buffer.Load(path("ten").c_str()), VESK2_ERR_INVALID_DATA);
     // Backslashes separate as well.
     std::u16string windows = path("ten");
     for (auto& c : windows) c = c == u'/' ? u'\\' : c;
-    KvBufferInt other;
+    ByteBuffer other;
     EXPECT_EQ(other.Load(windows.c_str()), 0u);
 }
 
-TEST(KvBuffer, CreateFromFileReportsItsCode) {
+TEST(ByteSource, CreateFromFileReportsItsCode) {
     vesk2test::TempDir dir;
     vesk2test::WriteFile(dir / "f", "(3:abc)");
-    std::u16string path = vesk2::ToUtf16((dir / "f").string());
+    std::u16string path = vesk2::platform::ToUtf16((dir / "f").string());
     std::uint32_t code = 99;
-    KvBufferInt* buffer = KvBufferInt::CreateFromFile(path.c_str(), &code);
+    ByteBuffer* buffer = ByteBuffer::CreateFromFile(path.c_str(), &code);
     ASSERT_NE(buffer, nullptr);
     EXPECT_EQ(code, 0u);
     EXPECT_EQ(buffer->Size(), 7);
     delete buffer;
-    EXPECT_EQ(KvBufferInt::CreateFromFile(path.c_str(), 6, &code), nullptr);
+    EXPECT_EQ(ByteBuffer::CreateFromFile(path.c_str(), 6, &code), nullptr);
     EXPECT_EQ(code, 3u);
     std::u16string missing = path + u"x";
-    EXPECT_EQ(KvBufferInt::CreateFromFile(missing.c_str(), &code), nullptr);
+    EXPECT_EQ(ByteBuffer::CreateFromFile(missing.c_str(), &code), nullptr);
     EXPECT_EQ(code, 6u);
 }
 

@@ -1,4 +1,4 @@
-#include "sexp/kv_buffer.h"
+#include "sexp/byte_buffer.h"
 
 #include <cstring>
 #include <new>
@@ -7,19 +7,19 @@
 #include "platform/memory.h"
 #include "vesk2.h"
 
-namespace KVsysutil {
+namespace vesk2 {
 
-KvBufferInt::~KvBufferInt() {
-    vesk2::MemFree(block_ ? block_ : data_);
+ByteBuffer::~ByteBuffer() {
+    vesk2::platform::MemFree(block_ ? block_ : data_);
 }
 
-KvBufferInt* KvBufferInt::CreateFromFile(const char16_t* path, std::uint32_t* code) {
+ByteBuffer* ByteBuffer::CreateFromFile(const char16_t* path, std::uint32_t* code) {
     return CreateFromFile(path, kDefaultLimit, code);
 }
 
-KvBufferInt* KvBufferInt::CreateFromFile(const char16_t* path, std::int32_t maximum,
-                                         std::uint32_t* code) {
-    auto* buffer = new (std::nothrow) KvBufferInt();
+ByteBuffer* ByteBuffer::CreateFromFile(const char16_t* path, std::int32_t maximum,
+                                       std::uint32_t* code) {
+    auto* buffer = new (std::nothrow) ByteBuffer();
     std::uint32_t result =
         buffer ? buffer->LoadLimited(path, maximum) : std::uint32_t{VESK2_ERR_MEM_ALLOC};
     if (code) *code = result;
@@ -30,7 +30,7 @@ KvBufferInt* KvBufferInt::CreateFromFile(const char16_t* path, std::int32_t maxi
     return buffer;
 }
 
-std::uint32_t KvBufferInt::Attach(std::uint8_t* data, std::int32_t size) {
+std::uint32_t ByteBuffer::Attach(std::uint8_t* data, std::int32_t size) {
     if (data_) return VESK2_ERR_INVALID_DATA;
     if (size < 0 || (!data && size > 0)) return VESK2_ERR_INVALID_PARAM;
     data_ = data;
@@ -39,16 +39,17 @@ std::uint32_t KvBufferInt::Attach(std::uint8_t* data, std::int32_t size) {
     return 0;
 }
 
-std::uint32_t KvBufferInt::AttachCopy(const void* data, std::int32_t size) {
+std::uint32_t ByteBuffer::AttachCopy(const void* data, std::int32_t size) {
     if (data_) return VESK2_ERR_INVALID_DATA;
     if (size < 0 || (!data && size > 0)) return VESK2_ERR_INVALID_PARAM;
-    auto* copy = static_cast<std::uint8_t*>(vesk2::MemAlloc(static_cast<std::size_t>(size)));
+    auto* copy =
+        static_cast<std::uint8_t*>(vesk2::platform::MemAlloc(static_cast<std::size_t>(size)));
     if (!copy) return VESK2_ERR_MEM_ALLOC;
     if (size > 0) std::memcpy(copy, data, static_cast<std::size_t>(size));
     return Attach(copy, size);
 }
 
-std::uint32_t KvBufferInt::TakeSpan(KvBufferInt& from, std::int32_t offset, std::int32_t length) {
+std::uint32_t ByteBuffer::TakeSpan(ByteBuffer& from, std::int32_t offset, std::int32_t length) {
     if (data_) return VESK2_ERR_INVALID_DATA;
     if (&from == this || !from.data_ || offset < 0 || length < 0 || offset > from.size_ ||
         length > from.size_ - offset)
@@ -64,27 +65,28 @@ std::uint32_t KvBufferInt::TakeSpan(KvBufferInt& from, std::int32_t offset, std:
     return 0;
 }
 
-std::uint32_t KvBufferInt::Load(const char16_t* path) {
+std::uint32_t ByteBuffer::Load(const char16_t* path) {
     return LoadLimited(path, kDefaultLimit);
 }
 
-std::uint32_t KvBufferInt::LoadLimited(const char16_t* path, std::int32_t maximum) {
+std::uint32_t ByteBuffer::LoadLimited(const char16_t* path, std::int32_t maximum) {
     if (data_) return VESK2_ERR_INVALID_DATA;
-    vesk2::FileStatus status;
-    if (!vesk2::GetFileStatus(path, &status)) return VESK2_ERR_INVALID_DATA;
+    vesk2::platform::FileStatus status;
+    if (!vesk2::platform::GetFileStatus(path, &status)) return VESK2_ERR_INVALID_DATA;
     if (maximum < 0) return VESK2_ERR_MEM_ALLOC;
     unsigned char* bytes = nullptr;
     std::size_t length = 0;
-    switch (vesk2::ReadFileLimited(path, static_cast<std::uint64_t>(maximum), &bytes, &length)) {
-        case vesk2::ReadFileResult::Ok:
+    switch (vesk2::platform::ReadFileLimited(path, static_cast<std::uint64_t>(maximum), &bytes,
+                                             &length)) {
+        case vesk2::platform::ReadFileResult::Ok:
             break;
-        case vesk2::ReadFileResult::StatFailed:
+        case vesk2::platform::ReadFileResult::StatFailed:
             return VESK2_ERR_INVALID_DATA;
-        case vesk2::ReadFileResult::TooLarge:
-        case vesk2::ReadFileResult::NoMemory:
+        case vesk2::platform::ReadFileResult::TooLarge:
+        case vesk2::platform::ReadFileResult::NoMemory:
             return VESK2_ERR_MEM_ALLOC;
-        case vesk2::ReadFileResult::OpenFailed:
-        case vesk2::ReadFileResult::ReadFailed:
+        case vesk2::platform::ReadFileResult::OpenFailed:
+        case vesk2::platform::ReadFileResult::ReadFailed:
             return VESK2_ERR_FILE_OPEN;
     }
     data_ = bytes;
@@ -93,7 +95,7 @@ std::uint32_t KvBufferInt::LoadLimited(const char16_t* path, std::int32_t maximu
     return 0;
 }
 
-std::uint32_t KvBufferInt::Match(const void* literal, std::uint32_t length, int mode) {
+std::uint32_t ByteBuffer::Match(const void* literal, std::uint32_t length, int mode) {
     if (!data_ || !literal) return VESK2_ERR_INVALID_PARAM;
     if (length == kTerminated)
         length = static_cast<std::uint32_t>(std::strlen(static_cast<const char*>(literal)));
@@ -113,7 +115,7 @@ std::uint32_t KvBufferInt::Match(const void* literal, std::uint32_t length, int 
     return result;
 }
 
-int KvBufferInt::Seek(std::int32_t offset, int origin) {
+int ByteBuffer::Seek(std::int32_t offset, int origin) {
     if (!data_) return -1;
     std::int64_t target;
     switch (origin) {
@@ -134,14 +136,14 @@ int KvBufferInt::Seek(std::int32_t offset, int origin) {
     return 0;
 }
 
-int KvBufferInt::GetByte(bool advance) {
+int ByteBuffer::GetByte(bool advance) {
     if (!data_ || position_ >= size_) return -1;
     int byte = data_[position_];
     if (advance) ++position_;
     return byte;
 }
 
-std::int32_t KvBufferInt::Read(void* destination, std::int32_t length, bool advance) {
+std::int32_t ByteBuffer::Read(void* destination, std::int32_t length, bool advance) {
     if (!data_ || !destination || position_ >= size_ || length < 0) return -1;
     std::int32_t count = length < size_ - position_ ? length : size_ - position_;
     std::memcpy(destination, data_ + position_, static_cast<std::size_t>(count));
@@ -149,4 +151,4 @@ std::int32_t KvBufferInt::Read(void* destination, std::int32_t length, bool adva
     return count;
 }
 
-}  // namespace KVsysutil
+}  // namespace vesk2
