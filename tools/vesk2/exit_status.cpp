@@ -209,7 +209,7 @@ const char* Explain(std::uint32_t code) {
         case 60:
             return "The operation was interrupted.";
         case 61:
-            return "A revocation specification is missing.";
+            return "The revocation details the check needs are missing.";
         case 62:
             return "The key of an ACL entry was not found.";
         case 63:

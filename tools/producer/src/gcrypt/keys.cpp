@@ -141,10 +141,10 @@ const std::string& ParamOf(const Sexp& parent, const char* name) {
     return p->items[1].bytes;
 }
 
-gcry_sexp_t Generate(const std::string& spec) {
+gcry_sexp_t Generate(const std::string& request) {
     gc::Ready();
     gcry_sexp_t parameters = nullptr, pair = nullptr;
-    gc::Check(gcry_sexp_new(&parameters, spec.data(), spec.size(), 1), "key generation");
+    gc::Check(gcry_sexp_new(&parameters, request.data(), request.size(), 1), "key generation");
     OwnedSexp owned(parameters);
     gc::Check(gcry_pk_genkey(&pair, parameters), "key generation");
     OwnedSexp keys(pair);
