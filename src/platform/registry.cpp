@@ -10,16 +10,12 @@
 #include "platform/debug_output.h"
 #include "platform/environment.h"
 #include "platform/registry_text.h"
+#include "platform/registry_value.h"
 
 namespace vesk2::platform {
 namespace {
 
 constexpr std::size_t kMaxHiveBytes = 16u << 20;
-
-struct RawValue {
-    std::uint32_t type = kRegNone;
-    std::vector<std::uint8_t> data;
-};
 
 void ReportIgnoredHive(const std::string& path, const char* why) {
     DebugOutputNarrow("vesk2 registry: ignoring hive '" + path + "': " + why + "\n");
@@ -62,9 +58,42 @@ bool LoadHive(RegistryHive hive, std::vector<std::uint8_t>* bytes, std::string* 
     return ok;
 }
 
+}  // namespace
+
+std::string RegistryHivePath(RegistryHive hive) {
+    std::string dir;
+    if (EnvironmentValue("VESK2_REGISTRY_DIR", &dir)) {
+        return dir + (hive == RegistryHive::LocalMachine ? "/machine.reg" : "/user.reg");
+    }
+    if (hive == RegistryHive::LocalMachine) return "/etc/kavrin/registry.reg";
+    if (!XdgFolder("XDG_CONFIG_HOME", ".config", &dir)) return std::string();
+    return dir + "/kavrin/registry.reg";
+}
+
+std::u16string RegistryViewKey(RegistryHive hive, std::u16string_view key, RegistryView view) {
+    std::u16string normal;
+    std::size_t start = 0;
+    bool first = true;
+    for (std::size_t i = 0; i <= key.size(); ++i) {
+        if (i < key.size() && key[i] != u'\\' && key[i] != u'/') continue;
+        if (i > start) {
+            std::u16string_view part = key.substr(start, i - start);
+            if (!normal.empty()) normal.push_back(u'\\');
+            normal.append(part);
+            if (first && view == RegistryView::Wow32 && hive == RegistryHive::LocalMachine &&
+                RegistryNameEquals(part, u"SOFTWARE")) {
+                normal.append(u"\\WOW6432Node");
+            }
+            first = false;
+        }
+        start = i + 1;
+    }
+    return normal;
+}
+
 // The last word the hive file has on the value; false when it is absent.
-bool FindValue(RegistryHive hive, std::u16string_view key, std::u16string_view name,
-               RegistryView view, RawValue* out) {
+bool RegistryQueryRaw(RegistryHive hive, std::u16string_view key, std::u16string_view name,
+                      RegistryView view, RegistryRawValue* out) {
     int saved = errno;
     bool found = false;
     try {
@@ -102,100 +131,6 @@ bool FindValue(RegistryHive hive, std::u16string_view key, std::u16string_view n
     }
     errno = saved;
     return found;
-}
-
-std::u16string FromUtf16Le(const std::vector<std::uint8_t>& data, std::size_t begin,
-                           std::size_t* end) {
-    std::u16string text;
-    std::size_t i = begin;
-    for (; i + 1 < data.size(); i += 2) {
-        char16_t c = char16_t(data[i] | (data[i + 1] << 8));
-        if (c == 0) {
-            i += 2;
-            break;
-        }
-        text.push_back(c);
-    }
-    if (end) *end = i;
-    return text;
-}
-
-}  // namespace
-
-std::string RegistryHivePath(RegistryHive hive) {
-    std::string dir;
-    if (EnvironmentValue("VESK2_REGISTRY_DIR", &dir)) {
-        return dir + (hive == RegistryHive::LocalMachine ? "/machine.reg" : "/user.reg");
-    }
-    if (hive == RegistryHive::LocalMachine) return "/etc/kavrin/registry.reg";
-    if (!XdgFolder("XDG_CONFIG_HOME", ".config", &dir)) return std::string();
-    return dir + "/kavrin/registry.reg";
-}
-
-std::u16string RegistryViewKey(RegistryHive hive, std::u16string_view key, RegistryView view) {
-    std::u16string normal;
-    std::size_t start = 0;
-    bool first = true;
-    for (std::size_t i = 0; i <= key.size(); ++i) {
-        if (i < key.size() && key[i] != u'\\' && key[i] != u'/') continue;
-        if (i > start) {
-            std::u16string_view part = key.substr(start, i - start);
-            if (!normal.empty()) normal.push_back(u'\\');
-            normal.append(part);
-            if (first && view == RegistryView::Wow32 && hive == RegistryHive::LocalMachine &&
-                RegistryNameEquals(part, u"SOFTWARE")) {
-                normal.append(u"\\WOW6432Node");
-            }
-            first = false;
-        }
-        start = i + 1;
-    }
-    return normal;
-}
-
-bool RegistryReadDword(RegistryHive hive, std::u16string_view key, std::u16string_view name,
-                       std::uint32_t* value, RegistryView view) {
-    RawValue raw;
-    if (!FindValue(hive, key, name, view, &raw) || raw.type != kRegDword || raw.data.size() != 4) {
-        return false;
-    }
-    *value = std::uint32_t(raw.data[0]) | std::uint32_t(raw.data[1]) << 8 |
-             std::uint32_t(raw.data[2]) << 16 | std::uint32_t(raw.data[3]) << 24;
-    return true;
-}
-
-bool RegistryReadString(RegistryHive hive, std::u16string_view key, std::u16string_view name,
-                        std::u16string* text, bool* expandable, RegistryView view) {
-    RawValue raw;
-    if (!FindValue(hive, key, name, view, &raw) ||
-        (raw.type != kRegString && raw.type != kRegExpandString)) {
-        return false;
-    }
-    try {
-        *text = FromUtf16Le(raw.data, 0, nullptr);
-    } catch (...) {
-        return false;
-    }
-    if (expandable) *expandable = raw.type == kRegExpandString;
-    return true;
-}
-
-bool RegistryReadMultiString(RegistryHive hive, std::u16string_view key, std::u16string_view name,
-                             std::vector<std::u16string>* texts, RegistryView view) {
-    RawValue raw;
-    if (!FindValue(hive, key, name, view, &raw) || raw.type != kRegMultiString) return false;
-    try {
-        texts->clear();
-        std::size_t pos = 0;
-        while (pos + 1 < raw.data.size()) {
-            std::u16string item = FromUtf16Le(raw.data, pos, &pos);
-            if (item.empty()) break;
-            texts->push_back(std::move(item));
-        }
-    } catch (...) {
-        return false;
-    }
-    return true;
 }
 
 }  // namespace vesk2::platform
