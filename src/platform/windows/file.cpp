@@ -94,11 +94,6 @@ bool GetFileStatus(const char16_t* path, FileStatus* status) {
     return Status(native.c_str(), status);
 }
 
-bool PathExists(const char16_t* path) {
-    FileStatus status;
-    return GetFileStatus(path, &status);
-}
-
 // The mode is Linux's: a new folder on Windows takes the access rules its
 // parent passes on.
 FolderResult CreateFolder(const char16_t* path, std::uint32_t /*mode*/) {
@@ -165,20 +160,6 @@ WriteProtection GetWriteProtection(const char16_t* path) {
     return result;
 }
 
-const char* WriteProtectionText(WriteProtection protection) {
-    switch (protection) {
-        case WriteProtection::Protected:
-            return "protected";
-        case WriteProtection::OwnedByOther:
-            return "owned by another user";
-        case WriteProtection::WritableByOthers:
-            return "writable by group or others";
-        case WriteProtection::NoStatus:
-            break;
-    }
-    return "status unreadable";
-}
-
 bool RemoveFile(const char16_t* path) {
     SystemPathText native;
     if (!native.Set(path)) return false;
@@ -186,10 +167,6 @@ bool RemoveFile(const char16_t* path) {
 }
 
 // ---- File
-
-File::~File() {
-    Discard();
-}
 
 void File::Discard() {
     if (fd_ >= 0) CloseHandle(Handle(fd_));
@@ -282,10 +259,6 @@ bool File::Write(const void* data, std::size_t length) {
     return true;
 }
 
-bool File::Flush() {
-    return fd_ >= 0 && FlushBuffer();
-}
-
 bool File::Sync() {
     if (!Flush()) return false;
     return FlushFileBuffers(Handle(fd_)) != 0;
@@ -300,36 +273,7 @@ bool File::Close() {
     return ok;
 }
 
-// ---- Whole-file reads
-
-ReadFileResult ReadFileLimited(const char16_t* path, std::uint64_t maximum, unsigned char** data,
-                               std::size_t* size) {
-    if (!data || !size) return ReadFileResult::StatFailed;
-    *data = nullptr;
-    *size = 0;
-    FileStatus status;
-    if (!GetFileStatus(path, &status)) return ReadFileResult::StatFailed;
-    if (status.size > maximum) return ReadFileResult::TooLarge;
-    File file;
-    if (!file.OpenRead(path)) return ReadFileResult::OpenFailed;
-    if (status.isDirectory) return ReadFileResult::ReadFailed;
-    std::size_t length = static_cast<std::size_t>(status.size);
-    auto* block = static_cast<unsigned char*>(MemAlloc(length));
-    if (!block) return ReadFileResult::NoMemory;
-    if (file.Read(block, length) != static_cast<std::int64_t>(length)) {
-        MemFree(block);
-        return ReadFileResult::ReadFailed;
-    }
-    *data = block;
-    *size = length;
-    return ReadFileResult::Ok;
-}
-
 // ---- Atomic replacement
-
-AtomicFileWriter::~AtomicFileWriter() {
-    Abort();
-}
 
 bool AtomicFileWriter::Begin(const char16_t* target, std::uint32_t /*mode*/) {
     Abort();
@@ -379,13 +323,6 @@ void AtomicFileWriter::Abort() {
     file_.Discard();
     if (!temp_.empty()) DeleteFileW(win::FilePath(ToUtf16(temp_)).c_str());
     temp_.clear();
-}
-
-bool ReplaceFile(const char16_t* path, const void* data, std::size_t length, std::uint32_t mode) {
-    AtomicFileWriter writer;
-    if (!writer.Begin(path, mode)) return false;
-    if (!writer.Output().Write(data, length)) return false;
-    return writer.Commit();
 }
 
 }  // namespace vesk2::platform
