@@ -12,9 +12,6 @@
 namespace vesk2::platform {
 namespace {
 
-char16_t Fold(char16_t c) {
-    return c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c;
-}
 bool IsSeparator(char16_t c) {
     return c == u'/' || c == u'\\';
 }
@@ -47,28 +44,6 @@ class DirectorySearch {
     int dots = 0;  // "." and ".." delivered so far
     char16_t pattern[260] = {};
 };
-
-bool MatchesPattern(const char16_t* name, const char16_t* pattern) {
-    // Greedy matching with one backtrack point: the last "*" seen.
-    const char16_t* star = nullptr;
-    const char16_t* resume = nullptr;
-    while (*name) {
-        if (*pattern == u'*') {
-            star = pattern++;
-            resume = name;
-        } else if (*pattern && (*pattern == u'?' || Fold(*pattern) == Fold(*name))) {
-            ++pattern;
-            ++name;
-        } else if (star) {
-            pattern = star + 1;
-            name = ++resume;
-        } else {
-            return false;
-        }
-    }
-    while (*pattern == u'*') ++pattern;
-    return *pattern == u'\0';
-}
 
 namespace {
 
