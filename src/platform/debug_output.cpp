@@ -3,21 +3,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <mutex>
 #include <string>
 
 #include "platform/text.h"
 
 namespace vesk2::platform {
 namespace {
-
-std::mutex g_sinkLock;
-DebugOutputSink g_sink = nullptr;
-void* g_sinkContext = nullptr;
-std::atomic<bool> g_sinkSet{false};
 
 void WriteAll(int fd, const char* data, std::size_t length) {
     while (length > 0) {
@@ -53,14 +46,7 @@ bool DebuggerAttached() {
     return attached;
 }
 
-void DebugOutput(std::u16string_view text) {
-    if (g_sinkSet.load(std::memory_order_acquire)) {
-        std::lock_guard<std::mutex> hold(g_sinkLock);
-        if (g_sink) {
-            g_sink(text, g_sinkContext);
-            return;
-        }
-    }
+void SystemDebugOutput(std::u16string_view text) {
     if (!DebuggerAttached()) return;
     int saved = errno;
     try {
@@ -70,20 +56,6 @@ void DebugOutput(std::u16string_view text) {
         // Out of memory: the diagnostic is lost, as the platform's would be.
     }
     errno = saved;
-}
-
-void DebugOutputNarrow(std::string_view text) {
-    try {
-        DebugOutput(ToUtf16(text));
-    } catch (...) {
-    }
-}
-
-void SetDebugOutputSink(DebugOutputSink sink, void* context) {
-    std::lock_guard<std::mutex> hold(g_sinkLock);
-    g_sink = sink;
-    g_sinkContext = context;
-    g_sinkSet.store(sink != nullptr, std::memory_order_release);
 }
 
 }  // namespace vesk2::platform

@@ -13,6 +13,9 @@ namespace vesk2::platform {
 void DebugOutput(std::u16string_view text);
 void DebugOutputNarrow(std::string_view text);
 
+// Each system's half: the text to the attached debugger, if any (no sink).
+void SystemDebugOutput(std::u16string_view text);
+
 // True when a tracer is attached to this process.
 bool DebuggerAttached();
 

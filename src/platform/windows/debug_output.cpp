@@ -4,35 +4,19 @@
 
 #include <windows.h>
 
-#include <atomic>
-#include <mutex>
 #include <string>
 
 #include "platform/text.h"
 #include "platform/windows/wide.h"
 
 namespace vesk2::platform {
-namespace {
-
-std::mutex g_sinkLock;
-DebugOutputSink g_sink = nullptr;
-void* g_sinkContext = nullptr;
-std::atomic<bool> g_sinkSet{false};
-
-}  // namespace
+namespace {}  // namespace
 
 bool DebuggerAttached() {
     return IsDebuggerPresent() != 0;
 }
 
-void DebugOutput(std::u16string_view text) {
-    if (g_sinkSet.load(std::memory_order_acquire)) {
-        std::lock_guard<std::mutex> hold(g_sinkLock);
-        if (g_sink) {
-            g_sink(text, g_sinkContext);
-            return;
-        }
-    }
+void SystemDebugOutput(std::u16string_view text) {
     win::KeepLastError keep;
     // The system's call takes a terminated text; short texts (all of the
     // library's) are terminated on the stack.
@@ -49,20 +33,6 @@ void DebugOutput(std::u16string_view text) {
     } catch (...) {
         // Out of memory: the diagnostic is lost.
     }
-}
-
-void DebugOutputNarrow(std::string_view text) {
-    try {
-        DebugOutput(ToUtf16(text));
-    } catch (...) {
-    }
-}
-
-void SetDebugOutputSink(DebugOutputSink sink, void* context) {
-    std::lock_guard<std::mutex> hold(g_sinkLock);
-    g_sink = sink;
-    g_sinkContext = context;
-    g_sinkSet.store(sink != nullptr, std::memory_order_release);
 }
 
 }  // namespace vesk2::platform
