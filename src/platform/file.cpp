@@ -16,8 +16,6 @@
 namespace vesk2::platform {
 namespace {
 
-constexpr std::size_t kWriteBufferSize = 64 * 1024;
-
 // Both separators are read as '/'.
 void SlashSeparators(char* text, std::size_t length) {
     for (std::size_t i = 0; i < length; ++i) {
@@ -191,29 +189,8 @@ std::int64_t File::Read(void* buffer, std::size_t length) {
     return static_cast<std::int64_t>(total);
 }
 
-bool File::FlushBuffer() {
-    if (used_ == 0) return !failed_;
-    if (!failed_ && !WriteAll(fd_, buffer_, used_)) failed_ = true;
-    used_ = 0;
-    return !failed_;
-}
-
-bool File::Write(const void* data, std::size_t length) {
-    if (fd_ < 0 || failed_) return false;
-    if (length == 0) return true;
-    if (!data) return false;
-    const unsigned char* in = static_cast<const unsigned char*>(data);
-    if (!buffer_) buffer_ = static_cast<unsigned char*>(MemAlloc(kWriteBufferSize));
-    if (!buffer_ || length >= kWriteBufferSize) {
-        // Large pieces (or no room for a buffer) go straight to the file.
-        if (!FlushBuffer()) return false;
-        if (!WriteAll(fd_, in, length)) failed_ = true;
-        return !failed_;
-    }
-    if (used_ + length > kWriteBufferSize && !FlushBuffer()) return false;
-    std::memcpy(buffer_ + used_, in, length);
-    used_ += length;
-    return true;
+bool File::WriteOut(const unsigned char* data, std::size_t length) {
+    return WriteAll(fd_, data, length);
 }
 
 bool File::Sync() {

@@ -78,6 +78,8 @@ class File {
     friend class AtomicFileWriter;
     bool FlushBuffer();
     void Discard();
+    // Each system's half: all of the bytes to the open file.
+    bool WriteOut(const unsigned char* data, std::size_t length);
 
     int fd_ = -1;
     bool failed_ = false;

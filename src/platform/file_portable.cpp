@@ -1,9 +1,16 @@
 // The parts of file access that rest only on the system's half (File,
 // GetFileStatus, AtomicFileWriter): one code for both systems.
+#include <cstring>
+
 #include "platform/file.h"
 #include "platform/memory.h"
 
 namespace vesk2::platform {
+namespace {
+
+constexpr std::size_t kWriteBufferSize = 64 * 1024;
+
+}  // namespace
 
 bool PathExists(const char16_t* path) {
     FileStatus status;
@@ -26,6 +33,31 @@ const char* WriteProtectionText(WriteProtection protection) {
 
 File::~File() {
     Discard();
+}
+
+bool File::FlushBuffer() {
+    if (used_ == 0) return !failed_;
+    if (!failed_ && !WriteOut(buffer_, used_)) failed_ = true;
+    used_ = 0;
+    return !failed_;
+}
+
+bool File::Write(const void* data, std::size_t length) {
+    if (fd_ < 0 || failed_) return false;
+    if (length == 0) return true;
+    if (!data) return false;
+    const unsigned char* in = static_cast<const unsigned char*>(data);
+    if (!buffer_) buffer_ = static_cast<unsigned char*>(MemAlloc(kWriteBufferSize));
+    if (!buffer_ || length >= kWriteBufferSize) {
+        // Large pieces (or no room for a buffer) go straight to the file.
+        if (!FlushBuffer()) return false;
+        if (!WriteOut(in, length)) failed_ = true;
+        return !failed_;
+    }
+    if (used_ + length > kWriteBufferSize && !FlushBuffer()) return false;
+    std::memcpy(buffer_ + used_, in, length);
+    used_ += length;
+    return true;
 }
 
 bool File::Flush() {

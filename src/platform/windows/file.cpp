@@ -21,7 +21,6 @@
 namespace vesk2::platform {
 namespace {
 
-constexpr std::size_t kWriteBufferSize = 64 * 1024;
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 HANDLE Handle(int fd) {
@@ -235,28 +234,8 @@ std::int64_t File::Read(void* buffer, std::size_t length) {
     return static_cast<std::int64_t>(total);
 }
 
-bool File::FlushBuffer() {
-    if (used_ == 0) return !failed_;
-    if (!failed_ && !WriteAll(Handle(fd_), buffer_, used_)) failed_ = true;
-    used_ = 0;
-    return !failed_;
-}
-
-bool File::Write(const void* data, std::size_t length) {
-    if (fd_ < 0 || failed_) return false;
-    if (length == 0) return true;
-    if (!data) return false;
-    const unsigned char* in = static_cast<const unsigned char*>(data);
-    if (!buffer_) buffer_ = static_cast<unsigned char*>(MemAlloc(kWriteBufferSize));
-    if (!buffer_ || length >= kWriteBufferSize) {
-        if (!FlushBuffer()) return false;
-        if (!WriteAll(Handle(fd_), in, length)) failed_ = true;
-        return !failed_;
-    }
-    if (used_ + length > kWriteBufferSize && !FlushBuffer()) return false;
-    std::memcpy(buffer_ + used_, in, length);
-    used_ += length;
-    return true;
+bool File::WriteOut(const unsigned char* data, std::size_t length) {
+    return WriteAll(Handle(fd_), data, length);
 }
 
 bool File::Sync() {
