@@ -26,15 +26,16 @@ class Manifest {
                                                 vesk2::ByteBuffer** body);
     // Verifies `folder` against a body, recording one outcome per entry in
     // `results`, in the order of checking. The aggregate code of the records
-    // (22, 5, 74 or 0), or the code that ends the verification without
-    // outcomes; 38 for a null argument. Throws std::bad_alloc when memory
-    // runs out.
-    static std::uint32_t Verify(Vesk2ManifestContext* context, vesk2::ByteBuffer* body,
-                                const char16_t* folder, BodyResults& results);
+    // (22, 5, 74 or 0), or the result that ends the verification without
+    // outcomes; 38 for a null argument. The memory result when a block
+    // cannot be had: the records are then no outcome (a container that
+    // cannot grow raises std::bad_alloc instead).
+    static vesk2::platform::Result Verify(Vesk2ManifestContext* context, vesk2::ByteBuffer* body,
+                                          const char16_t* folder, BodyResults& results);
 };
 
 // Compares two bodies, recording the outcomes in `results` like Verify.
-std::uint32_t CompareBodies(Vesk2ManifestContext* context, vesk2::ByteBuffer* first,
-                            vesk2::ByteBuffer* second, BodyResults& results);
+vesk2::platform::Result CompareBodies(Vesk2ManifestContext* context, vesk2::ByteBuffer* first,
+                                      vesk2::ByteBuffer* second, BodyResults& results);
 
 }  // namespace vesk2
