@@ -18,7 +18,7 @@ namespace {
 
 vesk2::platform::Result Compare(Vesk2ManifestContext* context, const char16_t* manifest) {
     ByteBuffer* first = nullptr;
-    vesk2::platform::Result r = Manifest::ReadManifest(context, 0, 0, 0, &first);
+    vesk2::platform::Result r = ReadManifest(context, 0, 0, 0, &first);
     std::unique_ptr<ByteBuffer> firstHolder(first);
     if (!r.ok()) return r;
 
@@ -30,7 +30,7 @@ vesk2::platform::Result Compare(Vesk2ManifestContext* context, const char16_t* m
         InitManifestContext(second.get(), context->folderPath.get(), manifest, "(null)"));
     if (!r.ok()) return r;
     ByteBuffer* other = nullptr;
-    r = Manifest::ReadManifest(second.get(), 0, 0, 0, &other);
+    r = ReadManifest(second.get(), 0, 0, 0, &other);
     std::unique_ptr<ByteBuffer> otherHolder(other);
     second.reset();
     if (!r.ok()) return r;

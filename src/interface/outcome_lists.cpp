@@ -44,7 +44,7 @@ std::uint32_t VerifyFolder(Vesk2ManifestContext* context, ByteBuffer* body,
     if (!context || !body || !folder) return VESK2_ERR_PARAM_NULL;
     const platform::Result r = platform::CatchExhaustion([&] {
         BodyResults results;
-        platform::Result verified = Manifest::Verify(context, body, folder, results);
+        platform::Result verified = VerifyBody(context, body, folder, results);
         if (results.empty() || verified.IsMemory()) return verified;
         return PublishOutcomes(context, results);
     });
@@ -69,8 +69,7 @@ vesk2::platform::Result VerifyManifestFolder(Vesk2ManifestContext* context, std:
                                              std::int64_t notAfter) {
     constexpr const char16_t* kFunction = u"KvVesk2::Manifest::VerifyManifest";
     ByteBuffer* body = nullptr;
-    const vesk2::platform::Result read =
-        Manifest::ReadManifest(context, 1, notBefore, notAfter, &body);
+    const vesk2::platform::Result read = ReadManifest(context, 1, notBefore, notAfter, &body);
     std::unique_ptr<ByteBuffer> bodyHolder(body);
     if (!read.ok()) return read;
     context->ClearOutcomes();

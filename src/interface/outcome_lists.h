@@ -23,7 +23,7 @@ namespace vesk2 {
 // stay in the lists.
 vesk2::platform::Result PublishOutcomes(Vesk2ManifestContext* context, BodyResults& results);
 
-// Verifies `folder` against a body (Manifest::Verify) and puts the outcomes
+// Verifies `folder` against a body (VerifyBody) and puts the outcomes
 // in the context's lists. A verification cut short by memory leaves no
 // outcomes and returns 3.
 std::uint32_t VerifyFolder(Vesk2ManifestContext* context, vesk2::ByteBuffer* body,

@@ -89,8 +89,8 @@ platform::Result CheckTree(Vesk2ManifestContext* context, ByteBuffer* body, cons
 
 }  // namespace
 
-platform::Result Manifest::Verify(Vesk2ManifestContext* context, ByteBuffer* body,
-                                  const char16_t* folder, BodyResults& results) {
+platform::Result VerifyBody(Vesk2ManifestContext* context, ByteBuffer* body, const char16_t* folder,
+                            BodyResults& results) {
     if (!context || !body || !folder) return platform::Result::Library(VESK2_ERR_PARAM_NULL);
     platform::Result r = CheckTree(context, body, folder, results);
     if (!r.ok()) return r;
