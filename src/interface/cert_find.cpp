@@ -11,7 +11,7 @@ namespace {
 // The store's names as a FileItem list in listing order; null when nothing
 // is listed or memory runs out.
 FileItem* ListAsItems(const char16_t* folder) {
-    std::vector<vesk2::WideText> names;
+    std::vector<vesk2::base::WideText> names;
     if (!vesk2::ListCertFiles(folder, names)) return nullptr;
     vesk2::FileItemList items;
     for (auto& name : names) {

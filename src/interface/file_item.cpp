@@ -4,6 +4,12 @@
 #include "platform/memory.h"
 
 namespace vesk2 {
+using base::DuplicateText;
+using base::NarrowText;
+using base::Utf8ToWide;
+using base::WideText;
+using base::WideToUtf8;
+
 namespace {
 
 FileItem* NewItem(char16_t* name, char* nameUtf8, std::uint32_t isDirectory) {

@@ -14,7 +14,7 @@ uint32_t Vesk2Init(Vesk2Context** out, uint64_t cryptoHandle) {
         context->cryptoHandle = cryptoHandle;
         *out = context;
     }
-    vesk2::TelemetryClear();
+    vesk2::base::TelemetryClear();
     // The registry locations in the order of their selectors; the first try
     // that finds the module and its entry (or fails otherwise) ends the
     // binding.
@@ -33,10 +33,10 @@ uint32_t Vesk2Init(Vesk2Context** out, uint64_t cryptoHandle) {
 
 uint32_t Vesk2FreeContext(Vesk2Context* context) {
     vesk2::platform::MemFree(context);
-    vesk2::TelemetryClear();
+    vesk2::base::TelemetryClear();
     return VESK2_SUCCESS;
 }
 
 const char* Vesk2GetTelemetry(void) {
-    return vesk2::TelemetryWrap();
+    return vesk2::base::TelemetryWrap();
 }

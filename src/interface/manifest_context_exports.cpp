@@ -10,6 +10,7 @@
 #include "manifest/manifest_context.h"
 
 using namespace vesk2;
+using namespace vesk2::base;
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "sexp/byte_buffer.h"
 
 using namespace vesk2;
+using namespace vesk2::base;
 using vesk2::ByteBuffer;
 
 namespace {

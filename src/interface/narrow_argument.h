@@ -10,7 +10,8 @@ namespace vesk2 {
 
 class NarrowArgument {
   public:
-    explicit NarrowArgument(const char* text) : wide_(Utf8ToWide(text)), given_(text != nullptr) {}
+    explicit NarrowArgument(const char* text)
+        : wide_(base::Utf8ToWide(text)), given_(text != nullptr) {}
     NarrowArgument(const NarrowArgument&) = delete;
     NarrowArgument& operator=(const NarrowArgument&) = delete;
 
@@ -18,7 +19,7 @@ class NarrowArgument {
     bool failed() const { return given_ && !wide_; }
 
   private:
-    WideText wide_;
+    base::WideText wide_;
     bool given_;
 };
 

@@ -6,6 +6,9 @@
 #include "manifest/body_checks.h"
 
 namespace vesk2 {
+using base::DuplicateText;
+using base::PathJoin;
+
 namespace {
 
 // One outcome of a merge of two sorted arrays: the pair (first, second), a

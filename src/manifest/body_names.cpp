@@ -3,6 +3,9 @@
 #include <algorithm>
 
 namespace vesk2 {
+using base::FoldAscii;
+using base::WideText;
+
 namespace {
 
 char16_t FoldName(char16_t c) {

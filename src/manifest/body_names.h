@@ -62,7 +62,7 @@ std::vector<std::ptrdiff_t> PairNames(const std::vector<const char16_t*>& left,
 
 // The ignored entries in the form the body checks use: full paths (or, for a
 // comparison, relative names), sorted with NameLess.
-using IgnoreArray = std::vector<WideText>;
+using IgnoreArray = std::vector<base::WideText>;
 
 // Sorts an ignore array.
 void SortNames(IgnoreArray& names);

@@ -54,7 +54,7 @@ class BodyObject {
     // Not owned; its crypto handle is used for file digests.
     Vesk2Context* context;
     // A file's name; a folder's path; a result record's path.
-    WideText name;
+    base::WideText name;
     // 0 in tree nodes; the outcome (BodyStatus) in result records.
     std::uint32_t status;
     std::uint32_t isDirectory;
@@ -102,12 +102,12 @@ class BodyDirectory final : public BodyObject {
     // one per file); folders, which own trees of their own, by pointer.
     SortedArray<BodyFile> files;
     SortedArray<std::unique_ptr<BodyDirectory>> subfolders;
-    SortedArray<WideText> ignored;
+    SortedArray<base::WideText> ignored;
     // Set when at least one folder entry stands directly inside this one.
     std::uint8_t hasSubfolders = 0;
     // Verification only: where the folder's entries are read on disk, which
     // may differ from the name in letter case.
-    WideText diskPath;
+    base::WideText diskPath;
 
   private:
     void TakeIgnored(const IgnoreArray& ignore);

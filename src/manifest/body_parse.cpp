@@ -12,6 +12,12 @@
 using vesk2::ByteBuffer;
 
 namespace vesk2 {
+using base::DuplicateText;
+using base::FileNamePart;
+using base::IsSeparator;
+using base::PathJoin;
+using base::WideText;
+
 namespace {
 
 std::uint32_t MatchText(ByteBuffer* body, const char* literal, int mode) {

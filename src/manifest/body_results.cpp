@@ -5,6 +5,9 @@
 #include "base/path_routines.h"
 
 namespace vesk2 {
+using base::DuplicateText;
+using base::PathJoin;
+using base::WideText;
 
 std::uint32_t RecordEntry(BodyResults& results, std::uint32_t status, std::uint32_t isDirectory,
                           char16_t* path, Vesk2Context* context) {

@@ -12,6 +12,16 @@
 #include "manifest/verify_progress.h"
 
 namespace vesk2 {
+using base::DirList;
+using base::DirListClose;
+using base::DirListIsDirectory;
+using base::DirListNext;
+using base::DirListOpenAnyLength;
+using base::DuplicateText;
+using base::FileNamePart;
+using base::PathJoin;
+using base::WideText;
+
 namespace {
 
 constexpr const char16_t* kFunction = u"VerifyObjects";

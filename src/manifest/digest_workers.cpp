@@ -8,6 +8,8 @@
 #include "spki/file_digest.h"
 
 namespace vesk2 {
+using base::WideText;
+
 namespace {
 
 // Files queued before a sleeping worker is woken: a wake-up per file would

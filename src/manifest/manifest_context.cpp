@@ -15,6 +15,7 @@ void Vesk2ManifestContext::ClearOutcomes() {
 }
 
 namespace vesk2 {
+using base::DuplicateText;
 
 std::uint32_t InitManifestContext(Vesk2ManifestContext* context, const char16_t* folder,
                                   const char16_t* manifest, const char* tag) {

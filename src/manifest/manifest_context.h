@@ -20,8 +20,8 @@ struct Vesk2ManifestContext {
     // Crypto handle for the context's expressions; null for contexts made by
     // the exports (handle 0).
     Vesk2Context* library = nullptr;
-    vesk2::WideText folderPath;
-    vesk2::WideText manifestPath;
+    vesk2::base::WideText folderPath;
+    vesk2::base::WideText manifestPath;
     // The list (tag ...) the signer must be authorized for.
     vesk2::Ref<vesk2::SExpression> requestedTag;
     std::uint8_t failOnExtraEntries = 0;
@@ -29,7 +29,7 @@ struct Vesk2ManifestContext {
     // The most threads a verification may hash files on; 0 or 1: the
     // calling thread alone.
     std::uint32_t verifyThreads = 0;
-    vesk2::WideText extraAclFolder;
+    vesk2::base::WideText extraAclFolder;
     // The telemetry entry of the last manifest read.
     std::string statusText;
     FileItem* valid = nullptr;

@@ -35,6 +35,9 @@
 using vesk2::ByteBuffer;
 
 namespace vesk2 {
+using base::AppendDigestHead;
+using base::AppendVerificationEnd;
+
 namespace {
 
 constexpr const char16_t* kFunction = u"KvVesk2::Manifest::ReadManifest";

@@ -13,6 +13,12 @@
 using vesk2::ByteBuffer;
 
 namespace vesk2 {
+using base::DuplicateText;
+using base::IsSeparator;
+using base::PathJoin;
+using base::Utf8ToWide;
+using base::WideText;
+
 namespace {
 
 constexpr char kFilesOnlyMessage[] =

@@ -16,6 +16,8 @@
 #include "stores/store_file.h"
 
 namespace vesk2 {
+using base::DuplicateText;
+using base::IsSeparator;
 
 using vesk2::ByteBuffer;
 

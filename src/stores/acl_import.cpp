@@ -18,6 +18,11 @@
 #include "stores/store_paths.h"
 
 namespace vesk2 {
+using base::FileNamePart;
+using base::NarrowText;
+using base::ScopedListing;
+using base::WideText;
+using base::WideToUtf8;
 
 namespace {
 

@@ -22,6 +22,9 @@
 #include "stores/store_paths.h"
 
 namespace vesk2 {
+using base::DuplicateText;
+using base::ScopedListing;
+using base::WideText;
 
 using vesk2::ByteBuffer;
 

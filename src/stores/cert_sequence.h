@@ -64,7 +64,7 @@ std::uint32_t LoadCertFile(CertSequence** out, const char16_t* name, std::uint32
 // when it is null, appended to `names` in listing order. False, with `names`
 // empty, when the folder cannot be listed or a name cannot be copied; throws
 // std::bad_alloc when the array cannot grow.
-bool ListCertFiles(const char16_t* folder, std::vector<WideText>& names);
+bool ListCertFiles(const char16_t* folder, std::vector<base::WideText>& names);
 
 // The last step of CertSequence::Verify: reduces copies of the chain's
 // certificates (without their revocation fields) against the ACL for `key`

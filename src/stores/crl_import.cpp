@@ -14,6 +14,8 @@
 #include "stores/store_paths.h"
 
 namespace vesk2 {
+using base::ScopedListing;
+using base::WideText;
 
 using vesk2::ByteBuffer;
 

@@ -19,6 +19,11 @@
 #include "stores/store_file.h"
 
 namespace vesk2 {
+using base::FileNamePart;
+using base::IsSeparator;
+using base::NarrowText;
+using base::Utf8ToWide;
+using base::WideText;
 
 using vesk2::ByteBuffer;
 

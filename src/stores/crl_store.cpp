@@ -24,6 +24,10 @@
 #include "stores/store_paths.h"
 
 namespace vesk2 {
+using base::FileNamePart;
+using base::NarrowText;
+using base::WideText;
+using base::WideToUtf8;
 
 namespace {
 

@@ -6,6 +6,8 @@
 #include "spki/file_digest.h"
 
 namespace vesk2 {
+using base::HexText;
+using base::NarrowText;
 
 std::string FileDigestHex(const char16_t* path, Vesk2Context* context) {
     std::uint8_t digest[32];

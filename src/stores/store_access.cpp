@@ -10,6 +10,7 @@
 #include "vesk2.h"
 
 namespace vesk2 {
+using base::IsSeparator;
 
 bool IsProtectedStorePath(const char16_t* path, const char16_t* function) {
     const vesk2::platform::WriteProtection protection = vesk2::platform::GetWriteProtection(path);

@@ -12,6 +12,11 @@
 #include "stores/store_paths.h"
 
 namespace vesk2 {
+using base::AppendWide;
+using base::CopyWide;
+using base::IsSeparator;
+using base::kMaxPath;
+
 namespace {
 
 char16_t g_home[kMaxPath];

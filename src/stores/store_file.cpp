@@ -12,6 +12,7 @@
 #include "stores/store_paths.h"
 
 namespace vesk2 {
+using base::PathJoin;
 
 std::uint32_t SetStoreFile(SExpression& list, const char16_t* name) {
     if (!name) return VESK2_ERR_INVALID_PARAM;

@@ -12,6 +12,14 @@
 #include "vesk2.h"
 
 namespace vesk2 {
+using base::CopyWide;
+using base::DuplicateText;
+using base::EqualsNoCase;
+using base::FileNamePart;
+using base::FindExtension;
+using base::kMaxPath;
+using base::PathJoin;
+
 namespace {
 
 constexpr auto kHome = static_cast<std::uint32_t>(StoreLocation::Home);

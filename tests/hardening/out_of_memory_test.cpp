@@ -157,10 +157,10 @@ TEST_F(OutOfMemory, ManifestVerificationWithRevocationLists) {
                // The record stays a text of whole pieces: each ends with its
                // closing brace, and no quoted name or digest is cut. (A
                // piece without a manifest digest has no opening brace.)
-               const std::string record = vesk2::TelemetryRecord();
+               const std::string record = vesk2::base::TelemetryRecord();
                EXPECT_TRUE(record.empty() || record.back() == '}') << record;
                EXPECT_EQ(std::count(record.begin(), record.end(), '"') % 2, 0) << record;
-               vesk2::TelemetryClear();
+               vesk2::base::TelemetryClear();
            }});
     EXPECT_TRUE(vesk2test::ReadFile(StoredCrl()) == newer);
 }

@@ -15,14 +15,14 @@ class Init : public ::testing::Test {
   protected:
     void SetUp() override {
         vesk2::ResetCryptoBinding();
-        ASSERT_TRUE(vesk2::TelemetryAppend("\"earlier\":{}"));
+        ASSERT_TRUE(vesk2::base::TelemetryAppend("\"earlier\":{}"));
     }
     void TearDown() override {
         vesk2::platform::MemFailNever();
         vesk2::ResetCryptoBinding();
         vesk2::GetLoadingContext().searchExeFolder = true;
         vesk2::SetSystemFolderOverride(nullptr);
-        vesk2::TelemetryClear();
+        vesk2::base::TelemetryClear();
     }
 };
 
@@ -33,14 +33,14 @@ TEST_F(Init, MakesTheContextClearsTheRecordAndBindsTheModule) {
     EXPECT_EQ(context->cryptoHandle, 0x1122334455667788ull);
     EXPECT_NE(vesk2::BoundCryptoModule(), nullptr);
     EXPECT_STREQ(Vesk2GetTelemetry(), "{}");
-    ASSERT_TRUE(vesk2::TelemetryAppend("\"x\":{}"));
+    ASSERT_TRUE(vesk2::base::TelemetryAppend("\"x\":{}"));
     EXPECT_EQ(Vesk2FreeContext(context), 0u);
-    EXPECT_STREQ(vesk2::TelemetryRecord(), "");
+    EXPECT_STREQ(vesk2::base::TelemetryRecord(), "");
 }
 
 TEST_F(Init, WithoutAnOutPointerStillClearsAndBinds) {
     EXPECT_EQ(Vesk2Init(nullptr, 7), 0u);
-    EXPECT_STREQ(vesk2::TelemetryRecord(), "");
+    EXPECT_STREQ(vesk2::base::TelemetryRecord(), "");
     EXPECT_NE(vesk2::BoundCryptoModule(), nullptr);
 }
 
@@ -52,7 +52,7 @@ TEST_F(Init, MissingModuleGives126AndStillAContext) {
     EXPECT_EQ(Vesk2Init(&context, 5), VESK2_ERR_MODULE_NOT_FOUND);
     ASSERT_NE(context, nullptr);
     EXPECT_EQ(context->cryptoHandle, 5u);
-    EXPECT_STREQ(vesk2::TelemetryRecord(), "");
+    EXPECT_STREQ(vesk2::base::TelemetryRecord(), "");
     EXPECT_EQ(vesk2::BoundCryptoModule(), nullptr);
     EXPECT_EQ(Vesk2FreeContext(context), 0u);
     EXPECT_EQ(Vesk2ErrorMessage(126), std::u16string(u"VESK_UNKNOWN_ERROR"));
@@ -65,7 +65,7 @@ TEST_F(Init, NoMemoryForTheContextDoesNothingElse) {
     vesk2::platform::MemFailNever();
     EXPECT_EQ(rc, VESK2_ERR_MEM_ALLOC);
     EXPECT_EQ(context, nullptr);
-    EXPECT_STREQ(vesk2::TelemetryRecord(), "\"earlier\":{}");
+    EXPECT_STREQ(vesk2::base::TelemetryRecord(), "\"earlier\":{}");
     EXPECT_EQ(vesk2::BoundCryptoModule(), nullptr);
 }
 

@@ -85,7 +85,7 @@ Vesk2ManifestContext& FolderTest::Context() {
     if (!context_) {
         context_ = std::make_unique<Vesk2ManifestContext>();
         std::u16string folder = vesk2::platform::ToUtf16(RootText());
-        context_->folderPath.reset(vesk2::DuplicateText(folder.c_str()));
+        context_->folderPath.reset(vesk2::base::DuplicateText(folder.c_str()));
     }
     return *context_;
 }

@@ -74,7 +74,7 @@ TEST(BodyParse, RefusalsTable) {
 }
 
 TEST(BodyParse, TreeIsSortedWithoutRegardToCaseAndKnowsItsFolders) {
-    BodyDirectory root(nullptr, vesk2::DuplicateText(u"top"));
+    BodyDirectory root(nullptr, vesk2::base::DuplicateText(u"top"));
     ASSERT_EQ(Parse(Body(FileEntry("b", kDigest) + FileEntry("A", kDigest) +
                          DirEntry("Z", FileEntry("y", kDigest)) + DirEntry("m", "")),
                     root),
@@ -99,10 +99,10 @@ TEST(BodyParse, EachFolderTakesItsOwnIgnoredNames) {
     vesk2::IgnoreArray ignore;
     for (const char16_t* entry :
          {u"top/x", u"TOP\\Sub\\y", u"top/sub/deeper/z", u"top/subx/w", u"other/q", u"top"}) {
-        ignore.emplace_back(vesk2::DuplicateText(entry));
+        ignore.emplace_back(vesk2::base::DuplicateText(entry));
     }
     vesk2::SortNames(ignore);
-    BodyDirectory root(nullptr, vesk2::DuplicateText(u"top"));
+    BodyDirectory root(nullptr, vesk2::base::DuplicateText(u"top"));
     ASSERT_EQ(
         Parse(Body(DirEntry("sub", DirEntry("deeper", "")) + DirEntry("subx", "")), root, &ignore),
         0u);
@@ -123,7 +123,8 @@ TEST(BodyParse, EachFolderTakesItsOwnIgnoredNames) {
     // Without a folder (a comparison) the names are relative.
     BodyDirectory relative(nullptr, nullptr);
     vesk2::IgnoreArray bare;
-    for (const char16_t* entry : {u"a", u"s/b"}) bare.emplace_back(vesk2::DuplicateText(entry));
+    for (const char16_t* entry : {u"a", u"s/b"})
+        bare.emplace_back(vesk2::base::DuplicateText(entry));
     vesk2::SortNames(bare);
     ASSERT_EQ(Parse(Body(DirEntry("S", "")), relative, &bare), 0u);
     EXPECT_EQ(names(relative), (std::vector<std::u16string>{u"a"}));

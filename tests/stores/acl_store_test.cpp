@@ -31,12 +31,12 @@ std::string Hex(const fs::path& file) {
 // The names of a folder's "*.acl" files in the order the listing gives them.
 std::vector<std::string> ListingOrder(const fs::path& folder) {
     std::vector<std::string> names;
-    vesk2::DirList listing = nullptr;
-    if (vesk2::DirListOpen(&listing, Wide(folder).c_str(), u"*.acl") != 0) return names;
-    while (const char16_t* name = vesk2::DirListNext(listing, false)) {
+    vesk2::base::DirList listing = nullptr;
+    if (vesk2::base::DirListOpen(&listing, Wide(folder).c_str(), u"*.acl") != 0) return names;
+    while (const char16_t* name = vesk2::base::DirListNext(listing, false)) {
         names.push_back(vesk2::platform::ToUtf8(name));
     }
-    vesk2::DirListClose(&listing);
+    vesk2::base::DirListClose(&listing);
     return names;
 }
 
@@ -259,7 +259,7 @@ TEST(GetAclTagTest, ReadsTheFirstEntrysTag) {
             << c.what;
         if (c.tag) {
             ASSERT_NE(tag.Get(), nullptr) << c.what;
-            vesk2::NarrowText text(tag->GetTagText(nullptr));
+            vesk2::base::NarrowText text(tag->GetTagText(nullptr));
             EXPECT_STREQ(text.get(), c.tag) << c.what;
         }
     }

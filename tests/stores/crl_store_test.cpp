@@ -163,7 +163,7 @@ TEST(CrlSequenceTest, StoreNamesNeverLeaveTheStoreFolder) {
     };
     for (const Case& c : cases) {
         Ref<SExpression> tag = ToList(Tag(c.tag));
-        vesk2::WideText name(vesk2::CrlStoreName(tag.Get()));
+        vesk2::base::WideText name(vesk2::CrlStoreName(tag.Get()));
         if (c.name) {
             ASSERT_NE(name, nullptr) << c.tag;
             EXPECT_EQ(std::u16string(name.get()), c.name) << c.tag;
