@@ -12,6 +12,7 @@
 #include "support/fuzz_env.h"
 
 using namespace vesk2;
+using namespace vesk2::sexp;
 using fuzzsupport::Check;
 
 namespace {

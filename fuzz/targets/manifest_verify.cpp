@@ -15,6 +15,7 @@
 #include "vesk2.h"
 
 using namespace vesk2;
+using namespace vesk2::sexp;
 using fuzzsupport::Check;
 
 namespace {

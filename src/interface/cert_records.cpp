@@ -19,6 +19,13 @@
 static_assert(sizeof(Vesk2CertRecord) == 96, "the certificate record is 96 bytes");
 
 namespace vesk2 {
+using sexp::ChildNode;
+using sexp::kLocationExplicit;
+using sexp::kLocationHome;
+using sexp::Ref;
+using sexp::SExpression;
+using sexp::TimeStamp;
+
 namespace {
 
 constexpr std::uint32_t kCertRecordSize = 96;

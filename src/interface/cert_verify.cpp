@@ -12,6 +12,13 @@
 #include "vesk2.h"
 
 namespace vesk2 {
+using sexp::kLocationExplicit;
+using sexp::kLocationHome;
+using sexp::ParsePlain;
+using sexp::Ref;
+using sexp::SExpression;
+using sexp::TimeStamp;
+
 namespace {
 
 // A stamp for a bound given in seconds; none for 0 (not given).

@@ -18,9 +18,16 @@
 static_assert(sizeof(Vesk2CrlRecord) == 40, "the revocation-list record is 40 bytes");
 
 namespace vesk2 {
+using sexp::kLocationExplicit;
+using sexp::kLocationGlobal;
+using sexp::ParsePlain;
+using sexp::Ref;
+using sexp::SExpression;
+using sexp::TimeStamp;
+
 namespace {
 
-using vesk2::ByteBuffer;
+using vesk2::sexp::ByteBuffer;
 
 constexpr std::uint32_t kCrlRecordSize = 40;
 

@@ -11,6 +11,9 @@
 #include "vesk2.h"
 
 namespace vesk2 {
+using sexp::Ref;
+using sexp::SExpression;
+
 namespace {
 
 std::uint32_t CrlVerify(const Vesk2CrlRecord* record, const char* tag, std::int64_t notBefore,

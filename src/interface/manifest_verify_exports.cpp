@@ -13,7 +13,7 @@
 
 using namespace vesk2;
 using namespace vesk2::base;
-using vesk2::ByteBuffer;
+using vesk2::sexp::ByteBuffer;
 
 namespace {
 

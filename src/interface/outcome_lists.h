@@ -10,7 +10,7 @@
 #include "manifest/manifest_context.h"
 #include "platform/result.h"
 
-namespace vesk2 {
+namespace vesk2::sexp {
 class ByteBuffer;
 }
 
@@ -26,13 +26,13 @@ std::uint32_t PublishOutcomes(Vesk2ManifestContext* context, BodyResults& result
 // Verifies `folder` against a body (Manifest::Verify) and puts the outcomes
 // in the context's lists. A verification cut short by memory leaves no
 // outcomes and returns 3.
-std::uint32_t VerifyFolder(Vesk2ManifestContext* context, vesk2::ByteBuffer* body,
+std::uint32_t VerifyFolder(Vesk2ManifestContext* context, vesk2::sexp::ByteBuffer* body,
                            const char16_t* folder);
 
 // Compares two bodies (CompareBodies) and puts the outcomes in front of the
 // context's lists; 3 when memory runs out.
-std::uint32_t CompareFolders(Vesk2ManifestContext* context, vesk2::ByteBuffer* first,
-                             vesk2::ByteBuffer* second);
+std::uint32_t CompareFolders(Vesk2ManifestContext* context, vesk2::sexp::ByteBuffer* first,
+                             vesk2::sexp::ByteBuffer* second);
 
 // Reads the context's manifest with the full check for the period
 // [notBefore, notAfter] and verifies its folder, filling the four lists.

@@ -9,7 +9,7 @@
 #include "sexp/byte_buffer.h"
 #include "sexp/byte_string.h"
 
-using vesk2::ByteBuffer;
+using vesk2::sexp::ByteBuffer;
 
 namespace vesk2 {
 using base::DuplicateText;
@@ -17,6 +17,7 @@ using base::FileNamePart;
 using base::IsSeparator;
 using base::PathJoin;
 using base::WideText;
+using sexp::ByteString;
 
 namespace {
 

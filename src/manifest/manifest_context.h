@@ -23,7 +23,7 @@ struct Vesk2ManifestContext {
     vesk2::base::WideText folderPath;
     vesk2::base::WideText manifestPath;
     // The list (tag ...) the signer must be authorized for.
-    vesk2::Ref<vesk2::SExpression> requestedTag;
+    vesk2::sexp::Ref<vesk2::sexp::SExpression> requestedTag;
     std::uint8_t failOnExtraEntries = 0;
     std::uint8_t allowOnlySignedFolders = 0;
     // The most threads a verification may hash files on; 0 or 1: the
@@ -38,9 +38,9 @@ struct Vesk2ManifestContext {
     FileItem* extra = nullptr;
     FileItem* ignored = nullptr;
     // Filled by a manifest read; kept until the next read or deletion.
-    vesk2::Ref<vesk2::SExpression> versionList;
-    vesk2::Ref<vesk2::SExpression> typeList;
-    vesk2::Ref<vesk2::TimeStamp> timeOfSigning;
+    vesk2::sexp::Ref<vesk2::sexp::SExpression> versionList;
+    vesk2::sexp::Ref<vesk2::sexp::SExpression> typeList;
+    vesk2::sexp::Ref<vesk2::sexp::TimeStamp> timeOfSigning;
     // Told the files and bytes checked as a verification goes on.
     Vesk2ProgressCallback progressCallback = nullptr;
     void* progressUser = nullptr;

@@ -32,11 +32,17 @@
 #include "stores/reduction.h"
 #include "stores/revocation_check.h"
 
-using vesk2::ByteBuffer;
+using vesk2::sexp::ByteBuffer;
 
 namespace vesk2 {
 using base::AppendDigestHead;
 using base::AppendVerificationEnd;
+using sexp::ByteString;
+using sexp::ChildNode;
+using sexp::kLocationGlobal;
+using sexp::Ref;
+using sexp::SExpression;
+using sexp::TimeStamp;
 
 namespace {
 

@@ -6,6 +6,11 @@
 #include "spki/subject.h"
 
 namespace vesk2 {
+using sexp::ChildNode;
+using sexp::Ref;
+using sexp::SExpression;
+using sexp::TimeStamp;
+
 namespace {
 
 // The search tag: (tag ...) holding the revocation field's elements after

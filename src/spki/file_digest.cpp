@@ -6,6 +6,8 @@
 #include "spki/hash.h"
 
 namespace vesk2 {
+using sexp::kHashSha256;
+
 namespace {
 
 // SHA-256 of what `feed` puts into the open hash (it returns 0 or a code).

@@ -6,6 +6,13 @@
 #include "spki/read_util.h"
 
 namespace vesk2 {
+using sexp::ByteString;
+using sexp::DExpression;
+using sexp::kHashRmd160;
+using sexp::kHashSha1;
+using sexp::kHashSha256;
+using sexp::Ref;
+
 namespace {
 
 struct HashKind {
@@ -43,7 +50,7 @@ Hash::~Hash() {
     if (value_) value_->Release();
 }
 
-std::uint32_t Hash::Parse(vesk2::ByteBuffer* buffer) {
+std::uint32_t Hash::Parse(vesk2::sexp::ByteBuffer* buffer) {
     if (!buffer) return VESK2_ERR_PARAM_NULL;
     std::uint32_t result = MatchText(buffer, "(4:hash");
     if (result != 0) return result;

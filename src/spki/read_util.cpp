@@ -1,6 +1,8 @@
 #include "spki/read_util.h"
 
 namespace vesk2 {
+using sexp::DExpression;
+using sexp::SExpression;
 
 std::uint32_t AppendPair(SExpression* list, const char* name, DExpression* element) {
     SExpression* pair = nullptr;

@@ -5,6 +5,10 @@
 #include "vesk2.h"
 
 namespace vesk2 {
+using sexp::DExpression;
+using sexp::SExpression;
+using sexp::TimeStamp;
+
 namespace {
 
 std::uint32_t NotChecked(RevocationMode, SExpression*, SExpression*, SExpression*, DExpression*,

@@ -7,6 +7,10 @@
 #include "spki/read_util.h"
 
 namespace vesk2 {
+using sexp::ByteString;
+using sexp::Ref;
+using sexp::SExpression;
+
 namespace {
 
 constexpr const char16_t* kVerifyName = u"KvVesk2::Signature::Verify";
@@ -19,7 +23,7 @@ const char16_t* CodeName(std::uint32_t code) {
 
 }  // namespace
 
-std::uint32_t Signature::Parse(vesk2::ByteBuffer* buffer) {
+std::uint32_t Signature::Parse(vesk2::sexp::ByteBuffer* buffer) {
     if (!buffer) return VESK2_ERR_PARAM_NULL;
     std::uint32_t result = MatchText(buffer, "(9:signature");
     if (result != 0) return result;

@@ -18,8 +18,12 @@
 namespace vesk2 {
 using base::DuplicateText;
 using base::IsSeparator;
+using sexp::ByteString;
+using sexp::kLocationGlobal;
+using sexp::Ref;
+using sexp::SExpression;
 
-using vesk2::ByteBuffer;
+using vesk2::sexp::ByteBuffer;
 
 AclEntry::AclEntry(Vesk2Context* context) : SExpression(context) {}
 

@@ -23,6 +23,10 @@ using base::NarrowText;
 using base::ScopedListing;
 using base::WideText;
 using base::WideToUtf8;
+using sexp::kLocationGlobal;
+using sexp::Ref;
+using sexp::SExpression;
+using sexp::StoreLocation;
 
 namespace {
 

@@ -25,8 +25,15 @@ namespace vesk2 {
 using base::DuplicateText;
 using base::ScopedListing;
 using base::WideText;
+using sexp::ChildNode;
+using sexp::DExpression;
+using sexp::kLocationExplicit;
+using sexp::Ref;
+using sexp::SExpression;
+using sexp::StoreLocation;
+using sexp::TimeStamp;
 
-using vesk2::ByteBuffer;
+using vesk2::sexp::ByteBuffer;
 
 namespace {
 

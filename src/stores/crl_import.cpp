@@ -16,8 +16,14 @@
 namespace vesk2 {
 using base::ScopedListing;
 using base::WideText;
+using sexp::ChildNode;
+using sexp::kLocationExplicit;
+using sexp::kLocationGlobal;
+using sexp::Ref;
+using sexp::SExpression;
+using sexp::StoreLocation;
 
-using vesk2::ByteBuffer;
+using vesk2::sexp::ByteBuffer;
 
 std::uint32_t LoadCrlDirectory(SExpression** list, const char16_t* folder, Vesk2Context* context) {
     if (!list || *list) return VESK2_ERR_INVALID_PARAM;

@@ -10,6 +10,12 @@
 #include "vesk2.h"
 
 namespace vesk2 {
+using sexp::ChildNode;
+using sexp::DExpression;
+using sexp::kHashRmd160;
+using sexp::kHashSha1;
+using sexp::kHashSha256;
+using sexp::SExpression;
 
 bool CrlItemIndex::Before(const Entry& a, const Entry& b) {
     if (a.algorithm != b.algorithm) return a.algorithm < b.algorithm;

@@ -24,8 +24,16 @@ using base::IsSeparator;
 using base::NarrowText;
 using base::Utf8ToWide;
 using base::WideText;
+using sexp::ChildNode;
+using sexp::DExpression;
+using sexp::kHashRmd160;
+using sexp::kHashSha1;
+using sexp::kHashSha256;
+using sexp::kLocationHomeDirect;
+using sexp::Ref;
+using sexp::SExpression;
 
-using vesk2::ByteBuffer;
+using vesk2::sexp::ByteBuffer;
 
 namespace {
 

@@ -28,6 +28,17 @@ using base::FileNamePart;
 using base::NarrowText;
 using base::WideText;
 using base::WideToUtf8;
+using sexp::AtomHeader;
+using sexp::ByteString;
+using sexp::ChildNode;
+using sexp::CompareDates;
+using sexp::DExpression;
+using sexp::kAtomHeaderSize;
+using sexp::kLocationGlobal;
+using sexp::Ref;
+using sexp::SExpression;
+using sexp::TimeStamp;
+using sexp::WalkTree;
 
 namespace {
 

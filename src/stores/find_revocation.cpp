@@ -12,6 +12,15 @@
 #include "stores/revocation_check.h"
 
 namespace vesk2 {
+using sexp::ByteString;
+using sexp::ChildNode;
+using sexp::CompareDates;
+using sexp::DExpression;
+using sexp::kHashRmd160;
+using sexp::kHashSha1;
+using sexp::kHashSha256;
+using sexp::SExpression;
+using sexp::TimeStamp;
 
 namespace {
 

@@ -13,6 +13,9 @@
 #include "stores/acl_entry.h"
 
 namespace vesk2 {
+using sexp::DExpression;
+using sexp::Ref;
+using sexp::SExpression;
 
 namespace {
 

@@ -21,8 +21,15 @@
 #include "stores/crl_sequence.h"
 
 namespace vesk2 {
+using sexp::ChildNode;
+using sexp::DExpression;
+using sexp::kHashSha256;
+using sexp::kLocationGlobal;
+using sexp::Ref;
+using sexp::SExpression;
+using sexp::TimeStamp;
 
-using vesk2::ByteBuffer;
+using vesk2::sexp::ByteBuffer;
 
 namespace {
 

@@ -16,6 +16,7 @@ using base::AppendWide;
 using base::CopyWide;
 using base::IsSeparator;
 using base::kMaxPath;
+using sexp::StoreLocation;
 
 namespace {
 

@@ -13,6 +13,11 @@
 
 namespace vesk2 {
 using base::PathJoin;
+using sexp::kLocationExplicit;
+using sexp::kLocationGlobal;
+using sexp::kLocationHome;
+using sexp::kLocationHomeDirect;
+using sexp::SExpression;
 
 std::uint32_t SetStoreFile(SExpression& list, const char16_t* name) {
     if (!name) return VESK2_ERR_INVALID_PARAM;

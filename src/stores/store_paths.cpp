@@ -19,6 +19,7 @@ using base::FileNamePart;
 using base::FindExtension;
 using base::kMaxPath;
 using base::PathJoin;
+using sexp::StoreLocation;
 
 namespace {
 

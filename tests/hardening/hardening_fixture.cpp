@@ -95,16 +95,16 @@ std::int64_t VerifyFolder(const std::string& folder, const std::string& manifest
     return code;
 }
 
-Ref<vesk2::SExpression> ToList(const Sexp& expression) {
+Ref<vesk2::sexp::SExpression> ToList(const Sexp& expression) {
     return ToList(vesk2::producer::FileEncoding(expression));
 }
 
-Ref<vesk2::SExpression> ToList(const std::string& fileEncoding) {
-    vesk2::ByteBuffer source;
+Ref<vesk2::sexp::SExpression> ToList(const std::string& fileEncoding) {
+    vesk2::sexp::ByteBuffer source;
     EXPECT_EQ(
         source.AttachCopy(fileEncoding.data(), static_cast<std::int32_t>(fileEncoding.size())), 0u);
-    Ref<vesk2::SExpression> list;
-    vesk2::ReadList(list.Out(), &source, nullptr);
+    Ref<vesk2::sexp::SExpression> list;
+    vesk2::sexp::ReadList(list.Out(), &source, nullptr);
     return list;
 }
 

@@ -20,18 +20,18 @@
 namespace hardeningtest {
 namespace {
 
-using vesk2::SExpression;
 using vesk2::engine::SPKI_ERR_NO_MEM;
 using vesk2::engine::SPKI_ERR_NO_POOL;
 using vesk2::engine::tests::Canon;
+using vesk2::sexp::SExpression;
 
 Ref<SExpression> Counted(const std::string& canonical) {
     Ref<SExpression> list;
     std::int32_t position = 0;
-    EXPECT_EQ(
-        vesk2::ParseCanonical(list.Out(), canonical.data(),
-                              static_cast<std::int32_t>(canonical.size()), &position, nullptr),
-        0u);
+    EXPECT_EQ(vesk2::sexp::ParseCanonical(list.Out(), canonical.data(),
+                                          static_cast<std::int32_t>(canonical.size()), &position,
+                                          nullptr),
+              0u);
     return list;
 }
 
@@ -44,23 +44,24 @@ TEST_F(OutOfMemory, Readers) {
     const std::string canonical = vesk2::producer::Canonical(RevocationSequence(-1, 1));
     const std::string plain = "install (* set a (b c)) (* range numeric (ge 1) (l 9)) (d (e (f)))";
     Sweep({"ReadList", [&] {
-               vesk2::ByteBuffer source;
+               vesk2::sexp::ByteBuffer source;
                if (source.AttachCopy(file.data(), static_cast<std::int32_t>(file.size())) != 0) {
                    return std::int64_t{VESK2_ERR_MEM_ALLOC};
                }
                Ref<SExpression> list;
-               return std::int64_t{vesk2::ReadList(list.Out(), &source, nullptr)};
+               return std::int64_t{vesk2::sexp::ReadList(list.Out(), &source, nullptr)};
            }});
     Sweep({"ParseCanonical", [&] {
                Ref<SExpression> list;
                std::int32_t position = 0;
-               return std::int64_t{vesk2::ParseCanonical(
+               return std::int64_t{vesk2::sexp::ParseCanonical(
                    list.Out(), canonical.data(), static_cast<std::int32_t>(canonical.size()),
                    &position, nullptr)};
            }});
     Sweep({"ParsePlain", [&] {
                Ref<SExpression> list;
-               return std::int64_t{vesk2::ParsePlain(list.Out(), plain.c_str(), "tag", nullptr)};
+               return std::int64_t{
+                   vesk2::sexp::ParsePlain(list.Out(), plain.c_str(), "tag", nullptr)};
            }});
 }
 
@@ -102,7 +103,7 @@ TEST_F(OutOfMemory, CertificateFileVerification) {
     Sweep({"CertSequence::Verify", [&] {
                vesk2::CertSequence* read = nullptr;
                std::uint32_t code =
-                   vesk2::LoadCertFile(&read, u"chain", vesk2::kLocationHome, nullptr);
+                   vesk2::LoadCertFile(&read, u"chain", vesk2::sexp::kLocationHome, nullptr);
                if (code != 0) return std::int64_t{code};
                Ref<vesk2::CertSequence> sequence(read);
                return std::int64_t{sequence->Verify(nullptr, tag.Get(), nullptr, nullptr).Code()};

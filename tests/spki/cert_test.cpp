@@ -15,7 +15,7 @@
 namespace {
 
 using vesk2::Cert;
-using vesk2::Ref;
+using vesk2::sexp::Ref;
 using namespace spkitest;
 
 const std::string kIssuer = HashText("sha1", Bytes(20, 'i'));
@@ -168,17 +168,18 @@ struct FakeSearch {
     struct Call {
         vesk2::RevocationMode mode;
         std::string tag;
-        const vesk2::DExpression* subject;
-        const vesk2::TimeStamp* start;
-        const vesk2::TimeStamp* end;
+        const vesk2::sexp::DExpression* subject;
+        const vesk2::sexp::TimeStamp* start;
+        const vesk2::sexp::TimeStamp* end;
     };
     std::vector<Call> calls;
 };
 FakeSearch* g_fake = nullptr;
 
-std::uint32_t FakeFind(vesk2::RevocationMode mode, vesk2::SExpression*, vesk2::SExpression*,
-                       vesk2::SExpression* tag, vesk2::DExpression* subject,
-                       vesk2::TimeStamp* start, vesk2::TimeStamp* end) {
+std::uint32_t FakeFind(vesk2::RevocationMode mode, vesk2::sexp::SExpression*,
+                       vesk2::sexp::SExpression*, vesk2::sexp::SExpression* tag,
+                       vesk2::sexp::DExpression* subject, vesk2::sexp::TimeStamp* start,
+                       vesk2::sexp::TimeStamp* end) {
     g_fake->calls.push_back({mode, tag ? Canonical(*tag) : "", subject, start, end});
     return mode == vesk2::RevocationMode::Key ? g_fake->keyResult : g_fake->certResult;
 }
@@ -218,8 +219,8 @@ TEST_F(CertRevocation, StatusFromTheSearch) {
         {"list too old", true, 0, VESK2_ERR_NOT_AFTER, VESK2_ERR_NOT_AFTER,
          vesk2::REVOCATION_UNCHECKED, 0, 2},
     };
-    Ref<vesk2::TimeStamp> start(new vesk2::TimeStamp(nullptr));
-    Ref<vesk2::TimeStamp> end(new vesk2::TimeStamp(nullptr));
+    Ref<vesk2::sexp::TimeStamp> start(new vesk2::sexp::TimeStamp(nullptr));
+    Ref<vesk2::sexp::TimeStamp> end(new vesk2::sexp::TimeStamp(nullptr));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Ref<Cert> cert;

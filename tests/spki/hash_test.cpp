@@ -15,7 +15,7 @@
 namespace {
 
 using vesk2::Hash;
-using vesk2::Ref;
+using vesk2::sexp::Ref;
 using namespace spkitest;
 
 TEST(HashParse, AlgorithmsAndValueLengths) {

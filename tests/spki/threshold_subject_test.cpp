@@ -12,8 +12,8 @@
 
 namespace {
 
-using vesk2::Ref;
 using vesk2::ThresholdSubject;
+using vesk2::sexp::Ref;
 using namespace spkitest;
 
 std::string Threshold(const std::string& k, const std::string& n, const std::string& members) {

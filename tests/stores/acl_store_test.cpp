@@ -18,7 +18,7 @@ namespace storetest {
 namespace {
 
 using vesk2::AclEntry;
-using vesk2::SExpression;
+using vesk2::sexp::SExpression;
 
 std::u16string Wide(const fs::path& path) {
     return vesk2::platform::ToUtf16(path.string());
@@ -82,7 +82,7 @@ TEST_F(AclStoreTest, TwoEntryFilesImportInListingOrderWithTheirDigests) {
     EXPECT_TRUE(root->HasName("acl"));
     std::vector<std::string> order = ListingOrder(AclFolder());
     std::size_t i = 0;
-    for (vesk2::ChildNode* node = root->FirstNode()->next; node; node = node->next, ++i) {
+    for (vesk2::sexp::ChildNode* node = root->FirstNode()->next; node; node = node->next, ++i) {
         auto* entry = dynamic_cast<AclEntry*>(node->element);
         ASSERT_NE(entry, nullptr);
         EXPECT_EQ(vesk2::platform::ToUtf8(entry->StoreFile()), (AclFolder() / order[i]).string());

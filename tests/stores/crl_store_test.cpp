@@ -19,12 +19,20 @@
 #include "support/trust_store.h"
 #include "trust_fixture.h"
 
+using vesk2::sexp::StoreLocation;
+
+using vesk2::sexp::StoreLocation;
+
+using vesk2::sexp::StoreLocation;
+
+using vesk2::sexp::StoreLocation;
+
 namespace storetest {
 namespace {
 
 using vesk2::AclEntry;
 using vesk2::CrlSequence;
-using vesk2::SExpression;
+using vesk2::sexp::SExpression;
 
 const Sexp kUpdates = Tag("(revoke updates)");
 
@@ -185,13 +193,13 @@ class CrlStoreTest : public StoreTest {
 TEST_F(CrlStoreTest, LoadCrlFileByNameAndByPath) {
     const fs::path path = StoreSequence(Sequence(kUpdates, Day(-1), Day(3)));
     Ref<CrlSequence> byName(new CrlSequence(nullptr));
-    byName->SetStoreLocation(vesk2::kLocationGlobal);
+    byName->SetStoreLocation(vesk2::sexp::kLocationGlobal);
     EXPECT_EQ(byName->LoadCrlFile(u"(revoke updates)"), 0u);
     EXPECT_EQ(vesk2::platform::ToUtf8(byName->StoreFile()), path.string());
     Ref<CrlSequence> byPath(new CrlSequence(nullptr));
     EXPECT_EQ(byPath->LoadCrlFile(Wide(path).c_str()), 0u);
     Ref<CrlSequence> missing(new CrlSequence(nullptr));
-    missing->SetStoreLocation(vesk2::kLocationGlobal);
+    missing->SetStoreLocation(vesk2::sexp::kLocationGlobal);
     EXPECT_EQ(missing->LoadCrlFile(u"(revoke nothing)"), 5u);
 }
 
@@ -329,7 +337,7 @@ TEST_F(CrlStoreTest, UpdateStoreReplacesAnUnreadableStoredFile) {
 }
 
 TEST_F(CrlStoreTest, UpdateStoreStoresOnlyWhatTheStoreCanReadBack) {
-    constexpr std::size_t kLimit = vesk2::ByteBuffer::kDefaultLimit;
+    constexpr std::size_t kLimit = vesk2::sexp::ByteBuffer::kDefaultLimit;
     Ref<SExpression> acl = ImportAcl();
     const Sexp fits = SequenceOfSize(kLimit);
     ASSERT_EQ(ToSequence(fits)->UpdateStore(acl.Get()), 0u);
@@ -358,7 +366,7 @@ TEST_F(CrlStoreTest, UpdateStoreStoresOnlyWhatTheStoreCanReadBack) {
 }
 
 TEST_F(CrlStoreTest, AStoredFileTooLargeToReadIsReplaceable) {
-    constexpr std::size_t kLimit = vesk2::ByteBuffer::kDefaultLimit;
+    constexpr std::size_t kLimit = vesk2::sexp::ByteBuffer::kDefaultLimit;
     const fs::path path = StoreSequence(SequenceOfSize(kLimit + 1));
     Ref<SExpression> acl = ImportAcl();
     {
@@ -441,7 +449,7 @@ TEST_F(CrlStoreTest, LoadCrlDirectoryKeepsWhatParses) {
     ASSERT_EQ(lists->Count(), 1u);
     auto* sequence = dynamic_cast<CrlSequence*>(lists->First());
     ASSERT_NE(sequence, nullptr);
-    EXPECT_EQ(sequence->StoreLocation(), vesk2::kLocationExplicit);
+    EXPECT_EQ(sequence->StoreLocation(), vesk2::sexp::kLocationExplicit);
     EXPECT_EQ(vesk2::platform::ToUtf8(sequence->StoreFile()), (folder / "good.crl").string());
     EXPECT_EQ(vesk2::LoadCrlDirectory(lists.Out(), Wide(Folder("none")).c_str(), nullptr), 5u);
 }

@@ -16,8 +16,8 @@ namespace storetest {
 namespace {
 
 using vesk2::CheckAuthorization;
-using vesk2::SExpression;
 using vesk2::platform::Result;
+using vesk2::sexp::SExpression;
 
 constexpr Result kGranted = vesk2::platform::kOk;
 constexpr Result kNotGranted = Result::Library(VESK2_ERR_NOT_GRANTED);

@@ -16,8 +16,8 @@ namespace storetest {
 namespace {
 
 using vesk2::Cert;
-using vesk2::SExpression;
-using vesk2::TimeStamp;
+using vesk2::sexp::SExpression;
+using vesk2::sexp::TimeStamp;
 
 const Sexp kUpdates = Tag("(revoke updates)");
 
@@ -46,17 +46,17 @@ Ref<SExpression> Chain(const std::vector<Sexp>& certs) {
 }
 
 Cert* CertAt(const SExpression* chain, int index) {
-    vesk2::ChildNode* node = chain->FirstNode()->next;
+    vesk2::sexp::ChildNode* node = chain->FirstNode()->next;
     while (index-- > 0) node = node->next;
     return dynamic_cast<Cert*>(node->element);
 }
 
 // A byte source over the manifest's "(3:crl" element holding the lists.
-std::unique_ptr<vesk2::ByteBuffer> CrlSection(const std::vector<Sexp>& sequences) {
+std::unique_ptr<vesk2::sexp::ByteBuffer> CrlSection(const std::vector<Sexp>& sequences) {
     Sexp section = vesk2::producer::Named("crl");
     for (const Sexp& sequence : sequences) section.items.push_back(sequence);
     std::string bytes = vesk2::producer::FileEncoding(section);
-    auto buffer = std::make_unique<vesk2::ByteBuffer>();
+    auto buffer = std::make_unique<vesk2::sexp::ByteBuffer>();
     EXPECT_EQ(buffer->AttachCopy(bytes.data(), static_cast<std::int32_t>(bytes.size())), 0u);
     return buffer;
 }
@@ -410,7 +410,7 @@ TEST_F(RevocationTest, MalformedManifestListEndsTheCheckWithItsCode) {
     Ref<SExpression> acl = ImportAcl();
     Ref<TimeStamp> signedAt = Stamp(Day(-1));
     const std::string bytes = "(3:crl(8:sequence(3:crl(7:version1:2)";
-    vesk2::ByteBuffer section;
+    vesk2::sexp::ByteBuffer section;
     ASSERT_EQ(section.AttachCopy(bytes.data(), static_cast<std::int32_t>(bytes.size())), 0u);
     std::string statistics;
     EXPECT_EQ(vesk2::VerifyRevocations(chain.Get(), &section, start_.Get(), end_.Get(),

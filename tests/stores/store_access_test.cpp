@@ -32,7 +32,7 @@ namespace storetest {
 namespace {
 
 using vesk2::AclEntry;
-using vesk2::SExpression;
+using vesk2::sexp::SExpression;
 
 const Sexp kUpdates = Tag("(revoke updates)");
 
@@ -56,7 +56,7 @@ bool TestKnownFolders(vesk2::platform::KnownFolder folder, std::u16string* path,
 // The subjects the imported ACL trusts, as canonical texts of their keys.
 bool Trusts(const SExpression* acl, const vesk2::producer::PrivateKey& key) {
     Ref<SExpression> wanted = ToList(key.Public());
-    for (vesk2::ChildNode* node = acl->FirstNode()->next; node; node = node->next) {
+    for (vesk2::sexp::ChildNode* node = acl->FirstNode()->next; node; node = node->next) {
         const auto* entry = dynamic_cast<const AclEntry*>(node->element);
         if (entry && entry->EntrySubject() && entry->EntrySubject()->Equals(wanted.Get())) {
             return true;
@@ -104,9 +104,9 @@ class PermissiveUmaskTest : public StoreTest {
     fs::path ResolvedHome() const { return vesk2::platform::ToUtf8(vesk2::GetHomeDirectory()); }
     // Makes the store folders as a store operation does.
     void MakeStoreFolders() {
-        for (auto [folder, location] : {std::pair{u"acl", vesk2::StoreLocation::Global},
-                                        std::pair{u"cert", vesk2::StoreLocation::Global},
-                                        std::pair{u"cert", vesk2::StoreLocation::Home}}) {
+        for (auto [folder, location] : {std::pair{u"acl", vesk2::sexp::StoreLocation::Global},
+                                        std::pair{u"cert", vesk2::sexp::StoreLocation::Global},
+                                        std::pair{u"cert", vesk2::sexp::StoreLocation::Home}}) {
             vesk2::platform::MemFree(vesk2::CalcPath(
                 folder, u".x", u"x", static_cast<std::uint32_t>(location), nullptr));
         }
@@ -254,7 +254,7 @@ TEST_F(ExposedStoreTest, StoredListsAndCertificatesAreReadOnlyFromProtectedFolde
     };
     auto loadCert = [&] {
         Ref<vesk2::CertSequence> sequence;
-        return vesk2::LoadCertFile(sequence.Out(), u"mine", vesk2::kLocationHome, nullptr);
+        return vesk2::LoadCertFile(sequence.Out(), u"mine", vesk2::sexp::kLocationHome, nullptr);
     };
     ASSERT_EQ(storedLists(), 1u);
     ASSERT_EQ(loadCert(), 0u);

@@ -18,6 +18,7 @@
 namespace {
 
 using namespace vesk2;
+using namespace vesk2::sexp;
 namespace fs = std::filesystem;
 
 std::u16string U16(const fs::path& path) {

@@ -59,17 +59,17 @@ Sexp CertOf(const vesk2::producer::PrivateKey& issuer, const Sexp& subject, cons
     return vesk2::producer::MakeCert(plan);
 }
 
-Ref<vesk2::SExpression> ToList(const Sexp& expression) {
+Ref<vesk2::sexp::SExpression> ToList(const Sexp& expression) {
     Source source(expression);
-    Ref<vesk2::SExpression> list;
-    EXPECT_EQ(vesk2::ReadList(list.Out(), &source.buffer, nullptr), 0u);
+    Ref<vesk2::sexp::SExpression> list;
+    EXPECT_EQ(vesk2::sexp::ReadList(list.Out(), &source.buffer, nullptr), 0u);
     return list;
 }
 
 Ref<vesk2::CrlSequence> ToSequence(const Sexp& sequence) {
     Source source(sequence);
     Ref<vesk2::CrlSequence> read(new vesk2::CrlSequence(nullptr));
-    read->SetStoreLocation(vesk2::kLocationGlobal);
+    read->SetStoreLocation(vesk2::sexp::kLocationGlobal);
     EXPECT_EQ(read->ParseSequence(&source.buffer), 0u);
     return read;
 }
@@ -109,8 +109,8 @@ fs::path StoreTest::StoreSequence(const Sexp& sequence) {
     return path;
 }
 
-Ref<vesk2::SExpression> StoreTest::ImportAcl() {
-    Ref<vesk2::SExpression> acl;
+Ref<vesk2::sexp::SExpression> StoreTest::ImportAcl() {
+    Ref<vesk2::sexp::SExpression> acl;
     EXPECT_EQ(vesk2::AclEntry::Import(acl.Out(), nullptr, nullptr, nullptr), 0u);
     return acl;
 }
