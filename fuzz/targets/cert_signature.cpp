@@ -15,6 +15,7 @@
 
 using namespace vesk2;
 using namespace vesk2::sexp;
+using namespace vesk2::spki;
 using fuzzsupport::Check;
 
 namespace {

@@ -25,6 +25,10 @@ using sexp::kLocationHome;
 using sexp::Ref;
 using sexp::SExpression;
 using sexp::TimeStamp;
+using spki::Cert;
+using spki::Hash;
+using spki::PublicKey;
+using spki::Signature;
 
 namespace {
 

@@ -24,6 +24,7 @@ using sexp::ParsePlain;
 using sexp::Ref;
 using sexp::SExpression;
 using sexp::TimeStamp;
+using spki::Cert;
 
 namespace {
 

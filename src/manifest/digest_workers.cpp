@@ -9,6 +9,7 @@
 
 namespace vesk2 {
 using base::WideText;
+using spki::FileDigest;
 
 namespace {
 

@@ -43,6 +43,15 @@ using sexp::kLocationGlobal;
 using sexp::Ref;
 using sexp::SExpression;
 using sexp::TimeStamp;
+using spki::AppendOwned;
+using spki::AppendShared;
+using spki::Cert;
+using spki::Hash;
+using spki::LoadedFileDigest;
+using spki::MakeNew;
+using spki::MatchText;
+using spki::ReadNewAtom;
+using spki::Signature;
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "spki/read_util.h"
 #include "spki/subject.h"
 
-namespace vesk2 {
+namespace vesk2::spki {
 using sexp::ByteString;
 using sexp::Ref;
 using sexp::SExpression;
@@ -180,4 +180,4 @@ std::uint32_t Cert::Copy(const Cert* source) {
                  source->notBefore_, source->notAfter_, source->comment_, source->revocationField_);
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::spki

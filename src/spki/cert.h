@@ -21,7 +21,7 @@ class ByteString;
 class TimeStamp;
 }  // namespace vesk2::sexp
 
-namespace vesk2 {
+namespace vesk2::spki {
 
 class Principal;
 class Subject;
@@ -88,4 +88,4 @@ class Cert final : public sexp::SExpression {
     std::uint32_t status_ = NOT_REVOKED;
 };
 
-}  // namespace vesk2
+}  // namespace vesk2::spki

@@ -4,7 +4,7 @@
 #include "spki/hash.h"
 #include "spki/read_util.h"
 
-namespace vesk2 {
+namespace vesk2::spki {
 using sexp::Ref;
 using sexp::SExpression;
 using sexp::TimeStamp;
@@ -77,4 +77,4 @@ std::uint32_t Crl::Parse(vesk2::sexp::ByteBuffer* buffer) {
     return AppendShared(this, list2_);
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::spki

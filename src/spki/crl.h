@@ -13,7 +13,7 @@ namespace vesk2::sexp {
 class ByteBuffer;
 }
 
-namespace vesk2 {
+namespace vesk2::spki {
 
 class Crl final : public sexp::SExpression {
   public:
@@ -40,4 +40,4 @@ class Crl final : public sexp::SExpression {
     sexp::SExpression* tag_ = nullptr;
 };
 
-}  // namespace vesk2
+}  // namespace vesk2::spki

@@ -5,7 +5,7 @@
 #include "sexp/expression.h"
 #include "spki/hash.h"
 
-namespace vesk2 {
+namespace vesk2::spki {
 using sexp::kHashSha256;
 
 namespace {
@@ -72,4 +72,4 @@ std::uint32_t LoadedFileDigest(const std::uint8_t* bytes, std::size_t size, std:
     });
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::spki

@@ -5,7 +5,7 @@
 #include "crypto/tessl.h"
 #include "spki/read_util.h"
 
-namespace vesk2 {
+namespace vesk2::spki {
 using sexp::ByteString;
 using sexp::DExpression;
 using sexp::kHashRmd160;
@@ -123,4 +123,4 @@ std::uint32_t Hash::Finish() {
     return 0;
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::spki

@@ -8,7 +8,7 @@
 #include "sexp/byte_string.h"
 #include "spki/subject.h"
 
-namespace vesk2 {
+namespace vesk2::spki {
 
 class Hash final : public Principal {
   public:
@@ -59,4 +59,4 @@ const char* HashAlgorithmName(std::uint32_t algorithmId);
 // The digest length of an algorithm from the crypto module, in *length.
 std::uint32_t HashDigestLength(std::uint32_t algorithmId, std::uint32_t* length);
 
-}  // namespace vesk2
+}  // namespace vesk2::spki

@@ -7,7 +7,7 @@
 #include "spki/read_util.h"
 #include "spki/threshold_subject.h"
 
-namespace vesk2 {
+namespace vesk2::spki {
 using sexp::Ref;
 
 namespace {
@@ -48,4 +48,4 @@ std::uint32_t ParseSubject(vesk2::sexp::ByteBuffer* buffer, Vesk2Context* contex
     return ReadKind(buffer, context, out);
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::spki

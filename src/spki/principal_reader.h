@@ -10,7 +10,7 @@ namespace vesk2::sexp {
 class ByteBuffer;
 }
 
-namespace vesk2 {
+namespace vesk2::spki {
 
 class Principal;
 class Subject;
@@ -24,4 +24,4 @@ std::uint32_t ParsePrincipal(vesk2::sexp::ByteBuffer* buffer, Vesk2Context* cont
 // As ParsePrincipal, and "(6..." a threshold subject.
 std::uint32_t ParseSubject(vesk2::sexp::ByteBuffer* buffer, Vesk2Context* context, Subject** out);
 
-}  // namespace vesk2
+}  // namespace vesk2::spki

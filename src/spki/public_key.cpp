@@ -8,7 +8,7 @@
 #include "spki/hash.h"
 #include "spki/read_util.h"
 
-namespace vesk2 {
+namespace vesk2::spki {
 using sexp::ByteString;
 using sexp::DExpression;
 using sexp::kHashSha1;
@@ -312,4 +312,4 @@ std::uint32_t PublicKey::Export(std::uint8_t** buffer, std::uint32_t* length) co
     return 0;
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::spki

@@ -7,7 +7,7 @@
 
 #include "spki/subject.h"
 
-namespace vesk2 {
+namespace vesk2::spki {
 
 class PublicKey final : public Principal {
   public:
@@ -59,4 +59,4 @@ class PublicKey final : public Principal {
     std::uint32_t keySize_ = 0;
 };
 
-}  // namespace vesk2
+}  // namespace vesk2::spki

@@ -9,7 +9,7 @@
 #include "sexp/ref.h"
 #include "sexp/s_expression.h"
 
-namespace vesk2 {
+namespace vesk2::spki {
 
 // A new object of kind T under `context`, held by a Ref; empty when memory
 // runs out.
@@ -58,4 +58,4 @@ std::uint32_t AppendOwned(sexp::SExpression* list, sexp::DExpression* element);
 // Appends `element` with a new reference of its own; the caller keeps its.
 std::uint32_t AppendShared(sexp::SExpression* list, sexp::DExpression* element);
 
-}  // namespace vesk2
+}  // namespace vesk2::spki

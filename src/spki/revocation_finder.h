@@ -12,7 +12,7 @@ class SExpression;
 class TimeStamp;
 }  // namespace vesk2::sexp
 
-namespace vesk2 {
+namespace vesk2::spki {
 
 enum class RevocationMode : std::uint32_t {
     // The lists of revoked keys (list2), matched against a certificate's
@@ -42,4 +42,4 @@ std::uint32_t RunRevocationFinder(RevocationMode mode, sexp::SExpression* acl,
                                   sexp::DExpression* subject, sexp::TimeStamp* start,
                                   sexp::TimeStamp* end);
 
-}  // namespace vesk2
+}  // namespace vesk2::spki

@@ -6,7 +6,7 @@
 #include "spki/principal_reader.h"
 #include "spki/read_util.h"
 
-namespace vesk2 {
+namespace vesk2::spki {
 using sexp::ByteString;
 using sexp::Ref;
 using sexp::SExpression;
@@ -78,4 +78,4 @@ std::uint32_t Signature::Verify(const Cert* cert) const {
     return result;
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::spki

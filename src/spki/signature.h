@@ -11,7 +11,7 @@ class ByteBuffer;
 class ByteString;
 }  // namespace vesk2::sexp
 
-namespace vesk2 {
+namespace vesk2::spki {
 
 class Cert;
 class Hash;
@@ -42,4 +42,4 @@ class Signature final : public sexp::SExpression {
     sexp::ByteString* value_ = nullptr;
 };
 
-}  // namespace vesk2
+}  // namespace vesk2::spki

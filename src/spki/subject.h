@@ -11,7 +11,7 @@ class ByteBuffer;
 class ByteString;
 }  // namespace vesk2::sexp
 
-namespace vesk2 {
+namespace vesk2::spki {
 
 class Hash;
 
@@ -45,4 +45,4 @@ class Principal : public Subject {
     std::uint32_t Reserved() const { return 0; }
 };
 
-}  // namespace vesk2
+}  // namespace vesk2::spki

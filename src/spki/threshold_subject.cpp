@@ -3,7 +3,7 @@
 #include "spki/public_key.h"
 #include "spki/read_util.h"
 
-namespace vesk2 {
+namespace vesk2::spki {
 using sexp::ByteString;
 using sexp::kHintNum;
 using sexp::Ref;
@@ -56,4 +56,4 @@ std::uint32_t ThresholdSubject::Parse(vesk2::sexp::ByteBuffer* buffer) {
     return MatchText(buffer, ")");
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::spki

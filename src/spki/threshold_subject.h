@@ -6,7 +6,7 @@
 
 #include "spki/subject.h"
 
-namespace vesk2 {
+namespace vesk2::spki {
 
 class ThresholdSubject final : public Subject {
   public:
@@ -26,4 +26,4 @@ class ThresholdSubject final : public Subject {
     std::uint32_t n_ = 0;
 };
 
-}  // namespace vesk2
+}  // namespace vesk2::spki

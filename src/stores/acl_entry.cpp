@@ -22,6 +22,13 @@ using sexp::ByteString;
 using sexp::kLocationGlobal;
 using sexp::Ref;
 using sexp::SExpression;
+using spki::AppendOwned;
+using spki::AppendPair;
+using spki::MatchOptional;
+using spki::MatchText;
+using spki::ParseSubject;
+using spki::ReadNewAtom;
+using spki::Subject;
 
 using vesk2::sexp::ByteBuffer;
 

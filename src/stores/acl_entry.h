@@ -10,6 +10,10 @@
 #include "sexp/ref.h"
 #include "sexp/s_expression.h"
 
+namespace vesk2::spki {
+class Subject;
+}
+
 namespace vesk2::sexp {
 class ByteBuffer;
 class ByteString;
@@ -17,8 +21,6 @@ class TimeStamp;
 }  // namespace vesk2::sexp
 
 namespace vesk2 {
-
-class Subject;
 
 class AclEntry final : public sexp::SExpression {
   public:
@@ -46,7 +48,7 @@ class AclEntry final : public sexp::SExpression {
     std::uint32_t ParseEntry(vesk2::sexp::ByteBuffer* reader);
 
     const sexp::SExpression* Version() const { return version_; }
-    const Subject* EntrySubject() const { return subject_.Get(); }
+    const spki::Subject* EntrySubject() const { return subject_.Get(); }
     std::int32_t Propagate() const { return propagate_; }
     const sexp::SExpression* Tag() const { return tag_; }
     const sexp::TimeStamp* NotBefore() const { return notBefore_; }
@@ -60,7 +62,7 @@ class AclEntry final : public sexp::SExpression {
     // Each points at an object inside the entry's own children, except the
     // subject, which holds a reference of its own.
     sexp::SExpression* version_ = nullptr;
-    sexp::Ref<Subject> subject_;
+    sexp::Ref<spki::Subject> subject_;
     std::int32_t propagate_ = 0;
     sexp::SExpression* tag_ = nullptr;
     sexp::TimeStamp* notBefore_ = nullptr;

@@ -32,6 +32,15 @@ using sexp::Ref;
 using sexp::SExpression;
 using sexp::StoreLocation;
 using sexp::TimeStamp;
+using spki::AppendOwned;
+using spki::AppendPair;
+using spki::AppendShared;
+using spki::Cert;
+using spki::CRITICALLY_REVOKED;
+using spki::MatchText;
+using spki::NON_CRITICALLY_REVOKED;
+using spki::REVOCATION_UNCHECKED;
+using spki::Signature;
 
 using vesk2::sexp::ByteBuffer;
 

@@ -22,6 +22,7 @@ using sexp::kLocationGlobal;
 using sexp::Ref;
 using sexp::SExpression;
 using sexp::StoreLocation;
+using spki::AppendShared;
 
 using vesk2::sexp::ByteBuffer;
 

@@ -16,6 +16,7 @@ using sexp::kHashRmd160;
 using sexp::kHashSha1;
 using sexp::kHashSha256;
 using sexp::SExpression;
+using spki::Hash;
 
 bool CrlItemIndex::Before(const Entry& a, const Entry& b) {
     if (a.algorithm != b.algorithm) return a.algorithm < b.algorithm;

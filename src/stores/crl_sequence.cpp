@@ -32,6 +32,13 @@ using sexp::kHashSha256;
 using sexp::kLocationHomeDirect;
 using sexp::Ref;
 using sexp::SExpression;
+using spki::AppendShared;
+using spki::Cert;
+using spki::Crl;
+using spki::Hash;
+using spki::MatchText;
+using spki::Signature;
+using spki::Subject;
 
 using vesk2::sexp::ByteBuffer;
 

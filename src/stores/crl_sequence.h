@@ -13,15 +13,17 @@
 #include "sexp/s_expression.h"
 #include "stores/crl_item_index.h"
 
+namespace vesk2::spki {
+class Cert;
+class Crl;
+class Signature;
+}  // namespace vesk2::spki
+
 namespace vesk2::sexp {
 class ByteBuffer;
 }
 
 namespace vesk2 {
-
-class Cert;
-class Crl;
-class Signature;
 
 class CrlSequence final : public sexp::SExpression {
   public:
@@ -73,16 +75,16 @@ class CrlSequence final : public sexp::SExpression {
     // made on first use and kept with the list; null when memory runs out.
     const CrlItemIndex* ItemIndex(bool keys);
 
-    Crl* List() const { return crl_.Get(); }
-    Cert* Certificate() const { return cert_.Get(); }
-    Signature* CertSignature() const { return signature_.Get(); }
+    spki::Crl* List() const { return crl_.Get(); }
+    spki::Cert* Certificate() const { return cert_.Get(); }
+    spki::Signature* CertSignature() const { return signature_.Get(); }
     // True once VerifySelf has succeeded on this object.
     bool IsVerified() const;
 
   private:
-    sexp::Ref<Crl> crl_;
-    sexp::Ref<Cert> cert_;
-    sexp::Ref<Signature> signature_;
+    sexp::Ref<spki::Crl> crl_;
+    sexp::Ref<spki::Cert> cert_;
+    sexp::Ref<spki::Signature> signature_;
     CrlItemIndex keyIndex_;
     CrlItemIndex certIndex_;
     std::uint32_t refusal_ = 0;
@@ -115,7 +117,8 @@ enum class StoreDecision {
 // stored sequence, as does a stored one without a not-after; a stored one
 // without a not-before counts as valid already and as no newer than any
 // candidate.
-StoreDecision DecideStoreUpdate(const Cert* stored, const Cert* candidate, std::int64_t now);
+StoreDecision DecideStoreUpdate(const spki::Cert* stored, const spki::Cert* candidate,
+                                std::int64_t now);
 
 // Loads every "*.crl" file of a folder into a new plain list (*list must be
 // null). 5 when nothing is listed, 73 when no file parses, 3 for memory.

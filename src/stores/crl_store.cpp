@@ -39,6 +39,7 @@ using sexp::Ref;
 using sexp::SExpression;
 using sexp::TimeStamp;
 using sexp::WalkTree;
+using spki::Cert;
 
 namespace {
 

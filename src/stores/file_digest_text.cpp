@@ -8,6 +8,7 @@
 namespace vesk2 {
 using base::HexText;
 using base::NarrowText;
+using spki::FileDigest;
 
 std::string FileDigestHex(const char16_t* path, Vesk2Context* context) {
     std::uint8_t digest[32];

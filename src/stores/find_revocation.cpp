@@ -21,6 +21,9 @@ using sexp::kHashSha1;
 using sexp::kHashSha256;
 using sexp::SExpression;
 using sexp::TimeStamp;
+using spki::Cert;
+using spki::RevocationMode;
+using spki::SetRevocationFinder;
 
 namespace {
 

@@ -28,6 +28,12 @@ using sexp::kLocationGlobal;
 using sexp::Ref;
 using sexp::SExpression;
 using sexp::TimeStamp;
+using spki::AppendShared;
+using spki::Cert;
+using spki::CRITICALLY_REVOKED;
+using spki::MatchText;
+using spki::NON_CRITICALLY_REVOKED;
+using spki::REVOCATION_UNCHECKED;
 
 using vesk2::sexp::ByteBuffer;
 

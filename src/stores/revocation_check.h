@@ -46,9 +46,10 @@ std::uint32_t CheckRevocations(sexp::SExpression* certificates, sexp::SExpressio
 // not-after; VESK2_ERR_NOT_AFTER when the newest ends before the period
 // start and none overlaps the period). Each list is verified against `acl` before its items
 // are read, once per sequence object (CrlSequence::VerifyOnce).
-std::uint32_t FindRevocation(RevocationMode mode, sexp::SExpression* acl, sexp::SExpression* crls,
-                             sexp::SExpression* tag, sexp::DExpression* subject,
-                             sexp::TimeStamp* start, sexp::TimeStamp* end);
+std::uint32_t FindRevocation(spki::RevocationMode mode, sexp::SExpression* acl,
+                             sexp::SExpression* crls, sexp::SExpression* tag,
+                             sexp::DExpression* subject, sexp::TimeStamp* start,
+                             sexp::TimeStamp* end);
 
 // Makes Cert::CheckRevocation search with FindRevocation. Every caller of
 // Cert::CheckRevocation in the stores runs it first.

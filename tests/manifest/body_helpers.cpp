@@ -31,7 +31,7 @@ std::string Sha256(const std::string& bytes) {
     std::uint8_t digest[32];
     std::uint32_t length = sizeof digest;
     std::u16string path = vesk2::platform::ToUtf16((dir / "f").string());
-    EXPECT_EQ(vesk2::FileDigest(path.c_str(), digest, &length, nullptr), 0u);
+    EXPECT_EQ(vesk2::spki::FileDigest(path.c_str(), digest, &length, nullptr), 0u);
     return std::string(reinterpret_cast<char*>(digest), length);
 }
 

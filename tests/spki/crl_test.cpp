@@ -10,8 +10,8 @@
 
 namespace {
 
-using vesk2::Crl;
 using vesk2::sexp::Ref;
+using vesk2::spki::Crl;
 using namespace spkitest;
 
 const std::string kTime = A("2012-01-01_00:00:00");
@@ -58,7 +58,7 @@ TEST(CrlParse, ListsAndRebuiltChildren) {
         if (k.count1 != 0) {
             auto* item =
                 static_cast<vesk2::sexp::SExpression*>(crl->List1()->FirstNode()->next->element);
-            auto* hash = static_cast<vesk2::Hash*>(item->FirstNode()->next->element);
+            auto* hash = static_cast<vesk2::spki::Hash*>(item->FirstNode()->next->element);
             EXPECT_TRUE(hash->IsHash());
         }
     }

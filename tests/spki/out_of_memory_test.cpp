@@ -76,11 +76,11 @@ TEST(OutOfMemory, ReadersAndVerification) {
     // Bind the crypto module before counting.
     ASSERT_EQ(ReadAndVerify(certText, signatureText), 0u);
 
-    Sweep("Cert::Parse", certText, ParseNew<vesk2::Cert>);
-    Sweep("Signature::Parse", signatureText, ParseNew<vesk2::Signature>);
-    Sweep("Crl::Parse", crlText, ParseNew<vesk2::Crl>);
+    Sweep("Cert::Parse", certText, ParseNew<vesk2::spki::Cert>);
+    Sweep("Signature::Parse", signatureText, ParseNew<vesk2::spki::Signature>);
+    Sweep("Crl::Parse", crlText, ParseNew<vesk2::spki::Crl>);
 
-    Ref<vesk2::Cert> readCert(new vesk2::Cert(nullptr));
+    Ref<vesk2::spki::Cert> readCert(new vesk2::spki::Cert(nullptr));
     Source certSource(certText);
     ASSERT_EQ(readCert->Parse(certSource.In()), 0u);
     // A digest that cannot be made compares unequal: the signer check may
@@ -88,33 +88,34 @@ TEST(OutOfMemory, ReadersAndVerification) {
     Sweep(
         "Signature::Verify", signatureText,
         [&](vesk2::sexp::ByteBuffer* buffer) {
-            Ref<vesk2::Signature> signature(new (std::nothrow) vesk2::Signature(nullptr));
+            Ref<vesk2::spki::Signature> signature(new (std::nothrow)
+                                                      vesk2::spki::Signature(nullptr));
             if (!signature) return static_cast<std::uint32_t>(VESK2_ERR_MEM_ALLOC);
             std::uint32_t result = signature->Parse(buffer);
             return result != 0 ? result : signature->Verify(readCert.Get());
         },
         VESK2_ERR_SIGNATURE);
     Sweep("Cert::Copy", "-", [&](vesk2::sexp::ByteBuffer*) {
-        Ref<vesk2::Cert> copy(new (std::nothrow) vesk2::Cert(nullptr));
+        Ref<vesk2::spki::Cert> copy(new (std::nothrow) vesk2::spki::Cert(nullptr));
         if (!copy) return static_cast<std::uint32_t>(VESK2_ERR_MEM_ALLOC);
         return copy->Copy(readCert.Get());
     });
 
     // The search tag cannot be made: the certificate is left unchecked.
-    vesk2::RevocationFinder previous = vesk2::SetRevocationFinder(
-        [](vesk2::RevocationMode, vesk2::sexp::SExpression*, vesk2::sexp::SExpression*,
+    vesk2::spki::RevocationFinder previous = vesk2::spki::SetRevocationFinder(
+        [](vesk2::spki::RevocationMode, vesk2::sexp::SExpression*, vesk2::sexp::SExpression*,
            vesk2::sexp::SExpression*, vesk2::sexp::DExpression*, vesk2::sexp::TimeStamp*,
            vesk2::sexp::TimeStamp*) -> std::uint32_t { return 0; });
     Sweep("Cert::CheckRevocation", "-", [&](vesk2::sexp::ByteBuffer*) {
-        readCert->SetStatus(vesk2::NOT_REVOKED);
+        readCert->SetStatus(vesk2::spki::NOT_REVOKED);
         std::uint32_t revoked = 0;
         std::uint32_t result =
             readCert->CheckRevocation(&revoked, nullptr, nullptr, nullptr, nullptr);
         EXPECT_EQ(readCert->Status(),
-                  result == 0 ? vesk2::NOT_REVOKED : vesk2::REVOCATION_UNCHECKED);
+                  result == 0 ? vesk2::spki::NOT_REVOKED : vesk2::spki::REVOCATION_UNCHECKED);
         return result;
     });
-    vesk2::SetRevocationFinder(previous);
+    vesk2::spki::SetRevocationFinder(previous);
 }
 
 }  // namespace

@@ -24,8 +24,8 @@ using vesk2::sexp::StoreLocation;
 
 namespace {
 
-using vesk2::PublicKey;
 using vesk2::sexp::Ref;
+using vesk2::spki::PublicKey;
 using namespace spkitest;
 
 // Replaces the first `from` in `text` (which must hold it) by `to`.
@@ -214,16 +214,16 @@ TEST(PrincipalReaders, ChooseTheKindFromTheInput) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 20));
         Source forPrincipal(c.text);
-        vesk2::Principal* principal = reinterpret_cast<vesk2::Principal*>(1);
-        EXPECT_EQ(vesk2::ParsePrincipal(forPrincipal.In(), nullptr, &principal), c.principal);
+        vesk2::spki::Principal* principal = reinterpret_cast<vesk2::spki::Principal*>(1);
+        EXPECT_EQ(vesk2::spki::ParsePrincipal(forPrincipal.In(), nullptr, &principal), c.principal);
         EXPECT_EQ(principal != nullptr, c.principal == 0);
         if (principal) {
             EXPECT_EQ(principal->IsHash(), c.kind == 1);
             principal->Release();
         }
         Source forSubject(c.text);
-        vesk2::Subject* subject = nullptr;
-        EXPECT_EQ(vesk2::ParseSubject(forSubject.In(), nullptr, &subject), c.subject);
+        vesk2::spki::Subject* subject = nullptr;
+        EXPECT_EQ(vesk2::spki::ParseSubject(forSubject.In(), nullptr, &subject), c.subject);
         EXPECT_EQ(subject != nullptr, c.subject == 0);
         if (subject) {
             EXPECT_EQ(subject->IsThreshold(), c.kind == 2);

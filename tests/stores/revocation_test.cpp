@@ -15,9 +15,9 @@
 namespace storetest {
 namespace {
 
-using vesk2::Cert;
 using vesk2::sexp::SExpression;
 using vesk2::sexp::TimeStamp;
+using vesk2::spki::Cert;
 
 const Sexp kUpdates = Tag("(revoke updates)");
 
@@ -97,11 +97,12 @@ TEST_F(RevocationTest, RevokedKeyIsCritical) {
     StoreSequence(Sequence(kUpdates, Day(-10), Day(30), crl));
     // The key counts whatever the period and the revocation field.
     EXPECT_EQ(Statuses({LeafCert(false), LeafCert(true)}, start_.Get(), end_.Get()),
-              (std::vector<std::uint32_t>{vesk2::CRITICALLY_REVOKED, vesk2::CRITICALLY_REVOKED}));
+              (std::vector<std::uint32_t>{vesk2::spki::CRITICALLY_REVOKED,
+                                          vesk2::spki::CRITICALLY_REVOKED}));
     // A list of revoked keys that its authority did not sign revokes nothing.
     StoreSequence(Sequence(kUpdates, Day(-10), Day(30), crl, OtherKey()));
     EXPECT_EQ(Statuses({LeafCert(false)}, start_.Get(), end_.Get()),
-              (std::vector<std::uint32_t>{vesk2::NOT_REVOKED}));
+              (std::vector<std::uint32_t>{vesk2::spki::NOT_REVOKED}));
 }
 
 TEST_F(RevocationTest, RevokedCertificateAgainstThePeriodStart) {
@@ -111,10 +112,10 @@ TEST_F(RevocationTest, RevokedCertificateAgainstThePeriodStart) {
         std::string revokedAt;
         std::uint32_t status;
     } cases[] = {
-        {"revoked before the period", Day(-4), vesk2::NON_CRITICALLY_REVOKED},
+        {"revoked before the period", Day(-4), vesk2::spki::NON_CRITICALLY_REVOKED},
         {"revoked at its start", std::string(reinterpret_cast<const char*>(start_->Data()), 19),
-         vesk2::NON_CRITICALLY_REVOKED},
-        {"revoked after its start", Day(-2), vesk2::NOT_REVOKED},
+         vesk2::spki::NON_CRITICALLY_REVOKED},
+        {"revoked after its start", Day(-2), vesk2::spki::NOT_REVOKED},
     };
     for (const Case& c : cases) {
         StoreSequence(Sequence(
@@ -123,7 +124,7 @@ TEST_F(RevocationTest, RevokedCertificateAgainstThePeriodStart) {
         EXPECT_EQ(Statuses({cert}, start_.Get(), end_.Get())[0], c.status) << c.what;
     }
     // Without a period any listing revokes.
-    EXPECT_EQ(Statuses({cert}, nullptr, nullptr)[0], vesk2::NON_CRITICALLY_REVOKED);
+    EXPECT_EQ(Statuses({cert}, nullptr, nullptr)[0], vesk2::spki::NON_CRITICALLY_REVOKED);
 }
 
 TEST_F(RevocationTest, RevocationFieldNeedsAVerifiedCoveringList) {
@@ -135,20 +136,22 @@ TEST_F(RevocationTest, RevocationFieldNeedsAVerifiedCoveringList) {
         std::vector<Sexp> stored;
         std::uint32_t status;
     } cases[] = {
-        {"no list at all", {}, vesk2::REVOCATION_UNCHECKED},
+        {"no list at all", {}, vesk2::spki::REVOCATION_UNCHECKED},
         {"a list of another tag",
          {Sequence(Tag("(revoke other)"), Day(-10), Day(30))},
-         vesk2::REVOCATION_UNCHECKED},
+         vesk2::spki::REVOCATION_UNCHECKED},
         {"a list whose signature does not verify",
          {Sequence(kUpdates, Day(-10), Day(30), listed, OtherKey())},
-         vesk2::REVOCATION_UNCHECKED},
-        {"an expired list", {Sequence(kUpdates, Day(-30), Day(-20))}, vesk2::REVOCATION_UNCHECKED},
+         vesk2::spki::REVOCATION_UNCHECKED},
+        {"an expired list",
+         {Sequence(kUpdates, Day(-30), Day(-20))},
+         vesk2::spki::REVOCATION_UNCHECKED},
         {"a list that covers the period",
          {Sequence(kUpdates, Day(-10), Day(30))},
-         vesk2::NOT_REVOKED},
+         vesk2::spki::NOT_REVOKED},
         {"a list that ended within the period",
          {Sequence(kUpdates, Day(-30), Day(-1))},
-         vesk2::NOT_REVOKED},
+         vesk2::spki::NOT_REVOKED},
     };
     for (const Case& c : cases) {
         fs::remove_all(CertFolder());
@@ -166,8 +169,8 @@ TEST_F(RevocationTest, FindRevocationResults) {
     auto find = [&](const Sexp& sequence, TimeStamp* start, TimeStamp* end) {
         Ref<SExpression> lists(new SExpression(nullptr));
         EXPECT_EQ(lists->Append(ToSequence(sequence).Detach()), 0u);
-        return vesk2::FindRevocation(vesk2::RevocationMode::Certificate, acl.Get(), lists.Get(),
-                                     search.Get(), read.Get(), start, end);
+        return vesk2::FindRevocation(vesk2::spki::RevocationMode::Certificate, acl.Get(),
+                                     lists.Get(), search.Get(), read.Get(), start, end);
     };
     EXPECT_EQ(find(Sequence(kUpdates, Day(-30), Day(-20)), start_.Get(), end_.Get()), 52u);
     EXPECT_EQ(find(Sequence(kUpdates, Day(-30), Day(-20)), nullptr, nullptr), 0u);
@@ -179,8 +182,8 @@ TEST_F(RevocationTest, FindRevocationResults) {
     EXPECT_EQ(find(Sequence(kUpdates, Day(-10), Day(30), listed), start_.Get(), end_.Get()), 66u);
 
     Ref<SExpression> none(new SExpression(nullptr));
-    EXPECT_EQ(vesk2::FindRevocation(vesk2::RevocationMode::Key, acl.Get(), none.Get(), nullptr,
-                                    read.Get(), nullptr, nullptr),
+    EXPECT_EQ(vesk2::FindRevocation(vesk2::spki::RevocationMode::Key, acl.Get(), none.Get(),
+                                    nullptr, read.Get(), nullptr, nullptr),
               0u);
 }
 
@@ -226,9 +229,10 @@ TEST_F(RevocationTest, TheFirstItemNamingTheCertificateGivesTheTime) {
                                                     vesk2::producer::MakeCrl(c.items, {})))
                                     .Detach()),
                   0u);
-        EXPECT_EQ(vesk2::FindRevocation(vesk2::RevocationMode::Certificate, acl.Get(), lists.Get(),
-                                        search.Get(), read.Get(), start_.Get(), end_.Get()),
-                  c.result)
+        EXPECT_EQ(
+            vesk2::FindRevocation(vesk2::spki::RevocationMode::Certificate, acl.Get(), lists.Get(),
+                                  search.Get(), read.Get(), start_.Get(), end_.Get()),
+            c.result)
             << c.what;
     }
 }
@@ -369,10 +373,10 @@ TEST_F(RevocationTest, EachListIsVerifiedOncePerRun) {
     } cases[] = {
         {"a forged list", forged,
          "KvVesk2::CrlSequence::VerifySelf: VerifySelf failed with VESK2_ERR_SIGNATURE",
-         vesk2::REVOCATION_UNCHECKED, "000"},
+         vesk2::spki::REVOCATION_UNCHECKED, "000"},
         {"a good list", good,
-         "KvVesk2::CrlSequence::VerifySelf: that's it, CRL is ready to be used", vesk2::NOT_REVOKED,
-         "111"},
+         "KvVesk2::CrlSequence::VerifySelf: that's it, CRL is ready to be used",
+         vesk2::spki::NOT_REVOKED, "111"},
     };
     for (const Case& c : cases) {
         Ref<SExpression> chain = Chain(certs);

@@ -74,9 +74,9 @@ Ref<vesk2::CrlSequence> ToSequence(const Sexp& sequence) {
     return read;
 }
 
-Ref<vesk2::Cert> ToCert(const Sexp& cert) {
+Ref<vesk2::spki::Cert> ToCert(const Sexp& cert) {
     Source source(cert);
-    Ref<vesk2::Cert> read(new vesk2::Cert(nullptr));
+    Ref<vesk2::spki::Cert> read(new vesk2::spki::Cert(nullptr));
     EXPECT_EQ(read->Parse(&source.buffer), 0u);
     return read;
 }
