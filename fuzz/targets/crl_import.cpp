@@ -13,6 +13,7 @@
 
 using namespace vesk2;
 using namespace vesk2::sexp;
+using namespace vesk2::stores;
 using fuzzsupport::Check;
 
 namespace {

@@ -12,6 +12,7 @@
 
 using namespace vesk2;
 using namespace vesk2::sexp;
+using namespace vesk2::stores;
 
 namespace {
 SExpression* g_acl = nullptr;

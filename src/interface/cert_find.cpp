@@ -12,7 +12,7 @@ namespace {
 // is listed or memory runs out.
 FileItem* ListAsItems(const char16_t* folder) {
     std::vector<vesk2::base::WideText> names;
-    if (!vesk2::ListCertFiles(folder, names)) return nullptr;
+    if (!vesk2::stores::ListCertFiles(folder, names)) return nullptr;
     vesk2::FileItemList items;
     for (auto& name : names) {
         FileItem* item = vesk2::CreateFileItemTakingName(name.get(), 0);

@@ -29,6 +29,8 @@ using spki::Cert;
 using spki::Hash;
 using spki::PublicKey;
 using spki::Signature;
+using stores::CertSequence;
+using stores::LoadCertFile;
 
 namespace {
 
@@ -181,7 +183,7 @@ uint32_t Vesk2CertReadA(Vesk2CertRecord** out, const char* path) {
 
 uint32_t Vesk2CertFree(Vesk2CertRecord* first) {
     if (!first) return VESK2_ERR_PARAM_NULL;
-    auto* sequence = static_cast<vesk2::CertSequence*>(first->sequence);
+    auto* sequence = static_cast<vesk2::stores::CertSequence*>(first->sequence);
     vesk2::FreeRecords(first);
     if (sequence) sequence->Release();
     return VESK2_SUCCESS;

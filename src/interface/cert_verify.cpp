@@ -18,6 +18,8 @@ using sexp::ParsePlain;
 using sexp::Ref;
 using sexp::SExpression;
 using sexp::TimeStamp;
+using stores::CertSequence;
+using stores::LoadCertFile;
 
 namespace {
 
@@ -63,7 +65,7 @@ vesk2::platform::Result VerifyFile(const char16_t* path, const char* tagText,
 uint32_t Vesk2CertVerify(const Vesk2CertRecord* record, const char* tag, int64_t notBefore,
                          int64_t notAfter) {
     if (!record || !record->sequence) return VESK2_ERR_PARAM_NULL;
-    auto* sequence = static_cast<vesk2::CertSequence*>(record->sequence);
+    auto* sequence = static_cast<vesk2::stores::CertSequence*>(record->sequence);
     return vesk2::GuardCode(
         [&] { return vesk2::VerifySequence(sequence, tag, notBefore, notAfter); });
 }

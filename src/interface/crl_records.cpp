@@ -25,6 +25,8 @@ using sexp::Ref;
 using sexp::SExpression;
 using sexp::TimeStamp;
 using spki::Cert;
+using stores::CrlFind;
+using stores::CrlSequence;
 
 namespace {
 
@@ -141,7 +143,7 @@ uint32_t Vesk2CrlFindA(Vesk2CrlRecord** out, const char* tag, Vesk2Context* cont
 
 uint32_t Vesk2CrlFree(Vesk2CrlRecord* record) {
     if (!record) return VESK2_SUCCESS;
-    if (record->sequence) static_cast<vesk2::CrlSequence*>(record->sequence)->Release();
+    if (record->sequence) static_cast<vesk2::stores::CrlSequence*>(record->sequence)->Release();
     vesk2::platform::MemFree(record->tag);
     vesk2::platform::MemFree(record);
     return VESK2_SUCCESS;

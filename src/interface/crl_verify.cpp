@@ -13,6 +13,8 @@
 namespace vesk2 {
 using sexp::Ref;
 using sexp::SExpression;
+using stores::AclEntry;
+using stores::CrlSequence;
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include "vesk2.h"
 
 uint32_t Vesk2HomeDirectory(const char16_t* folder) {
-    return vesk2::SetHomeDirectory(folder);
+    return vesk2::stores::SetHomeDirectory(folder);
 }
 
 uint32_t Vesk2GlobalDirectory(const char16_t* folder) {
-    return vesk2::SetGlobalDirectory(folder);
+    return vesk2::stores::SetGlobalDirectory(folder);
 }
 
 uint32_t Vesk2HomeDirectoryA(const char* folder) {

@@ -52,6 +52,10 @@ using spki::MakeNew;
 using spki::MatchText;
 using spki::ReadNewAtom;
 using spki::Signature;
+using stores::AclEntry;
+using stores::CheckAuthorization;
+using stores::CrlSequence;
+using stores::VerifyRevocations;
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "spki/subject.h"
 #include "stores/store_file.h"
 
-namespace vesk2 {
+namespace vesk2::stores {
 using base::DuplicateText;
 using base::IsSeparator;
 using sexp::ByteString;
@@ -168,4 +168,4 @@ std::uint32_t GetAclTag(SExpression** tag, const char* text, std::uint32_t lengt
     return ParseCanonical(tag, text, size, &position, context);
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::stores

@@ -20,7 +20,7 @@ class ByteString;
 class TimeStamp;
 }  // namespace vesk2::sexp
 
-namespace vesk2 {
+namespace vesk2::stores {
 
 class AclEntry final : public sexp::SExpression {
   public:
@@ -88,4 +88,4 @@ std::int32_t ImportAclDirectory(sexp::SExpression* root, const char16_t* folder,
 std::uint32_t GetAclTag(sexp::SExpression** tag, const char* text, std::uint32_t length,
                         Vesk2Context* context);
 
-}  // namespace vesk2
+}  // namespace vesk2::stores

@@ -17,7 +17,7 @@
 #include "stores/store_directories.h"
 #include "stores/store_paths.h"
 
-namespace vesk2 {
+namespace vesk2::stores {
 using base::FileNamePart;
 using base::NarrowText;
 using base::ScopedListing;
@@ -122,4 +122,4 @@ std::uint32_t AclEntry::Import(SExpression** root, Vesk2Context* context, std::s
         .Code();
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::stores

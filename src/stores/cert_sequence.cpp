@@ -21,7 +21,7 @@
 #include "stores/store_access.h"
 #include "stores/store_paths.h"
 
-namespace vesk2 {
+namespace vesk2::stores {
 using base::DuplicateText;
 using base::ScopedListing;
 using base::WideText;
@@ -271,4 +271,4 @@ vesk2::platform::Result VerifyCertSequence(const CertSequence* sequence, const D
     return CheckAuthorization(context, acl.Get(), copies.Get(), key, tag, validity.Get());
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::stores

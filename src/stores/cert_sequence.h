@@ -18,7 +18,7 @@ class DExpression;
 class TimeStamp;
 }  // namespace vesk2::sexp
 
-namespace vesk2 {
+namespace vesk2::stores {
 
 class CertSequence final : public sexp::SExpression {
   public:
@@ -76,4 +76,4 @@ vesk2::platform::Result VerifyCertSequence(const CertSequence* sequence,
                                            const sexp::DExpression* tag, sexp::TimeStamp* notBefore,
                                            sexp::TimeStamp* notAfter);
 
-}  // namespace vesk2
+}  // namespace vesk2::stores

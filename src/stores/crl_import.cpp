@@ -13,7 +13,7 @@
 #include "stores/store_file.h"
 #include "stores/store_paths.h"
 
-namespace vesk2 {
+namespace vesk2::stores {
 using base::ScopedListing;
 using base::WideText;
 using sexp::ChildNode;
@@ -113,4 +113,4 @@ std::uint32_t CrlFind(CrlSequence** sequence, const SExpression* tag) {
     return VESK2_ERR_ACL_ENTRY_NOT_FOUND;
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::stores

@@ -9,7 +9,7 @@
 #include "spki/hash.h"
 #include "vesk2.h"
 
-namespace vesk2 {
+namespace vesk2::stores {
 using sexp::ChildNode;
 using sexp::DExpression;
 using sexp::kHashRmd160;
@@ -76,4 +76,4 @@ const DExpression* CrlItemIndex::Find(std::int32_t algorithm, const std::uint8_t
     return at->time;
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::stores

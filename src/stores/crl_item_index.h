@@ -13,7 +13,7 @@ class DExpression;
 class SExpression;
 }  // namespace vesk2::sexp
 
-namespace vesk2 {
+namespace vesk2::stores {
 
 class CrlItemIndex {
   public:
@@ -46,4 +46,4 @@ class CrlItemIndex {
     bool built_ = false;
 };
 
-}  // namespace vesk2
+}  // namespace vesk2::stores

@@ -18,7 +18,7 @@
 #include "stores/store_access.h"
 #include "stores/store_file.h"
 
-namespace vesk2 {
+namespace vesk2::stores {
 using base::FileNamePart;
 using base::IsSeparator;
 using base::NarrowText;
@@ -206,4 +206,4 @@ bool GrantsRevocation(const SExpression* tag) {
     return list->HasName("revoke");
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::stores

@@ -23,7 +23,7 @@ namespace vesk2::sexp {
 class ByteBuffer;
 }
 
-namespace vesk2 {
+namespace vesk2::stores {
 
 class CrlSequence final : public sexp::SExpression {
   public:
@@ -136,4 +136,4 @@ std::uint32_t ImportCrls(const char16_t* folder, Vesk2Context* context);
 // tried, for the caller to release).
 std::uint32_t CrlFind(CrlSequence** sequence, const sexp::SExpression* tag);
 
-}  // namespace vesk2
+}  // namespace vesk2::stores

@@ -23,7 +23,7 @@
 #include "stores/store_file.h"
 #include "stores/store_paths.h"
 
-namespace vesk2 {
+namespace vesk2::stores {
 using base::FileNamePart;
 using base::NarrowText;
 using base::WideText;
@@ -309,4 +309,4 @@ std::uint32_t CrlSequence::UpdateStore(const SExpression* acl) {
     return result;
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::stores

@@ -11,7 +11,7 @@
 #include "stores/crl_sequence.h"
 #include "stores/revocation_check.h"
 
-namespace vesk2 {
+namespace vesk2::stores {
 using sexp::ByteString;
 using sexp::ChildNode;
 using sexp::CompareDates;
@@ -168,4 +168,4 @@ void InstallRevocationFinder() {
     SetRevocationFinder(Finder);
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::stores

@@ -13,7 +13,7 @@ class DExpression;
 class SExpression;
 }  // namespace vesk2::sexp
 
-namespace vesk2 {
+namespace vesk2::stores {
 
 // Reduces the certificates against the ACL for `key` in a fresh engine
 // context and checks that the first entry of the reduced ACL grants the
@@ -43,4 +43,4 @@ bool TagGranted(const sexp::DExpression* requested, const sexp::DExpression* gra
 // engine's space, so that callers see the values they always saw.
 vesk2::platform::Result EngineResult(std::int32_t code);
 
-}  // namespace vesk2
+}  // namespace vesk2::stores

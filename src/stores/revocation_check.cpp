@@ -20,7 +20,7 @@
 #include "spki/read_util.h"
 #include "stores/crl_sequence.h"
 
-namespace vesk2 {
+namespace vesk2::stores {
 using sexp::ChildNode;
 using sexp::DExpression;
 using sexp::kHashSha256;
@@ -210,4 +210,4 @@ std::uint32_t VerifyRevocations(SExpression* certificates, ByteBuffer* reader, T
     return 0;
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::stores

@@ -16,7 +16,7 @@ class SExpression;
 class TimeStamp;
 }  // namespace vesk2::sexp
 
-namespace vesk2 {
+namespace vesk2::stores {
 
 // Reads the manifest's "(3:crl" element at the reader's position (each list
 // must be valid at the time of signing, else VESK2_ERR_CRL_NOT_FOUND), runs
@@ -55,4 +55,4 @@ std::uint32_t FindRevocation(spki::RevocationMode mode, sexp::SExpression* acl,
 // Cert::CheckRevocation in the stores runs it first.
 void InstallRevocationFinder();
 
-}  // namespace vesk2
+}  // namespace vesk2::stores

@@ -11,7 +11,7 @@
 #include "stores/store_directories.h"
 #include "stores/store_paths.h"
 
-namespace vesk2 {
+namespace vesk2::stores {
 using base::PathJoin;
 using sexp::kLocationExplicit;
 using sexp::kLocationGlobal;
@@ -74,4 +74,4 @@ std::uint32_t SaveToStore(SExpression& list, const char16_t* name) {
     }
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::stores

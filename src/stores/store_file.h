@@ -9,7 +9,7 @@ namespace vesk2::sexp {
 class SExpression;
 }
 
-namespace vesk2 {
+namespace vesk2::stores {
 
 // Makes the path of the store file for `name` at the list's location
 // (CalcPath with the list's store folder and extension) and gives it to the
@@ -22,4 +22,4 @@ std::uint32_t SetStoreFile(sexp::SExpression& list, const char16_t* name);
 // cannot be made, 76 when a write fails.
 std::uint32_t SaveToStore(sexp::SExpression& list, const char16_t* name);
 
-}  // namespace vesk2
+}  // namespace vesk2::stores

@@ -11,7 +11,7 @@
 #include "stores/store_directories.h"
 #include "vesk2.h"
 
-namespace vesk2 {
+namespace vesk2::stores {
 using base::CopyWide;
 using base::DuplicateText;
 using base::EqualsNoCase;
@@ -106,4 +106,4 @@ char16_t* CalcPath(const char16_t* folder, const char16_t* extension, const char
     return path ? path : Fail(failure, VESK2_ERR_MEM_ALLOC);
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::stores

@@ -7,7 +7,7 @@
 
 #include "sexp/store_location.h"
 
-namespace vesk2 {
+namespace vesk2::stores {
 
 // The modes of the folders and files the stores make, applied exactly
 // whatever the umask: the machine-wide global store 0755 and 0644 (only
@@ -46,4 +46,4 @@ inline char16_t* CalcPath(const char16_t* folder, const char16_t* extension, con
     return CalcPath(folder, extension, name, static_cast<std::uint32_t>(location), failure);
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::stores

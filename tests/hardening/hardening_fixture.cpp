@@ -111,14 +111,16 @@ Ref<vesk2::sexp::SExpression> ToList(const std::string& fileEncoding) {
 void HardeningTest::SetUp() {
     fs::create_directories(Global());
     fs::create_directories(Home());
-    ASSERT_EQ(vesk2::SetGlobalDirectory(vesk2::platform::ToUtf16(Global().string()).c_str()), 0u);
-    ASSERT_EQ(vesk2::SetHomeDirectory(vesk2::platform::ToUtf16(Home().string()).c_str()), 0u);
+    ASSERT_EQ(
+        vesk2::stores::SetGlobalDirectory(vesk2::platform::ToUtf16(Global().string()).c_str()), 0u);
+    ASSERT_EQ(vesk2::stores::SetHomeDirectory(vesk2::platform::ToUtf16(Home().string()).c_str()),
+              0u);
 }
 
 void HardeningTest::TearDown() {
     vesk2::platform::MemFailNever();
-    vesk2::SetGlobalDirectory(u"");
-    vesk2::SetHomeDirectory(u"");
+    vesk2::stores::SetGlobalDirectory(u"");
+    vesk2::stores::SetHomeDirectory(u"");
 }
 
 fs::path HardeningTest::StoredCrl() const {

@@ -73,8 +73,9 @@ TEST_F(HostileInputs, MillionNestedLists) {
     for (const std::string& file :
          {"(8:sequence" + deep + ")", "(8:sequence(4:cert" + deep + "))"}) {
         vesk2test::WriteFile(Home() / "cert" / "deep.cert", file);
-        vesk2::CertSequence* read = nullptr;
-        EXPECT_NE(vesk2::LoadCertFile(&read, u"deep", vesk2::sexp::kLocationHome, nullptr), 0u);
+        vesk2::stores::CertSequence* read = nullptr;
+        EXPECT_NE(vesk2::stores::LoadCertFile(&read, u"deep", vesk2::sexp::kLocationHome, nullptr),
+                  0u);
         EXPECT_EQ(read, nullptr);
     }
     // An ACL entry file that nests too deep is passed over: the others

@@ -77,13 +77,14 @@ TEST_F(OutOfMemory, ReductionWithNamesAndThresholds) {
     Ref<SExpression> key = Counted(Canon("(public-key P)"));
     Ref<SExpression> tag = Counted(Canon("(tag a)"));
     Ref<SExpression> validity = Counted(Canon("(valid (not-after 2100-01-01_00:00:00))"));
-    ASSERT_TRUE(vesk2::CheckAuthorization(nullptr, acl.Get(), certs.Get(), key.Get(), tag.Get(),
-                                          validity.Get())
+    ASSERT_TRUE(vesk2::stores::CheckAuthorization(nullptr, acl.Get(), certs.Get(), key.Get(),
+                                                  tag.Get(), validity.Get())
                     .ok());
     Sweep({"ReductA",
            [&] {
-               return std::int64_t{vesk2::CheckAuthorization(nullptr, acl.Get(), certs.Get(),
-                                                             key.Get(), tag.Get(), validity.Get())
+               return std::int64_t{vesk2::stores::CheckAuthorization(nullptr, acl.Get(),
+                                                                     certs.Get(), key.Get(),
+                                                                     tag.Get(), validity.Get())
                                        .value()};
            },
            {VESK2_ERR_MEM_ALLOC, SPKI_ERR_NO_MEM, SPKI_ERR_NO_POOL, TESSL_ERR_NO_MEMORY}});
@@ -101,11 +102,11 @@ TEST_F(OutOfMemory, CertificateFileVerification) {
     Sweep({"Vesk2CertVerifyFileA",
            [&] { return std::int64_t{Vesk2CertVerifyFileA(path.c_str(), "(install)", 0, 0)}; }});
     Sweep({"CertSequence::Verify", [&] {
-               vesk2::CertSequence* read = nullptr;
-               std::uint32_t code =
-                   vesk2::LoadCertFile(&read, u"chain", vesk2::sexp::kLocationHome, nullptr);
+               vesk2::stores::CertSequence* read = nullptr;
+               std::uint32_t code = vesk2::stores::LoadCertFile(
+                   &read, u"chain", vesk2::sexp::kLocationHome, nullptr);
                if (code != 0) return std::int64_t{code};
-               Ref<vesk2::CertSequence> sequence(read);
+               Ref<vesk2::stores::CertSequence> sequence(read);
                return std::int64_t{sequence->Verify(nullptr, tag.Get(), nullptr, nullptr).Code()};
            }});
 }
@@ -119,7 +120,7 @@ TEST_F(OutOfMemory, RevocationListImport) {
     const std::u16string folder = vesk2::platform::ToUtf16(Folder("incoming").string());
     bool replacedOnce = false;
     Sweep({"ImportCrls",
-           [&] { return std::int64_t{vesk2::ImportCrls(folder.c_str(), nullptr)}; },
+           [&] { return std::int64_t{vesk2::stores::ImportCrls(folder.c_str(), nullptr)}; },
            {VESK2_ERR_MEM_ALLOC, TESSL_ERR_NO_MEMORY},
            [&] { WriteTrustStore(); },
            [&](std::int64_t) {

@@ -17,8 +17,8 @@
 namespace storetest {
 namespace {
 
-using vesk2::AclEntry;
 using vesk2::sexp::SExpression;
+using vesk2::stores::AclEntry;
 
 std::u16string Wide(const fs::path& path) {
     return vesk2::platform::ToUtf16(path.string());
@@ -253,8 +253,8 @@ TEST(GetAclTagTest, ReadsTheFirstEntrysTag) {
     };
     for (const Case& c : cases) {
         Ref<SExpression> tag;
-        EXPECT_EQ(vesk2::GetAclTag(tag.Out(), c.text.data(),
-                                   static_cast<std::uint32_t>(c.text.size()), nullptr),
+        EXPECT_EQ(vesk2::stores::GetAclTag(tag.Out(), c.text.data(),
+                                           static_cast<std::uint32_t>(c.text.size()), nullptr),
                   c.result)
             << c.what;
         if (c.tag) {
@@ -264,8 +264,8 @@ TEST(GetAclTagTest, ReadsTheFirstEntrysTag) {
         }
     }
     Ref<SExpression> tag;
-    EXPECT_EQ(vesk2::GetAclTag(tag.Out(), nullptr, 5, nullptr), VESK2_ERR_INVALID_PARAM);
-    EXPECT_EQ(vesk2::GetAclTag(tag.Out(), "(3:acl", 0, nullptr), VESK2_ERR_INVALID_PARAM);
+    EXPECT_EQ(vesk2::stores::GetAclTag(tag.Out(), nullptr, 5, nullptr), VESK2_ERR_INVALID_PARAM);
+    EXPECT_EQ(vesk2::stores::GetAclTag(tag.Out(), "(3:acl", 0, nullptr), VESK2_ERR_INVALID_PARAM);
 }
 
 }  // namespace

@@ -16,8 +16,8 @@
 namespace storetest {
 namespace {
 
-using vesk2::CertSequence;
 using vesk2::sexp::SExpression;
+using vesk2::stores::CertSequence;
 
 const Sexp kInstall = Tag("(install)");
 const Sexp kUpdates = Tag("(revoke updates)");
@@ -62,7 +62,7 @@ class CertStoreTest : public StoreTest {
     }
     std::uint32_t Load(Ref<CertSequence>* out, const std::u16string& name,
                        std::uint32_t location = vesk2::sexp::kLocationHome) {
-        return vesk2::LoadCertFile(out->Out(), name.c_str(), location, nullptr);
+        return vesk2::stores::LoadCertFile(out->Out(), name.c_str(), location, nullptr);
     }
     std::uint32_t VerifyChain(const std::vector<vesk2::producer::CertFileEntry>& chain,
                               const Sexp& tag = kInstall) {
@@ -96,7 +96,7 @@ TEST_F(CertStoreTest, LoadCertFileByNameAndByPath) {
     CertSequence* held = sequence.Get();
     ASSERT_EQ(Load(&sequence, u"mine"), 0u);
     held = sequence.Get();
-    EXPECT_EQ(vesk2::LoadCertFile(&held, u"mine", vesk2::sexp::kLocationHome, nullptr),
+    EXPECT_EQ(vesk2::stores::LoadCertFile(&held, u"mine", vesk2::sexp::kLocationHome, nullptr),
               VESK2_ERR_INVALID_PARAM);
 }
 
@@ -132,8 +132,9 @@ TEST_F(CertStoreTest, ParseForms) {
                 const vesk2::platform::Result invalid =
                     vesk2::platform::Result::Library(VESK2_ERR_INVALID_SEQUENCE);
                 EXPECT_EQ(sequence->Verify(nullptr, nullptr, nullptr, nullptr), invalid);
-                EXPECT_EQ(vesk2::VerifyCertSequence(sequence, nullptr, nullptr, nullptr, nullptr),
-                          invalid);
+                EXPECT_EQ(
+                    vesk2::stores::VerifyCertSequence(sequence, nullptr, nullptr, nullptr, nullptr),
+                    invalid);
             }
             sequence->Release();
         }

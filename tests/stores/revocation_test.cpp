@@ -78,9 +78,9 @@ class RevocationTest : public StoreTest {
         Ref<SExpression> none(new SExpression(nullptr));
         Ref<SExpression> acl = ImportAcl();
         std::string statistics;
-        EXPECT_EQ(
-            vesk2::CheckRevocations(chain.Get(), none.Get(), start, end, acl.Get(), &statistics),
-            0u);
+        EXPECT_EQ(vesk2::stores::CheckRevocations(chain.Get(), none.Get(), start, end, acl.Get(),
+                                                  &statistics),
+                  0u);
         std::vector<std::uint32_t> statuses;
         for (std::size_t i = 0; i < certs.size(); ++i) {
             statuses.push_back(CertAt(chain.Get(), static_cast<int>(i))->Status());
@@ -169,8 +169,8 @@ TEST_F(RevocationTest, FindRevocationResults) {
     auto find = [&](const Sexp& sequence, TimeStamp* start, TimeStamp* end) {
         Ref<SExpression> lists(new SExpression(nullptr));
         EXPECT_EQ(lists->Append(ToSequence(sequence).Detach()), 0u);
-        return vesk2::FindRevocation(vesk2::spki::RevocationMode::Certificate, acl.Get(),
-                                     lists.Get(), search.Get(), read.Get(), start, end);
+        return vesk2::stores::FindRevocation(vesk2::spki::RevocationMode::Certificate, acl.Get(),
+                                             lists.Get(), search.Get(), read.Get(), start, end);
     };
     EXPECT_EQ(find(Sequence(kUpdates, Day(-30), Day(-20)), start_.Get(), end_.Get()), 52u);
     EXPECT_EQ(find(Sequence(kUpdates, Day(-30), Day(-20)), nullptr, nullptr), 0u);
@@ -182,8 +182,8 @@ TEST_F(RevocationTest, FindRevocationResults) {
     EXPECT_EQ(find(Sequence(kUpdates, Day(-10), Day(30), listed), start_.Get(), end_.Get()), 66u);
 
     Ref<SExpression> none(new SExpression(nullptr));
-    EXPECT_EQ(vesk2::FindRevocation(vesk2::spki::RevocationMode::Key, acl.Get(), none.Get(),
-                                    nullptr, read.Get(), nullptr, nullptr),
+    EXPECT_EQ(vesk2::stores::FindRevocation(vesk2::spki::RevocationMode::Key, acl.Get(), none.Get(),
+                                            nullptr, read.Get(), nullptr, nullptr),
               0u);
 }
 
@@ -229,10 +229,10 @@ TEST_F(RevocationTest, TheFirstItemNamingTheCertificateGivesTheTime) {
                                                     vesk2::producer::MakeCrl(c.items, {})))
                                     .Detach()),
                   0u);
-        EXPECT_EQ(
-            vesk2::FindRevocation(vesk2::spki::RevocationMode::Certificate, acl.Get(), lists.Get(),
-                                  search.Get(), read.Get(), start_.Get(), end_.Get()),
-            c.result)
+        EXPECT_EQ(vesk2::stores::FindRevocation(vesk2::spki::RevocationMode::Certificate, acl.Get(),
+                                                lists.Get(), search.Get(), read.Get(), start_.Get(),
+                                                end_.Get()),
+                  c.result)
             << c.what;
     }
 }
@@ -256,8 +256,8 @@ TEST_F(RevocationTest, VerifyRevocationsRemovesRevokedAndUncheckedCertificates) 
     std::string statistics;
     auto section = CrlSection({});
     LogWatch log;
-    ASSERT_EQ(vesk2::VerifyRevocations(chain.Get(), section.get(), start_.Get(), end_.Get(),
-                                       signedAt.Get(), acl.Get(), &statistics),
+    ASSERT_EQ(vesk2::stores::VerifyRevocations(chain.Get(), section.get(), start_.Get(), end_.Get(),
+                                               signedAt.Get(), acl.Get(), &statistics),
               0u);
     std::vector<std::string> removals;
     for (const std::string& line : log.Texts()) {
@@ -289,8 +289,8 @@ TEST_F(RevocationTest, ManifestListsRefreshTheStoreAndReportEachOffer) {
     Ref<TimeStamp> signedAt = Stamp(Day(-1));
     std::string statistics;
     auto section = CrlSection({newer, rejected});
-    ASSERT_EQ(vesk2::VerifyRevocations(chain.Get(), section.get(), start_.Get(), end_.Get(),
-                                       signedAt.Get(), acl.Get(), &statistics),
+    ASSERT_EQ(vesk2::stores::VerifyRevocations(chain.Get(), section.get(), start_.Get(), end_.Get(),
+                                               signedAt.Get(), acl.Get(), &statistics),
               0u);
     EXPECT_EQ(statistics, "\"CRL_present\": {\"(revoke updates).crl\": \"" + storedDigest +
                               "\" }, \"CRL_updated\": 10");
@@ -321,9 +321,10 @@ TEST_F(RevocationTest, ManifestListNotValidAtSigningEndsTheCheck) {
         std::string statistics;
         auto section = CrlSection({c.sequence});
         testing::internal::CaptureStderr();
-        EXPECT_EQ(vesk2::VerifyRevocations(chain.Get(), section.get(), start_.Get(), end_.Get(),
-                                           signedAt.Get(), acl.Get(), &statistics),
-                  73u)
+        EXPECT_EQ(
+            vesk2::stores::VerifyRevocations(chain.Get(), section.get(), start_.Get(), end_.Get(),
+                                             signedAt.Get(), acl.Get(), &statistics),
+            73u)
             << c.what;
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
                   "Revocation check did not pass: CRL in manifest is not valid.\n")
@@ -341,8 +342,8 @@ TEST_F(RevocationTest, WithoutRevocationEntriesOnlyTheUpdateKeyRemains) {
     Ref<TimeStamp> signedAt = Stamp(Day(-1));
     std::string statistics = "old";
     auto section = CrlSection({});
-    ASSERT_EQ(vesk2::VerifyRevocations(chain.Get(), section.get(), start_.Get(), end_.Get(),
-                                       signedAt.Get(), acl.Get(), &statistics),
+    ASSERT_EQ(vesk2::stores::VerifyRevocations(chain.Get(), section.get(), start_.Get(), end_.Get(),
+                                               signedAt.Get(), acl.Get(), &statistics),
               0u);
     EXPECT_EQ(statistics, "\"CRL_updated\": ");
     EXPECT_EQ(chain->Count(), 2u);
@@ -389,8 +390,8 @@ TEST_F(RevocationTest, EachListIsVerifiedOncePerRun) {
         std::string statistics;
         testing::internal::CaptureStderr();
         LogWatch log;
-        ASSERT_EQ(vesk2::CheckRevocations(chain.Get(), lists.Get(), start_.Get(), end_.Get(),
-                                          acl.Get(), &statistics),
+        ASSERT_EQ(vesk2::stores::CheckRevocations(chain.Get(), lists.Get(), start_.Get(),
+                                                  end_.Get(), acl.Get(), &statistics),
                   0u)
             << c.what;
         testing::internal::GetCapturedStderr();
@@ -417,8 +418,8 @@ TEST_F(RevocationTest, MalformedManifestListEndsTheCheckWithItsCode) {
     vesk2::sexp::ByteBuffer section;
     ASSERT_EQ(section.AttachCopy(bytes.data(), static_cast<std::int32_t>(bytes.size())), 0u);
     std::string statistics;
-    EXPECT_EQ(vesk2::VerifyRevocations(chain.Get(), &section, start_.Get(), end_.Get(),
-                                       signedAt.Get(), acl.Get(), &statistics),
+    EXPECT_EQ(vesk2::stores::VerifyRevocations(chain.Get(), &section, start_.Get(), end_.Get(),
+                                               signedAt.Get(), acl.Get(), &statistics),
               6u);
     EXPECT_EQ(chain->Count(), 2u);
 }

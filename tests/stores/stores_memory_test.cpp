@@ -85,7 +85,7 @@ TEST_F(StoresMemoryTest, AclImport) {
         [] {
             Ref<SExpression> acl;
             std::string piece;
-            return vesk2::AclEntry::Import(acl.Out(), nullptr, &piece, nullptr);
+            return vesk2::stores::AclEntry::Import(acl.Out(), nullptr, &piece, nullptr);
         },
         0, false);
 }
@@ -96,9 +96,9 @@ TEST_F(StoresMemoryTest, RevokedChainStaysRefused) {
     Sweep(
         Nothing,
         [&] {
-            vesk2::CertSequence* sequence = nullptr;
-            std::uint32_t result =
-                vesk2::LoadCertFile(&sequence, u"chain", vesk2::sexp::kLocationHome, nullptr);
+            vesk2::stores::CertSequence* sequence = nullptr;
+            std::uint32_t result = vesk2::stores::LoadCertFile(&sequence, u"chain",
+                                                               vesk2::sexp::kLocationHome, nullptr);
             if (result == 0) {
                 result = sequence->Verify(nullptr, tag.Get(), nullptr, nullptr).Code();
                 sequence->Release();
@@ -117,8 +117,8 @@ TEST_F(StoresMemoryTest, NarrowerGrantStaysRefused) {
     Sweep(
         Nothing,
         [&] {
-            return vesk2::CheckAuthorization(nullptr, acl.Get(), chain.Get(), key.Get(), tag.Get(),
-                                             nullptr)
+            return vesk2::stores::CheckAuthorization(nullptr, acl.Get(), chain.Get(), key.Get(),
+                                                     tag.Get(), nullptr)
                 .Code();
         },
         VESK2_ERR_NOT_GRANTED, true);
@@ -150,8 +150,8 @@ TEST_F(StoresMemoryTest, RevocationRunAndStoreUpdate) {
         },
         [&] {
             std::string statistics;
-            return vesk2::VerifyRevocations(chain.Get(), reader.get(), nullptr, nullptr,
-                                            signedAt.Get(), acl.Get(), &statistics);
+            return vesk2::stores::VerifyRevocations(chain.Get(), reader.get(), nullptr, nullptr,
+                                                    signedAt.Get(), acl.Get(), &statistics);
         },
         0, false);
     EXPECT_EQ(vesk2test::ReadFile(StoredPath(kUpdates)), vesk2::producer::FileEncoding(newer));

@@ -66,9 +66,9 @@ Ref<vesk2::sexp::SExpression> ToList(const Sexp& expression) {
     return list;
 }
 
-Ref<vesk2::CrlSequence> ToSequence(const Sexp& sequence) {
+Ref<vesk2::stores::CrlSequence> ToSequence(const Sexp& sequence) {
     Source source(sequence);
-    Ref<vesk2::CrlSequence> read(new vesk2::CrlSequence(nullptr));
+    Ref<vesk2::stores::CrlSequence> read(new vesk2::stores::CrlSequence(nullptr));
     read->SetStoreLocation(vesk2::sexp::kLocationGlobal);
     EXPECT_EQ(read->ParseSequence(&source.buffer), 0u);
     return read;
@@ -111,7 +111,7 @@ fs::path StoreTest::StoreSequence(const Sexp& sequence) {
 
 Ref<vesk2::sexp::SExpression> StoreTest::ImportAcl() {
     Ref<vesk2::sexp::SExpression> acl;
-    EXPECT_EQ(vesk2::AclEntry::Import(acl.Out(), nullptr, nullptr, nullptr), 0u);
+    EXPECT_EQ(vesk2::stores::AclEntry::Import(acl.Out(), nullptr, nullptr, nullptr), 0u);
     return acl;
 }
 

@@ -14,13 +14,15 @@
 #include "sexp/s_expression.h"
 #include "support/temp_dir.h"
 
+namespace vesk2::stores {
+class CrlSequence;
+}
+
 namespace vesk2::spki {
 class Cert;
 }
 
-namespace vesk2 {
-class CrlSequence;
-}  // namespace vesk2
+namespace vesk2 {}  // namespace vesk2
 
 namespace storetest {
 
@@ -55,7 +57,7 @@ Sexp CertOf(const vesk2::producer::PrivateKey& issuer, const Sexp& subject, cons
 // The library's objects read from the file encoding of an expression; the
 // test fails when the reader does.
 Ref<vesk2::sexp::SExpression> ToList(const Sexp& expression);
-Ref<vesk2::CrlSequence> ToSequence(const Sexp& sequence);
+Ref<vesk2::stores::CrlSequence> ToSequence(const Sexp& sequence);
 Ref<vesk2::spki::Cert> ToCert(const Sexp& cert);
 
 class StoreTest : public testing::Test {
