@@ -11,6 +11,7 @@
 #include "support/fuzz_env.h"
 
 using namespace vesk2;
+using namespace vesk2::manifest;
 
 namespace {
 std::u16string g_folder;

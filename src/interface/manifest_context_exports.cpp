@@ -11,6 +11,7 @@
 
 using namespace vesk2;
 using namespace vesk2::base;
+using namespace vesk2::manifest;
 
 namespace {
 

@@ -13,6 +13,7 @@
 
 using namespace vesk2;
 using namespace vesk2::base;
+using namespace vesk2::manifest;
 using vesk2::sexp::ByteBuffer;
 
 namespace {

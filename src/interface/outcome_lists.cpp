@@ -11,6 +11,14 @@
 using vesk2::sexp::ByteBuffer;
 
 namespace vesk2 {
+using manifest::AggregateCode;
+using manifest::BodyResults;
+using manifest::CompareBodies;
+using manifest::kStatusExtra;
+using manifest::kStatusInvalid;
+using manifest::kStatusMissing;
+using manifest::kStatusValid;
+using manifest::Manifest;
 
 std::uint32_t PublishOutcomes(Vesk2ManifestContext* context, BodyResults& results) {
     for (auto& record : results) {

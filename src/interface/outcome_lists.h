@@ -21,7 +21,7 @@ namespace vesk2 {
 // the reverse order of checking. Returns the aggregate code of all records.
 // Throws std::bad_alloc when memory runs out; the items made so far stay in
 // the lists.
-std::uint32_t PublishOutcomes(Vesk2ManifestContext* context, BodyResults& results);
+std::uint32_t PublishOutcomes(Vesk2ManifestContext* context, manifest::BodyResults& results);
 
 // Verifies `folder` against a body (Manifest::Verify) and puts the outcomes
 // in the context's lists. A verification cut short by memory leaves no

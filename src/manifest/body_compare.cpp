@@ -5,7 +5,7 @@
 #include "base/path_routines.h"
 #include "manifest/body_checks.h"
 
-namespace vesk2 {
+namespace vesk2::manifest {
 using base::DuplicateText;
 using base::PathJoin;
 
@@ -96,4 +96,4 @@ std::uint32_t CompareDirs(const BodyDirectory& first, const BodyDirectory& secon
     return AggregateCode(results, start);
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::manifest

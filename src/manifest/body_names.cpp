@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace vesk2 {
+namespace vesk2::manifest {
 using base::FoldAscii;
 using base::WideText;
 
@@ -82,4 +82,4 @@ void SortNames(IgnoreArray& names) {
     });
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::manifest

@@ -8,7 +8,7 @@
 
 #include "base/text_routines.h"
 
-namespace vesk2 {
+namespace vesk2::manifest {
 
 // Negative, 0 or positive as `a` sorts before, with or after `b`, comparing
 // UTF-16 units with the ASCII letters folded and '\' read as '/'. A null
@@ -116,4 +116,4 @@ std::vector<std::ptrdiff_t> PairNamesWith(const std::vector<const char16_t*>& le
     return partner;
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::manifest

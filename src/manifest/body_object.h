@@ -22,7 +22,7 @@ class ByteBuffer;
 class ByteString;
 }  // namespace vesk2::sexp
 
-namespace vesk2 {
+namespace vesk2::manifest {
 
 // Outcomes of an entry.
 enum BodyStatus : std::uint32_t {
@@ -126,4 +126,4 @@ const char16_t* EntryName(const std::unique_ptr<T>& folder) {
 // NUL byte (any of them could point outside the folder); 3 for memory.
 std::uint32_t DecodeEntryName(const sexp::ByteString& atom, NamePool& pool, const char16_t** name);
 
-}  // namespace vesk2
+}  // namespace vesk2::manifest

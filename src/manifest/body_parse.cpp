@@ -11,7 +11,7 @@
 
 using vesk2::sexp::ByteBuffer;
 
-namespace vesk2 {
+namespace vesk2::manifest {
 using base::DuplicateText;
 using base::FileNamePart;
 using base::IsSeparator;
@@ -171,4 +171,4 @@ bool BodyDirectory::IsIgnored(const char16_t* entry, bool fileNamePart) const {
     return it != ignored.items.end() && CompareNames(it->get(), entry) == 0;
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::manifest

@@ -11,7 +11,7 @@
 #include "manifest/digest_workers.h"
 #include "manifest/verify_progress.h"
 
-namespace vesk2 {
+namespace vesk2::manifest {
 using base::DirList;
 using base::DirListClose;
 using base::DirListIsDirectory;
@@ -354,4 +354,4 @@ void CheckFolder(BodyDirectory& root, BodyResults& results, bool topFoldersOnly,
     outcomes.Finish();
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::manifest

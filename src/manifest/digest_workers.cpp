@@ -7,7 +7,7 @@
 #include "platform/memory.h"
 #include "spki/file_digest.h"
 
-namespace vesk2 {
+namespace vesk2::manifest {
 using base::WideText;
 using spki::FileDigest;
 
@@ -152,4 +152,4 @@ DigestCheck DigestWorkers::Outcome(std::size_t index) {
     return job.check;
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::manifest

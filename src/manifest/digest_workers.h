@@ -15,7 +15,7 @@
 
 #include "manifest/body_object.h"
 
-namespace vesk2 {
+namespace vesk2::manifest {
 
 // A listed file's digest against the manifest's: FileDigest's result and
 // whether the digest it wrote is the listed one.
@@ -93,4 +93,4 @@ class DigestWorkers {
     std::vector<std::thread> workers_;
 };
 
-}  // namespace vesk2
+}  // namespace vesk2::manifest

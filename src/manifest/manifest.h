@@ -11,7 +11,7 @@ namespace vesk2::sexp {
 class ByteBuffer;
 }
 
-namespace vesk2 {
+namespace vesk2::manifest {
 
 class Manifest {
   public:
@@ -37,4 +37,4 @@ class Manifest {
 std::uint32_t CompareBodies(Vesk2ManifestContext* context, vesk2::sexp::ByteBuffer* first,
                             vesk2::sexp::ByteBuffer* second, BodyResults& results);
 
-}  // namespace vesk2
+}  // namespace vesk2::manifest

@@ -54,7 +54,7 @@ struct Vesk2ManifestContext {
     void ClearOutcomes();
 };
 
-namespace vesk2 {
+namespace vesk2::manifest {
 
 // Fills a new context as CreateManifestContext does: copies both paths,
 // empties the status text and parses the tag text (plain form, wrapped in a
@@ -63,4 +63,4 @@ namespace vesk2 {
 std::uint32_t InitManifestContext(Vesk2ManifestContext* context, const char16_t* folder,
                                   const char16_t* manifest, const char* tag);
 
-}  // namespace vesk2
+}  // namespace vesk2::manifest

@@ -34,7 +34,7 @@
 
 using vesk2::sexp::ByteBuffer;
 
-namespace vesk2 {
+namespace vesk2::manifest {
 using base::AppendDigestHead;
 using base::AppendVerificationEnd;
 using sexp::ByteString;
@@ -396,4 +396,4 @@ vesk2::platform::Result Manifest::ReadManifest(Vesk2ManifestContext* context, in
     return r;
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::manifest

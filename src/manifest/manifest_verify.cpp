@@ -12,7 +12,7 @@
 
 using vesk2::sexp::ByteBuffer;
 
-namespace vesk2 {
+namespace vesk2::manifest {
 using base::DuplicateText;
 using base::IsSeparator;
 using base::PathJoin;
@@ -114,4 +114,4 @@ std::uint32_t CompareBodies(Vesk2ManifestContext* context, ByteBuffer* first, By
     return AggregateCode(results);
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::manifest
