@@ -12,6 +12,7 @@
 
 using namespace vesk2;
 using namespace vesk2::manifest;
+using namespace vesk2::api;
 
 namespace {
 std::u16string g_folder;

@@ -12,13 +12,13 @@ uint32_t Vesk2GlobalDirectory(const char16_t* folder) {
 }
 
 uint32_t Vesk2HomeDirectoryA(const char* folder) {
-    vesk2::NarrowArgument wide(folder);
+    vesk2::api::NarrowArgument wide(folder);
     if (wide.failed()) return VESK2_ERR_MEM_ALLOC;
     return Vesk2HomeDirectory(wide.get());
 }
 
 uint32_t Vesk2GlobalDirectoryA(const char* folder) {
-    vesk2::NarrowArgument wide(folder);
+    vesk2::api::NarrowArgument wide(folder);
     if (wide.failed()) return VESK2_ERR_MEM_ALLOC;
     return Vesk2GlobalDirectory(wide.get());
 }

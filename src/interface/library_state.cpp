@@ -28,7 +28,7 @@ uint32_t Vesk2Init(Vesk2Context** out, uint64_t cryptoHandle) {
             }
             return vesk2::platform::Result::Binding(VESK2_ERR_MODULE_NOT_FOUND);
         });
-    return vesk2::ExportCode(bound);
+    return vesk2::api::ExportCode(bound);
 }
 
 uint32_t Vesk2FreeContext(Vesk2Context* context) {

@@ -6,7 +6,7 @@
 
 #include "base/text_routines.h"
 
-namespace vesk2 {
+namespace vesk2::api {
 
 class NarrowArgument {
   public:
@@ -23,4 +23,4 @@ class NarrowArgument {
     bool given_;
 };
 
-}  // namespace vesk2
+}  // namespace vesk2::api

@@ -10,7 +10,7 @@
 
 using vesk2::sexp::ByteBuffer;
 
-namespace vesk2 {
+namespace vesk2::api {
 using manifest::AggregateCode;
 using manifest::BodyResults;
 using manifest::CompareBodies;
@@ -99,4 +99,4 @@ vesk2::platform::Result VerifyManifestFolder(Vesk2ManifestContext* context, std:
     return vesk2::platform::Result::FromCode(r);
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::api

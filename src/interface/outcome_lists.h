@@ -14,7 +14,7 @@ namespace vesk2::sexp {
 class ByteBuffer;
 }
 
-namespace vesk2 {
+namespace vesk2::api {
 
 // Puts one FileItem per record (the item takes the record's path) at the
 // head of the context's list of its status, so each list holds its items in
@@ -39,4 +39,4 @@ std::uint32_t CompareFolders(Vesk2ManifestContext* context, vesk2::sexp::ByteBuf
 vesk2::platform::Result VerifyManifestFolder(Vesk2ManifestContext* context, std::int64_t notBefore,
                                              std::int64_t notAfter);
 
-}  // namespace vesk2
+}  // namespace vesk2::api

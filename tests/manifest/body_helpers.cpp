@@ -94,7 +94,7 @@ std::uint32_t FolderTest::Verify(const std::string& body) {
     Buffer buffer(body);
     Vesk2ManifestContext& context = Context();
     context.ClearOutcomes();
-    return vesk2::VerifyFolder(&context, buffer.get(), context.folderPath.get());
+    return vesk2::api::VerifyFolder(&context, buffer.get(), context.folderPath.get());
 }
 
 }  // namespace bodytest
