@@ -21,8 +21,10 @@ uint32_t Vesk2Init(Vesk2Context** out, uint64_t cryptoHandle) {
     const vesk2::platform::Result bound =
         vesk2::platform::CatchExhaustion([]() -> vesk2::platform::Result {
             for (std::uint32_t selector : {100u, 0u, 1400u}) {
-                std::uint32_t status = vesk2::GuardedLoad(selector, &TESSLDelayLoadInit, nullptr);
-                if (status != vesk2::kLoadModuleMissing && status != vesk2::kLoadEntryMissing) {
+                std::uint32_t status =
+                    vesk2::crypto::GuardedLoad(selector, &TESSLDelayLoadInit, nullptr);
+                if (status != vesk2::crypto::kLoadModuleMissing &&
+                    status != vesk2::crypto::kLoadEntryMissing) {
                     return vesk2::platform::kOk;
                 }
             }
