@@ -14,15 +14,13 @@
 #include "sexp/s_expression.h"
 #include "support/temp_dir.h"
 
-namespace vesk2::stores {
-class CrlSequence;
-}
-
 namespace vesk2::spki {
 class Cert;
 }
 
-namespace vesk2 {}  // namespace vesk2
+namespace vesk2::stores {
+class CrlSequence;
+}
 
 namespace storetest {
 
