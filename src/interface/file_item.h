@@ -7,7 +7,7 @@
 
 #include "vesk2.h"
 
-namespace vesk2 {
+namespace vesk2::api {
 
 constexpr std::uint32_t kFileItemSize = 48;
 
@@ -44,4 +44,4 @@ class FileItemList {
     FileItem* tail_ = nullptr;
 };
 
-}  // namespace vesk2
+}  // namespace vesk2::api

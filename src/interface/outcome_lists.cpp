@@ -8,9 +8,17 @@
 #include "manifest/manifest.h"
 #include "sexp/byte_buffer.h"
 
-using vesk2::ByteBuffer;
+using vesk2::sexp::ByteBuffer;
 
-namespace vesk2 {
+namespace vesk2::api {
+using manifest::AggregateCode;
+using manifest::BodyResults;
+using manifest::CompareBodies;
+using manifest::kStatusExtra;
+using manifest::kStatusInvalid;
+using manifest::kStatusMissing;
+using manifest::kStatusValid;
+using manifest::Manifest;
 
 std::uint32_t PublishOutcomes(Vesk2ManifestContext* context, BodyResults& results) {
     for (auto& record : results) {
@@ -91,4 +99,4 @@ vesk2::platform::Result VerifyManifestFolder(Vesk2ManifestContext* context, std:
     return vesk2::platform::Result::FromCode(r);
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::api

@@ -7,7 +7,7 @@
 #include "manifest/body_object.h"
 #include "manifest/body_results.h"
 
-namespace vesk2 {
+namespace vesk2::manifest {
 
 // Verifies the tree against the disk: every listed file is hashed and
 // compared, every listed subfolder checked in turn, and every entry on disk
@@ -36,4 +36,4 @@ void CheckFolder(BodyDirectory& root, BodyResults& results, bool topFoldersOnly,
 std::uint32_t CompareDirs(const BodyDirectory& first, const BodyDirectory& second,
                           BodyResults& results);
 
-}  // namespace vesk2
+}  // namespace vesk2::manifest

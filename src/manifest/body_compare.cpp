@@ -5,7 +5,10 @@
 #include "base/path_routines.h"
 #include "manifest/body_checks.h"
 
-namespace vesk2 {
+namespace vesk2::manifest {
+using base::DuplicateText;
+using base::PathJoin;
+
 namespace {
 
 // One outcome of a merge of two sorted arrays: the pair (first, second), a
@@ -93,4 +96,4 @@ std::uint32_t CompareDirs(const BodyDirectory& first, const BodyDirectory& secon
     return AggregateCode(results, start);
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::manifest

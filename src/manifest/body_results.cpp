@@ -4,7 +4,10 @@
 
 #include "base/path_routines.h"
 
-namespace vesk2 {
+namespace vesk2::manifest {
+using base::DuplicateText;
+using base::PathJoin;
+using base::WideText;
 
 std::uint32_t RecordEntry(BodyResults& results, std::uint32_t status, std::uint32_t isDirectory,
                           char16_t* path, Vesk2Context* context) {
@@ -40,4 +43,4 @@ std::uint32_t AggregateCode(const BodyResults& results, std::size_t from, std::s
     return 0;
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::manifest

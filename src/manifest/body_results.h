@@ -11,7 +11,7 @@
 #include "manifest/body_object.h"
 #include "vesk2.h"
 
-namespace vesk2 {
+namespace vesk2::manifest {
 
 // Result records: BodyObjects with a status, isDirectory and a path, held
 // in the array itself so that a record costs no block of its own.
@@ -33,4 +33,4 @@ std::uint32_t RecordTree(BodyResults& results, std::uint32_t status, const BodyD
 std::uint32_t AggregateCode(const BodyResults& results, std::size_t from = 0,
                             std::size_t to = SIZE_MAX);
 
-}  // namespace vesk2
+}  // namespace vesk2::manifest

@@ -7,7 +7,10 @@
 #include "platform/memory.h"
 #include "spki/file_digest.h"
 
-namespace vesk2 {
+namespace vesk2::manifest {
+using base::WideText;
+using spki::FileDigest;
+
 namespace {
 
 // Files queued before a sleeping worker is woken: a wake-up per file would
@@ -149,4 +152,4 @@ DigestCheck DigestWorkers::Outcome(std::size_t index) {
     return job.check;
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::manifest

@@ -15,7 +15,7 @@
 
 #include "manifest/body_object.h"
 
-namespace vesk2 {
+namespace vesk2::manifest {
 
 // A listed file's digest against the manifest's: FileDigest's result and
 // whether the digest it wrote is the listed one.
@@ -46,7 +46,7 @@ class DigestWorkers {
     // until the workers are stopped, and `owned` (may be empty), which
     // `path` may point into, is kept until then. Returns the file's number
     // (0, 1, ... in order); at most `capacity` files. Throws std::bad_alloc.
-    std::size_t Add(const char16_t* path, WideText owned, const BodyFile& file);
+    std::size_t Add(const char16_t* path, base::WideText owned, const BodyFile& file);
     // Waits for the outcome of file `index`.
     DigestCheck Outcome(std::size_t index);
     // The path file `index` is read from.
@@ -59,7 +59,7 @@ class DigestWorkers {
     struct Job {
         const char16_t* path = nullptr;
         const BodyFile* file = nullptr;
-        WideText owned;
+        base::WideText owned;
         DigestCheck check;
         std::atomic<bool> done{false};
     };
@@ -93,4 +93,4 @@ class DigestWorkers {
     std::vector<std::thread> workers_;
 };
 
-}  // namespace vesk2
+}  // namespace vesk2::manifest

@@ -7,11 +7,11 @@
 #include "manifest/manifest_context.h"
 #include "platform/result.h"
 
-namespace vesk2 {
+namespace vesk2::sexp {
 class ByteBuffer;
 }
 
-namespace vesk2 {
+namespace vesk2::manifest {
 
 class Manifest {
   public:
@@ -23,18 +23,18 @@ class Manifest {
     // signing and status text are replaced.
     static vesk2::platform::Result ReadManifest(Vesk2ManifestContext* context, int fullCheck,
                                                 std::int64_t notBefore, std::int64_t notAfter,
-                                                vesk2::ByteBuffer** body);
+                                                vesk2::sexp::ByteBuffer** body);
     // Verifies `folder` against a body, recording one outcome per entry in
     // `results`, in the order of checking. The aggregate code of the records
     // (22, 5, 74 or 0), or the code that ends the verification without
     // outcomes; 38 for a null argument. Throws std::bad_alloc when memory
     // runs out.
-    static std::uint32_t Verify(Vesk2ManifestContext* context, vesk2::ByteBuffer* body,
+    static std::uint32_t Verify(Vesk2ManifestContext* context, vesk2::sexp::ByteBuffer* body,
                                 const char16_t* folder, BodyResults& results);
 };
 
 // Compares two bodies, recording the outcomes in `results` like Verify.
-std::uint32_t CompareBodies(Vesk2ManifestContext* context, vesk2::ByteBuffer* first,
-                            vesk2::ByteBuffer* second, BodyResults& results);
+std::uint32_t CompareBodies(Vesk2ManifestContext* context, vesk2::sexp::ByteBuffer* first,
+                            vesk2::sexp::ByteBuffer* second, BodyResults& results);
 
-}  // namespace vesk2
+}  // namespace vesk2::manifest

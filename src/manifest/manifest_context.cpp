@@ -14,7 +14,8 @@ void Vesk2ManifestContext::ClearOutcomes() {
     }
 }
 
-namespace vesk2 {
+namespace vesk2::manifest {
+using base::DuplicateText;
 
 std::uint32_t InitManifestContext(Vesk2ManifestContext* context, const char16_t* folder,
                                   const char16_t* manifest, const char* tag) {
@@ -26,4 +27,4 @@ std::uint32_t InitManifestContext(Vesk2ManifestContext* context, const char16_t*
     return ParsePlain(context->requestedTag.Out(), tag, "tag", nullptr);
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::manifest

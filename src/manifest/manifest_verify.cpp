@@ -10,9 +10,15 @@
 #include "manifest/manifest.h"
 #include "sexp/byte_buffer.h"
 
-using vesk2::ByteBuffer;
+using vesk2::sexp::ByteBuffer;
 
-namespace vesk2 {
+namespace vesk2::manifest {
+using base::DuplicateText;
+using base::IsSeparator;
+using base::PathJoin;
+using base::Utf8ToWide;
+using base::WideText;
+
 namespace {
 
 constexpr char kFilesOnlyMessage[] =
@@ -108,4 +114,4 @@ std::uint32_t CompareBodies(Vesk2ManifestContext* context, ByteBuffer* first, By
     return AggregateCode(results);
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::manifest
