@@ -14,6 +14,8 @@
 #include "support/fuzz_env.h"
 
 using namespace vesk2;
+using namespace vesk2::sexp;
+using namespace vesk2::spki;
 using fuzzsupport::Check;
 
 namespace {
@@ -42,8 +44,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size > vesk2::ByteBuffer::kDefaultLimit) return 0;
-    vesk2::ByteBuffer source;
+    if (size > vesk2::sexp::ByteBuffer::kDefaultLimit) return 0;
+    vesk2::sexp::ByteBuffer source;
     if (source.AttachCopy(data, static_cast<std::int32_t>(size)) != 0) return 0;
     Ref<Cert> cert(new Cert(nullptr));
     if (cert->Parse(&source) != 0) return 0;

@@ -12,6 +12,8 @@
 #include "support/fuzz_env.h"
 
 using namespace vesk2;
+using namespace vesk2::sexp;
+using namespace vesk2::stores;
 using fuzzsupport::Check;
 
 namespace {

@@ -15,6 +15,8 @@
 #include "vesk2.h"
 
 using namespace vesk2;
+using namespace vesk2::sexp;
+using namespace vesk2::stores;
 using fuzzsupport::Check;
 
 namespace {

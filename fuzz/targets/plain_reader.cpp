@@ -9,6 +9,7 @@
 #include "support/fuzz_checks.h"
 
 using namespace vesk2;
+using namespace vesk2::sexp;
 using fuzzsupport::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

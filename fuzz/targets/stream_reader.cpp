@@ -9,11 +9,12 @@
 #include "support/fuzz_checks.h"
 
 using namespace vesk2;
+using namespace vesk2::sexp;
 using fuzzsupport::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size > vesk2::ByteBuffer::kDefaultLimit) return 0;
-    vesk2::ByteBuffer source;
+    if (size > vesk2::sexp::ByteBuffer::kDefaultLimit) return 0;
+    vesk2::sexp::ByteBuffer source;
     if (source.AttachCopy(data, static_cast<std::int32_t>(size)) != 0) return 0;
     Ref<SExpression> list;
     std::uint32_t code = ReadList(list.Out(), &source, nullptr);
@@ -23,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     Check(source.Position() <= source.Size(), "position past the end");
     std::string canonical = fuzzsupport::CanonicalOf(*list);
-    vesk2::ByteBuffer again;
+    vesk2::sexp::ByteBuffer again;
     Check(again.AttachCopy(canonical.data(), static_cast<std::int32_t>(canonical.size())) == 0,
           "copy");
     Ref<SExpression> reread;

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-namespace vesk2 {
+namespace vesk2::base {
 
 struct DirListState;
 using DirList = DirListState*;
@@ -39,4 +39,4 @@ bool DirListIsDirectory(DirList handle);
 // Closes the listing and sets the handle to null; a null handle is ignored.
 void DirListClose(DirList* handle);
 
-}  // namespace vesk2
+}  // namespace vesk2::base

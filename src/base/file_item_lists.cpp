@@ -2,7 +2,7 @@
 
 #include "platform/memory.h"
 
-namespace vesk2 {
+namespace vesk2::base {
 
 std::uint32_t FreeFileItems(FileItem* first) {
     std::uint32_t count = 0;
@@ -23,4 +23,4 @@ std::uint32_t FreeFileItems(FileItem* first) {
     return count;
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::base

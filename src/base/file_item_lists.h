@@ -8,10 +8,10 @@
 
 #include "vesk2.h"
 
-namespace vesk2 {
+namespace vesk2::base {
 
 // Frees every item of the list from `first` on with its texts (the reserved
 // ones too); null is an empty list. Returns the number of items freed.
 std::uint32_t FreeFileItems(FileItem* first);
 
-}  // namespace vesk2
+}  // namespace vesk2::base

@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-namespace vesk2 {
+namespace vesk2::base {
 
 // Units of a store path, terminator included.
 constexpr std::size_t kMaxPath = 260;
@@ -45,4 +45,4 @@ const char16_t* FileNamePart(const char16_t* path);
 // paths shorter than two units have none.
 const char16_t* FindExtension(const char16_t* path);
 
-}  // namespace vesk2
+}  // namespace vesk2::base

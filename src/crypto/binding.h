@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace vesk2 {
+namespace vesk2::crypto {
 
 // The entries the library imports, in the order of kCryptoEntryNames.
 enum class CryptoEntry : int {
@@ -61,4 +61,4 @@ void* BoundCryptoModule();
 // next call binds afresh. Not safe while other threads call the module.
 void ResetCryptoBinding();
 
-}  // namespace vesk2
+}  // namespace vesk2::crypto

@@ -5,6 +5,7 @@
 #include "sexp/s_expression.h"
 
 namespace vesk2::engine {
+using sexp::SExpression;
 
 std::int32_t ToEngine(SpkiContext* context, const SExpression* expression, SpkiNode** out) {
     if (!context || !expression || !out) return SPKI_ERR_NULL_PARAM;

@@ -1,6 +1,6 @@
 // Result codes of the trust engine. Negative codes end an engine operation;
 // SPKI_ERR_NO_POOL reports that a context could not get its first pool
-// block. They leave the engine only through vesk2::EngineResult
+// block. They leave the engine only through vesk2::stores::EngineResult
 // (stores/reduction.h), which keeps them in the engine's code space.
 #pragma once
 

@@ -18,7 +18,20 @@
 
 static_assert(sizeof(Vesk2CertRecord) == 96, "the certificate record is 96 bytes");
 
-namespace vesk2 {
+namespace vesk2::api {
+using sexp::ChildNode;
+using sexp::kLocationExplicit;
+using sexp::kLocationHome;
+using sexp::Ref;
+using sexp::SExpression;
+using sexp::TimeStamp;
+using spki::Cert;
+using spki::Hash;
+using spki::PublicKey;
+using spki::Signature;
+using stores::CertSequence;
+using stores::LoadCertFile;
+
 namespace {
 
 constexpr std::uint32_t kCertRecordSize = 96;
@@ -146,10 +159,10 @@ std::uint32_t CertRead(Vesk2CertRecord** out, const char16_t* path, Vesk2Context
 }
 
 }  // namespace
-}  // namespace vesk2
+}  // namespace vesk2::api
 
 uint32_t Vesk2CertReadCtx(Vesk2CertRecord** out, const char16_t* path, Vesk2Context* context) {
-    return vesk2::GuardCode([&] { return vesk2::CertRead(out, path, context); });
+    return vesk2::api::GuardCode([&] { return vesk2::api::CertRead(out, path, context); });
 }
 
 uint32_t Vesk2CertRead(Vesk2CertRecord** out, const char16_t* path) {
@@ -157,10 +170,10 @@ uint32_t Vesk2CertRead(Vesk2CertRecord** out, const char16_t* path) {
 }
 
 uint32_t Vesk2CertReadCtxA(Vesk2CertRecord** out, const char* path, Vesk2Context* context) {
-    return vesk2::GuardCode([&] {
-        vesk2::NarrowArgument wide(path);
+    return vesk2::api::GuardCode([&] {
+        vesk2::api::NarrowArgument wide(path);
         if (wide.failed()) return std::uint32_t{VESK2_ERR_MEM_ALLOC};
-        return vesk2::CertRead(out, wide.get(), context);
+        return vesk2::api::CertRead(out, wide.get(), context);
     });
 }
 
@@ -170,8 +183,8 @@ uint32_t Vesk2CertReadA(Vesk2CertRecord** out, const char* path) {
 
 uint32_t Vesk2CertFree(Vesk2CertRecord* first) {
     if (!first) return VESK2_ERR_PARAM_NULL;
-    auto* sequence = static_cast<vesk2::CertSequence*>(first->sequence);
-    vesk2::FreeRecords(first);
+    auto* sequence = static_cast<vesk2::stores::CertSequence*>(first->sequence);
+    vesk2::api::FreeRecords(first);
     if (sequence) sequence->Release();
     return VESK2_SUCCESS;
 }

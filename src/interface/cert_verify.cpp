@@ -11,7 +11,16 @@
 #include "stores/cert_sequence.h"
 #include "vesk2.h"
 
-namespace vesk2 {
+namespace vesk2::api {
+using sexp::kLocationExplicit;
+using sexp::kLocationHome;
+using sexp::ParsePlain;
+using sexp::Ref;
+using sexp::SExpression;
+using sexp::TimeStamp;
+using stores::CertSequence;
+using stores::LoadCertFile;
+
 namespace {
 
 // A stamp for a bound given in seconds; none for 0 (not given).
@@ -51,26 +60,27 @@ vesk2::platform::Result VerifyFile(const char16_t* path, const char* tagText,
 }
 
 }  // namespace
-}  // namespace vesk2
+}  // namespace vesk2::api
 
 uint32_t Vesk2CertVerify(const Vesk2CertRecord* record, const char* tag, int64_t notBefore,
                          int64_t notAfter) {
     if (!record || !record->sequence) return VESK2_ERR_PARAM_NULL;
-    auto* sequence = static_cast<vesk2::CertSequence*>(record->sequence);
-    return vesk2::GuardCode(
-        [&] { return vesk2::VerifySequence(sequence, tag, notBefore, notAfter); });
+    auto* sequence = static_cast<vesk2::stores::CertSequence*>(record->sequence);
+    return vesk2::api::GuardCode(
+        [&] { return vesk2::api::VerifySequence(sequence, tag, notBefore, notAfter); });
 }
 
 uint32_t Vesk2CertVerifyFile(const char16_t* path, const char* tag, int64_t notBefore,
                              int64_t notAfter) {
-    return vesk2::GuardCode([&] { return vesk2::VerifyFile(path, tag, notBefore, notAfter); });
+    return vesk2::api::GuardCode(
+        [&] { return vesk2::api::VerifyFile(path, tag, notBefore, notAfter); });
 }
 
 uint32_t Vesk2CertVerifyFileA(const char* path, const char* tag, int64_t notBefore,
                               int64_t notAfter) {
-    return vesk2::GuardCode([&] {
-        vesk2::NarrowArgument wide(path);
+    return vesk2::api::GuardCode([&] {
+        vesk2::api::NarrowArgument wide(path);
         if (wide.failed()) return vesk2::platform::Result::Memory();
-        return vesk2::VerifyFile(wide.get(), tag, notBefore, notAfter);
+        return vesk2::api::VerifyFile(wide.get(), tag, notBefore, notAfter);
     });
 }

@@ -17,10 +17,20 @@
 
 static_assert(sizeof(Vesk2CrlRecord) == 40, "the revocation-list record is 40 bytes");
 
-namespace vesk2 {
+namespace vesk2::api {
+using sexp::kLocationExplicit;
+using sexp::kLocationGlobal;
+using sexp::ParsePlain;
+using sexp::Ref;
+using sexp::SExpression;
+using sexp::TimeStamp;
+using spki::Cert;
+using stores::CrlFind;
+using stores::CrlSequence;
+
 namespace {
 
-using vesk2::ByteBuffer;
+using vesk2::sexp::ByteBuffer;
 
 constexpr std::uint32_t kCrlRecordSize = 40;
 
@@ -111,29 +121,29 @@ std::uint32_t CrlFindByTag(Vesk2CrlRecord** out, const char* tagText, Vesk2Conte
 }
 
 }  // namespace
-}  // namespace vesk2
+}  // namespace vesk2::api
 
 uint32_t Vesk2CrlRead(Vesk2CrlRecord** out, const char16_t* path, Vesk2Context* context) {
-    return vesk2::GuardCode([&] { return vesk2::CrlRead(out, path, context); });
+    return vesk2::api::GuardCode([&] { return vesk2::api::CrlRead(out, path, context); });
 }
 
 uint32_t Vesk2CrlReadA(Vesk2CrlRecord** out, const char* path, Vesk2Context* context) {
-    return vesk2::GuardCode([&] {
+    return vesk2::api::GuardCode([&] {
         if (!out) return std::uint32_t{VESK2_ERR_PARAM_NULL};
         *out = nullptr;
-        vesk2::NarrowArgument wide(path);
+        vesk2::api::NarrowArgument wide(path);
         if (wide.failed()) return std::uint32_t{VESK2_ERR_MEM_ALLOC};
-        return vesk2::CrlRead(out, wide.get(), context);
+        return vesk2::api::CrlRead(out, wide.get(), context);
     });
 }
 
 uint32_t Vesk2CrlFindA(Vesk2CrlRecord** out, const char* tag, Vesk2Context* context) {
-    return vesk2::GuardCode([&] { return vesk2::CrlFindByTag(out, tag, context); });
+    return vesk2::api::GuardCode([&] { return vesk2::api::CrlFindByTag(out, tag, context); });
 }
 
 uint32_t Vesk2CrlFree(Vesk2CrlRecord* record) {
     if (!record) return VESK2_SUCCESS;
-    if (record->sequence) static_cast<vesk2::CrlSequence*>(record->sequence)->Release();
+    if (record->sequence) static_cast<vesk2::stores::CrlSequence*>(record->sequence)->Release();
     vesk2::platform::MemFree(record->tag);
     vesk2::platform::MemFree(record);
     return VESK2_SUCCESS;

@@ -14,7 +14,7 @@
 #include "platform/result.h"
 #include "vesk2.h"
 
-namespace vesk2 {
+namespace vesk2::api {
 
 // The unsigned code of a result, as callers see it: a library code, a
 // binding failure (126, 127) and a crypto code unchanged, an engine code as
@@ -55,4 +55,4 @@ void GuardVoid(Body&& body) noexcept {
     }
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::api

@@ -4,7 +4,13 @@
 #include "base/text_routines.h"
 #include "platform/memory.h"
 
-namespace vesk2 {
+namespace vesk2::api {
+using base::DuplicateText;
+using base::NarrowText;
+using base::Utf8ToWide;
+using base::WideText;
+using base::WideToUtf8;
+
 namespace {
 
 FileItem* NewItem(char16_t* name, char* nameUtf8, std::uint32_t isDirectory) {
@@ -79,8 +85,8 @@ FileItem* FileItemList::Release() {
     return head;
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::api
 
 uint32_t FreeFileItemList(FileItem* first) {
-    return vesk2::FreeFileItems(first);
+    return vesk2::base::FreeFileItems(first);
 }

@@ -8,7 +8,7 @@
 #include "base/file_item_lists.h"
 #include "vesk2.h"
 
-namespace vesk2 {
+namespace vesk2::api {
 
 constexpr std::uint32_t kFileItemSize = 48;
 
@@ -25,7 +25,7 @@ FileItem* CreateFileItemTakingName(char16_t* name, std::uint32_t isDirectory);
 class FileItemList {
   public:
     FileItemList() = default;
-    ~FileItemList() { FreeFileItems(head_); }
+    ~FileItemList() { base::FreeFileItems(head_); }
     FileItemList(const FileItemList&) = delete;
     FileItemList& operator=(const FileItemList&) = delete;
 
@@ -45,4 +45,4 @@ class FileItemList {
     FileItem* tail_ = nullptr;
 };
 
-}  // namespace vesk2
+}  // namespace vesk2::api

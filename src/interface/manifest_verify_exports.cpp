@@ -12,7 +12,17 @@
 #include "sexp/byte_buffer.h"
 
 using namespace vesk2;
-using vesk2::ByteBuffer;
+using vesk2::api::CompareFolders;
+using vesk2::api::GuardCode;
+using vesk2::api::NarrowArgument;
+using vesk2::api::VerifyManifestFolder;
+using vesk2::base::TelemetryAppend;
+using vesk2::base::TelemetryRecord;
+using vesk2::manifest::InitManifestContext;
+using vesk2::manifest::ProgressScope;
+using vesk2::manifest::ReadManifest;
+using vesk2::manifest::VerifyProgress;
+using vesk2::sexp::ByteBuffer;
 
 namespace {
 

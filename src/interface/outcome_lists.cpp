@@ -7,9 +7,18 @@
 #include "manifest/manifest.h"
 #include "sexp/byte_buffer.h"
 
-using vesk2::ByteBuffer;
+using vesk2::sexp::ByteBuffer;
 
-namespace vesk2 {
+namespace vesk2::api {
+using manifest::AggregateCode;
+using manifest::BodyResults;
+using manifest::CompareBodies;
+using manifest::kStatusExtra;
+using manifest::kStatusInvalid;
+using manifest::kStatusMissing;
+using manifest::kStatusValid;
+using manifest::ReadManifest;
+using manifest::VerifyBody;
 
 platform::Result PublishOutcomes(Vesk2ManifestContext* context, BodyResults& results) {
     for (auto& record : results) {
@@ -87,4 +96,4 @@ vesk2::platform::Result VerifyManifestFolder(Vesk2ManifestContext* context, std:
     return vesk2::platform::Result::FromCode(r);
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::api

@@ -8,7 +8,7 @@
 #include "manifest/body_results.h"
 #include "platform/result.h"
 
-namespace vesk2 {
+namespace vesk2::manifest {
 
 // Verifies the tree against the disk: every listed file is hashed and
 // compared, every listed subfolder checked in turn, and every entry on disk
@@ -42,4 +42,4 @@ platform::Result CheckFolder(BodyDirectory& root, BodyResults& results, bool top
 platform::Result CompareDirs(const BodyDirectory& first, const BodyDirectory& second,
                              BodyResults& results);
 
-}  // namespace vesk2
+}  // namespace vesk2::manifest

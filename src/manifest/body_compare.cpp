@@ -4,7 +4,10 @@
 #include "base/path_routines.h"
 #include "manifest/body_checks.h"
 
-namespace vesk2 {
+namespace vesk2::manifest {
+using base::DuplicateText;
+using base::PathJoin;
+
 namespace {
 
 // One outcome of a merge of two sorted arrays: the pair (first, second), a
@@ -97,4 +100,4 @@ platform::Result CompareDirs(const BodyDirectory& first, const BodyDirectory& se
     return platform::Result::Library(AggregateCode(results, start));
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::manifest

@@ -8,9 +8,16 @@
 #include "sexp/byte_buffer.h"
 #include "sexp/byte_string.h"
 
-using vesk2::ByteBuffer;
+using vesk2::sexp::ByteBuffer;
 
-namespace vesk2 {
+namespace vesk2::manifest {
+using base::DuplicateText;
+using base::FileNamePart;
+using base::IsSeparator;
+using base::PathJoin;
+using base::WideText;
+using sexp::ByteString;
+
 namespace {
 
 std::uint32_t MatchText(ByteBuffer* body, const char* literal, int mode) {
@@ -163,4 +170,4 @@ bool BodyDirectory::IsIgnored(const char16_t* entry, bool fileNamePart) const {
     return it != ignored.items.end() && CompareNames(it->get(), entry) == 0;
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::manifest

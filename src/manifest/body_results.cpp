@@ -2,7 +2,10 @@
 
 #include "base/path_routines.h"
 
-namespace vesk2 {
+namespace vesk2::manifest {
+using base::DuplicateText;
+using base::PathJoin;
+using base::WideText;
 
 platform::Result RecordEntry(BodyResults& results, std::uint32_t status, std::uint32_t isDirectory,
                              char16_t* path, Vesk2Context* context) {
@@ -42,4 +45,4 @@ Vesk2ErrorCode AggregateCode(const BodyResults& results, std::size_t from, std::
     return VESK2_SUCCESS;
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::manifest

@@ -12,7 +12,7 @@
 #include "platform/result.h"
 #include "vesk2.h"
 
-namespace vesk2 {
+namespace vesk2::manifest {
 
 // Result records: BodyObjects with a status, isDirectory and a path, held
 // in the array itself so that a record costs no block of its own.
@@ -34,4 +34,4 @@ platform::Result RecordTree(BodyResults& results, std::uint32_t status,
 Vesk2ErrorCode AggregateCode(const BodyResults& results, std::size_t from = 0,
                              std::size_t to = SIZE_MAX);
 
-}  // namespace vesk2
+}  // namespace vesk2::manifest

@@ -10,7 +10,17 @@
 #include "manifest/digest_workers.h"
 #include "manifest/verify_progress.h"
 
-namespace vesk2 {
+namespace vesk2::manifest {
+using base::DirList;
+using base::DirListClose;
+using base::DirListIsDirectory;
+using base::DirListNext;
+using base::DirListOpenAnyLength;
+using base::DuplicateText;
+using base::FileNamePart;
+using base::PathJoin;
+using base::WideText;
+
 namespace {
 
 constexpr const char16_t* kFunction = u"VerifyObjects";
@@ -371,4 +381,4 @@ platform::Result CheckFolder(BodyDirectory& root, BodyResults& results, bool top
     return outcomes.Finish();
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::manifest

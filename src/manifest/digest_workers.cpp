@@ -6,7 +6,10 @@
 #include "platform/memory.h"
 #include "spki/file_digest.h"
 
-namespace vesk2 {
+namespace vesk2::manifest {
+using base::WideText;
+using spki::FileDigest;
+
 namespace {
 
 // Files queued before a sleeping worker is woken: a wake-up per file would
@@ -150,4 +153,4 @@ DigestCheck DigestWorkers::Outcome(std::size_t index) {
     return job.check;
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::manifest

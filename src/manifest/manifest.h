@@ -7,11 +7,11 @@
 #include "manifest/manifest_context.h"
 #include "platform/result.h"
 
-namespace vesk2 {
+namespace vesk2::sexp {
 class ByteBuffer;
 }
 
-namespace vesk2 {
+namespace vesk2::manifest {
 
 // Reads the context's manifest file and proves it: form, signatures and,
 // with fullCheck, revocation and authorization for the requested tag in the
@@ -21,7 +21,7 @@ namespace vesk2 {
 // are replaced.
 vesk2::platform::Result ReadManifest(Vesk2ManifestContext* context, int fullCheck,
                                      std::int64_t notBefore, std::int64_t notAfter,
-                                     vesk2::ByteBuffer** body);
+                                     vesk2::sexp::ByteBuffer** body);
 
 // Verifies `folder` against a body, recording one outcome per entry in
 // `results`, in the order of checking. The aggregate code of the records
@@ -29,11 +29,11 @@ vesk2::platform::Result ReadManifest(Vesk2ManifestContext* context, int fullChec
 // outcomes; 38 for a null argument. The memory result when a block cannot
 // be had: the records are then no outcome (a container that cannot grow
 // raises std::bad_alloc instead).
-vesk2::platform::Result VerifyBody(Vesk2ManifestContext* context, vesk2::ByteBuffer* body,
+vesk2::platform::Result VerifyBody(Vesk2ManifestContext* context, vesk2::sexp::ByteBuffer* body,
                                    const char16_t* folder, BodyResults& results);
 
 // Compares two bodies, recording the outcomes in `results` like VerifyBody.
-vesk2::platform::Result CompareBodies(Vesk2ManifestContext* context, vesk2::ByteBuffer* first,
-                                      vesk2::ByteBuffer* second, BodyResults& results);
+vesk2::platform::Result CompareBodies(Vesk2ManifestContext* context, vesk2::sexp::ByteBuffer* first,
+                                      vesk2::sexp::ByteBuffer* second, BodyResults& results);
 
-}  // namespace vesk2
+}  // namespace vesk2::manifest

@@ -5,17 +5,18 @@
 
 Vesk2ManifestContext::~Vesk2ManifestContext() {
     ClearOutcomes();
-    vesk2::FreeFileItems(ignored);
+    vesk2::base::FreeFileItems(ignored);
 }
 
 void Vesk2ManifestContext::ClearOutcomes() {
     for (FileItem** list : {&valid, &invalid, &missing, &extra}) {
-        vesk2::FreeFileItems(*list);
+        vesk2::base::FreeFileItems(*list);
         *list = nullptr;
     }
 }
 
-namespace vesk2 {
+namespace vesk2::manifest {
+using base::DuplicateText;
 
 std::uint32_t InitManifestContext(Vesk2ManifestContext* context, const char16_t* folder,
                                   const char16_t* manifest, const char* tag) {
@@ -27,4 +28,4 @@ std::uint32_t InitManifestContext(Vesk2ManifestContext* context, const char16_t*
     return ParsePlain(context->requestedTag.Out(), tag, "tag", nullptr);
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::manifest

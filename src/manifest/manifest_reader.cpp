@@ -32,9 +32,31 @@
 #include "stores/reduction.h"
 #include "stores/revocation_check.h"
 
-using vesk2::ByteBuffer;
+using vesk2::sexp::ByteBuffer;
 
-namespace vesk2 {
+namespace vesk2::manifest {
+using base::AppendDigestHead;
+using base::AppendVerificationEnd;
+using sexp::ByteString;
+using sexp::ChildNode;
+using sexp::kLocationGlobal;
+using sexp::Ref;
+using sexp::SExpression;
+using sexp::TimeStamp;
+using spki::AppendOwned;
+using spki::AppendShared;
+using spki::Cert;
+using spki::Hash;
+using spki::LoadedFileDigest;
+using spki::MakeNew;
+using spki::MatchText;
+using spki::ReadNewAtom;
+using spki::Signature;
+using stores::AclEntry;
+using stores::CheckAuthorization;
+using stores::CrlSequence;
+using stores::VerifyRevocations;
+
 namespace {
 
 constexpr const char16_t* kFunction = u"KvVesk2::Manifest::ReadManifest";
@@ -374,4 +396,4 @@ vesk2::platform::Result ReadManifest(Vesk2ManifestContext* context, int fullChec
     return r;
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::manifest

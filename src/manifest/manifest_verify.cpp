@@ -9,9 +9,15 @@
 #include "manifest/manifest.h"
 #include "sexp/byte_buffer.h"
 
-using vesk2::ByteBuffer;
+using vesk2::sexp::ByteBuffer;
 
-namespace vesk2 {
+namespace vesk2::manifest {
+using base::DuplicateText;
+using base::IsSeparator;
+using base::PathJoin;
+using base::Utf8ToWide;
+using base::WideText;
+
 namespace {
 
 constexpr char kFilesOnlyMessage[] =
@@ -113,4 +119,4 @@ platform::Result CompareBodies(Vesk2ManifestContext* context, ByteBuffer* first,
     return platform::Result::Library(AggregateCode(results));
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::manifest

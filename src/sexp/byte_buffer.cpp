@@ -7,7 +7,7 @@
 #include "platform/memory.h"
 #include "vesk2.h"
 
-namespace vesk2 {
+namespace vesk2::sexp {
 
 ByteBuffer::~ByteBuffer() {
     vesk2::platform::MemFree(block_ ? block_ : data_);
@@ -151,4 +151,4 @@ std::int32_t ByteBuffer::Read(void* destination, std::int32_t length, bool advan
     return count;
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::sexp

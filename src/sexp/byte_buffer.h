@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace vesk2 {
+namespace vesk2::sexp {
 
 // The interface of a byte source; every operation is abstract.
 class ByteSource {
@@ -87,4 +87,4 @@ class ByteBuffer final : public ByteSource {
     std::uint8_t* block_ = nullptr;
 };
 
-}  // namespace vesk2
+}  // namespace vesk2::sexp

@@ -9,7 +9,7 @@
 #include "sexp/byte_buffer.h"
 #include "sexp/crypto_calls.h"
 
-namespace vesk2 {
+namespace vesk2::sexp {
 namespace {
 
 std::uint32_t DecimalDigits(std::uint32_t value) {
@@ -211,8 +211,9 @@ bool ByteString::EqualsText(const char* text) const {
     return length == length_ && (length == 0 || std::memcmp(data_, text, length) == 0);
 }
 
-std::uint32_t ByteString::ReadAtom(vesk2::ByteBuffer* source) {
-    if (!source || !source->HasData()) return ReadAtom(static_cast<vesk2::ByteSource*>(source));
+std::uint32_t ByteString::ReadAtom(vesk2::sexp::ByteBuffer* source) {
+    if (!source || !source->HasData())
+        return ReadAtom(static_cast<vesk2::sexp::ByteSource*>(source));
     const std::uint8_t* at = source->Data() + source->Position();
     const std::int32_t left = source->Remaining();
     std::int32_t digits = 0;
@@ -226,7 +227,7 @@ std::uint32_t ByteString::ReadAtom(vesk2::ByteBuffer* source) {
     const std::int64_t need = std::int64_t(digits) + 1 + length;
     if (digits == 0 || digits == left || at[digits] != ':' || length > kMaxLength ||
         (length > 0 ? need > left : need >= left))
-        return ReadAtom(static_cast<vesk2::ByteSource*>(source));
+        return ReadAtom(static_cast<vesk2::sexp::ByteSource*>(source));
     source->Skip(digits + 1);
     std::uint32_t code = Reserve(length);
     if (code != 0) {
@@ -239,11 +240,11 @@ std::uint32_t ByteString::ReadAtom(vesk2::ByteBuffer* source) {
     return 0;
 }
 
-std::uint32_t ByteString::ReadAtom(vesk2::ByteSource* source) {
+std::uint32_t ByteString::ReadAtom(vesk2::sexp::ByteSource* source) {
     if (!source) return VESK2_ERR_PARAM_NULL;
     std::uint32_t hint = kHintNone;
     if (source->GetByte(false) == '[') {
-        source->Match("[", 1, vesk2::ByteBuffer::kMoveAlways);
+        source->Match("[", 1, vesk2::sexp::ByteBuffer::kMoveAlways);
         char text[kMaxHintBytes + 1];
         int count = 0;
         for (;;) {
@@ -272,7 +273,7 @@ std::uint32_t ByteString::ReadAtom(vesk2::ByteSource* source) {
         length = length * 10 + static_cast<std::uint32_t>(byte - '0');
     }
     if (length > kMaxLength) return VESK2_ERR_MAX_BYTE_STRING;
-    std::uint32_t code = source->Match(":", 1, vesk2::ByteBuffer::kMoveAlways);
+    std::uint32_t code = source->Match(":", 1, vesk2::sexp::ByteBuffer::kMoveAlways);
     if (code != 0) return code;
     code = Reserve(length);
     if (code == 0) {
@@ -291,4 +292,4 @@ std::uint32_t ByteString::ReadAtom(vesk2::ByteSource* source) {
     return 0;
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::sexp

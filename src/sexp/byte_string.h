@@ -6,12 +6,12 @@
 
 #include "sexp/expression.h"
 
-namespace vesk2 {
+namespace vesk2::sexp {
 class ByteSource;
 class ByteBuffer;
-}  // namespace vesk2
+}  // namespace vesk2::sexp
 
-namespace vesk2 {
+namespace vesk2::sexp {
 
 class ByteString : public DExpression {
   public:
@@ -49,11 +49,11 @@ class ByteString : public DExpression {
     // True when the bytes are exactly the text (without its NUL).
     bool EqualsText(const char* text) const;
     // Reads one atom of the stream encoding (hint, length, colon, bytes).
-    std::uint32_t ReadAtom(vesk2::ByteSource* source);
+    std::uint32_t ReadAtom(vesk2::sexp::ByteSource* source);
     // The same read from a buffer in memory: a whole atom without a hint is
     // taken straight from the bytes, anything else the general way, with
     // the same results and positions.
-    std::uint32_t ReadAtom(vesk2::ByteBuffer* source);
+    std::uint32_t ReadAtom(vesk2::sexp::ByteBuffer* source);
 
     std::uint32_t Hint() const { return hint_; }
     void SetHint(std::uint32_t hint) { hint_ = hint; }
@@ -81,4 +81,4 @@ std::size_t AtomHeader(std::uint32_t hint, std::uint32_t length, bool withHint, 
 // above 3.
 const char* HintText(std::uint32_t hint);
 
-}  // namespace vesk2
+}  // namespace vesk2::sexp

@@ -10,7 +10,7 @@
 #include "sexp/ref.h"
 #include "sexp/s_expression.h"
 
-namespace vesk2 {
+namespace vesk2::sexp {
 namespace {
 
 bool IsSpace(unsigned char c) {
@@ -144,4 +144,4 @@ std::uint32_t ParseCanonical(SExpression** out, const char* text, std::int32_t l
     return 0;
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::sexp

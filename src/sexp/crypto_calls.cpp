@@ -6,7 +6,7 @@
 #include "platform/memory.h"
 #include "vesk2.h"
 
-namespace vesk2::crypto {
+namespace vesk2::sexp::crypto {
 
 std::uint32_t HashOpen(HashHandle* hash, std::uint32_t algorithm, std::uint64_t ctx) {
     if (!hash) return VESK2_ERR_INVALID_PARAM;
@@ -63,4 +63,4 @@ std::uint32_t Base64(const std::uint8_t* bytes, std::uint32_t length, char** tex
     return 0;
 }
 
-}  // namespace vesk2::crypto
+}  // namespace vesk2::sexp::crypto

@@ -5,7 +5,7 @@
 
 #include "sexp/expression.h"
 
-namespace vesk2::crypto {
+namespace vesk2::sexp::crypto {
 
 std::uint32_t HashOpen(HashHandle* hash, std::uint32_t algorithm, std::uint64_t ctx);
 std::uint32_t HashUpdate(HashHandle hash, const void* bytes, std::uint32_t length,
@@ -19,4 +19,4 @@ std::uint32_t HashLength(std::uint32_t algorithm, std::uint32_t* length);
 std::uint32_t Base64(const std::uint8_t* bytes, std::uint32_t length, char** text,
                      std::uint32_t* textLength);
 
-}  // namespace vesk2::crypto
+}  // namespace vesk2::sexp::crypto

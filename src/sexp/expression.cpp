@@ -5,7 +5,7 @@
 #include "platform/memory.h"
 #include "sexp/crypto_calls.h"
 
-namespace vesk2 {
+namespace vesk2::sexp {
 namespace {
 
 // Objects whose count fell below 1 while another destruction was running on
@@ -73,4 +73,4 @@ bool DExpression::Equals(const DExpression* other) const {
     return equal;
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::sexp

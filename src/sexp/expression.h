@@ -10,7 +10,7 @@ namespace vesk2::platform {
 class File;
 }
 
-namespace vesk2 {
+namespace vesk2::sexp {
 
 // An open hash of the crypto module (tessl_HashAlloc's handle).
 using HashHandle = void*;
@@ -81,4 +81,4 @@ class DExpression {
     DExpression* nextDoomed_ = nullptr;
 };
 
-}  // namespace vesk2
+}  // namespace vesk2::sexp

@@ -9,7 +9,7 @@
 #include "sexp/s_expression.h"
 #include "sexp/tree_walk.h"
 
-namespace vesk2 {
+namespace vesk2::sexp {
 namespace {
 
 // Collects small pieces so that the crypto module is called for blocks
@@ -229,4 +229,4 @@ std::uint32_t SExpression::ToCanonical(std::uint8_t** buffer, std::uint32_t* len
     return 0;
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::sexp

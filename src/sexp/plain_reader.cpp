@@ -10,7 +10,7 @@
 #include "sexp/ref.h"
 #include "sexp/s_expression.h"
 
-namespace vesk2 {
+namespace vesk2::sexp {
 namespace {
 
 bool IsSpace(unsigned char c) {
@@ -115,4 +115,4 @@ std::uint32_t ParsePlain(SExpression** out, const char* text, const char* name,
     return code;
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::sexp

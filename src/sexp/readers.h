@@ -7,11 +7,11 @@
 
 #include "vesk2.h"
 
-namespace vesk2 {
+namespace vesk2::sexp {
 class ByteSource;
 }
 
-namespace vesk2 {
+namespace vesk2::sexp {
 
 class SExpression;
 
@@ -23,7 +23,7 @@ constexpr int kMaxReaderNesting = 1024;
 // the source's position and stopping after the closing parenthesis of the
 // outermost list. *out must be null (else VESK2_ERR_INVALID_PARAM);
 // VESK2_ERR_INVALID_PARAM for a null source.
-std::uint32_t ReadList(SExpression** out, vesk2::ByteSource* source, Vesk2Context* context);
+std::uint32_t ReadList(SExpression** out, vesk2::sexp::ByteSource* source, Vesk2Context* context);
 
 // Counted-text reader: canonical encoding without hints in text[0..length),
 // whitespace allowed between elements; the text may also end at a NUL where
@@ -41,4 +41,4 @@ std::uint32_t ParseCanonical(SExpression** out, const char* text, std::int32_t l
 std::uint32_t ParsePlain(SExpression** out, const char* text, const char* name,
                          Vesk2Context* context);
 
-}  // namespace vesk2
+}  // namespace vesk2::sexp

@@ -6,7 +6,7 @@
 #include "platform/memory.h"
 #include "sexp/byte_string.h"
 
-namespace vesk2 {
+namespace vesk2::sexp {
 
 SExpression::~SExpression() {
     Clear();
@@ -172,4 +172,4 @@ std::uint32_t SExpression::Count() const {
     return count;
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::sexp

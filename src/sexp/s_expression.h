@@ -6,7 +6,7 @@
 #include "sexp/expression.h"
 #include "sexp/store_location.h"
 
-namespace vesk2 {
+namespace vesk2::sexp {
 
 class ByteString;
 
@@ -72,7 +72,7 @@ class SExpression : public DExpression {
     char* GetTagText(const char* name) const;
 
     void SetStoreLocation(std::uint32_t location) { location_ = location; }
-    void SetStoreLocation(vesk2::StoreLocation location) {
+    void SetStoreLocation(vesk2::sexp::StoreLocation location) {
         location_ = static_cast<std::uint32_t>(location);
     }
     std::uint32_t StoreLocation() const { return location_; }
@@ -103,4 +103,4 @@ class SExpression : public DExpression {
     std::uint32_t location_ = kLocationHome;
 };
 
-}  // namespace vesk2
+}  // namespace vesk2::sexp

@@ -10,12 +10,12 @@
 #include "sexp/ref.h"
 #include "sexp/s_expression.h"
 
-namespace vesk2 {
+namespace vesk2::sexp {
 namespace {
 
-constexpr int kMove = vesk2::ByteBuffer::kMoveAlways;
+constexpr int kMove = vesk2::sexp::ByteBuffer::kMoveAlways;
 
-std::uint32_t ReadInto(SExpression* root, vesk2::ByteSource* source, Vesk2Context* context) {
+std::uint32_t ReadInto(SExpression* root, vesk2::sexp::ByteSource* source, Vesk2Context* context) {
     // The lists being read, innermost last; each is owned by its parent.
     std::vector<SExpression*> open;
     open.reserve(16);
@@ -57,7 +57,7 @@ std::uint32_t ReadInto(SExpression* root, vesk2::ByteSource* source, Vesk2Contex
 
 }  // namespace
 
-std::uint32_t ReadList(SExpression** out, vesk2::ByteSource* source, Vesk2Context* context) {
+std::uint32_t ReadList(SExpression** out, vesk2::sexp::ByteSource* source, Vesk2Context* context) {
     if (!out || *out || !source) return VESK2_ERR_INVALID_PARAM;
     // 6 when another byte stands there, 7 at the end of the data.
     std::uint32_t code = source->Match("(", 1, kMove);
@@ -71,4 +71,4 @@ std::uint32_t ReadList(SExpression** out, vesk2::ByteSource* source, Vesk2Contex
     return code;
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::sexp

@@ -5,7 +5,7 @@
 
 #include "platform/memory.h"
 
-namespace vesk2 {
+namespace vesk2::sexp {
 namespace {
 
 constexpr std::int64_t kSecondsPerDay = 86400;
@@ -111,4 +111,4 @@ bool CompareDates(const char* text, const TimeStamp* other, bool later, bool orE
     return later ? order > 0 : order < 0;
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::sexp

@@ -6,7 +6,7 @@
 
 #include "sexp/byte_string.h"
 
-namespace vesk2 {
+namespace vesk2::sexp {
 
 class TimeStamp : public ByteString {
   public:
@@ -34,4 +34,4 @@ std::int64_t UtcToSeconds(std::int64_t year, std::int64_t month, std::int64_t da
 // equal. Shorter texts compare as their prefix. False when `other` is null.
 bool CompareDates(const char* text, const TimeStamp* other, bool later, bool orEqual);
 
-}  // namespace vesk2
+}  // namespace vesk2::sexp

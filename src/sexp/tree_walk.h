@@ -14,7 +14,7 @@
 #include "platform/result.h"
 #include "sexp/s_expression.h"
 
-namespace vesk2 {
+namespace vesk2::sexp {
 
 template <class Visitor>
 std::uint32_t WalkTree(const SExpression& root, int depth, Visitor& visitor) {
@@ -59,4 +59,4 @@ std::uint32_t WalkTree(const SExpression& root, int depth, Visitor& visitor) {
         .Code();
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::sexp

@@ -6,12 +6,17 @@
 #include "spki/read_util.h"
 #include "spki/subject.h"
 
-namespace vesk2 {
+namespace vesk2::spki {
+using sexp::ByteString;
+using sexp::Ref;
+using sexp::SExpression;
+using sexp::TimeStamp;
+
 namespace {
 
 // Reads an atom of kind T and appends (name atom); *field points at it.
 template <class T>
-std::uint32_t ReadNamedAtom(vesk2::ByteBuffer* buffer, SExpression* list, const char* name,
+std::uint32_t ReadNamedAtom(vesk2::sexp::ByteBuffer* buffer, SExpression* list, const char* name,
                             T** field) {
     Ref<T> atom;
     std::uint32_t result = ReadNewAtom(buffer, list->Context(), &atom);
@@ -23,7 +28,8 @@ std::uint32_t ReadNamedAtom(vesk2::ByteBuffer* buffer, SExpression* list, const 
 }
 
 // Reads a whole list and appends it; *field points at it.
-std::uint32_t ReadWholeList(vesk2::ByteBuffer* buffer, SExpression* list, SExpression** field) {
+std::uint32_t ReadWholeList(vesk2::sexp::ByteBuffer* buffer, SExpression* list,
+                            SExpression** field) {
     SExpression* read = nullptr;
     std::uint32_t result = ReadList(&read, buffer, list->Context());
     if (result != 0) return result;
@@ -43,7 +49,7 @@ std::uint32_t AppendSharedPair(SExpression* list, const char* name, T* part, T**
 
 }  // namespace
 
-std::uint32_t Cert::Parse(vesk2::ByteBuffer* buffer) {
+std::uint32_t Cert::Parse(vesk2::sexp::ByteBuffer* buffer) {
     if (!buffer) return VESK2_ERR_PARAM_NULL;
     std::uint32_t result = MatchText(buffer, "(4:cert");
     if (result != 0) return result;
@@ -97,7 +103,7 @@ std::uint32_t Cert::Parse(vesk2::ByteBuffer* buffer) {
 }
 
 // After "(5:valid": the optional dates and the closing parenthesis.
-std::uint32_t Cert::ReadValidity(vesk2::ByteBuffer* buffer) {
+std::uint32_t Cert::ReadValidity(vesk2::sexp::ByteBuffer* buffer) {
     Ref<SExpression> valid;
     std::uint32_t result = CreateNamed(valid.Out(), "valid", Context());
     if (result != 0) return result;
@@ -174,4 +180,4 @@ std::uint32_t Cert::Copy(const Cert* source) {
                  source->notBefore_, source->notAfter_, source->comment_, source->revocationField_);
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::spki

@@ -5,7 +5,12 @@
 #include "spki/revocation_finder.h"
 #include "spki/subject.h"
 
-namespace vesk2 {
+namespace vesk2::spki {
+using sexp::ChildNode;
+using sexp::Ref;
+using sexp::SExpression;
+using sexp::TimeStamp;
+
 namespace {
 
 // The search tag: (tag ...) holding the revocation field's elements after
@@ -56,4 +61,4 @@ std::uint32_t Cert::CheckRevocation(std::uint32_t* revoked, SExpression* acl, SE
     return result;
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::spki

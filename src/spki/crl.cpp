@@ -4,11 +4,15 @@
 #include "spki/hash.h"
 #include "spki/read_util.h"
 
-namespace vesk2 {
+namespace vesk2::spki {
+using sexp::Ref;
+using sexp::SExpression;
+using sexp::TimeStamp;
+
 namespace {
 
 // Reads one item "(4:item" hash time ")" and appends (item hash time).
-std::uint32_t ReadItem(vesk2::ByteBuffer* buffer, SExpression* list) {
+std::uint32_t ReadItem(vesk2::sexp::ByteBuffer* buffer, SExpression* list) {
     std::uint32_t result = MatchText(buffer, "(4:item");
     if (result != 0) return result;
     Ref<Hash> hash = MakeNew<Hash>(list->Context());
@@ -26,7 +30,7 @@ std::uint32_t ReadItem(vesk2::ByteBuffer* buffer, SExpression* list) {
 
 // After the list's opening literal: the items and the closing parenthesis.
 // *field keeps the list (one reference) even when reading it fails.
-std::uint32_t ReadItems(vesk2::ByteBuffer* buffer, const char* name, Vesk2Context* context,
+std::uint32_t ReadItems(vesk2::sexp::ByteBuffer* buffer, const char* name, Vesk2Context* context,
                         SExpression** field) {
     SExpression* list = nullptr;
     std::uint32_t result = SExpression::CreateNamed(&list, name, context);
@@ -52,7 +56,7 @@ void Crl::SetTag(SExpression* tag) {
     tag_ = tag;
 }
 
-std::uint32_t Crl::Parse(vesk2::ByteBuffer* buffer) {
+std::uint32_t Crl::Parse(vesk2::sexp::ByteBuffer* buffer) {
     if (!buffer) return VESK2_ERR_PARAM_NULL;
     if (list1_ || list2_) return VESK2_ERR_INVALID_PARAM;
     std::uint32_t result;
@@ -73,4 +77,4 @@ std::uint32_t Crl::Parse(vesk2::ByteBuffer* buffer) {
     return AppendShared(this, list2_);
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::spki

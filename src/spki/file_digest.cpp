@@ -5,7 +5,9 @@
 #include "sexp/expression.h"
 #include "spki/hash.h"
 
-namespace vesk2 {
+namespace vesk2::spki {
+using sexp::kHashSha256;
+
 namespace {
 
 // SHA-256 of what `feed` puts into the open hash (it returns 0 or a code).
@@ -70,4 +72,4 @@ std::uint32_t LoadedFileDigest(const std::uint8_t* bytes, std::size_t size, std:
     });
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::spki

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace vesk2 {
+namespace vesk2::spki {
 
 // Size of the pieces in which a file is read and hashed.
 constexpr std::uint32_t kFileDigestChunk = 32768;
@@ -24,4 +24,4 @@ std::uint32_t FileDigest(const char16_t* path, std::uint8_t* output, std::uint32
 std::uint32_t LoadedFileDigest(const std::uint8_t* bytes, std::size_t size, std::uint8_t* output,
                                const std::uint64_t* crypto);
 
-}  // namespace vesk2
+}  // namespace vesk2::spki

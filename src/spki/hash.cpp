@@ -5,7 +5,14 @@
 #include "crypto/tessl.h"
 #include "spki/read_util.h"
 
-namespace vesk2 {
+namespace vesk2::spki {
+using sexp::ByteString;
+using sexp::DExpression;
+using sexp::kHashRmd160;
+using sexp::kHashSha1;
+using sexp::kHashSha256;
+using sexp::Ref;
+
 namespace {
 
 struct HashKind {
@@ -43,7 +50,7 @@ Hash::~Hash() {
     if (value_) value_->Release();
 }
 
-std::uint32_t Hash::Parse(vesk2::ByteBuffer* buffer) {
+std::uint32_t Hash::Parse(vesk2::sexp::ByteBuffer* buffer) {
     if (!buffer) return VESK2_ERR_PARAM_NULL;
     std::uint32_t result = MatchText(buffer, "(4:hash");
     if (result != 0) return result;
@@ -116,4 +123,4 @@ std::uint32_t Hash::Finish() {
     return 0;
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::spki

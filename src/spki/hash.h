@@ -8,7 +8,7 @@
 #include "sexp/byte_string.h"
 #include "spki/subject.h"
 
-namespace vesk2 {
+namespace vesk2::spki {
 
 class Hash final : public Principal {
   public:
@@ -20,12 +20,12 @@ class Hash final : public Principal {
     // Reads "(4:hash" algorithm value ")". 16 for an algorithm other than
     // sha256, sha1 and rmd160; 12 for a value of another length than the
     // algorithm's digest.
-    std::uint32_t Parse(vesk2::ByteBuffer* buffer) override;
+    std::uint32_t Parse(vesk2::sexp::ByteBuffer* buffer) override;
     bool IsThreshold() const override { return false; }
     // A hash cannot check a signature: both answer 18.
-    std::uint32_t Verify(const ByteString* algorithm, const ByteString* value, const Hash* hash,
-                         const DExpression* signedObject) const override;
-    std::uint32_t VerifyRaw(const ByteString* algorithm, const std::uint8_t* block,
+    std::uint32_t Verify(const sexp::ByteString* algorithm, const sexp::ByteString* value,
+                         const Hash* hash, const sexp::DExpression* signedObject) const override;
+    std::uint32_t VerifyRaw(const sexp::ByteString* algorithm, const std::uint8_t* block,
                             const void* reserved, const std::uint8_t* data,
                             std::uint32_t length) const override;
 
@@ -40,16 +40,16 @@ class Hash final : public Principal {
     // -1 until read or begun, else 0, 2 or 3.
     std::int32_t AlgorithmId() const { return algorithmId_; }
     // The value atom, or null before Parse or Finish.
-    const ByteString* Value() const { return value_; }
+    const sexp::ByteString* Value() const { return value_; }
     std::uint32_t DigestLength() const { return digestLength_; }
     // The open hash between Begin and Finish, else null.
-    HashHandle Handle() const { return handle_; }
+    sexp::HashHandle Handle() const { return handle_; }
 
   private:
     std::uint32_t digestLength_ = 0;
-    HashHandle handle_ = nullptr;
+    sexp::HashHandle handle_ = nullptr;
     std::int32_t algorithmId_ = -1;
-    ByteString* value_ = nullptr;  // counted reference
+    sexp::ByteString* value_ = nullptr;  // counted reference
 };
 
 // The name an algorithm id carries in a hash ("sha1", "sha256", "rmd160"),
@@ -59,4 +59,4 @@ const char* HashAlgorithmName(std::uint32_t algorithmId);
 // The digest length of an algorithm from the crypto module, in *length.
 std::uint32_t HashDigestLength(std::uint32_t algorithmId, std::uint32_t* length);
 
-}  // namespace vesk2
+}  // namespace vesk2::spki

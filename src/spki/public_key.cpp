@@ -8,7 +8,14 @@
 #include "spki/hash.h"
 #include "spki/read_util.h"
 
-namespace vesk2 {
+namespace vesk2::spki {
+using sexp::ByteString;
+using sexp::DExpression;
+using sexp::kHashSha1;
+using sexp::kHashSha256;
+using sexp::Ref;
+using sexp::SExpression;
+
 namespace {
 
 using RecordEntry = std::uint32_t (*)(std::uint32_t kind, void* record);
@@ -145,7 +152,7 @@ PublicKey::~PublicKey() {
     if (key_) tessl_PublicKeyFree(key_, CryptoHandle());
 }
 
-std::uint32_t PublicKey::Parse(vesk2::ByteBuffer* buffer) {
+std::uint32_t PublicKey::Parse(vesk2::sexp::ByteBuffer* buffer) {
     if (!buffer) return VESK2_ERR_PARAM_NULL;
     std::uint32_t result = MatchText(buffer, "(10:public-key(3:");
     if (result != 0) return result;
@@ -305,4 +312,4 @@ std::uint32_t PublicKey::Export(std::uint8_t** buffer, std::uint32_t* length) co
     return 0;
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::spki

@@ -1,6 +1,8 @@
 #include "spki/read_util.h"
 
-namespace vesk2 {
+namespace vesk2::spki {
+using sexp::DExpression;
+using sexp::SExpression;
 
 std::uint32_t AppendPair(SExpression* list, const char* name, DExpression* element) {
     SExpression* pair = nullptr;
@@ -21,4 +23,4 @@ std::uint32_t AppendShared(SExpression* list, DExpression* element) {
     return AppendOwned(list, element);
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::spki

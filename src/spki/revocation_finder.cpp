@@ -4,7 +4,11 @@
 
 #include "vesk2.h"
 
-namespace vesk2 {
+namespace vesk2::spki {
+using sexp::DExpression;
+using sexp::SExpression;
+using sexp::TimeStamp;
+
 namespace {
 
 std::uint32_t NotChecked(RevocationMode, SExpression*, SExpression*, SExpression*, DExpression*,
@@ -26,4 +30,4 @@ std::uint32_t RunRevocationFinder(RevocationMode mode, SExpression* acl, SExpres
     return g_finder.load()(mode, acl, crls, tag, subject, start, end);
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::spki

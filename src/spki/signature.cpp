@@ -6,7 +6,11 @@
 #include "spki/principal_reader.h"
 #include "spki/read_util.h"
 
-namespace vesk2 {
+namespace vesk2::spki {
+using sexp::ByteString;
+using sexp::Ref;
+using sexp::SExpression;
+
 namespace {
 
 constexpr const char16_t* kVerifyName = u"KvVesk2::Signature::Verify";
@@ -19,7 +23,7 @@ const char16_t* CodeName(std::uint32_t code) {
 
 }  // namespace
 
-std::uint32_t Signature::Parse(vesk2::ByteBuffer* buffer) {
+std::uint32_t Signature::Parse(vesk2::sexp::ByteBuffer* buffer) {
     if (!buffer) return VESK2_ERR_PARAM_NULL;
     std::uint32_t result = MatchText(buffer, "(9:signature");
     if (result != 0) return result;
@@ -74,4 +78,4 @@ std::uint32_t Signature::Verify(const Cert* cert) const {
     return result;
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::spki

@@ -3,11 +3,17 @@
 #include "spki/public_key.h"
 #include "spki/read_util.h"
 
-namespace vesk2 {
+namespace vesk2::spki {
+using sexp::ByteString;
+using sexp::kHintNum;
+using sexp::Ref;
+using sexp::SExpression;
+
 namespace {
 
 // Reads a count atom and takes its first byte.
-std::uint32_t ReadCount(vesk2::ByteBuffer* buffer, Vesk2Context* context, std::uint8_t* count) {
+std::uint32_t ReadCount(vesk2::sexp::ByteBuffer* buffer, Vesk2Context* context,
+                        std::uint8_t* count) {
     Ref<ByteString> atom;
     std::uint32_t result = ReadNewAtom(buffer, context, &atom);
     if (result != 0) return result;
@@ -26,7 +32,7 @@ std::uint32_t AppendCount(SExpression* list, std::uint8_t count) {
 
 }  // namespace
 
-std::uint32_t ThresholdSubject::Parse(vesk2::ByteBuffer* buffer) {
+std::uint32_t ThresholdSubject::Parse(vesk2::sexp::ByteBuffer* buffer) {
     if (!buffer) return VESK2_ERR_PARAM_NULL;
     std::uint32_t result = MatchText(buffer, "(6:k-of-n");
     if (result != 0) return result;
@@ -50,4 +56,4 @@ std::uint32_t ThresholdSubject::Parse(vesk2::ByteBuffer* buffer) {
     return MatchText(buffer, ")");
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::spki

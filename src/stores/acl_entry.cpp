@@ -15,9 +15,22 @@
 #include "spki/subject.h"
 #include "stores/store_file.h"
 
-namespace vesk2 {
+namespace vesk2::stores {
+using base::DuplicateText;
+using base::IsSeparator;
+using sexp::ByteString;
+using sexp::kLocationGlobal;
+using sexp::Ref;
+using sexp::SExpression;
+using spki::AppendOwned;
+using spki::AppendPair;
+using spki::MatchOptional;
+using spki::MatchText;
+using spki::ParseSubject;
+using spki::ReadNewAtom;
+using spki::Subject;
 
-using vesk2::ByteBuffer;
+using vesk2::sexp::ByteBuffer;
 
 AclEntry::AclEntry(Vesk2Context* context) : SExpression(context) {}
 
@@ -155,4 +168,4 @@ std::uint32_t GetAclTag(SExpression** tag, const char* text, std::uint32_t lengt
     return ParseCanonical(tag, text, size, &position, context);
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::stores

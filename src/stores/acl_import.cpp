@@ -17,7 +17,16 @@
 #include "stores/store_directories.h"
 #include "stores/store_paths.h"
 
-namespace vesk2 {
+namespace vesk2::stores {
+using base::FileNamePart;
+using base::NarrowText;
+using base::ScopedListing;
+using base::WideText;
+using base::WideToUtf8;
+using sexp::kLocationGlobal;
+using sexp::Ref;
+using sexp::SExpression;
+using sexp::StoreLocation;
 
 namespace {
 
@@ -113,4 +122,4 @@ std::uint32_t AclEntry::Import(SExpression** root, Vesk2Context* context, std::s
         .Code();
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::stores

@@ -21,9 +21,28 @@
 #include "stores/store_access.h"
 #include "stores/store_paths.h"
 
-namespace vesk2 {
+namespace vesk2::stores {
+using base::DuplicateText;
+using base::ScopedListing;
+using base::WideText;
+using sexp::ChildNode;
+using sexp::DExpression;
+using sexp::kLocationExplicit;
+using sexp::Ref;
+using sexp::SExpression;
+using sexp::StoreLocation;
+using sexp::TimeStamp;
+using spki::AppendOwned;
+using spki::AppendPair;
+using spki::AppendShared;
+using spki::Cert;
+using spki::CRITICALLY_REVOKED;
+using spki::MatchText;
+using spki::NON_CRITICALLY_REVOKED;
+using spki::REVOCATION_UNCHECKED;
+using spki::Signature;
 
-using vesk2::ByteBuffer;
+using vesk2::sexp::ByteBuffer;
 
 namespace {
 
@@ -248,4 +267,4 @@ vesk2::platform::Result VerifyCertSequence(const CertSequence* sequence, const D
     return CheckAuthorization(context, acl.Get(), copies.Get(), key, tag, validity.Get());
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::stores

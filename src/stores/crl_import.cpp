@@ -13,9 +13,18 @@
 #include "stores/store_file.h"
 #include "stores/store_paths.h"
 
-namespace vesk2 {
+namespace vesk2::stores {
+using base::ScopedListing;
+using base::WideText;
+using sexp::ChildNode;
+using sexp::kLocationExplicit;
+using sexp::kLocationGlobal;
+using sexp::Ref;
+using sexp::SExpression;
+using sexp::StoreLocation;
+using spki::AppendShared;
 
-using vesk2::ByteBuffer;
+using vesk2::sexp::ByteBuffer;
 
 std::uint32_t LoadCrlDirectory(SExpression** list, const char16_t* folder, Vesk2Context* context) {
     if (!list || *list) return VESK2_ERR_INVALID_PARAM;
@@ -101,4 +110,4 @@ std::uint32_t CrlFind(CrlSequence** sequence, const SExpression* tag) {
     return VESK2_ERR_ACL_ENTRY_NOT_FOUND;
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::stores

@@ -8,7 +8,14 @@
 #include "spki/hash.h"
 #include "vesk2.h"
 
-namespace vesk2 {
+namespace vesk2::stores {
+using sexp::ChildNode;
+using sexp::DExpression;
+using sexp::kHashRmd160;
+using sexp::kHashSha1;
+using sexp::kHashSha256;
+using sexp::SExpression;
+using spki::Hash;
 
 bool CrlItemIndex::Before(const Entry& a, const Entry& b) {
     if (a.algorithm != b.algorithm) return a.algorithm < b.algorithm;
@@ -62,4 +69,4 @@ const DExpression* CrlItemIndex::Find(std::int32_t algorithm, const std::uint8_t
     return at->time;
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::stores

@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <vector>
 
-namespace vesk2 {
-
+namespace vesk2::sexp {
 class DExpression;
 class SExpression;
+}  // namespace vesk2::sexp
+
+namespace vesk2::stores {
 
 class CrlItemIndex {
   public:
@@ -20,7 +22,7 @@ class CrlItemIndex {
     // RIPEMD-160 with a value; others can match nothing. Raises
     // std::bad_alloc when the index cannot grow; it is then not built, and
     // a later Build starts afresh.
-    void Build(const SExpression* items);
+    void Build(const sexp::SExpression* items);
     bool Built() const { return built_; }
 
     // Whether some indexed item uses the algorithm.
@@ -28,8 +30,8 @@ class CrlItemIndex {
     // The revocation time (the third element) of the first item, in list
     // order, whose hash under `algorithm` is `digest`, and its place in the
     // list; null when none is.
-    const DExpression* Find(std::int32_t algorithm, const std::uint8_t* digest,
-                            std::uint32_t length, std::size_t* place) const;
+    const sexp::DExpression* Find(std::int32_t algorithm, const std::uint8_t* digest,
+                                  std::uint32_t length, std::size_t* place) const;
 
   private:
     struct Entry {
@@ -37,7 +39,7 @@ class CrlItemIndex {
         const std::uint8_t* value;
         std::uint32_t length;
         std::size_t place;
-        const DExpression* time;
+        const sexp::DExpression* time;
     };
     static bool Before(const Entry& a, const Entry& b);
 
@@ -45,4 +47,4 @@ class CrlItemIndex {
     bool built_ = false;
 };
 
-}  // namespace vesk2
+}  // namespace vesk2::stores

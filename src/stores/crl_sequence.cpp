@@ -18,9 +18,29 @@
 #include "stores/store_access.h"
 #include "stores/store_file.h"
 
-namespace vesk2 {
+namespace vesk2::stores {
+using base::FileNamePart;
+using base::IsSeparator;
+using base::NarrowText;
+using base::Utf8ToWide;
+using base::WideText;
+using sexp::ChildNode;
+using sexp::DExpression;
+using sexp::kHashRmd160;
+using sexp::kHashSha1;
+using sexp::kHashSha256;
+using sexp::kLocationHomeDirect;
+using sexp::Ref;
+using sexp::SExpression;
+using spki::AppendShared;
+using spki::Cert;
+using spki::Crl;
+using spki::Hash;
+using spki::MatchText;
+using spki::Signature;
+using spki::Subject;
 
-using vesk2::ByteBuffer;
+using vesk2::sexp::ByteBuffer;
 
 namespace {
 
@@ -186,4 +206,4 @@ bool GrantsRevocation(const SExpression* tag) {
     return list->HasName("revoke");
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::stores

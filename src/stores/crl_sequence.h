@@ -13,17 +13,19 @@
 #include "sexp/s_expression.h"
 #include "stores/crl_item_index.h"
 
-namespace vesk2 {
-class ByteBuffer;
-}
-
-namespace vesk2 {
-
+namespace vesk2::spki {
 class Cert;
 class Crl;
 class Signature;
+}  // namespace vesk2::spki
 
-class CrlSequence final : public SExpression {
+namespace vesk2::sexp {
+class ByteBuffer;
+}
+
+namespace vesk2::stores {
+
+class CrlSequence final : public sexp::SExpression {
   public:
     explicit CrlSequence(Vesk2Context* context);
     // Releases the list, the certificate and the signature.
@@ -41,20 +43,20 @@ class CrlSequence final : public SExpression {
     // be read, 3 when memory runs out, else the parse result.
     std::uint32_t LoadCrlFile(const char16_t* name);
     // Reads "(8:sequence" crl cert signature ")" and rebuilds the children.
-    std::uint32_t ParseSequence(vesk2::ByteBuffer* reader);
+    std::uint32_t ParseSequence(vesk2::sexp::ByteBuffer* reader);
 
     // Proves that an authority of the ACL issued the sequence: the last ACL
     // entry with the certificate's tag must name the certificate's issuer,
     // the certificate's subject must be the list's hash and the signature
     // must verify. On success the list is marked verified (its tag is set).
-    std::uint32_t VerifySelf(const SExpression* acl);
+    std::uint32_t VerifySelf(const sexp::SExpression* acl);
 
     // Loads the stored sequence of every ACL entry that grants revocation
     // into a new plain list (*list must be null, else 2). With a null ACL one
     // is imported. *statistics receives the quoted file names and digests.
     // A container that cannot grow raises std::bad_alloc, for the operation
     // that runs the import (the revocation check, the chain check) to settle.
-    static std::uint32_t ImportStore(SExpression** list, const SExpression* acl,
+    static std::uint32_t ImportStore(sexp::SExpression** list, const sexp::SExpression* acl,
                                      Vesk2Context* context, std::string* statistics);
 
     // Offers this sequence to the store: it replaces the stored one of its
@@ -63,7 +65,7 @@ class CrlSequence final : public SExpression {
     // stored one is kept; 76 when this one is too large to be read back.
     // Raises std::bad_alloc as ImportStore does; the stored file is then
     // the old one, whole.
-    std::uint32_t UpdateStore(const SExpression* acl);
+    std::uint32_t UpdateStore(const sexp::SExpression* acl);
 
     // VerifySelf once for this object: the outcome is kept and given again
     // without a second verification, a refusal together with the ACL root
@@ -71,37 +73,37 @@ class CrlSequence final : public SExpression {
     // against that operation's ACL, so one verification hashes each list
     // once however many certificates ask for it. A lack of memory is not
     // kept: the next call tries again.
-    std::uint32_t VerifyOnce(const SExpression* acl);
+    std::uint32_t VerifyOnce(const sexp::SExpression* acl);
 
     // The index of list2 (revoked keys) or list1 (revoked certificates),
     // made on first use and kept with the list; null before a list is read.
     const CrlItemIndex* ItemIndex(bool keys);
 
-    Crl* List() const { return crl_.Get(); }
-    Cert* Certificate() const { return cert_.Get(); }
-    Signature* CertSignature() const { return signature_.Get(); }
+    spki::Crl* List() const { return crl_.Get(); }
+    spki::Cert* Certificate() const { return cert_.Get(); }
+    spki::Signature* CertSignature() const { return signature_.Get(); }
     // True once VerifySelf has succeeded on this object.
     bool IsVerified() const;
 
   private:
-    Ref<Crl> crl_;
-    Ref<Cert> cert_;
-    Ref<Signature> signature_;
+    sexp::Ref<spki::Crl> crl_;
+    sexp::Ref<spki::Cert> cert_;
+    sexp::Ref<spki::Signature> signature_;
     CrlItemIndex keyIndex_;
     CrlItemIndex certIndex_;
     std::uint32_t refusal_ = 0;
-    const SExpression* refusedBy_ = nullptr;
+    const sexp::SExpression* refusedBy_ = nullptr;
 };
 
 // The store name of a sequence or revocation entry: the text of its tag
 // without the enclosing "(tag " and ")". Null when it cannot be made or when
 // it could name a file outside the store folder (it holds '/' or '\', or is
 // "." or ".."): such a tag has no store file.
-char16_t* CrlStoreName(const SExpression* tag);
+char16_t* CrlStoreName(const sexp::SExpression* tag);
 
 // Whether an ACL entry's tag grants revocation: its last element is a list
 // whose first element is the atom "revoke".
-bool GrantsRevocation(const SExpression* tag);
+bool GrantsRevocation(const sexp::SExpression* tag);
 
 // What UpdateStore does with a candidate when a stored sequence exists.
 enum class StoreDecision {
@@ -119,11 +121,13 @@ enum class StoreDecision {
 // stored sequence, as does a stored one without a not-after; a stored one
 // without a not-before counts as valid already and as no newer than any
 // candidate.
-StoreDecision DecideStoreUpdate(const Cert* stored, const Cert* candidate, std::int64_t now);
+StoreDecision DecideStoreUpdate(const spki::Cert* stored, const spki::Cert* candidate,
+                                std::int64_t now);
 
 // Loads every "*.crl" file of a folder into a new plain list (*list must be
 // null). 5 when nothing is listed, 73 when no file parses, 3 for memory.
-std::uint32_t LoadCrlDirectory(SExpression** list, const char16_t* folder, Vesk2Context* context);
+std::uint32_t LoadCrlDirectory(sexp::SExpression** list, const char16_t* folder,
+                               Vesk2Context* context);
 
 // Offers every sequence of a folder to the store. 0 also when no ACL can be
 // imported (nothing is done then); 3 when any allocation failed on the way
@@ -134,6 +138,6 @@ std::uint32_t ImportCrls(const char16_t* folder, Vesk2Context* context);
 // `tag`'s elements after its name. *sequence must be null (else 39); 38 for
 // a null tag; 54 when none matches (*sequence may then hold the last one
 // tried, for the caller to release).
-std::uint32_t CrlFind(CrlSequence** sequence, const SExpression* tag);
+std::uint32_t CrlFind(CrlSequence** sequence, const sexp::SExpression* tag);
 
-}  // namespace vesk2
+}  // namespace vesk2::stores

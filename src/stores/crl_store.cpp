@@ -23,7 +23,23 @@
 #include "stores/store_file.h"
 #include "stores/store_paths.h"
 
-namespace vesk2 {
+namespace vesk2::stores {
+using base::FileNamePart;
+using base::NarrowText;
+using base::WideText;
+using base::WideToUtf8;
+using sexp::AtomHeader;
+using sexp::ByteString;
+using sexp::ChildNode;
+using sexp::CompareDates;
+using sexp::DExpression;
+using sexp::kAtomHeaderSize;
+using sexp::kLocationGlobal;
+using sexp::Ref;
+using sexp::SExpression;
+using sexp::TimeStamp;
+using sexp::WalkTree;
+using spki::Cert;
 
 namespace {
 
@@ -286,4 +302,4 @@ std::uint32_t CrlSequence::UpdateStore(const SExpression* acl) {
     return result;
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::stores

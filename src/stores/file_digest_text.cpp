@@ -5,7 +5,10 @@
 #include "base/text_routines.h"
 #include "spki/file_digest.h"
 
-namespace vesk2 {
+namespace vesk2::stores {
+using base::HexText;
+using base::NarrowText;
+using spki::FileDigest;
 
 std::string FileDigestHex(const char16_t* path, Vesk2Context* context) {
     std::uint8_t digest[32];
@@ -20,4 +23,4 @@ void AppendNamedDigest(std::string& items, const char* name, const std::string& 
     items.append("\"").append(name).append("\": \"").append(digest).append("\"");
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::stores

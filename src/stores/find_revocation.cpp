@@ -11,7 +11,19 @@
 #include "stores/crl_sequence.h"
 #include "stores/revocation_check.h"
 
-namespace vesk2 {
+namespace vesk2::stores {
+using sexp::ByteString;
+using sexp::ChildNode;
+using sexp::CompareDates;
+using sexp::DExpression;
+using sexp::kHashRmd160;
+using sexp::kHashSha1;
+using sexp::kHashSha256;
+using sexp::SExpression;
+using sexp::TimeStamp;
+using spki::Cert;
+using spki::RevocationMode;
+using spki::SetRevocationFinder;
 
 namespace {
 
@@ -156,4 +168,4 @@ void InstallRevocationFinder() {
     SetRevocationFinder(Finder);
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::stores

@@ -12,7 +12,10 @@
 #include "sexp/s_expression.h"
 #include "stores/acl_entry.h"
 
-namespace vesk2 {
+namespace vesk2::stores {
+using sexp::DExpression;
+using sexp::Ref;
+using sexp::SExpression;
 
 namespace {
 
@@ -185,4 +188,4 @@ bool TagGranted(const DExpression* requested, const DExpression* granted) {
     return vesk2::platform::CatchExhaustion([&] { return CheckGrant(requested, granted); }).ok();
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::stores

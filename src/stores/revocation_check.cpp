@@ -20,9 +20,22 @@
 #include "spki/read_util.h"
 #include "stores/crl_sequence.h"
 
-namespace vesk2 {
+namespace vesk2::stores {
+using sexp::ChildNode;
+using sexp::DExpression;
+using sexp::kHashSha256;
+using sexp::kLocationGlobal;
+using sexp::Ref;
+using sexp::SExpression;
+using sexp::TimeStamp;
+using spki::AppendShared;
+using spki::Cert;
+using spki::CRITICALLY_REVOKED;
+using spki::MatchText;
+using spki::NON_CRITICALLY_REVOKED;
+using spki::REVOCATION_UNCHECKED;
 
-using vesk2::ByteBuffer;
+using vesk2::sexp::ByteBuffer;
 
 namespace {
 
@@ -197,4 +210,4 @@ std::uint32_t VerifyRevocations(SExpression* certificates, ByteBuffer* reader, T
     return 0;
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::stores

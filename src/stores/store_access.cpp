@@ -9,7 +9,8 @@
 #include "platform/result.h"
 #include "vesk2.h"
 
-namespace vesk2 {
+namespace vesk2::stores {
+using base::IsSeparator;
 
 bool IsProtectedStorePath(const char16_t* path, const char16_t* function) {
     const vesk2::platform::WriteProtection protection = vesk2::platform::GetWriteProtection(path);
@@ -46,4 +47,4 @@ std::uint32_t CheckStoreFile(const char16_t* path, const char16_t* function) {
         .Code();
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::stores

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-namespace vesk2 {
+namespace vesk2::stores {
 
 // True when `path` passes vesk2::platform::GetWriteProtection, and also when its
 // status cannot be read (the read that follows then fails as for a missing
@@ -20,4 +20,4 @@ bool IsProtectedStorePath(const char16_t* path, const char16_t* function);
 // VESK2_ERR_FILE_OPEN (7) when one does not, VESK2_ERR_MEM_ALLOC (3).
 std::uint32_t CheckStoreFile(const char16_t* path, const char16_t* function);
 
-}  // namespace vesk2
+}  // namespace vesk2::stores

@@ -10,7 +10,13 @@
 #include "stores/store_directories.h"
 #include "stores/store_paths.h"
 
-namespace vesk2 {
+namespace vesk2::stores {
+using base::PathJoin;
+using sexp::kLocationExplicit;
+using sexp::kLocationGlobal;
+using sexp::kLocationHome;
+using sexp::kLocationHomeDirect;
+using sexp::SExpression;
 
 std::uint32_t SetStoreFile(SExpression& list, const char16_t* name) {
     if (!name) return VESK2_ERR_INVALID_PARAM;
@@ -64,4 +70,4 @@ std::uint32_t SaveToStore(SExpression& list, const char16_t* name) {
     return writer.Commit() ? 0 : std::uint32_t{VESK2_ERR_WRITE_FILE};
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::stores

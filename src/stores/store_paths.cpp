@@ -11,7 +11,16 @@
 #include "stores/store_directories.h"
 #include "vesk2.h"
 
-namespace vesk2 {
+namespace vesk2::stores {
+using base::CopyWide;
+using base::DuplicateText;
+using base::EqualsNoCase;
+using base::FileNamePart;
+using base::FindExtension;
+using base::kMaxPath;
+using base::PathJoin;
+using sexp::StoreLocation;
+
 namespace {
 
 constexpr auto kHome = static_cast<std::uint32_t>(StoreLocation::Home);
@@ -97,4 +106,4 @@ char16_t* CalcPath(const char16_t* folder, const char16_t* extension, const char
     return path ? path : Fail(failure, VESK2_ERR_MEM_ALLOC);
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::stores

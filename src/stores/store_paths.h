@@ -7,7 +7,7 @@
 
 #include "sexp/store_location.h"
 
-namespace vesk2 {
+namespace vesk2::stores {
 
 // The modes of the folders and files the stores make, applied exactly
 // whatever the umask: the machine-wide global store 0755 and 0644 (only
@@ -21,7 +21,7 @@ std::uint32_t StoreFileMode(std::uint32_t location);
 // home directory. Any other value: as Home (the home directory alone for an
 // empty folder). Null when memory runs out.
 char16_t* CalcDir(const char16_t* folder, std::uint32_t location);
-inline char16_t* CalcDir(const char16_t* folder, StoreLocation location) {
+inline char16_t* CalcDir(const char16_t* folder, sexp::StoreLocation location) {
     return CalcDir(folder, static_cast<std::uint32_t>(location));
 }
 
@@ -42,8 +42,8 @@ inline char16_t* CalcDir(const char16_t* folder, StoreLocation location) {
 char16_t* CalcPath(const char16_t* folder, const char16_t* extension, const char16_t* name,
                    std::uint32_t location, std::uint32_t* failure = nullptr);
 inline char16_t* CalcPath(const char16_t* folder, const char16_t* extension, const char16_t* name,
-                          StoreLocation location, std::uint32_t* failure = nullptr) {
+                          sexp::StoreLocation location, std::uint32_t* failure = nullptr) {
     return CalcPath(folder, extension, name, static_cast<std::uint32_t>(location), failure);
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::stores

@@ -15,6 +15,7 @@
 namespace {
 
 using namespace vesk2;
+using namespace vesk2::base;
 using vesk2test::TempDir;
 using vesk2test::WriteFile;
 

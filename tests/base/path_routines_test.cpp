@@ -11,6 +11,7 @@
 namespace {
 
 using namespace vesk2;
+using namespace vesk2::base;
 
 std::string Show(const char16_t* text) {
     return text ? vesk2::platform::ToUtf8(text) : "<null>";

@@ -76,7 +76,8 @@ TEST_F(CertExports, ReadsByBareNameAndByPathWithTheExtensionAddedWhenMissing) {
     Records withContext;
     EXPECT_EQ(Vesk2CertReadCtx(&withContext.first, u"chain.cert", &context), 0u);
     ASSERT_NE(withContext.first, nullptr);
-    EXPECT_EQ(static_cast<vesk2::CertSequence*>(withContext.first->sequence)->Context(), &context);
+    EXPECT_EQ(static_cast<vesk2::stores::CertSequence*>(withContext.first->sequence)->Context(),
+              &context);
 }
 
 TEST_F(CertExports, TwoCertificatesGiveTwoRecordsSharingOneSequence) {
@@ -116,7 +117,7 @@ TEST_F(CertExports, TwoCertificatesGiveTwoRecordsSharingOneSequence) {
     }
 
     // Freeing the first record frees both and releases the sequence once.
-    auto* sequence = static_cast<vesk2::CertSequence*>(first->sequence);
+    auto* sequence = static_cast<vesk2::stores::CertSequence*>(first->sequence);
     sequence->AddRef();
     EXPECT_EQ(Vesk2CertFree(records.first), 0u);
     records.first = nullptr;

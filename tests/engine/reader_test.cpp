@@ -11,6 +11,8 @@
 #include "sexp/s_expression.h"
 
 namespace vesk2::engine::tests {
+using sexp::SExpression;
+
 namespace {
 
 using ReaderTest = EngineTest;

@@ -59,10 +59,10 @@ TEST_F(HostileInputs, ManifestSizeLimit) {
 TEST_F(HostileInputs, MillionNestedLists) {
     const std::string deep = Nested(1000000);
     // The readers refuse the depth.
-    vesk2::ByteBuffer source;
+    vesk2::sexp::ByteBuffer source;
     ASSERT_EQ(source.AttachCopy(deep.data(), static_cast<std::int32_t>(deep.size())), 0u);
-    Ref<vesk2::SExpression> list;
-    EXPECT_EQ(vesk2::ReadList(list.Out(), &source, nullptr), VESK2_ERR_INVALID_S_EXPRESSION);
+    Ref<vesk2::sexp::SExpression> list;
+    EXPECT_EQ(vesk2::sexp::ReadList(list.Out(), &source, nullptr), VESK2_ERR_INVALID_S_EXPRESSION);
     // A manifest, a certificate file and a certificate inside one.
     EXPECT_NE(Verify("(8:manifest" + deep + ")"), 0);
     const std::string valid = SignManifest(ManifestSpecOf(folder_, false));
@@ -73,8 +73,9 @@ TEST_F(HostileInputs, MillionNestedLists) {
     for (const std::string& file :
          {"(8:sequence" + deep + ")", "(8:sequence(4:cert" + deep + "))"}) {
         vesk2test::WriteFile(Home() / "cert" / "deep.cert", file);
-        vesk2::CertSequence* read = nullptr;
-        EXPECT_NE(vesk2::LoadCertFile(&read, u"deep", vesk2::kLocationHome, nullptr), 0u);
+        vesk2::stores::CertSequence* read = nullptr;
+        EXPECT_NE(vesk2::stores::LoadCertFile(&read, u"deep", vesk2::sexp::kLocationHome, nullptr),
+                  0u);
         EXPECT_EQ(read, nullptr);
     }
     // An ACL entry file that nests too deep is passed over: the others

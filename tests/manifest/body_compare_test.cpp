@@ -14,7 +14,7 @@ const std::string kOne(32, '1'), kTwo(32, '2');
 std::uint32_t Compare(Vesk2ManifestContext& context, const std::string& first,
                       const std::string& second) {
     Buffer a(first), b(second);
-    return vesk2::CompareFolders(&context, a.get(), b.get());
+    return vesk2::api::CompareFolders(&context, a.get(), b.get());
 }
 
 const std::string kBase =
@@ -94,9 +94,9 @@ TEST(BodyCompare, BadBodiesAndNullArguments) {
     EXPECT_EQ(Compare(context, Body(FileEntry("a", "short")), kBase), 13u);
     EXPECT_EQ(Read(context, ""), Outcomes{});
     Buffer a(kBase);
-    EXPECT_EQ(vesk2::CompareFolders(&context, a.get(), nullptr), 38u);
-    EXPECT_EQ(vesk2::VerifyFolder(&context, nullptr, u"x"), 38u);
-    EXPECT_EQ(vesk2::VerifyFolder(&context, a.get(), nullptr), 38u);
+    EXPECT_EQ(vesk2::api::CompareFolders(&context, a.get(), nullptr), 38u);
+    EXPECT_EQ(vesk2::api::VerifyFolder(&context, nullptr, u"x"), 38u);
+    EXPECT_EQ(vesk2::api::VerifyFolder(&context, a.get(), nullptr), 38u);
 }
 
 // A name listed many times in both cases: the k-th copy of a name pairs

@@ -31,7 +31,7 @@ std::string Sha256(const std::string& bytes) {
     std::uint8_t digest[32];
     std::uint32_t length = sizeof digest;
     std::u16string path = vesk2::platform::ToUtf16((dir / "f").string());
-    EXPECT_EQ(vesk2::FileDigest(path.c_str(), digest, &length, nullptr), 0u);
+    EXPECT_EQ(vesk2::spki::FileDigest(path.c_str(), digest, &length, nullptr), 0u);
     return std::string(reinterpret_cast<char*>(digest), length);
 }
 
@@ -85,7 +85,7 @@ Vesk2ManifestContext& FolderTest::Context() {
     if (!context_) {
         context_ = std::make_unique<Vesk2ManifestContext>();
         std::u16string folder = vesk2::platform::ToUtf16(RootText());
-        context_->folderPath.reset(vesk2::DuplicateText(folder.c_str()));
+        context_->folderPath.reset(vesk2::base::DuplicateText(folder.c_str()));
     }
     return *context_;
 }
@@ -94,7 +94,7 @@ std::uint32_t FolderTest::Verify(const std::string& body) {
     Buffer buffer(body);
     Vesk2ManifestContext& context = Context();
     context.ClearOutcomes();
-    return vesk2::VerifyFolder(&context, buffer.get(), context.folderPath.get());
+    return vesk2::api::VerifyFolder(&context, buffer.get(), context.folderPath.get());
 }
 
 }  // namespace bodytest

@@ -30,7 +30,7 @@ std::string Sha256(const std::string& bytes);
 // A byte source holding a copy of the bytes.
 struct Buffer : vesk2test::ByteSource {
     using ByteSource::ByteSource;
-    vesk2::ByteBuffer* get() { return In(); }
+    vesk2::sexp::ByteBuffer* get() { return In(); }
 };
 
 // The four lists of a context as names relative to `root` (a trailing "/"

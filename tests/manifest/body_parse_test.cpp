@@ -9,7 +9,7 @@
 #include "platform/text.h"
 
 using namespace bodytest;
-using vesk2::BodyDirectory;
+using vesk2::manifest::BodyDirectory;
 
 namespace {
 
@@ -17,7 +17,7 @@ const std::string kDigest(32, 'd');
 
 // A tree points into its body, so the bodies read stay for the whole test.
 std::uint32_t Parse(const std::string& body, BodyDirectory& root,
-                    const vesk2::IgnoreArray* ignore = nullptr) {
+                    const vesk2::manifest::IgnoreArray* ignore = nullptr) {
     static std::deque<Buffer> buffers;
     return root.ParseBody(buffers.emplace_back(body).get(), ignore);
 }
@@ -74,7 +74,7 @@ TEST(BodyParse, RefusalsTable) {
 }
 
 TEST(BodyParse, TreeIsSortedWithoutRegardToCaseAndKnowsItsFolders) {
-    BodyDirectory root(nullptr, vesk2::DuplicateText(u"top"));
+    BodyDirectory root(nullptr, vesk2::base::DuplicateText(u"top"));
     ASSERT_EQ(Parse(Body(FileEntry("b", kDigest) + FileEntry("A", kDigest) +
                          DirEntry("Z", FileEntry("y", kDigest)) + DirEntry("m", "")),
                     root),
@@ -96,13 +96,13 @@ TEST(BodyParse, TreeIsSortedWithoutRegardToCaseAndKnowsItsFolders) {
 }
 
 TEST(BodyParse, EachFolderTakesItsOwnIgnoredNames) {
-    vesk2::IgnoreArray ignore;
+    vesk2::manifest::IgnoreArray ignore;
     for (const char16_t* entry :
          {u"top/x", u"TOP\\Sub\\y", u"top/sub/deeper/z", u"top/subx/w", u"other/q", u"top"}) {
-        ignore.emplace_back(vesk2::DuplicateText(entry));
+        ignore.emplace_back(vesk2::base::DuplicateText(entry));
     }
-    vesk2::SortNames(ignore);
-    BodyDirectory root(nullptr, vesk2::DuplicateText(u"top"));
+    vesk2::manifest::SortNames(ignore);
+    BodyDirectory root(nullptr, vesk2::base::DuplicateText(u"top"));
     ASSERT_EQ(
         Parse(Body(DirEntry("sub", DirEntry("deeper", "")) + DirEntry("subx", "")), root, &ignore),
         0u);
@@ -122,9 +122,10 @@ TEST(BodyParse, EachFolderTakesItsOwnIgnoredNames) {
 
     // Without a folder (a comparison) the names are relative.
     BodyDirectory relative(nullptr, nullptr);
-    vesk2::IgnoreArray bare;
-    for (const char16_t* entry : {u"a", u"s/b"}) bare.emplace_back(vesk2::DuplicateText(entry));
-    vesk2::SortNames(bare);
+    vesk2::manifest::IgnoreArray bare;
+    for (const char16_t* entry : {u"a", u"s/b"})
+        bare.emplace_back(vesk2::base::DuplicateText(entry));
+    vesk2::manifest::SortNames(bare);
     ASSERT_EQ(Parse(Body(DirEntry("S", "")), relative, &bare), 0u);
     EXPECT_EQ(names(relative), (std::vector<std::u16string>{u"a"}));
     EXPECT_EQ(names(*relative.subfolders.items[0]), (std::vector<std::u16string>{u"b"}));

@@ -79,11 +79,11 @@ TEST(ManifestContext, NewContextHasNoOutcomes) {
 TEST(ManifestContext, IgnoredEntriesAreCopiedInReverseOrder) {
     Vesk2ManifestContext* ctx = nullptr;
     ASSERT_EQ(CreateManifestContextA(&ctx, "f", "m", ""), 0u);
-    vesk2::FileItemList callers;
+    vesk2::api::FileItemList callers;
     ASSERT_TRUE(callers.Append(u"a", nullptr, 0));
     ASSERT_TRUE(callers.Append(nullptr, "b", 0));
     ASSERT_TRUE(callers.Append(u"sub/c", nullptr, 0));
-    FileItem* bare = vesk2::CreateFileItem(u"x", nullptr, 0);  // an item with no name
+    FileItem* bare = vesk2::api::CreateFileItem(u"x", nullptr, 0);  // an item with no name
     vesk2::platform::MemFree(bare->name);
     vesk2::platform::MemFree(bare->nameUtf8);
     bare->name = nullptr;

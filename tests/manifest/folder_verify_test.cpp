@@ -153,7 +153,7 @@ TEST_F(FolderVerify, ListsHoldTheReverseOrderOfChecking) {
 TEST_F(FolderVerify, TrailingSeparatorOfTheFolderIsNotDoubled) {
     MakeSample();
     Context().folderPath.reset(
-        vesk2::DuplicateText(vesk2::platform::ToUtf16(RootText() + "//").c_str()));
+        vesk2::base::DuplicateText(vesk2::platform::ToUtf16(RootText() + "//").c_str()));
     EXPECT_EQ(Verify(FolderBody()), 0u);
     EXPECT_EQ(Lists(), (Outcomes{kAllValid, {}, {}, {}}));
 }

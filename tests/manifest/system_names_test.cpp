@@ -19,7 +19,7 @@ class SystemNames : public FolderTest {
     // Verifies `body` over the folder spelled `folder` (UTF-16).
     std::uint32_t VerifyAt(const std::u16string& folder, const std::string& body) {
         context_.reset();
-        Context().folderPath.reset(vesk2::DuplicateText(folder.c_str()));
+        Context().folderPath.reset(vesk2::base::DuplicateText(folder.c_str()));
         return Verify(body);
     }
     // top.txt, a/one.txt, a/b/c/deep.txt below `root`, and a body naming them.

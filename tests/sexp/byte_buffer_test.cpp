@@ -12,7 +12,7 @@
 
 namespace {
 
-using vesk2::ByteBuffer;
+using vesk2::sexp::ByteBuffer;
 
 ByteBuffer* Filled(ByteBuffer& buffer, const char* text) {
     buffer.AttachCopy(text, static_cast<std::int32_t>(std::strlen(text)));

@@ -9,8 +9,8 @@ namespace {
 using namespace sexptest;
 
 std::uint32_t ParseCounted(const std::string& text, Ref<SExpression>* out, std::int32_t* position) {
-    return vesk2::ParseCanonical(out->Out(), text.data(), static_cast<std::int32_t>(text.size()),
-                                 position, nullptr);
+    return vesk2::sexp::ParseCanonical(out->Out(), text.data(),
+                                       static_cast<std::int32_t>(text.size()), position, nullptr);
 }
 
 TEST(CountedTextReader, AcceptsWhitespaceBetweenElements) {
@@ -94,22 +94,22 @@ TEST(CountedTextReader, LengthBoundsTheTextEvenWithoutNul) {
     const char text[] = "(3:abc)(3:abc)";
     Ref<SExpression> list;
     std::int32_t position = 0;
-    EXPECT_EQ(vesk2::ParseCanonical(list.Out(), text, 5, &position, nullptr),
+    EXPECT_EQ(vesk2::sexp::ParseCanonical(list.Out(), text, 5, &position, nullptr),
               VESK2_ERR_BUFFER_OVERFLOW);
-    EXPECT_EQ(vesk2::ParseCanonical(list.Out(), text, 6, &position, nullptr),
+    EXPECT_EQ(vesk2::sexp::ParseCanonical(list.Out(), text, 6, &position, nullptr),
               VESK2_ERR_INVALID_S_EXPRESSION);
-    EXPECT_EQ(vesk2::ParseCanonical(list.Out(), text, 7, &position, nullptr), 0u);
+    EXPECT_EQ(vesk2::sexp::ParseCanonical(list.Out(), text, 7, &position, nullptr), 0u);
 }
 
 TEST(CountedTextReader, RefusesBadArgumentsAndDeepNesting) {
     Ref<SExpression> list;
     std::int32_t position = 0;
-    EXPECT_EQ(vesk2::ParseCanonical(list.Out(), nullptr, 0, &position, nullptr),
+    EXPECT_EQ(vesk2::sexp::ParseCanonical(list.Out(), nullptr, 0, &position, nullptr),
               VESK2_ERR_INVALID_PARAM);
-    EXPECT_EQ(vesk2::ParseCanonical(list.Out(), "()", 2, nullptr, nullptr),
+    EXPECT_EQ(vesk2::sexp::ParseCanonical(list.Out(), "()", 2, nullptr, nullptr),
               VESK2_ERR_INVALID_PARAM);
     position = 3;
-    EXPECT_EQ(vesk2::ParseCanonical(list.Out(), "()", 2, &position, nullptr),
+    EXPECT_EQ(vesk2::sexp::ParseCanonical(list.Out(), "()", 2, &position, nullptr),
               VESK2_ERR_INVALID_PARAM);
     auto nested = [](int depth) {
         std::string text;
@@ -117,9 +117,9 @@ TEST(CountedTextReader, RefusesBadArgumentsAndDeepNesting) {
         return text + std::string(depth, ')');
     };
     position = 0;
-    EXPECT_EQ(ParseCounted(nested(vesk2::kMaxReaderNesting), &list, &position), 0u);
+    EXPECT_EQ(ParseCounted(nested(vesk2::sexp::kMaxReaderNesting), &list, &position), 0u);
     position = 0;
-    EXPECT_EQ(ParseCounted(nested(vesk2::kMaxReaderNesting + 1), &list, &position),
+    EXPECT_EQ(ParseCounted(nested(vesk2::sexp::kMaxReaderNesting + 1), &list, &position),
               VESK2_ERR_INVALID_S_EXPRESSION);
     position = 0;
     EXPECT_EQ(ParseCounted(nested(100000), &list, &position), VESK2_ERR_INVALID_S_EXPRESSION);

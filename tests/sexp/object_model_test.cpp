@@ -8,9 +8,9 @@
 namespace {
 
 using namespace sexptest;
-using vesk2::ByteString;
-using vesk2::DExpression;
-using vesk2::TimeStamp;
+using vesk2::sexp::ByteString;
+using vesk2::sexp::DExpression;
+using vesk2::sexp::TimeStamp;
 
 TEST(ByteString, SetDataLimits) {
     struct Case {
@@ -20,9 +20,9 @@ TEST(ByteString, SetDataLimits) {
     const std::string bytes(8193, 'b');
     for (const Case& c : cases) {
         Ref<ByteString> atom(new ByteString(nullptr));
-        EXPECT_EQ(atom->SetData(bytes.data(), c.length, vesk2::kHintBin), c.code) << c.length;
+        EXPECT_EQ(atom->SetData(bytes.data(), c.length, vesk2::sexp::kHintBin), c.code) << c.length;
         EXPECT_EQ(atom->Length(), c.code == 0 ? c.length : 0u);
-        EXPECT_EQ(atom->Hint(), c.code == 0 ? vesk2::kHintBin : 0u);
+        EXPECT_EQ(atom->Hint(), c.code == 0 ? vesk2::sexp::kHintBin : 0u);
     }
     Ref<ByteString> atom(new ByteString(nullptr));
     EXPECT_EQ(atom->SetData(nullptr, 3, 0), 2u);

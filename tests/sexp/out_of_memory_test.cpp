@@ -39,12 +39,13 @@ TEST(OutOfMemory, EveryAllocatingOperationReportsIt) {
     Sweep("ParseCanonical", [&] {
         Ref<SExpression> list;
         std::int32_t position = 0;
-        return vesk2::ParseCanonical(list.Out(), counted.data(),
-                                     static_cast<std::int32_t>(counted.size()), &position, nullptr);
+        return vesk2::sexp::ParseCanonical(list.Out(), counted.data(),
+                                           static_cast<std::int32_t>(counted.size()), &position,
+                                           nullptr);
     });
     Sweep("ParsePlain", [&] {
         Ref<SExpression> list;
-        return vesk2::ParsePlain(list.Out(), "a (b c) (d (e))", "tag", nullptr);
+        return vesk2::sexp::ParsePlain(list.Out(), "a (b c) (d (e))", "tag", nullptr);
     });
     Sweep("ToCanonical", [&] {
         std::uint8_t* bytes = nullptr;
@@ -59,7 +60,7 @@ TEST(OutOfMemory, EveryAllocatingOperationReportsIt) {
         vesk2::platform::MemFree(text);
         return ok ? 0u : 3u;
     });
-    Ref<vesk2::TimeStamp> stamp;
+    Ref<vesk2::sexp::TimeStamp> stamp;
     Ref<SExpression> made;
     Sweep(
         "CreateNamedWith",
@@ -67,11 +68,11 @@ TEST(OutOfMemory, EveryAllocatingOperationReportsIt) {
             made.Reset();
             return SExpression::CreateNamedWith(made.Out(), "time", stamp.Detach(), nullptr);
         },
-        [&] { stamp.Reset(new vesk2::TimeStamp(nullptr)); });
+        [&] { stamp.Reset(new vesk2::sexp::TimeStamp(nullptr)); });
     Sweep(
         "SetTime", [&] { return stamp->SetTime(86400); },
-        [&] { stamp.Reset(new vesk2::TimeStamp(nullptr)); });
-    Ref<vesk2::ByteString> atom = Atom("wide");
+        [&] { stamp.Reset(new vesk2::sexp::TimeStamp(nullptr)); });
+    Ref<vesk2::sexp::ByteString> atom = Atom("wide");
     Sweep("ToWide", [&] {
         char16_t* wide = atom->ToWide();
         vesk2::platform::MemFree(wide);

@@ -16,16 +16,16 @@
 
 namespace sexptest {
 
-using vesk2::Ref;
-using vesk2::SExpression;
+using vesk2::sexp::Ref;
+using vesk2::sexp::SExpression;
 
 // Reads one list from `bytes` with the stream reader; *end gets the source
 // position afterwards.
 inline std::uint32_t ReadStream(const std::string& bytes, Ref<SExpression>* out,
                                 std::int32_t* end = nullptr) {
-    vesk2::ByteBuffer source;
+    vesk2::sexp::ByteBuffer source;
     source.AttachCopy(bytes.data(), static_cast<std::int32_t>(bytes.size()));
-    std::uint32_t code = vesk2::ReadList(out->Out(), &source, nullptr);
+    std::uint32_t code = vesk2::sexp::ReadList(out->Out(), &source, nullptr);
     if (end) *end = source.Position();
     return code;
 }
@@ -40,7 +40,7 @@ inline std::string Canonical(const SExpression& list) {
 }
 
 // The file encoding, written through WriteToFile into a temporary file.
-inline std::string FileEncoding(const vesk2::DExpression& expression) {
+inline std::string FileEncoding(const vesk2::sexp::DExpression& expression) {
     vesk2test::TempDir dir;
     std::u16string path = vesk2::platform::ToUtf16((dir / "out").string());
     vesk2::platform::File file;
@@ -49,7 +49,7 @@ inline std::string FileEncoding(const vesk2::DExpression& expression) {
     return vesk2test::ReadFile(dir / "out");
 }
 
-inline std::string Text(const vesk2::DExpression& expression) {
+inline std::string Text(const vesk2::sexp::DExpression& expression) {
     std::string buffer(expression.TextLength(), '\xEE');
     std::uint32_t position = 0;
     if (expression.WriteText(buffer.data(), &position, static_cast<std::uint32_t>(buffer.size())) !=
@@ -59,8 +59,8 @@ inline std::string Text(const vesk2::DExpression& expression) {
     return buffer.substr(0, position);
 }
 
-inline Ref<vesk2::ByteString> Atom(const std::string& bytes, std::uint32_t hint = 0) {
-    Ref<vesk2::ByteString> atom(new vesk2::ByteString(nullptr));
+inline Ref<vesk2::sexp::ByteString> Atom(const std::string& bytes, std::uint32_t hint = 0) {
+    Ref<vesk2::sexp::ByteString> atom(new vesk2::sexp::ByteString(nullptr));
     atom->SetBytes(bytes.data(), static_cast<std::uint32_t>(bytes.size()), hint);
     return atom;
 }

@@ -7,7 +7,7 @@
 namespace {
 
 using namespace sexptest;
-using vesk2::ByteString;
+using vesk2::sexp::ByteString;
 
 TEST(StreamReader, FileEncodingRoundTripsByteForByte) {
     const std::string cases[] = {
@@ -41,7 +41,7 @@ TEST(StreamReader, HintsAreReadAndLeftOutOfTheCanonicalForm) {
     ASSERT_EQ(list->Count(), 3u);
     auto* second = static_cast<ByteString*>(list->FirstNode()->next->element);
     auto* third = static_cast<ByteString*>(list->LastNode()->element);
-    EXPECT_EQ(second->Hint(), vesk2::kHintUtf8);
+    EXPECT_EQ(second->Hint(), vesk2::sexp::kHintUtf8);
     EXPECT_EQ(third->Length(), 0u);
     EXPECT_EQ(Canonical(*list), "(3:abc2:hi0:)");
 }
@@ -96,19 +96,19 @@ TEST(StreamReader, TakesTheLargestAtomAndTenByteHints) {
 TEST(StreamReader, RefusesNonNullOutAndMissingSource) {
     Ref<SExpression> list;
     ASSERT_EQ(ReadStream("()", &list), 0u);
-    vesk2::ByteBuffer source;
+    vesk2::sexp::ByteBuffer source;
     source.AttachCopy("()", 2);
     SExpression* held = list.Get();
-    EXPECT_EQ(vesk2::ReadList(&held, &source, nullptr), VESK2_ERR_INVALID_PARAM);
+    EXPECT_EQ(vesk2::sexp::ReadList(&held, &source, nullptr), VESK2_ERR_INVALID_PARAM);
     SExpression* none = nullptr;
-    EXPECT_EQ(vesk2::ReadList(&none, nullptr, nullptr), VESK2_ERR_INVALID_PARAM);
+    EXPECT_EQ(vesk2::sexp::ReadList(&none, nullptr, nullptr), VESK2_ERR_INVALID_PARAM);
 }
 
 TEST(StreamReader, NestingIsBounded) {
     auto nested = [](int depth) { return std::string(depth, '(') + std::string(depth, ')'); };
     Ref<SExpression> list;
-    EXPECT_EQ(ReadStream(nested(vesk2::kMaxReaderNesting), &list), 0u);
-    EXPECT_EQ(ReadStream(nested(vesk2::kMaxReaderNesting + 1), &list), 29u);
+    EXPECT_EQ(ReadStream(nested(vesk2::sexp::kMaxReaderNesting), &list), 0u);
+    EXPECT_EQ(ReadStream(nested(vesk2::sexp::kMaxReaderNesting + 1), &list), 29u);
     EXPECT_EQ(ReadStream(nested(100000), &list), 29u);
     EXPECT_EQ(ReadStream(std::string(100000, '('), &list), 29u);
 }
@@ -117,10 +117,10 @@ TEST(StreamReader, FailingAllocationsLeaveNothingBehind) {
     const std::string bytes = "(3:abc(4:deep(1:x))[bin]2:zz)";
     for (std::int64_t n = 0;; ++n) {
         Ref<SExpression> list;
-        vesk2::ByteBuffer source;
+        vesk2::sexp::ByteBuffer source;
         source.AttachCopy(bytes.data(), static_cast<std::int32_t>(bytes.size()));
         vesk2::platform::MemFailAfter(n);
-        std::uint32_t code = vesk2::ReadList(list.Out(), &source, nullptr);
+        std::uint32_t code = vesk2::sexp::ReadList(list.Out(), &source, nullptr);
         bool injected = vesk2::platform::MemFailureInjected();
         vesk2::platform::MemFailNever();
         if (!injected) {
@@ -156,11 +156,11 @@ TEST(StreamReader, AtomShortcutMatchesTheGeneralRead) {
         "(3:abc)",
     };
     for (const std::string& bytes : cases) {
-        vesk2::ByteBuffer general, direct;
+        vesk2::sexp::ByteBuffer general, direct;
         general.AttachCopy(bytes.data(), std::int32_t(bytes.size()));
         direct.AttachCopy(bytes.data(), std::int32_t(bytes.size()));
         ByteString a(nullptr), b(nullptr);
-        std::uint32_t codeA = a.ReadAtom(static_cast<vesk2::ByteSource*>(&general));
+        std::uint32_t codeA = a.ReadAtom(static_cast<vesk2::sexp::ByteSource*>(&general));
         std::uint32_t codeB = b.ReadAtom(&direct);
         EXPECT_EQ(codeA, codeB) << bytes;
         EXPECT_EQ(general.Position(), direct.Position()) << bytes;

@@ -11,7 +11,7 @@
 namespace {
 
 using namespace sexptest;
-using vesk2::TimeStamp;
+using vesk2::sexp::TimeStamp;
 
 std::string Stamp(std::int64_t seconds) {
     Ref<TimeStamp> stamp(new TimeStamp(nullptr));
@@ -158,10 +158,10 @@ TEST(TimeStamp, CompareDates) {
         {"", true, false, false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(vesk2::CompareDates(c.text, stamp.Get(), c.later, c.orEqual), c.result)
+        EXPECT_EQ(vesk2::sexp::CompareDates(c.text, stamp.Get(), c.later, c.orEqual), c.result)
             << c.text << " later " << c.later << " or-equal " << c.orEqual;
     }
-    EXPECT_FALSE(vesk2::CompareDates("2011-03-05_14:07:00", nullptr, false, true));
+    EXPECT_FALSE(vesk2::sexp::CompareDates("2011-03-05_14:07:00", nullptr, false, true));
 }
 
 }  // namespace

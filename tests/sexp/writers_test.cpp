@@ -9,7 +9,7 @@
 namespace {
 
 using namespace sexptest;
-using vesk2::ByteString;
+using vesk2::sexp::ByteString;
 
 std::string Hex(const std::uint8_t* bytes, std::uint32_t length) {
     std::string out;
@@ -21,7 +21,7 @@ std::string Hex(const std::uint8_t* bytes, std::uint32_t length) {
     return out;
 }
 
-std::string DigestHex(const vesk2::DExpression& e, std::uint32_t algorithm, bool omitHints) {
+std::string DigestHex(const vesk2::sexp::DExpression& e, std::uint32_t algorithm, bool omitHints) {
     std::uint8_t* digest = nullptr;
     std::uint32_t length = 0;
     std::uint32_t code = e.Digest(algorithm, omitHints, &digest, &length);
@@ -131,9 +131,9 @@ TEST(Writers, DisplayHandsOverPieces) {
 
 TEST(Writers, DisplayOfUnusualAtoms) {
     Ref<SExpression> list(new SExpression(nullptr));
-    list->Append(Atom("", vesk2::kHintNum).Detach());  // empty number: nothing
+    list->Append(Atom("", vesk2::sexp::kHintNum).Detach());  // empty number: nothing
     list->Append(Atom("zz", 7).Detach());              // unknown hint: nothing
-    list->Append(Atom("", vesk2::kHintBin).Detach());  // empty binary: two bars
+    list->Append(Atom("", vesk2::sexp::kHintBin).Detach());  // empty binary: two bars
     std::vector<std::string> pieces;
     ASSERT_EQ(list->Display(CollectPieces, &pieces, 0), 0u);
     EXPECT_EQ(pieces, (std::vector<std::string>{" ", " ", "|", "|"}));
@@ -149,19 +149,19 @@ TEST(Writers, DigestsOfFileAndCanonicalEncodings) {
         bool omitHints;
         const char* hex;
     } cases[] = {
-        {"(3:abc)", vesk2::kHashSha256, false,
+        {"(3:abc)", vesk2::sexp::kHashSha256, false,
          "c2e56f541cc9262fdcafcb7a6f5e79bfe2b3771e9b14d916ab02b4505fde1f99"},
-        {"(3:abc)", vesk2::kHashSha1, true, "ef78b5f24c46a0039f5f889af0344de1246c520e"},
-        {"([bin]1:a)", vesk2::kHashSha256, false,
+        {"(3:abc)", vesk2::sexp::kHashSha1, true, "ef78b5f24c46a0039f5f889af0344de1246c520e"},
+        {"([bin]1:a)", vesk2::sexp::kHashSha256, false,
          "ce1fa2638203751e7564a6614f01d57b9bb68926a67ce8de2bfddcf831b68235"},
-        {"([bin]1:a)", vesk2::kHashSha256, true,
+        {"([bin]1:a)", vesk2::sexp::kHashSha256, true,
          "e4eff4a2db39e6b96836fac9d8717537a467e9a3005841f1d4c43c25b299b676"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(DigestHex(*Read(c.bytes), c.algorithm, c.omitHints), c.hex) << c.bytes;
     }
-    EXPECT_EQ(DigestHex(*Atom("abc"), vesk2::kHashSha256, true),
-              DigestHex(*Atom("abc", vesk2::kHintBin), vesk2::kHashSha256, true));
+    EXPECT_EQ(DigestHex(*Atom("abc"), vesk2::sexp::kHashSha256, true),
+              DigestHex(*Atom("abc", vesk2::sexp::kHintBin), vesk2::sexp::kHashSha256, true));
     EXPECT_EQ(DigestHex(*Read("()"), 9, false), "code 1003");
 }
 
@@ -194,7 +194,7 @@ TEST(Writers, DeepAndLongTreesNeverExhaustTheStack) {
     std::vector<std::string> pieces;
     EXPECT_EQ(deep->Display(CollectPieces, &pieces, 0), 0u);
     EXPECT_EQ(pieces.size(), 2u * (depth - 1));
-    EXPECT_EQ(DigestHex(*deep, vesk2::kHashSha256, true).size(), 64u);
+    EXPECT_EQ(DigestHex(*deep, vesk2::sexp::kHashSha256, true).size(), 64u);
     deep.Reset();  // releasing must not recurse either
 
     Ref<SExpression> wide(new SExpression(nullptr));

@@ -10,8 +10,8 @@
 
 namespace {
 
-using vesk2::Crl;
-using vesk2::Ref;
+using vesk2::sexp::Ref;
+using vesk2::spki::Crl;
 using namespace spkitest;
 
 const std::string kTime = A("2012-01-01_00:00:00");
@@ -56,8 +56,9 @@ TEST(CrlParse, ListsAndRebuiltChildren) {
         EXPECT_EQ(crl->LastNode()->element, crl->List2());
         EXPECT_EQ(crl->LastNode()->previous->element, crl->List1());
         if (k.count1 != 0) {
-            auto* item = static_cast<vesk2::SExpression*>(crl->List1()->FirstNode()->next->element);
-            auto* hash = static_cast<vesk2::Hash*>(item->FirstNode()->next->element);
+            auto* item =
+                static_cast<vesk2::sexp::SExpression*>(crl->List1()->FirstNode()->next->element);
+            auto* hash = static_cast<vesk2::spki::Hash*>(item->FirstNode()->next->element);
             EXPECT_TRUE(hash->IsHash());
         }
     }
@@ -97,7 +98,7 @@ TEST(CrlParse, Refusals) {
 TEST(CrlTag, KeepsItsOwnReference) {
     Ref<Crl> crl;
     ASSERT_EQ(ParseAs(CrlText("", ""), &crl), 0u);
-    Ref<vesk2::SExpression> tag(new vesk2::SExpression(nullptr));
+    Ref<vesk2::sexp::SExpression> tag(new vesk2::sexp::SExpression(nullptr));
     ASSERT_EQ(tag->AppendText("tag"), 0u);
     crl->SetTag(tag.Get());
     EXPECT_EQ(tag->RefCount(), 2);

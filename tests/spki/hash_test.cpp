@@ -14,8 +14,8 @@
 
 namespace {
 
-using vesk2::Hash;
-using vesk2::Ref;
+using vesk2::sexp::Ref;
+using vesk2::spki::Hash;
 using namespace spkitest;
 
 TEST(HashParse, AlgorithmsAndValueLengths) {
@@ -108,7 +108,7 @@ TEST(HashPrincipal, CannotVerify) {
 TEST(FileDigest, RoomAndContent) {
     vesk2test::TempDir dir;
     // More than two pieces, the last one partial.
-    std::string content = Bytes(2 * vesk2::kFileDigestChunk + 1000, 'x');
+    std::string content = Bytes(2 * vesk2::spki::kFileDigestChunk + 1000, 'x');
     vesk2test::WriteFile(dir / "data", content);
     std::u16string path = vesk2::platform::ToUtf16((dir / "data").string());
 
@@ -125,31 +125,33 @@ TEST(FileDigest, RoomAndContent) {
         std::uint8_t out[64] = {};
         std::uint32_t length = room;
         const std::uint64_t crypto = 7;
-        ASSERT_EQ(vesk2::FileDigest(path.c_str(), out, &length, room == 32 ? &crypto : nullptr),
-                  0u);
+        ASSERT_EQ(
+            vesk2::spki::FileDigest(path.c_str(), out, &length, room == 32 ? &crypto : nullptr),
+            0u);
         EXPECT_EQ(length, 32u);
         EXPECT_EQ(std::string(reinterpret_cast<char*>(out), 32), expected);
     }
     // The same digest of the bytes already in memory.
     std::uint8_t loaded[32] = {};
-    ASSERT_EQ(vesk2::LoadedFileDigest(reinterpret_cast<const std::uint8_t*>(content.data()),
-                                      content.size(), loaded, nullptr),
+    ASSERT_EQ(vesk2::spki::LoadedFileDigest(reinterpret_cast<const std::uint8_t*>(content.data()),
+                                            content.size(), loaded, nullptr),
               0u);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(loaded), 32), expected);
 
     std::uint8_t out[32];
     std::uint32_t length = 20;
-    EXPECT_EQ(vesk2::FileDigest(path.c_str(), out, &length, nullptr), VESK2_ERR_BUFFER_OVERFLOW);
+    EXPECT_EQ(vesk2::spki::FileDigest(path.c_str(), out, &length, nullptr),
+              VESK2_ERR_BUFFER_OVERFLOW);
     EXPECT_EQ(length, 20u);
     length = 0;
     std::u16string missing = vesk2::platform::ToUtf16((dir / "missing").string());
-    EXPECT_EQ(vesk2::FileDigest(missing.c_str(), out, &length, nullptr), VESK2_ERR_FILE_OPEN);
-    EXPECT_EQ(vesk2::FileDigest(nullptr, out, &length, nullptr), VESK2_ERR_INVALID_PARAM);
+    EXPECT_EQ(vesk2::spki::FileDigest(missing.c_str(), out, &length, nullptr), VESK2_ERR_FILE_OPEN);
+    EXPECT_EQ(vesk2::spki::FileDigest(nullptr, out, &length, nullptr), VESK2_ERR_INVALID_PARAM);
 
     vesk2test::WriteFile(dir / "empty", "");
     std::u16string empty = vesk2::platform::ToUtf16((dir / "empty").string());
     length = 0;
-    ASSERT_EQ(vesk2::FileDigest(empty.c_str(), out, &length, nullptr), 0u);
+    ASSERT_EQ(vesk2::spki::FileDigest(empty.c_str(), out, &length, nullptr), 0u);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(out), 32),
               FromHex("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"));
 }

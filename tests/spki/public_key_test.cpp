@@ -14,10 +14,18 @@
 #include "spki/threshold_subject.h"
 #include "spki_test_util.h"
 
+using vesk2::sexp::StoreLocation;
+
+using vesk2::sexp::StoreLocation;
+
+using vesk2::sexp::StoreLocation;
+
+using vesk2::sexp::StoreLocation;
+
 namespace {
 
-using vesk2::PublicKey;
-using vesk2::Ref;
+using vesk2::sexp::Ref;
+using vesk2::spki::PublicKey;
 using namespace spkitest;
 
 // Replaces the first `from` in `text` (which must hold it) by `to`.
@@ -59,7 +67,7 @@ TEST(PublicKeyParse, RsaAndDsaKeysRead) {
         EXPECT_FALSE(key->IsHash());
         EXPECT_FALSE(key->IsThreshold());
         EXPECT_EQ(key->Reserved(), 0u);
-        EXPECT_EQ(key->StoreLocation(), vesk2::kLocationHomeDirect);
+        EXPECT_EQ(key->StoreLocation(), vesk2::sexp::kLocationHomeDirect);
         EXPECT_EQ(std::u16string(key->StoreExtension()), u".pub");
 
         std::uint8_t* exported = nullptr;
@@ -158,7 +166,7 @@ TEST(PublicKeyVerifyRaw, DsaBlockOverHeaderAndData) {
 
     Ref<PublicKey> key;
     ASSERT_EQ(ParseAs(PublicText(dsa), &key), 0u);
-    Ref<vesk2::ByteString> name(new vesk2::ByteString(nullptr));
+    Ref<vesk2::sexp::ByteString> name(new vesk2::sexp::ByteString(nullptr));
     ASSERT_EQ(name->SetData("dsa-sha1", 8, 0), 0u);
     const auto n = static_cast<std::uint32_t>(data.size());
     EXPECT_EQ(key->VerifyRaw(name.Get(), raw(block), nullptr, raw(data), n), 0u);
@@ -173,7 +181,7 @@ TEST(PublicKeyVerifyRaw, DsaBlockOverHeaderAndData) {
               VESK2_ERR_SIGNATURE);
     EXPECT_EQ(key->VerifyRaw(nullptr, raw(block), nullptr, raw(data), n), VESK2_ERR_INVALID_PARAM);
     EXPECT_EQ(key->VerifyRaw(name.Get(), nullptr, nullptr, raw(data), n), VESK2_ERR_INVALID_PARAM);
-    Ref<vesk2::ByteString> other(new vesk2::ByteString(nullptr));
+    Ref<vesk2::sexp::ByteString> other(new vesk2::sexp::ByteString(nullptr));
     ASSERT_EQ(other->SetData("dsa-sha2", 8, 0), 0u);
     EXPECT_EQ(key->VerifyRaw(other.Get(), raw(block), nullptr, raw(data), n),
               VESK2_ERR_SIGNATURE_ID);
@@ -206,16 +214,16 @@ TEST(PrincipalReaders, ChooseTheKindFromTheInput) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 20));
         Source forPrincipal(c.text);
-        vesk2::Principal* principal = reinterpret_cast<vesk2::Principal*>(1);
-        EXPECT_EQ(vesk2::ParsePrincipal(forPrincipal.In(), nullptr, &principal), c.principal);
+        vesk2::spki::Principal* principal = reinterpret_cast<vesk2::spki::Principal*>(1);
+        EXPECT_EQ(vesk2::spki::ParsePrincipal(forPrincipal.In(), nullptr, &principal), c.principal);
         EXPECT_EQ(principal != nullptr, c.principal == 0);
         if (principal) {
             EXPECT_EQ(principal->IsHash(), c.kind == 1);
             principal->Release();
         }
         Source forSubject(c.text);
-        vesk2::Subject* subject = nullptr;
-        EXPECT_EQ(vesk2::ParseSubject(forSubject.In(), nullptr, &subject), c.subject);
+        vesk2::spki::Subject* subject = nullptr;
+        EXPECT_EQ(vesk2::spki::ParseSubject(forSubject.In(), nullptr, &subject), c.subject);
         EXPECT_EQ(subject != nullptr, c.subject == 0);
         if (subject) {
             EXPECT_EQ(subject->IsThreshold(), c.kind == 2);

@@ -17,9 +17,9 @@
 
 namespace {
 
-using vesk2::Cert;
-using vesk2::Ref;
-using vesk2::Signature;
+using vesk2::sexp::Ref;
+using vesk2::spki::Cert;
+using vesk2::spki::Signature;
 using namespace spkitest;
 
 // Points the logger at a fresh folder with level-5 messages let through,

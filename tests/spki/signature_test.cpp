@@ -14,11 +14,11 @@
 
 namespace {
 
-using vesk2::Cert;
-using vesk2::Ref;
-using vesk2::Signature;
 using vesk2::producer::HashAlg;
 using vesk2::producer::SigAlg;
+using vesk2::sexp::Ref;
+using vesk2::spki::Cert;
+using vesk2::spki::Signature;
 using namespace spkitest;
 
 // A certificate from `issuer` to `subject` whose tag carries a display hint,

@@ -31,7 +31,7 @@ std::string Bytes(std::size_t n, char seed) {
     return out;
 }
 
-std::string Canonical(const vesk2::SExpression& list) {
+std::string Canonical(const vesk2::sexp::SExpression& list) {
     std::uint8_t* bytes = nullptr;
     std::uint32_t length = 0;
     EXPECT_EQ(list.ToCanonical(&bytes, &length), 0u);
@@ -40,7 +40,7 @@ std::string Canonical(const vesk2::SExpression& list) {
     return out;
 }
 
-std::string FileEncoding(const vesk2::DExpression& expression) {
+std::string FileEncoding(const vesk2::sexp::DExpression& expression) {
     vesk2test::TempDir dir;
     std::u16string path = vesk2::platform::ToUtf16((dir / "encoding").string());
     {

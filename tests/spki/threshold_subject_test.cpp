@@ -12,8 +12,8 @@
 
 namespace {
 
-using vesk2::Ref;
-using vesk2::ThresholdSubject;
+using vesk2::sexp::Ref;
+using vesk2::spki::ThresholdSubject;
 using namespace spkitest;
 
 std::string Threshold(const std::string& k, const std::string& n, const std::string& members) {
@@ -47,7 +47,7 @@ TEST(ThresholdSubjectParse, CountsAreRebuiltWithNumHints) {
         EXPECT_EQ(FileEncoding(*subject), rebuilt);
         EXPECT_EQ(subject->Count(), 3 + c.expectN);
         for (auto* node = subject->FirstNode()->next->next->next; node; node = node->next) {
-            EXPECT_FALSE(static_cast<vesk2::Subject*>(node->element)->IsHash());
+            EXPECT_FALSE(static_cast<vesk2::spki::Subject*>(node->element)->IsHash());
         }
     }
     // The producer writes what the reader rebuilds.

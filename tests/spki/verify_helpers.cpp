@@ -9,10 +9,10 @@
 namespace spkitest {
 
 std::uint32_t ReadAndVerify(const std::string& certText, const std::string& signatureText) {
-    vesk2::Ref<vesk2::Cert> cert;
+    vesk2::sexp::Ref<vesk2::spki::Cert> cert;
     std::uint32_t result = ParseAs(certText, &cert);
     if (result != 0) return result;
-    vesk2::Ref<vesk2::Signature> signature;
+    vesk2::sexp::Ref<vesk2::spki::Signature> signature;
     if ((result = ParseAs(signatureText, &signature)) != 0) return result;
     return signature->Verify(cert.Get());
 }

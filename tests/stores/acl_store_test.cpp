@@ -17,8 +17,8 @@
 namespace storetest {
 namespace {
 
-using vesk2::AclEntry;
-using vesk2::SExpression;
+using vesk2::sexp::SExpression;
+using vesk2::stores::AclEntry;
 
 std::u16string Wide(const fs::path& path) {
     return vesk2::platform::ToUtf16(path.string());
@@ -31,12 +31,12 @@ std::string Hex(const fs::path& file) {
 // The names of a folder's "*.acl" files in the order the listing gives them.
 std::vector<std::string> ListingOrder(const fs::path& folder) {
     std::vector<std::string> names;
-    vesk2::DirList listing = nullptr;
-    if (vesk2::DirListOpen(&listing, Wide(folder).c_str(), u"*.acl") != 0) return names;
-    while (const char16_t* name = vesk2::DirListNext(listing, false)) {
+    vesk2::base::DirList listing = nullptr;
+    if (vesk2::base::DirListOpen(&listing, Wide(folder).c_str(), u"*.acl") != 0) return names;
+    while (const char16_t* name = vesk2::base::DirListNext(listing, false)) {
         names.push_back(vesk2::platform::ToUtf8(name));
     }
-    vesk2::DirListClose(&listing);
+    vesk2::base::DirListClose(&listing);
     return names;
 }
 
@@ -82,7 +82,7 @@ TEST_F(AclStoreTest, TwoEntryFilesImportInListingOrderWithTheirDigests) {
     EXPECT_TRUE(root->HasName("acl"));
     std::vector<std::string> order = ListingOrder(AclFolder());
     std::size_t i = 0;
-    for (vesk2::ChildNode* node = root->FirstNode()->next; node; node = node->next, ++i) {
+    for (vesk2::sexp::ChildNode* node = root->FirstNode()->next; node; node = node->next, ++i) {
         auto* entry = dynamic_cast<AclEntry*>(node->element);
         ASSERT_NE(entry, nullptr);
         EXPECT_EQ(vesk2::platform::ToUtf8(entry->StoreFile()), (AclFolder() / order[i]).string());
@@ -253,19 +253,19 @@ TEST(GetAclTagTest, ReadsTheFirstEntrysTag) {
     };
     for (const Case& c : cases) {
         Ref<SExpression> tag;
-        EXPECT_EQ(vesk2::GetAclTag(tag.Out(), c.text.data(),
-                                   static_cast<std::uint32_t>(c.text.size()), nullptr),
+        EXPECT_EQ(vesk2::stores::GetAclTag(tag.Out(), c.text.data(),
+                                           static_cast<std::uint32_t>(c.text.size()), nullptr),
                   c.result)
             << c.what;
         if (c.tag) {
             ASSERT_NE(tag.Get(), nullptr) << c.what;
-            vesk2::NarrowText text(tag->GetTagText(nullptr));
+            vesk2::base::NarrowText text(tag->GetTagText(nullptr));
             EXPECT_STREQ(text.get(), c.tag) << c.what;
         }
     }
     Ref<SExpression> tag;
-    EXPECT_EQ(vesk2::GetAclTag(tag.Out(), nullptr, 5, nullptr), VESK2_ERR_INVALID_PARAM);
-    EXPECT_EQ(vesk2::GetAclTag(tag.Out(), "(3:acl", 0, nullptr), VESK2_ERR_INVALID_PARAM);
+    EXPECT_EQ(vesk2::stores::GetAclTag(tag.Out(), nullptr, 5, nullptr), VESK2_ERR_INVALID_PARAM);
+    EXPECT_EQ(vesk2::stores::GetAclTag(tag.Out(), "(3:acl", 0, nullptr), VESK2_ERR_INVALID_PARAM);
 }
 
 }  // namespace

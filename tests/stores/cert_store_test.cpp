@@ -16,8 +16,8 @@
 namespace storetest {
 namespace {
 
-using vesk2::CertSequence;
-using vesk2::SExpression;
+using vesk2::sexp::SExpression;
+using vesk2::stores::CertSequence;
 
 const Sexp kInstall = Tag("(install)");
 const Sexp kUpdates = Tag("(revoke updates)");
@@ -61,8 +61,8 @@ class CertStoreTest : public StoreTest {
                              vesk2::producer::FileEncoding(vesk2::producer::MakeCertFile(chain)));
     }
     std::uint32_t Load(Ref<CertSequence>* out, const std::u16string& name,
-                       std::uint32_t location = vesk2::kLocationHome) {
-        return vesk2::LoadCertFile(out->Out(), name.c_str(), location, nullptr);
+                       std::uint32_t location = vesk2::sexp::kLocationHome) {
+        return vesk2::stores::LoadCertFile(out->Out(), name.c_str(), location, nullptr);
     }
     std::uint32_t VerifyChain(const std::vector<vesk2::producer::CertFileEntry>& chain,
                               const Sexp& tag = kInstall) {
@@ -85,16 +85,18 @@ TEST_F(CertStoreTest, LoadCertFileByNameAndByPath) {
     EXPECT_EQ(sequence->Count(), 7u);  // "sequence" and two triples
     EXPECT_EQ(Load(&sequence, u"mine.cert"), 0u);
     EXPECT_EQ(Load(&sequence, u"upper.CERT"), 0u);
-    EXPECT_EQ(Load(&sequence, Wide(Folder("elsewhere") / "file"), vesk2::kLocationExplicit), 0u);
-    EXPECT_EQ(Load(&sequence, Wide(Folder("elsewhere") / "file.cert"), vesk2::kLocationExplicit),
+    EXPECT_EQ(Load(&sequence, Wide(Folder("elsewhere") / "file"), vesk2::sexp::kLocationExplicit),
               0u);
+    EXPECT_EQ(
+        Load(&sequence, Wide(Folder("elsewhere") / "file.cert"), vesk2::sexp::kLocationExplicit),
+        0u);
 
     EXPECT_EQ(Load(&sequence, u"absent"), 7u);
     EXPECT_EQ(Load(&sequence, u""), 2u);
     CertSequence* held = sequence.Get();
     ASSERT_EQ(Load(&sequence, u"mine"), 0u);
     held = sequence.Get();
-    EXPECT_EQ(vesk2::LoadCertFile(&held, u"mine", vesk2::kLocationHome, nullptr),
+    EXPECT_EQ(vesk2::stores::LoadCertFile(&held, u"mine", vesk2::sexp::kLocationHome, nullptr),
               VESK2_ERR_INVALID_PARAM);
 }
 
@@ -120,7 +122,7 @@ TEST_F(CertStoreTest, ParseForms) {
         {"cut short", chain.substr(0, chain.size() - 1), VESK2_ERR_FILE_OPEN},
     };
     for (const Case& c : cases) {
-        vesk2::ByteBuffer buffer;
+        vesk2::sexp::ByteBuffer buffer;
         ASSERT_EQ(buffer.AttachCopy(c.bytes.data(), static_cast<std::int32_t>(c.bytes.size())), 0u);
         CertSequence* sequence = nullptr;
         EXPECT_EQ(CertSequence::Parse(&sequence, &buffer, nullptr), c.result) << c.what;
@@ -130,8 +132,9 @@ TEST_F(CertStoreTest, ParseForms) {
                 const vesk2::platform::Result invalid =
                     vesk2::platform::Result::Library(VESK2_ERR_INVALID_SEQUENCE);
                 EXPECT_EQ(sequence->Verify(nullptr, nullptr, nullptr, nullptr), invalid);
-                EXPECT_EQ(vesk2::VerifyCertSequence(sequence, nullptr, nullptr, nullptr, nullptr),
-                          invalid);
+                EXPECT_EQ(
+                    vesk2::stores::VerifyCertSequence(sequence, nullptr, nullptr, nullptr, nullptr),
+                    invalid);
             }
             sequence->Release();
         }

@@ -19,12 +19,20 @@
 #include "support/trust_store.h"
 #include "trust_fixture.h"
 
+using vesk2::sexp::StoreLocation;
+
+using vesk2::sexp::StoreLocation;
+
+using vesk2::sexp::StoreLocation;
+
+using vesk2::sexp::StoreLocation;
+
 namespace storetest {
 namespace {
 
-using vesk2::AclEntry;
-using vesk2::CrlSequence;
-using vesk2::SExpression;
+using vesk2::sexp::SExpression;
+using vesk2::stores::AclEntry;
+using vesk2::stores::CrlSequence;
 
 const Sexp kUpdates = Tag("(revoke updates)");
 
@@ -163,7 +171,7 @@ TEST(CrlSequenceTest, StoreNamesNeverLeaveTheStoreFolder) {
     };
     for (const Case& c : cases) {
         Ref<SExpression> tag = ToList(Tag(c.tag));
-        vesk2::WideText name(vesk2::CrlStoreName(tag.Get()));
+        vesk2::base::WideText name(vesk2::stores::CrlStoreName(tag.Get()));
         if (c.name) {
             ASSERT_NE(name, nullptr) << c.tag;
             EXPECT_EQ(std::u16string(name.get()), c.name) << c.tag;
@@ -185,13 +193,13 @@ class CrlStoreTest : public StoreTest {
 TEST_F(CrlStoreTest, LoadCrlFileByNameAndByPath) {
     const fs::path path = StoreSequence(Sequence(kUpdates, Day(-1), Day(3)));
     Ref<CrlSequence> byName(new CrlSequence(nullptr));
-    byName->SetStoreLocation(vesk2::kLocationGlobal);
+    byName->SetStoreLocation(vesk2::sexp::kLocationGlobal);
     EXPECT_EQ(byName->LoadCrlFile(u"(revoke updates)"), 0u);
     EXPECT_EQ(vesk2::platform::ToUtf8(byName->StoreFile()), path.string());
     Ref<CrlSequence> byPath(new CrlSequence(nullptr));
     EXPECT_EQ(byPath->LoadCrlFile(Wide(path).c_str()), 0u);
     Ref<CrlSequence> missing(new CrlSequence(nullptr));
-    missing->SetStoreLocation(vesk2::kLocationGlobal);
+    missing->SetStoreLocation(vesk2::sexp::kLocationGlobal);
     EXPECT_EQ(missing->LoadCrlFile(u"(revoke nothing)"), 5u);
 }
 
@@ -329,7 +337,7 @@ TEST_F(CrlStoreTest, UpdateStoreReplacesAnUnreadableStoredFile) {
 }
 
 TEST_F(CrlStoreTest, UpdateStoreStoresOnlyWhatTheStoreCanReadBack) {
-    constexpr std::size_t kLimit = vesk2::ByteBuffer::kDefaultLimit;
+    constexpr std::size_t kLimit = vesk2::sexp::ByteBuffer::kDefaultLimit;
     Ref<SExpression> acl = ImportAcl();
     const Sexp fits = SequenceOfSize(kLimit);
     ASSERT_EQ(ToSequence(fits)->UpdateStore(acl.Get()), 0u);
@@ -358,7 +366,7 @@ TEST_F(CrlStoreTest, UpdateStoreStoresOnlyWhatTheStoreCanReadBack) {
 }
 
 TEST_F(CrlStoreTest, AStoredFileTooLargeToReadIsReplaceable) {
-    constexpr std::size_t kLimit = vesk2::ByteBuffer::kDefaultLimit;
+    constexpr std::size_t kLimit = vesk2::sexp::ByteBuffer::kDefaultLimit;
     const fs::path path = StoreSequence(SequenceOfSize(kLimit + 1));
     Ref<SExpression> acl = ImportAcl();
     {
@@ -399,7 +407,7 @@ TEST_F(CrlStoreTest, ImportCrlsReplacesOnlyWithANewerVerifiedList) {
         fs::remove_all(incoming);
         fs::create_directories(incoming);
         vesk2test::WriteFile(incoming / "list.crl", vesk2::producer::FileEncoding(sequence));
-        return vesk2::ImportCrls(Wide(incoming).c_str(), nullptr);
+        return vesk2::stores::ImportCrls(Wide(incoming).c_str(), nullptr);
     };
 
     EXPECT_EQ(import(Sequence(kUpdates, Day(-1), Day(5))), 0u);  // older
@@ -417,16 +425,16 @@ TEST_F(CrlStoreTest, ImportCrlsResults) {
     const fs::path folder = Folder("incoming");
     fs::create_directories(folder);
     vesk2test::WriteFile(folder / "notes.txt", "x");
-    EXPECT_EQ(vesk2::ImportCrls(Wide(folder).c_str(), nullptr), 5u);  // no "*.crl"
+    EXPECT_EQ(vesk2::stores::ImportCrls(Wide(folder).c_str(), nullptr), 5u);  // no "*.crl"
     vesk2test::WriteFile(folder / "a.crl", "garbage");
     vesk2test::WriteFile(folder / "b.crl", "(8:sequence)");
-    EXPECT_EQ(vesk2::ImportCrls(Wide(folder).c_str(), nullptr), 73u);  // none parses
+    EXPECT_EQ(vesk2::stores::ImportCrls(Wide(folder).c_str(), nullptr), 73u);  // none parses
 
     // Without an ACL nothing is done, and that is no failure.
     fs::remove_all(AclFolder());
     vesk2test::WriteFile(folder / "c.crl",
                          vesk2::producer::FileEncoding(Sequence(kUpdates, Day(-1), Day(3))));
-    EXPECT_EQ(vesk2::ImportCrls(Wide(folder).c_str(), nullptr), 0u);
+    EXPECT_EQ(vesk2::stores::ImportCrls(Wide(folder).c_str(), nullptr), 0u);
     EXPECT_FALSE(fs::exists(CertFolder()));
 }
 
@@ -437,38 +445,39 @@ TEST_F(CrlStoreTest, LoadCrlDirectoryKeepsWhatParses) {
                          vesk2::producer::FileEncoding(Sequence(kUpdates, Day(-1), Day(3))));
     vesk2test::WriteFile(folder / "bad.crl", "garbage");
     Ref<SExpression> lists;
-    ASSERT_EQ(vesk2::LoadCrlDirectory(lists.Out(), Wide(folder).c_str(), nullptr), 0u);
+    ASSERT_EQ(vesk2::stores::LoadCrlDirectory(lists.Out(), Wide(folder).c_str(), nullptr), 0u);
     ASSERT_EQ(lists->Count(), 1u);
     auto* sequence = dynamic_cast<CrlSequence*>(lists->First());
     ASSERT_NE(sequence, nullptr);
-    EXPECT_EQ(sequence->StoreLocation(), vesk2::kLocationExplicit);
+    EXPECT_EQ(sequence->StoreLocation(), vesk2::sexp::kLocationExplicit);
     EXPECT_EQ(vesk2::platform::ToUtf8(sequence->StoreFile()), (folder / "good.crl").string());
-    EXPECT_EQ(vesk2::LoadCrlDirectory(lists.Out(), Wide(Folder("none")).c_str(), nullptr), 5u);
+    EXPECT_EQ(vesk2::stores::LoadCrlDirectory(lists.Out(), Wide(Folder("none")).c_str(), nullptr),
+              5u);
 }
 
 TEST_F(CrlStoreTest, CrlFindByTag) {
     Ref<SExpression> wanted = ToList(Tag("(revoke second)"));
     CrlSequence* found = nullptr;
-    EXPECT_EQ(vesk2::CrlFind(&found, wanted.Get()), 54u);  // no store folder
+    EXPECT_EQ(vesk2::stores::CrlFind(&found, wanted.Get()), 54u);  // no store folder
     fs::create_directories(CertFolder());
-    EXPECT_EQ(vesk2::CrlFind(&found, wanted.Get()), 54u);  // an empty one
+    EXPECT_EQ(vesk2::stores::CrlFind(&found, wanted.Get()), 54u);  // an empty one
 
     StoreSequence(Sequence(kUpdates, Day(-1), Day(3)));
     StoreSequence(Sequence(Tag("(revoke second)"), Day(-1), Day(3)));
     vesk2test::WriteFile(CertFolder() / "broken.crl", "garbage");
     if (found) found->Release();
     found = nullptr;
-    ASSERT_EQ(vesk2::CrlFind(&found, wanted.Get()), 0u);
+    ASSERT_EQ(vesk2::stores::CrlFind(&found, wanted.Get()), 0u);
     ASSERT_NE(found, nullptr);
     EXPECT_TRUE(found->Certificate()->Tag()->Equals(wanted.Get()));
-    EXPECT_EQ(vesk2::CrlFind(&found, wanted.Get()), 39u);
+    EXPECT_EQ(vesk2::stores::CrlFind(&found, wanted.Get()), 39u);
     found->Release();
     found = nullptr;
-    EXPECT_EQ(vesk2::CrlFind(&found, nullptr), 38u);
+    EXPECT_EQ(vesk2::stores::CrlFind(&found, nullptr), 38u);
 
     // The search tag is made from the elements after the given list's name.
     Ref<SExpression> plain = ToList(vesk2::producer::ParsePlain("(revoke updates)", "anything"));
-    ASSERT_EQ(vesk2::CrlFind(&found, plain.Get()), 0u);
+    ASSERT_EQ(vesk2::stores::CrlFind(&found, plain.Get()), 0u);
     found->Release();
 }
 

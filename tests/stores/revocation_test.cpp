@@ -15,9 +15,9 @@
 namespace storetest {
 namespace {
 
-using vesk2::Cert;
-using vesk2::SExpression;
-using vesk2::TimeStamp;
+using vesk2::sexp::SExpression;
+using vesk2::sexp::TimeStamp;
+using vesk2::spki::Cert;
 
 const Sexp kUpdates = Tag("(revoke updates)");
 
@@ -46,17 +46,17 @@ Ref<SExpression> Chain(const std::vector<Sexp>& certs) {
 }
 
 Cert* CertAt(const SExpression* chain, int index) {
-    vesk2::ChildNode* node = chain->FirstNode()->next;
+    vesk2::sexp::ChildNode* node = chain->FirstNode()->next;
     while (index-- > 0) node = node->next;
     return dynamic_cast<Cert*>(node->element);
 }
 
 // A byte source over the manifest's "(3:crl" element holding the lists.
-std::unique_ptr<vesk2::ByteBuffer> CrlSection(const std::vector<Sexp>& sequences) {
+std::unique_ptr<vesk2::sexp::ByteBuffer> CrlSection(const std::vector<Sexp>& sequences) {
     Sexp section = vesk2::producer::Named("crl");
     for (const Sexp& sequence : sequences) section.items.push_back(sequence);
     std::string bytes = vesk2::producer::FileEncoding(section);
-    auto buffer = std::make_unique<vesk2::ByteBuffer>();
+    auto buffer = std::make_unique<vesk2::sexp::ByteBuffer>();
     EXPECT_EQ(buffer->AttachCopy(bytes.data(), static_cast<std::int32_t>(bytes.size())), 0u);
     return buffer;
 }
@@ -78,9 +78,9 @@ class RevocationTest : public StoreTest {
         Ref<SExpression> none(new SExpression(nullptr));
         Ref<SExpression> acl = ImportAcl();
         std::string statistics;
-        EXPECT_EQ(
-            vesk2::CheckRevocations(chain.Get(), none.Get(), start, end, acl.Get(), &statistics),
-            0u);
+        EXPECT_EQ(vesk2::stores::CheckRevocations(chain.Get(), none.Get(), start, end, acl.Get(),
+                                                  &statistics),
+                  0u);
         std::vector<std::uint32_t> statuses;
         for (std::size_t i = 0; i < certs.size(); ++i) {
             statuses.push_back(CertAt(chain.Get(), static_cast<int>(i))->Status());
@@ -97,11 +97,12 @@ TEST_F(RevocationTest, RevokedKeyIsCritical) {
     StoreSequence(Sequence(kUpdates, Day(-10), Day(30), crl));
     // The key counts whatever the period and the revocation field.
     EXPECT_EQ(Statuses({LeafCert(false), LeafCert(true)}, start_.Get(), end_.Get()),
-              (std::vector<std::uint32_t>{vesk2::CRITICALLY_REVOKED, vesk2::CRITICALLY_REVOKED}));
+              (std::vector<std::uint32_t>{vesk2::spki::CRITICALLY_REVOKED,
+                                          vesk2::spki::CRITICALLY_REVOKED}));
     // A list of revoked keys that its authority did not sign revokes nothing.
     StoreSequence(Sequence(kUpdates, Day(-10), Day(30), crl, OtherKey()));
     EXPECT_EQ(Statuses({LeafCert(false)}, start_.Get(), end_.Get()),
-              (std::vector<std::uint32_t>{vesk2::NOT_REVOKED}));
+              (std::vector<std::uint32_t>{vesk2::spki::NOT_REVOKED}));
 }
 
 TEST_F(RevocationTest, RevokedCertificateAgainstThePeriodStart) {
@@ -111,10 +112,10 @@ TEST_F(RevocationTest, RevokedCertificateAgainstThePeriodStart) {
         std::string revokedAt;
         std::uint32_t status;
     } cases[] = {
-        {"revoked before the period", Day(-4), vesk2::NON_CRITICALLY_REVOKED},
+        {"revoked before the period", Day(-4), vesk2::spki::NON_CRITICALLY_REVOKED},
         {"revoked at its start", std::string(reinterpret_cast<const char*>(start_->Data()), 19),
-         vesk2::NON_CRITICALLY_REVOKED},
-        {"revoked after its start", Day(-2), vesk2::NOT_REVOKED},
+         vesk2::spki::NON_CRITICALLY_REVOKED},
+        {"revoked after its start", Day(-2), vesk2::spki::NOT_REVOKED},
     };
     for (const Case& c : cases) {
         StoreSequence(Sequence(
@@ -123,7 +124,7 @@ TEST_F(RevocationTest, RevokedCertificateAgainstThePeriodStart) {
         EXPECT_EQ(Statuses({cert}, start_.Get(), end_.Get())[0], c.status) << c.what;
     }
     // Without a period any listing revokes.
-    EXPECT_EQ(Statuses({cert}, nullptr, nullptr)[0], vesk2::NON_CRITICALLY_REVOKED);
+    EXPECT_EQ(Statuses({cert}, nullptr, nullptr)[0], vesk2::spki::NON_CRITICALLY_REVOKED);
 }
 
 TEST_F(RevocationTest, RevocationFieldNeedsAVerifiedCoveringList) {
@@ -135,20 +136,22 @@ TEST_F(RevocationTest, RevocationFieldNeedsAVerifiedCoveringList) {
         std::vector<Sexp> stored;
         std::uint32_t status;
     } cases[] = {
-        {"no list at all", {}, vesk2::REVOCATION_UNCHECKED},
+        {"no list at all", {}, vesk2::spki::REVOCATION_UNCHECKED},
         {"a list of another tag",
          {Sequence(Tag("(revoke other)"), Day(-10), Day(30))},
-         vesk2::REVOCATION_UNCHECKED},
+         vesk2::spki::REVOCATION_UNCHECKED},
         {"a list whose signature does not verify",
          {Sequence(kUpdates, Day(-10), Day(30), listed, OtherKey())},
-         vesk2::REVOCATION_UNCHECKED},
-        {"an expired list", {Sequence(kUpdates, Day(-30), Day(-20))}, vesk2::REVOCATION_UNCHECKED},
+         vesk2::spki::REVOCATION_UNCHECKED},
+        {"an expired list",
+         {Sequence(kUpdates, Day(-30), Day(-20))},
+         vesk2::spki::REVOCATION_UNCHECKED},
         {"a list that covers the period",
          {Sequence(kUpdates, Day(-10), Day(30))},
-         vesk2::NOT_REVOKED},
+         vesk2::spki::NOT_REVOKED},
         {"a list that ended within the period",
          {Sequence(kUpdates, Day(-30), Day(-1))},
-         vesk2::NOT_REVOKED},
+         vesk2::spki::NOT_REVOKED},
     };
     for (const Case& c : cases) {
         fs::remove_all(CertFolder());
@@ -166,8 +169,8 @@ TEST_F(RevocationTest, FindRevocationResults) {
     auto find = [&](const Sexp& sequence, TimeStamp* start, TimeStamp* end) {
         Ref<SExpression> lists(new SExpression(nullptr));
         EXPECT_EQ(lists->Append(ToSequence(sequence).Detach()), 0u);
-        return vesk2::FindRevocation(vesk2::RevocationMode::Certificate, acl.Get(), lists.Get(),
-                                     search.Get(), read.Get(), start, end);
+        return vesk2::stores::FindRevocation(vesk2::spki::RevocationMode::Certificate, acl.Get(),
+                                             lists.Get(), search.Get(), read.Get(), start, end);
     };
     EXPECT_EQ(find(Sequence(kUpdates, Day(-30), Day(-20)), start_.Get(), end_.Get()), 52u);
     EXPECT_EQ(find(Sequence(kUpdates, Day(-30), Day(-20)), nullptr, nullptr), 0u);
@@ -179,8 +182,8 @@ TEST_F(RevocationTest, FindRevocationResults) {
     EXPECT_EQ(find(Sequence(kUpdates, Day(-10), Day(30), listed), start_.Get(), end_.Get()), 66u);
 
     Ref<SExpression> none(new SExpression(nullptr));
-    EXPECT_EQ(vesk2::FindRevocation(vesk2::RevocationMode::Key, acl.Get(), none.Get(), nullptr,
-                                    read.Get(), nullptr, nullptr),
+    EXPECT_EQ(vesk2::stores::FindRevocation(vesk2::spki::RevocationMode::Key, acl.Get(), none.Get(),
+                                            nullptr, read.Get(), nullptr, nullptr),
               0u);
 }
 
@@ -226,8 +229,9 @@ TEST_F(RevocationTest, TheFirstItemNamingTheCertificateGivesTheTime) {
                                                     vesk2::producer::MakeCrl(c.items, {})))
                                     .Detach()),
                   0u);
-        EXPECT_EQ(vesk2::FindRevocation(vesk2::RevocationMode::Certificate, acl.Get(), lists.Get(),
-                                        search.Get(), read.Get(), start_.Get(), end_.Get()),
+        EXPECT_EQ(vesk2::stores::FindRevocation(vesk2::spki::RevocationMode::Certificate, acl.Get(),
+                                                lists.Get(), search.Get(), read.Get(), start_.Get(),
+                                                end_.Get()),
                   c.result)
             << c.what;
     }
@@ -252,8 +256,8 @@ TEST_F(RevocationTest, VerifyRevocationsRemovesRevokedAndUncheckedCertificates) 
     std::string statistics;
     auto section = CrlSection({});
     LogWatch log;
-    ASSERT_EQ(vesk2::VerifyRevocations(chain.Get(), section.get(), start_.Get(), end_.Get(),
-                                       signedAt.Get(), acl.Get(), &statistics),
+    ASSERT_EQ(vesk2::stores::VerifyRevocations(chain.Get(), section.get(), start_.Get(), end_.Get(),
+                                               signedAt.Get(), acl.Get(), &statistics),
               0u);
     std::vector<std::string> removals;
     for (const std::string& line : log.Texts()) {
@@ -285,8 +289,8 @@ TEST_F(RevocationTest, ManifestListsRefreshTheStoreAndReportEachOffer) {
     Ref<TimeStamp> signedAt = Stamp(Day(-1));
     std::string statistics;
     auto section = CrlSection({newer, rejected});
-    ASSERT_EQ(vesk2::VerifyRevocations(chain.Get(), section.get(), start_.Get(), end_.Get(),
-                                       signedAt.Get(), acl.Get(), &statistics),
+    ASSERT_EQ(vesk2::stores::VerifyRevocations(chain.Get(), section.get(), start_.Get(), end_.Get(),
+                                               signedAt.Get(), acl.Get(), &statistics),
               0u);
     EXPECT_EQ(statistics, "\"CRL_present\": {\"(revoke updates).crl\": \"" + storedDigest +
                               "\" }, \"CRL_updated\": 10");
@@ -317,9 +321,10 @@ TEST_F(RevocationTest, ManifestListNotValidAtSigningEndsTheCheck) {
         std::string statistics;
         auto section = CrlSection({c.sequence});
         testing::internal::CaptureStderr();
-        EXPECT_EQ(vesk2::VerifyRevocations(chain.Get(), section.get(), start_.Get(), end_.Get(),
-                                           signedAt.Get(), acl.Get(), &statistics),
-                  73u)
+        EXPECT_EQ(
+            vesk2::stores::VerifyRevocations(chain.Get(), section.get(), start_.Get(), end_.Get(),
+                                             signedAt.Get(), acl.Get(), &statistics),
+            73u)
             << c.what;
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
                   "Revocation check did not pass: CRL in manifest is not valid.\n")
@@ -337,8 +342,8 @@ TEST_F(RevocationTest, WithoutRevocationEntriesOnlyTheUpdateKeyRemains) {
     Ref<TimeStamp> signedAt = Stamp(Day(-1));
     std::string statistics = "old";
     auto section = CrlSection({});
-    ASSERT_EQ(vesk2::VerifyRevocations(chain.Get(), section.get(), start_.Get(), end_.Get(),
-                                       signedAt.Get(), acl.Get(), &statistics),
+    ASSERT_EQ(vesk2::stores::VerifyRevocations(chain.Get(), section.get(), start_.Get(), end_.Get(),
+                                               signedAt.Get(), acl.Get(), &statistics),
               0u);
     EXPECT_EQ(statistics, "\"CRL_updated\": ");
     EXPECT_EQ(chain->Count(), 2u);
@@ -369,10 +374,10 @@ TEST_F(RevocationTest, EachListIsVerifiedOncePerRun) {
     } cases[] = {
         {"a forged list", forged,
          "KvVesk2::CrlSequence::VerifySelf: VerifySelf failed with VESK2_ERR_SIGNATURE",
-         vesk2::REVOCATION_UNCHECKED, "000"},
+         vesk2::spki::REVOCATION_UNCHECKED, "000"},
         {"a good list", good,
-         "KvVesk2::CrlSequence::VerifySelf: that's it, CRL is ready to be used", vesk2::NOT_REVOKED,
-         "111"},
+         "KvVesk2::CrlSequence::VerifySelf: that's it, CRL is ready to be used",
+         vesk2::spki::NOT_REVOKED, "111"},
     };
     for (const Case& c : cases) {
         Ref<SExpression> chain = Chain(certs);
@@ -385,8 +390,8 @@ TEST_F(RevocationTest, EachListIsVerifiedOncePerRun) {
         std::string statistics;
         testing::internal::CaptureStderr();
         LogWatch log;
-        ASSERT_EQ(vesk2::CheckRevocations(chain.Get(), lists.Get(), start_.Get(), end_.Get(),
-                                          acl.Get(), &statistics),
+        ASSERT_EQ(vesk2::stores::CheckRevocations(chain.Get(), lists.Get(), start_.Get(),
+                                                  end_.Get(), acl.Get(), &statistics),
                   0u)
             << c.what;
         testing::internal::GetCapturedStderr();
@@ -410,11 +415,11 @@ TEST_F(RevocationTest, MalformedManifestListEndsTheCheckWithItsCode) {
     Ref<SExpression> acl = ImportAcl();
     Ref<TimeStamp> signedAt = Stamp(Day(-1));
     const std::string bytes = "(3:crl(8:sequence(3:crl(7:version1:2)";
-    vesk2::ByteBuffer section;
+    vesk2::sexp::ByteBuffer section;
     ASSERT_EQ(section.AttachCopy(bytes.data(), static_cast<std::int32_t>(bytes.size())), 0u);
     std::string statistics;
-    EXPECT_EQ(vesk2::VerifyRevocations(chain.Get(), &section, start_.Get(), end_.Get(),
-                                       signedAt.Get(), acl.Get(), &statistics),
+    EXPECT_EQ(vesk2::stores::VerifyRevocations(chain.Get(), &section, start_.Get(), end_.Get(),
+                                               signedAt.Get(), acl.Get(), &statistics),
               6u);
     EXPECT_EQ(chain->Count(), 2u);
 }

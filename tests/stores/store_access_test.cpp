@@ -31,8 +31,8 @@
 namespace storetest {
 namespace {
 
-using vesk2::AclEntry;
-using vesk2::SExpression;
+using vesk2::sexp::SExpression;
+using vesk2::stores::AclEntry;
 
 const Sexp kUpdates = Tag("(revoke updates)");
 
@@ -56,7 +56,7 @@ bool TestKnownFolders(vesk2::platform::KnownFolder folder, std::u16string* path,
 // The subjects the imported ACL trusts, as canonical texts of their keys.
 bool Trusts(const SExpression* acl, const vesk2::producer::PrivateKey& key) {
     Ref<SExpression> wanted = ToList(key.Public());
-    for (vesk2::ChildNode* node = acl->FirstNode()->next; node; node = node->next) {
+    for (vesk2::sexp::ChildNode* node = acl->FirstNode()->next; node; node = node->next) {
         const auto* entry = dynamic_cast<const AclEntry*>(node->element);
         if (entry && entry->EntrySubject() && entry->EntrySubject()->Equals(wanted.Get())) {
             return true;
@@ -87,27 +87,31 @@ class PermissiveUmaskTest : public StoreTest {
         g_userFolder = Folder("user");
         fs::create_directories(g_commonFolder);
         fs::create_directories(g_userFolder);
-        vesk2::SetKnownFolderLookup(TestKnownFolders);
+        vesk2::stores::SetKnownFolderLookup(TestKnownFolders);
         vesk2test::ResetStoreDirectories();
         umask_ = umask(0);
     }
     void TearDown() override {
         umask(umask_);
-        vesk2::SetKnownFolderLookup(nullptr);
+        vesk2::stores::SetKnownFolderLookup(nullptr);
         const char* names[] = {"VESK2_GLOBAL", "VESK2_HOME"};
         for (std::size_t i = 0; i < 2; ++i) {
             if (saved_[i]) setenv(names[i], saved_[i]->c_str(), 1);
         }
         StoreTest::TearDown();
     }
-    fs::path ResolvedGlobal() const { return vesk2::platform::ToUtf8(vesk2::GetGlobalDirectory()); }
-    fs::path ResolvedHome() const { return vesk2::platform::ToUtf8(vesk2::GetHomeDirectory()); }
+    fs::path ResolvedGlobal() const {
+        return vesk2::platform::ToUtf8(vesk2::stores::GetGlobalDirectory());
+    }
+    fs::path ResolvedHome() const {
+        return vesk2::platform::ToUtf8(vesk2::stores::GetHomeDirectory());
+    }
     // Makes the store folders as a store operation does.
     void MakeStoreFolders() {
-        for (auto [folder, location] : {std::pair{u"acl", vesk2::StoreLocation::Global},
-                                        std::pair{u"cert", vesk2::StoreLocation::Global},
-                                        std::pair{u"cert", vesk2::StoreLocation::Home}}) {
-            vesk2::platform::MemFree(vesk2::CalcPath(
+        for (auto [folder, location] : {std::pair{u"acl", vesk2::sexp::StoreLocation::Global},
+                                        std::pair{u"cert", vesk2::sexp::StoreLocation::Global},
+                                        std::pair{u"cert", vesk2::sexp::StoreLocation::Home}}) {
+            vesk2::platform::MemFree(vesk2::stores::CalcPath(
                 folder, u".x", u"x", static_cast<std::uint32_t>(location), nullptr));
         }
     }
@@ -249,12 +253,14 @@ TEST_F(ExposedStoreTest, StoredListsAndCertificatesAreReadOnlyFromProtectedFolde
     Ref<SExpression> acl = ImportAcl();
     auto storedLists = [&] {
         Ref<SExpression> lists;
-        EXPECT_EQ(vesk2::CrlSequence::ImportStore(lists.Out(), acl.Get(), nullptr, nullptr), 0u);
+        EXPECT_EQ(vesk2::stores::CrlSequence::ImportStore(lists.Out(), acl.Get(), nullptr, nullptr),
+                  0u);
         return lists ? lists->Count() : 0xFFFFFFFFu;
     };
     auto loadCert = [&] {
-        Ref<vesk2::CertSequence> sequence;
-        return vesk2::LoadCertFile(sequence.Out(), u"mine", vesk2::kLocationHome, nullptr);
+        Ref<vesk2::stores::CertSequence> sequence;
+        return vesk2::stores::LoadCertFile(sequence.Out(), u"mine", vesk2::sexp::kLocationHome,
+                                           nullptr);
     };
     ASSERT_EQ(storedLists(), 1u);
     ASSERT_EQ(loadCert(), 0u);

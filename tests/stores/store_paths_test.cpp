@@ -18,6 +18,8 @@
 namespace {
 
 using namespace vesk2;
+using namespace vesk2::sexp;
+using namespace vesk2::stores;
 namespace fs = std::filesystem;
 
 std::u16string U16(const fs::path& path) {

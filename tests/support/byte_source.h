@@ -16,9 +16,9 @@ struct ByteSource {
     explicit ByteSource(std::string_view bytes) {
         EXPECT_EQ(buffer.AttachCopy(bytes.data(), static_cast<std::int32_t>(bytes.size())), 0u);
     }
-    vesk2::ByteBuffer* In() { return &buffer; }
+    vesk2::sexp::ByteBuffer* In() { return &buffer; }
 
-    vesk2::ByteBuffer buffer;
+    vesk2::sexp::ByteBuffer buffer;
 };
 
 }  // namespace vesk2test

@@ -13,6 +13,9 @@ namespace vesk2::cli {
 namespace fs = std::filesystem;
 namespace {
 
+#ifndef _WIN32
+// The emulated registry of Linux, in hive files.
+
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return {};
@@ -44,8 +47,6 @@ std::string FromUtf16(const std::string& bytes) {
     return out;
 }
 
-#ifndef _WIN32
-// The emulated registry of Linux, in hive files.
 // A hive's text as UTF-8 without its header line; empty when there is none.
 std::string HiveBody(const fs::path& path) {
     std::string bytes = ReadFile(path);
