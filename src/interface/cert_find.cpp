@@ -1,6 +1,7 @@
 // Listing the certificate files of a folder, by default the home store.
 #include <vector>
 
+#include "interface/export_guard.h"
 #include "interface/file_item.h"
 #include "interface/narrow_argument.h"
 #include "stores/cert_sequence.h"
@@ -26,19 +27,13 @@ FileItem* ListAsItems(const char16_t* folder) {
 }  // namespace
 
 FileItem* CertFind(const char16_t* folder) {
-    try {
-        return ListAsItems(folder);
-    } catch (...) {
-        return nullptr;
-    }
+    return vesk2::api::GuardList([&] { return ListAsItems(folder); });
 }
 
 FileItem* CertFindA(const char* folder) {
-    try {
+    return vesk2::api::GuardList([&]() -> FileItem* {
         vesk2::api::NarrowArgument wide(folder);
         if (wide.failed()) return nullptr;
         return ListAsItems(wide.get());
-    } catch (...) {
-        return nullptr;
-    }
+    });
 }

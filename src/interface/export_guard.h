@@ -26,16 +26,24 @@ constexpr std::uint32_t ExportCode(vesk2::platform::Result result) {
 // The body returns a vesk2::platform::Result or an unsigned code of the library.
 template <class Body>
 std::uint32_t GuardCode(Body&& body) noexcept {
-    const std::uint64_t failures = vesk2::platform::MemFailuresOnThread();
     vesk2::platform::Result result;
     try {
-        result = vesk2::platform::CatchExhaustion(body);
+        result = vesk2::platform::RunEntry(body);
     } catch (...) {
         result = vesk2::platform::Result::Memory();
     }
-    if (vesk2::platform::MemFailuresOnThread() != failures)
-        result = vesk2::platform::Result::Memory();
     return ExportCode(result);
+}
+
+// For exports that return a list rather than a code: null when the body
+// raises anything.
+template <class Body>
+auto GuardList(Body&& body) noexcept -> decltype(body()) {
+    try {
+        return body();
+    } catch (...) {
+        return nullptr;
+    }
 }
 
 // For exports without a result code: the failure is dropped.

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "base/file_item_lists.h"
 #include "vesk2.h"
 
 namespace vesk2::api {
@@ -24,7 +25,7 @@ FileItem* CreateFileItemTakingName(char16_t* name, std::uint32_t isDirectory);
 class FileItemList {
   public:
     FileItemList() = default;
-    ~FileItemList() { FreeFileItemList(head_); }
+    ~FileItemList() { base::FreeFileItems(head_); }
     FileItemList(const FileItemList&) = delete;
     FileItemList& operator=(const FileItemList&) = delete;
 

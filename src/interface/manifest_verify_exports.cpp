@@ -19,8 +19,8 @@ using vesk2::api::VerifyManifestFolder;
 using vesk2::base::TelemetryAppend;
 using vesk2::base::TelemetryRecord;
 using vesk2::manifest::InitManifestContext;
-using vesk2::manifest::Manifest;
 using vesk2::manifest::ProgressScope;
+using vesk2::manifest::ReadManifest;
 using vesk2::manifest::VerifyProgress;
 using vesk2::sexp::ByteBuffer;
 
@@ -28,7 +28,7 @@ namespace {
 
 vesk2::platform::Result Compare(Vesk2ManifestContext* context, const char16_t* manifest) {
     ByteBuffer* first = nullptr;
-    vesk2::platform::Result r = Manifest::ReadManifest(context, 0, 0, 0, &first);
+    vesk2::platform::Result r = ReadManifest(context, 0, 0, 0, &first);
     std::unique_ptr<ByteBuffer> firstHolder(first);
     if (!r.ok()) return r;
 
@@ -40,7 +40,7 @@ vesk2::platform::Result Compare(Vesk2ManifestContext* context, const char16_t* m
         InitManifestContext(second.get(), context->folderPath.get(), manifest, "(null)"));
     if (!r.ok()) return r;
     ByteBuffer* other = nullptr;
-    r = Manifest::ReadManifest(second.get(), 0, 0, 0, &other);
+    r = ReadManifest(second.get(), 0, 0, 0, &other);
     std::unique_ptr<ByteBuffer> otherHolder(other);
     second.reset();
     if (!r.ok()) return r;

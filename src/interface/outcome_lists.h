@@ -18,12 +18,13 @@ namespace vesk2::api {
 
 // Puts one FileItem per record (the item takes the record's path) at the
 // head of the context's list of its status, so each list holds its items in
-// the reverse order of checking. Returns the aggregate code of all records.
-// Throws std::bad_alloc when memory runs out; the items made so far stay in
-// the lists.
-std::uint32_t PublishOutcomes(Vesk2ManifestContext* context, manifest::BodyResults& results);
+// the reverse order of checking. Returns the aggregate code of all records,
+// or the memory result when an item cannot be made; the items made so far
+// stay in the lists.
+vesk2::platform::Result PublishOutcomes(Vesk2ManifestContext* context,
+                                        manifest::BodyResults& results);
 
-// Verifies `folder` against a body (Manifest::Verify) and puts the outcomes
+// Verifies `folder` against a body (VerifyBody) and puts the outcomes
 // in the context's lists. A verification cut short by memory leaves no
 // outcomes and returns 3.
 std::uint32_t VerifyFolder(Vesk2ManifestContext* context, vesk2::sexp::ByteBuffer* body,

@@ -6,6 +6,7 @@
 
 #include "manifest/body_object.h"
 #include "manifest/body_results.h"
+#include "platform/result.h"
 
 namespace vesk2::manifest {
 
@@ -27,13 +28,18 @@ namespace vesk2::manifest {
 // entry, and the rest are extra. Disk entries are taken as what they name
 // (a link to a folder is a folder); an entry whose kind cannot be read
 // counts as a file.
-void CheckFolder(BodyDirectory& root, BodyResults& results, bool topFoldersOnly, unsigned threads);
+//
+// The memory result when a block cannot be had (the records made so far
+// are then no outcome), else kOk.
+platform::Result CheckFolder(BodyDirectory& root, BodyResults& results, bool topFoldersOnly,
+                             unsigned threads);
 
 // Compares a folder of the first tree with its counterpart of the second:
 // equal names are valid when their digests are equal and invalid otherwise;
 // names only in the first are missing, names only in the second extra.
-// Returns the aggregate code of the records made in this call.
-std::uint32_t CompareDirs(const BodyDirectory& first, const BodyDirectory& second,
-                          BodyResults& results);
+// Returns the aggregate code of the records made in this call (a library
+// result: 22, 5, 74 or 0), or the memory result.
+platform::Result CompareDirs(const BodyDirectory& first, const BodyDirectory& second,
+                             BodyResults& results);
 
 }  // namespace vesk2::manifest

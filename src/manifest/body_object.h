@@ -109,7 +109,8 @@ class BodyDirectory final : public BodyObject {
     base::WideText diskPath;
 
   private:
-    void TakeIgnored(const IgnoreArray& ignore);
+    // 0, or 3 when a name cannot be copied.
+    std::uint32_t TakeIgnored(const IgnoreArray& ignore);
 };
 
 // The name of an array element: a file's name, a folder's path.

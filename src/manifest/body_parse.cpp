@@ -2,7 +2,6 @@
 // names that belong to it.
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 #include "base/path_routines.h"
 #include "manifest/body_object.h"
@@ -127,11 +126,10 @@ std::uint32_t BodyDirectory::Parse(ByteBuffer* body, const IgnoreArray* ignore, 
     if (r != 0) return r;
     SortByName(subfolders.items);
     SortByName(files.items);
-    if (ignore) TakeIgnored(*ignore);
-    return 0;
+    return ignore ? TakeIgnored(*ignore) : 0;
 }
 
-void BodyDirectory::TakeIgnored(const IgnoreArray& ignore) {
+std::uint32_t BodyDirectory::TakeIgnored(const IgnoreArray& ignore) {
     const char16_t* path = name.get();
     const std::size_t length = NameLength(path);
     bool belonged = false;
@@ -152,10 +150,11 @@ void BodyDirectory::TakeIgnored(const IgnoreArray& ignore) {
         // subfolder takes in its own call.
         if (HasSeparator(rest)) continue;
         WideText copy(DuplicateText(rest));
-        if (!copy) throw std::bad_alloc();
+        if (!copy) return VESK2_ERR_MEM_ALLOC;
         ignored.items.push_back(std::move(copy));
     }
     SortNames(ignored.items);
+    return 0;
 }
 
 bool BodyDirectory::IsIgnored(const char16_t* entry, bool fileNamePart) const {

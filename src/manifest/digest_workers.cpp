@@ -1,7 +1,6 @@
 #include "manifest/digest_workers.h"
 
 #include <cstring>
-#include <new>
 #include <system_error>
 
 #include "platform/memory.h"
@@ -99,9 +98,10 @@ void DigestWorkers::Work() {
     workerFailures_ += vesk2::platform::MemFailuresOnThread() - failures;
 }
 
-std::size_t DigestWorkers::Add(const char16_t* path, WideText owned, const BodyFile& file) {
+platform::Result DigestWorkers::Add(const char16_t* path, WideText owned, const BodyFile& file,
+                                    std::size_t* added) {
     const std::size_t index = queued_.load(std::memory_order_relaxed);
-    if (index >= capacity_) throw std::bad_alloc();
+    if (index >= capacity_) return platform::Result::Memory();
     Job& job = jobs_[index];
     job.path = path;
     job.file = &file;
@@ -114,7 +114,8 @@ std::size_t DigestWorkers::Add(const char16_t* path, WideText owned, const BodyF
         std::lock_guard<std::mutex> lock(mutex_);
         work_.notify_one();
     }
-    return index;
+    *added = index;
+    return platform::kOk;
 }
 
 void DigestWorkers::Flush() {

@@ -1,15 +1,16 @@
 #include "manifest/manifest_context.h"
 
+#include "base/file_item_lists.h"
 #include "sexp/readers.h"
 
 Vesk2ManifestContext::~Vesk2ManifestContext() {
     ClearOutcomes();
-    FreeFileItemList(ignored);
+    vesk2::base::FreeFileItems(ignored);
 }
 
 void Vesk2ManifestContext::ClearOutcomes() {
     for (FileItem** list : {&valid, &invalid, &missing, &extra}) {
-        FreeFileItemList(*list);
+        vesk2::base::FreeFileItems(*list);
         *list = nullptr;
     }
 }

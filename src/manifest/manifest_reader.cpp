@@ -350,9 +350,9 @@ vesk2::platform::Result ManifestRead::Run(bool fullCheck, std::int64_t notBefore
 
 }  // namespace
 
-vesk2::platform::Result Manifest::ReadManifest(Vesk2ManifestContext* context, int fullCheck,
-                                               std::int64_t notBefore, std::int64_t notAfter,
-                                               ByteBuffer** body) {
+vesk2::platform::Result ReadManifest(Vesk2ManifestContext* context, int fullCheck,
+                                     std::int64_t notBefore, std::int64_t notAfter,
+                                     ByteBuffer** body) {
     if (body) *body = nullptr;
     if (!context || !context->manifestPath)
         return vesk2::platform::Result::Library(VESK2_ERR_PARAM_NULL);

@@ -9,6 +9,7 @@
 #include <new>
 #include <type_traits>
 
+#include "platform/memory.h"
 #include "vesk2.h"
 
 namespace vesk2::platform {
@@ -105,6 +106,19 @@ Result CatchExhaustion(Body&& body) {
     } catch (const std::bad_alloc&) {
         return Result::Memory();
     }
+}
+
+// An operation run as a whole: CatchExhaustion, and the memory result also
+// when any allocation failed on the thread while the body ran, whatever the
+// body returned, so that a part that could not be made (a list passed over,
+// an entry not imported) never decides the outcome. Every export runs its
+// body so (interface/export_guard.h); so do the operations that the tools
+// and the tests call without an export.
+template <class Body>
+Result RunEntry(Body&& body) {
+    const std::uint64_t failures = MemFailuresOnThread();
+    const Result result = CatchExhaustion(body);
+    return MemFailuresOnThread() != failures ? Result::Memory() : result;
 }
 
 }  // namespace vesk2::platform

@@ -176,11 +176,7 @@ bool ListCertFiles(const char16_t* folder, std::vector<WideText>& names) {
 
 vesk2::platform::Result CertSequence::Verify(const DExpression* key, const DExpression* tag,
                                              TimeStamp* notBefore, TimeStamp* notAfter) {
-    const std::uint64_t failures = vesk2::platform::MemFailuresOnThread();
-    const vesk2::platform::Result result = vesk2::platform::CatchExhaustion(
-        [&] { return VerifyChain(key, tag, notBefore, notAfter); });
-    return vesk2::platform::MemFailuresOnThread() != failures ? vesk2::platform::Result::Memory()
-                                                              : result;
+    return vesk2::platform::RunEntry([&] { return VerifyChain(key, tag, notBefore, notAfter); });
 }
 
 vesk2::platform::Result CertSequence::VerifyChain(const DExpression* key, const DExpression* tag,

@@ -4,7 +4,7 @@
 
 #include "base/scoped_listing.h"
 #include "base/text_routines.h"
-#include "platform/memory.h"
+#include "platform/result.h"
 #include "sexp/byte_buffer.h"
 #include "spki/cert.h"
 #include "spki/read_util.h"
@@ -72,10 +72,7 @@ std::uint32_t ImportFolder(const char16_t* folder, Vesk2Context* context) {
 std::uint32_t ImportCrls(const char16_t* folder, Vesk2Context* context) {
     // A list passed over for want of memory must not look like a folder
     // without lists: any failed allocation makes the result 3.
-    const std::uint64_t failures = vesk2::platform::MemFailuresOnThread();
-    const std::uint32_t result = ImportFolder(folder, context);
-    return vesk2::platform::MemFailuresOnThread() != failures ? std::uint32_t{VESK2_ERR_MEM_ALLOC}
-                                                              : result;
+    return vesk2::platform::RunEntry([&] { return ImportFolder(folder, context); }).Code();
 }
 
 std::uint32_t CrlFind(CrlSequence** sequence, const SExpression* tag) {

@@ -19,9 +19,10 @@ class CrlItemIndex {
   public:
     // Indexes the items of (list1 item...) or (list2 item...): every item
     // (item hash time ...) whose hash is a Hash of SHA-1, SHA-256 or
-    // RIPEMD-160 with a value; others can match nothing. 0, or 3 when
-    // memory runs out (the index is then empty and not built).
-    std::uint32_t Build(const sexp::SExpression* items);
+    // RIPEMD-160 with a value; others can match nothing. Raises
+    // std::bad_alloc when the index cannot grow; it is then not built, and
+    // a later Build starts afresh.
+    void Build(const sexp::SExpression* items);
     bool Built() const { return built_; }
 
     // Whether some indexed item uses the algorithm.

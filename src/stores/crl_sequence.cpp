@@ -174,7 +174,7 @@ std::uint32_t CrlSequence::VerifySelf(const SExpression* acl) {
 const CrlItemIndex* CrlSequence::ItemIndex(bool keys) {
     if (!crl_) return nullptr;
     CrlItemIndex& index = keys ? keyIndex_ : certIndex_;
-    if (!index.Built() && index.Build(keys ? crl_->List2() : crl_->List1()) != 0) return nullptr;
+    if (!index.Built()) index.Build(keys ? crl_->List2() : crl_->List1());
     return &index;
 }
 

@@ -54,6 +54,8 @@ class CrlSequence final : public sexp::SExpression {
     // Loads the stored sequence of every ACL entry that grants revocation
     // into a new plain list (*list must be null, else 2). With a null ACL one
     // is imported. *statistics receives the quoted file names and digests.
+    // A container that cannot grow raises std::bad_alloc, for the operation
+    // that runs the import (the revocation check, the chain check) to settle.
     static std::uint32_t ImportStore(sexp::SExpression** list, const sexp::SExpression* acl,
                                      Vesk2Context* context, std::string* statistics);
 
@@ -61,6 +63,8 @@ class CrlSequence final : public sexp::SExpression {
     // tag when that is missing or not yet valid, or when this one is no
     // older and expires no later, and this one verifies. 0 also when the
     // stored one is kept; 76 when this one is too large to be read back.
+    // Raises std::bad_alloc as ImportStore does; the stored file is then
+    // the old one, whole.
     std::uint32_t UpdateStore(const sexp::SExpression* acl);
 
     // VerifySelf once for this object: the outcome is kept and given again
@@ -72,7 +76,7 @@ class CrlSequence final : public sexp::SExpression {
     std::uint32_t VerifyOnce(const sexp::SExpression* acl);
 
     // The index of list2 (revoked keys) or list1 (revoked certificates),
-    // made on first use and kept with the list; null when memory runs out.
+    // made on first use and kept with the list; null before a list is read.
     const CrlItemIndex* ItemIndex(bool keys);
 
     spki::Crl* List() const { return crl_.Get(); }

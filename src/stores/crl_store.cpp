@@ -94,16 +94,14 @@ class StoreTurn {
   public:
     // 0 when the turn is held (or no lock can be made on this system, when
     // the update goes ahead as before: the replacement itself is atomic);
-    // 3 for memory; 76 when another process keeps the turn too long.
+    // 3 when the lock file reports a lack of memory; 76 when another process
+    // keeps the turn too long. Raises std::bad_alloc when its path cannot be
+    // made.
     std::uint32_t Take() {
-        try {
-            std::u16string path = GetGlobalDirectory();
-            path += u"/.vesk2-crl-store.lock";
-            int error = 0;
-            if (!lock_.Open(path, &error)) return error == ENOMEM ? VESK2_ERR_MEM_ALLOC : 0;
-        } catch (const std::bad_alloc&) {
-            return VESK2_ERR_MEM_ALLOC;
-        }
+        std::u16string path = GetGlobalDirectory();
+        path += u"/.vesk2-crl-store.lock";
+        int error = 0;
+        if (!lock_.Open(path, &error)) return error == ENOMEM ? VESK2_ERR_MEM_ALLOC : 0;
         switch (lock_.Wait(kWaitMs)) {
             case vesk2::platform::MutexWait::Acquired:
             case vesk2::platform::MutexWait::Abandoned:
@@ -151,59 +149,54 @@ StoreDecision DecideStoreUpdate(const Cert* stored, const Cert* candidate, std::
 std::uint32_t CrlSequence::ImportStore(SExpression** list, const SExpression* acl,
                                        Vesk2Context* context, std::string* statistics) {
     if (!list || *list) return VESK2_ERR_INVALID_PARAM;
-    try {
-        Ref<SExpression> imported;
-        if (!acl) {
-            std::uint32_t result = AclEntry::Import(imported.Out(), context, nullptr, nullptr);
-            if (result != 0) return result;
-            acl = imported.Get();
-        } else if (acl->IsEmpty()) {
-            return VESK2_ERR_INVALID_PARAM;
-        }
-
-        Ref<SExpression> found(new (std::nothrow) SExpression(context));
-        if (!found) return VESK2_ERR_MEM_ALLOC;
-
-        std::string items;
-        std::uint32_t loaded = 0;
-        for (ChildNode* node = acl->FirstNode()->next; node; node = node->next) {
-            const auto* entry = dynamic_cast<const AclEntry*>(node->element);
-            if (!entry || !GrantsRevocation(entry->Tag())) continue;
-            WideText name(CrlStoreName(entry->Tag()));
-            if (!name) continue;
-            kv_orn_log_write(5, u"%s: CRL store check for (%s).", kImportStore, name.get());
-            Ref<CrlSequence> sequence(new (std::nothrow) CrlSequence(context));
-            if (!sequence) return VESK2_ERR_MEM_ALLOC;
-            sequence->SetStoreLocation(kLocationGlobal);
-            std::uint32_t loadResult = sequence->LoadCrlFile(name.get());
-            // Without memory a stored list cannot be told absent: a check
-            // that went on without it could miss a revocation.
-            if (loadResult == VESK2_ERR_MEM_ALLOC) return loadResult;
-            if (loadResult != 0) {
-                kv_orn_log_write(5, u"%s: CRL was not found in CRL store.", kImportStore);
-                continue;
-            }
-            kv_orn_log_write(5, u"%s: CRL (%s) was found in CRL store.", kImportStore, name.get());
-            if (loaded > 0) items += ", ";
-            ++loaded;
-            CrlSequence* held = sequence.Get();
-            std::uint32_t result = found->Append(held);
-            if (result != 0) return result;
-            sequence.Detach();
-            std::string digest = FileDigestHex(held->StoreFile(), context);
-            NarrowText fileName(WideToUtf8(FileNamePart(held->StoreFile())));
-            if (!digest.empty() && fileName) {
-                AppendNamedDigest(items, fileName.get(), digest);
-            }
-        }
-        if (statistics) *statistics = items;
-        kv_orn_log_write(5, u"%s: passing CRL Entries statistic : %hs\n", kImportStore,
-                         items.c_str());
-        *list = found.Detach();
-        return 0;
-    } catch (const std::bad_alloc&) {
-        return VESK2_ERR_MEM_ALLOC;
+    Ref<SExpression> imported;
+    if (!acl) {
+        std::uint32_t result = AclEntry::Import(imported.Out(), context, nullptr, nullptr);
+        if (result != 0) return result;
+        acl = imported.Get();
+    } else if (acl->IsEmpty()) {
+        return VESK2_ERR_INVALID_PARAM;
     }
+
+    Ref<SExpression> found(new (std::nothrow) SExpression(context));
+    if (!found) return VESK2_ERR_MEM_ALLOC;
+
+    std::string items;
+    std::uint32_t loaded = 0;
+    for (ChildNode* node = acl->FirstNode()->next; node; node = node->next) {
+        const auto* entry = dynamic_cast<const AclEntry*>(node->element);
+        if (!entry || !GrantsRevocation(entry->Tag())) continue;
+        WideText name(CrlStoreName(entry->Tag()));
+        if (!name) continue;
+        kv_orn_log_write(5, u"%s: CRL store check for (%s).", kImportStore, name.get());
+        Ref<CrlSequence> sequence(new (std::nothrow) CrlSequence(context));
+        if (!sequence) return VESK2_ERR_MEM_ALLOC;
+        sequence->SetStoreLocation(kLocationGlobal);
+        std::uint32_t loadResult = sequence->LoadCrlFile(name.get());
+        // Without memory a stored list cannot be told absent: a check
+        // that went on without it could miss a revocation.
+        if (loadResult == VESK2_ERR_MEM_ALLOC) return loadResult;
+        if (loadResult != 0) {
+            kv_orn_log_write(5, u"%s: CRL was not found in CRL store.", kImportStore);
+            continue;
+        }
+        kv_orn_log_write(5, u"%s: CRL (%s) was found in CRL store.", kImportStore, name.get());
+        if (loaded > 0) items += ", ";
+        ++loaded;
+        CrlSequence* held = sequence.Get();
+        std::uint32_t result = found->Append(held);
+        if (result != 0) return result;
+        sequence.Detach();
+        std::string digest = FileDigestHex(held->StoreFile(), context);
+        NarrowText fileName(WideToUtf8(FileNamePart(held->StoreFile())));
+        if (!digest.empty() && fileName) {
+            AppendNamedDigest(items, fileName.get(), digest);
+        }
+    }
+    if (statistics) *statistics = items;
+    kv_orn_log_write(5, u"%s: passing CRL Entries statistic : %hs\n", kImportStore, items.c_str());
+    *list = found.Detach();
+    return 0;
 }
 
 std::uint32_t CrlSequence::UpdateStore(const SExpression* acl) {

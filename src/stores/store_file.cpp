@@ -2,7 +2,6 @@
 #include "stores/store_file.h"
 
 #include <cstdio>
-#include <new>
 
 #include "base/path_routines.h"
 #include "platform/file.h"
@@ -58,20 +57,17 @@ std::uint32_t SaveToStore(SExpression& list, const char16_t* name) {
     // The new contents go to a temporary file beside the target, renamed
     // over it once complete: a reader never sees a half-written store file.
     // The platform's writer makes its paths with the standard library, which
-    // throws when memory runs out; the temporary file is then dropped.
-    try {
-        vesk2::platform::AtomicFileWriter writer;
-        if (!list.StoreFile() || !writer.Begin(list.StoreFile(), StoreFileMode(location))) {
-            std::fputs("Failed to open file\n", stdout);
-            std::fflush(stdout);
-            return VESK2_ERR_FILE_OPEN;
-        }
-        std::uint32_t code = list.WriteToFile(writer.Output());
-        if (code != 0) return code;
-        return writer.Commit() ? 0 : std::uint32_t{VESK2_ERR_WRITE_FILE};
-    } catch (const std::bad_alloc&) {
-        return VESK2_ERR_MEM_ALLOC;
+    // throws when memory runs out; the writer then drops the temporary file
+    // as the exception passes.
+    vesk2::platform::AtomicFileWriter writer;
+    if (!list.StoreFile() || !writer.Begin(list.StoreFile(), StoreFileMode(location))) {
+        std::fputs("Failed to open file\n", stdout);
+        std::fflush(stdout);
+        return VESK2_ERR_FILE_OPEN;
     }
+    std::uint32_t code = list.WriteToFile(writer.Output());
+    if (code != 0) return code;
+    return writer.Commit() ? 0 : std::uint32_t{VESK2_ERR_WRITE_FILE};
 }
 
 }  // namespace vesk2::stores

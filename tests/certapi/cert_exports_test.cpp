@@ -241,6 +241,29 @@ TEST_F(CertExports, FindListsCertificateFiles) {
     EXPECT_EQ(CertFindA((dir_ / "absent").c_str()), nullptr);
 }
 
+// A list export raises nothing and hands out no partial list: with any
+// allocation failing, the listing is the whole store or nothing.
+TEST_F(CertExports, FindRunningOutOfMemoryGivesTheWholeListOrNone) {
+    WriteCertFile(HomeCerts() / "a.cert", Chain());
+    WriteCertFile(HomeCerts() / "b.cert", Chain());
+    const std::string folder = HomeCerts().string();
+    for (std::int64_t n = 0;; ++n) {
+        vesk2::platform::MemFailAfter(n);
+        FileItem* list = CertFindA(folder.c_str());
+        const bool injected = vesk2::platform::MemFailureInjected();
+        vesk2::platform::MemFailNever();
+        std::multiset<std::string> found;
+        for (FileItem* item = list; item; item = item->next) found.insert(item->nameUtf8);
+        FreeFileItemList(list);
+        if (!injected) {
+            EXPECT_EQ(found, (std::multiset<std::string>{"a.cert", "b.cert"}));
+            break;
+        }
+        EXPECT_TRUE(found.empty() || found.size() == 2) << "after " << n << " allocations";
+        ASSERT_LT(n, 100000) << "no end";
+    }
+}
+
 TEST_F(CertExports, RunningOutOfMemoryWhileReadingLeavesNothingBehind) {
     WriteCertFile(HomeCerts() / "chain.cert", Chain());
     for (std::int64_t n = 0;; ++n) {

@@ -28,8 +28,7 @@ class ManifestRead : public ManifestTest {
         if (!context_) Context();
         ByteBuffer* body = reinterpret_cast<ByteBuffer*>(1);
         std::uint32_t r =
-            vesk2::manifest::Manifest::ReadManifest(context_, fullCheck, notBefore, notAfter, &body)
-                .Code();
+            vesk2::manifest::ReadManifest(context_, fullCheck, notBefore, notAfter, &body).Code();
         body_.reset(body);
         return r;
     }
@@ -101,7 +100,7 @@ TEST_F(ManifestRead, BodyIsHandedOutAsTheFileHoldsIt) {
     EXPECT_EQ(GetTimeOfSigning(context_), vesk2::sexp::UtcToSeconds(2026, 1, 1, 0, 0, 0));
 
     // Without a body out pointer the read still proves the manifest.
-    EXPECT_TRUE(vesk2::manifest::Manifest::ReadManifest(context_, 1, 0, 0, nullptr).ok());
+    EXPECT_TRUE(vesk2::manifest::ReadManifest(context_, 1, 0, 0, nullptr).ok());
 }
 
 TEST_F(ManifestRead, FormOnlyReadUsesNoStore) {
