@@ -60,7 +60,8 @@ TEST_F(HostileInputs, MillionNestedLists) {
     const std::string deep = Nested(1000000);
     // The readers refuse the depth.
     vesk2::sexp::ByteBuffer source;
-    ASSERT_EQ(source.AttachCopy(deep.data(), static_cast<std::int32_t>(deep.size())), 0u);
+    ASSERT_EQ(source.AttachCopy(deep.data(), static_cast<std::int32_t>(deep.size())),
+              vesk2::platform::kOk);
     Ref<vesk2::sexp::SExpression> list;
     EXPECT_EQ(vesk2::sexp::ReadList(list.Out(), &source, nullptr), VESK2_ERR_INVALID_S_EXPRESSION);
     // A manifest, a certificate file and a certificate inside one.
@@ -75,7 +76,7 @@ TEST_F(HostileInputs, MillionNestedLists) {
         vesk2test::WriteFile(Home() / "cert" / "deep.cert", file);
         vesk2::stores::CertSequence* read = nullptr;
         EXPECT_NE(vesk2::stores::LoadCertFile(&read, u"deep", vesk2::sexp::kLocationHome, nullptr),
-                  0u);
+                  vesk2::platform::kOk);
         EXPECT_EQ(read, nullptr);
     }
     // An ACL entry file that nests too deep is passed over: the others
