@@ -204,7 +204,7 @@ TEST_F(HostileInputs, LinksAreCheckedAsWhatTheyName) {
     EXPECT_EQ(VerifySpec(plan), 0);
     // The same links with other contents behind them are invalid.
     vesk2test::WriteFile(Folder("target.txt"), "changed");
-    EXPECT_EQ(VerifySpec(plan), 22);
+    EXPECT_EQ(VerifySpec(plan), VESK2_ERR_HASH_MISMATCH);
 }
 
 TEST_F(HostileInputs, UnreadableFile) {
@@ -223,7 +223,7 @@ TEST_F(HostileInputs, UnreadableFile) {
     plan = ManifestSpecOf(folder_, false);
     plan.body.items.push_back(vesk2::producer::FileEntry(
         "status", "0", vesk2::producer::Digest(vesk2::producer::HashAlg::Sha256, "")));
-    EXPECT_EQ(VerifySpec(plan), 22);
+    EXPECT_EQ(VerifySpec(plan), VESK2_ERR_HASH_MISMATCH);
     fs::remove(folder_ / "status");
     if (geteuid() != 0) {
         chmod((folder_ / "top.txt").c_str(), 0);

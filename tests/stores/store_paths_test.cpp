@@ -134,7 +134,7 @@ TEST_F(StoreDirectories, SettersTakeUpTo259UnitsAndEmptyTheTextOtherwise) {
     EXPECT_EQ(Vesk2HomeDirectoryA(nullptr), std::uint32_t{EINVAL});
     EXPECT_EQ(Vesk2GlobalDirectoryA("/kept"), 0u);
     vesk2::platform::MemFailAfter(0);
-    EXPECT_EQ(Vesk2GlobalDirectoryA("/lost"), 3u);  // the text is left as it was
+    EXPECT_EQ(Vesk2GlobalDirectoryA("/lost"), VESK2_ERR_MEM_ALLOC);  // the text is left as it was
     vesk2::platform::MemFailNever();
     EXPECT_EQ(std::u16string(GetGlobalDirectory()), u"/kept");
 }
