@@ -12,6 +12,7 @@
 #include "sexp/time_stamp.h"
 #include "spki/cert.h"
 #include "stores/crl_sequence.h"
+#include "stores/store_access.h"
 #include "stores/store_file.h"
 #include "vesk2.h"
 
@@ -73,6 +74,14 @@ bool LoadStoreFile(CrlSequence* sequence, const char16_t* path, std::uint32_t lo
     const vesk2::platform::Result result = SetStoreFile(*sequence, path);
     if (result == VESK2_ERR_MEM_ALLOC) *failure = result;
     if (!result.ok()) return false;
+    // A list in the global store is read only when no other user could
+    // have put it there, as for every other read of the store.
+    if (location == kLocationGlobal) {
+        const vesk2::platform::Result refused =
+            vesk2::stores::CheckStoreFile(sequence->StoreFile(), u"Vesk2CrlRead");
+        if (refused == VESK2_ERR_MEM_ALLOC) *failure = refused;
+        if (!refused.ok()) return false;
+    }
     vesk2::platform::Result code;
     *reader = ByteBuffer::CreateFromFile(sequence->StoreFile(), &code);
     if (code == VESK2_ERR_MEM_ALLOC) *failure = code;

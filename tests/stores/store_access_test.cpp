@@ -27,6 +27,7 @@
 #include "support/other_user.h"
 #include "support/trust_store.h"
 #include "trust_fixture.h"
+#include "vesk2.h"
 
 namespace storetest {
 namespace {
@@ -263,7 +264,16 @@ TEST_F(ExposedStoreTest, StoredListsAndCertificatesAreReadOnlyFromProtectedFolde
         return vesk2::stores::LoadCertFile(sequence.Out(), u"mine", vesk2::sexp::kLocationHome,
                                            nullptr);
     };
+    // The record export reads the stored list by its bare name.
+    auto readRecord = [&] {
+        Vesk2CrlRecord* record = nullptr;
+        const std::uint32_t code =
+            Vesk2CrlReadA(&record, stored.filename().string().c_str(), nullptr);
+        Vesk2CrlFree(record);
+        return code;
+    };
     ASSERT_EQ(storedLists(), 1u);
+    ASSERT_EQ(readRecord(), 0u);
     ASSERT_EQ(loadCert(), vesk2::platform::kOk);
 
     struct Case {
@@ -281,6 +291,7 @@ TEST_F(ExposedStoreTest, StoredListsAndCertificatesAreReadOnlyFromProtectedFolde
         LogWatch log;
         if (c.list) {
             EXPECT_EQ(storedLists(), 0u);
+            EXPECT_EQ(readRecord(), VESK2_ERR_FILE_NOT_FOUND);
         } else {
             EXPECT_NE(loadCert(), vesk2::platform::kOk);
         }
