@@ -26,9 +26,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > vesk2::sexp::ByteBuffer::kDefaultLimit) return 0;
     vesk2::sexp::ByteBuffer body;
-    if (body.AttachCopy(data, static_cast<std::int32_t>(size)) != 0) return 0;
+    if (!body.AttachCopy(data, static_cast<std::int32_t>(size)).ok()) return 0;
     Vesk2ManifestContext context;
-    if (InitManifestContext(&context, g_folder.c_str(), u"unused.manifest", "(install)") != 0) {
+    if (!InitManifestContext(&context, g_folder.c_str(), u"unused.manifest", "(install)").ok()) {
         return 0;
     }
     // The first input byte picks the options, so that they are explored too.

@@ -12,8 +12,8 @@ std::int32_t ToEngine(SpkiContext* context, const SExpression* expression, SpkiN
     *out = nullptr;
     std::uint8_t* buffer = nullptr;
     std::uint32_t length = 0;
-    std::uint32_t rc = expression->ToCanonical(&buffer, &length);
-    if (rc) return static_cast<std::int32_t>(rc);
+    const platform::Result rc = expression->ToCanonical(&buffer, &length);
+    if (!rc.ok()) return static_cast<std::int32_t>(rc.Code());
     return ToEngine(context, buffer, length, out);
 }
 

@@ -24,28 +24,27 @@ using stores::LoadCertFile;
 namespace {
 
 // A stamp for a bound given in seconds; none for 0 (not given).
-std::uint32_t MakeBound(std::int64_t seconds, Vesk2Context* context, Ref<TimeStamp>* out) {
-    if (seconds == 0) return 0;
+vesk2::platform::Result MakeBound(std::int64_t seconds, Vesk2Context* context,
+                                  Ref<TimeStamp>* out) {
+    if (seconds == 0) return vesk2::platform::kOk;
     Ref<TimeStamp> stamp(new (std::nothrow) TimeStamp(context));
     if (!stamp) return VESK2_ERR_MEM_ALLOC;
-    std::uint32_t result = stamp->SetTime(seconds);
-    if (result != 0) return result;
+    vesk2::platform::Result result = stamp->SetTime(seconds);
+    if (!result.ok()) return result;
     *out = std::move(stamp);
-    return 0;
+    return vesk2::platform::kOk;
 }
 
 vesk2::platform::Result VerifySequence(CertSequence* sequence, const char* tagText,
                                        std::int64_t notBefore, std::int64_t notAfter) {
     Vesk2Context* context = sequence->Context();
     Ref<SExpression> tag;
-    std::uint32_t result = ParsePlain(tag.Out(), tagText, "tag", context);
-    if (result != 0) return vesk2::platform::Result::FromCode(result);
+    vesk2::platform::Result result = ParsePlain(tag.Out(), tagText, "tag", context);
+    if (!result.ok()) return result;
     Ref<TimeStamp> start;
     Ref<TimeStamp> end;
-    if ((result = MakeBound(notBefore, context, &start)) != 0)
-        return vesk2::platform::Result::FromCode(result);
-    if ((result = MakeBound(notAfter, context, &end)) != 0)
-        return vesk2::platform::Result::FromCode(result);
+    if (!(result = MakeBound(notBefore, context, &start)).ok()) return result;
+    if (!(result = MakeBound(notAfter, context, &end)).ok()) return result;
     return sequence->Verify(nullptr, tag.Get(), start.Get(), end.Get());
 }
 
@@ -54,8 +53,8 @@ vesk2::platform::Result VerifyFile(const char16_t* path, const char* tagText,
     if (!path) return vesk2::platform::Result::Library(VESK2_ERR_PARAM_NULL);
     const std::uint32_t location = CheckCustomPath(path) ? kLocationExplicit : kLocationHome;
     Ref<CertSequence> sequence;
-    std::uint32_t result = LoadCertFile(sequence.Out(), path, location, nullptr);
-    if (result != 0) return vesk2::platform::Result::FromCode(result);
+    vesk2::platform::Result result = LoadCertFile(sequence.Out(), path, location, nullptr);
+    if (!result.ok()) return result;
     return VerifySequence(sequence.Get(), tagText, notBefore, notAfter);
 }
 

@@ -18,8 +18,8 @@ using stores::CrlSequence;
 
 namespace {
 
-std::uint32_t CrlVerify(const Vesk2CrlRecord* record, const char* tag, std::int64_t notBefore,
-                        std::int64_t notAfter) {
+vesk2::platform::Result CrlVerify(const Vesk2CrlRecord* record, const char* tag,
+                                  std::int64_t notBefore, std::int64_t notAfter) {
     if (!record || !record->sequence) return VESK2_ERR_PARAM_NULL;
     // The tag is compared as text, exactly as the record gives it out.
     if (tag) {
@@ -29,11 +29,12 @@ std::uint32_t CrlVerify(const Vesk2CrlRecord* record, const char* tag, std::int6
     auto* sequence = static_cast<CrlSequence*>(record->sequence);
     Ref<SExpression> acl;
     std::string statistics;
-    std::uint32_t result = AclEntry::Import(acl.Out(), sequence->Context(), &statistics, nullptr);
-    if (result != 0) return result;
+    vesk2::platform::Result result =
+        AclEntry::Import(acl.Out(), sequence->Context(), &statistics, nullptr);
+    if (!result.ok()) return result;
     result = sequence->VerifySelf(acl.Get());
     // The period is checked only when both ends are given.
-    if (result == 0 && notBefore != 0 && notAfter != 0) {
+    if (result.ok() && notBefore != 0 && notAfter != 0) {
         if (record->notBefore > notAfter) {
             result = VESK2_ERR_NOT_AFTER;
         } else if (record->notAfter < notBefore) {

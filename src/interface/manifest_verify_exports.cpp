@@ -36,15 +36,14 @@ vesk2::platform::Result Compare(Vesk2ManifestContext* context, const char16_t* m
     // never used by a read without authorization.
     auto second = std::make_unique<Vesk2ManifestContext>();
     second->library = context->library;
-    r = vesk2::platform::Result::FromCode(
-        InitManifestContext(second.get(), context->folderPath.get(), manifest, "(null)"));
+    r = InitManifestContext(second.get(), context->folderPath.get(), manifest, "(null)");
     if (!r.ok()) return r;
     ByteBuffer* other = nullptr;
     r = ReadManifest(second.get(), 0, 0, 0, &other);
     std::unique_ptr<ByteBuffer> otherHolder(other);
     second.reset();
     if (!r.ok()) return r;
-    return vesk2::platform::Result::FromCode(CompareFolders(context, first, other));
+    return CompareFolders(context, first, other);
 }
 
 }  // namespace

@@ -48,8 +48,8 @@ platform::Result PublishOutcomes(Vesk2ManifestContext* context, BodyResults& res
     return platform::Result::Library(AggregateCode(results));
 }
 
-std::uint32_t VerifyFolder(Vesk2ManifestContext* context, ByteBuffer* body,
-                           const char16_t* folder) {
+vesk2::platform::Result VerifyFolder(Vesk2ManifestContext* context, ByteBuffer* body,
+                                     const char16_t* folder) {
     if (!context || !body || !folder) return VESK2_ERR_PARAM_NULL;
     const platform::Result r = platform::CatchExhaustion([&] {
         BodyResults results;
@@ -60,18 +60,18 @@ std::uint32_t VerifyFolder(Vesk2ManifestContext* context, ByteBuffer* body,
     // The lists may hold part of the outcome (valid entries recorded,
     // invalid ones not yet): a failed verification leaves none.
     if (r.IsMemory()) context->ClearOutcomes();
-    return r.Code();
+    return r;
 }
 
-std::uint32_t CompareFolders(Vesk2ManifestContext* context, ByteBuffer* first, ByteBuffer* second) {
+vesk2::platform::Result CompareFolders(Vesk2ManifestContext* context, ByteBuffer* first,
+                                       ByteBuffer* second) {
     if (!context || !first || !second) return VESK2_ERR_PARAM_NULL;
     return platform::CatchExhaustion([&] {
-               BodyResults results;
-               platform::Result compared = CompareBodies(context, first, second, results);
-               if (results.empty() || compared.IsMemory()) return compared;
-               return PublishOutcomes(context, results);
-           })
-        .Code();
+        BodyResults results;
+        platform::Result compared = CompareBodies(context, first, second, results);
+        if (results.empty() || compared.IsMemory()) return compared;
+        return PublishOutcomes(context, results);
+    });
 }
 
 vesk2::platform::Result VerifyManifestFolder(Vesk2ManifestContext* context, std::int64_t notBefore,
@@ -83,17 +83,17 @@ vesk2::platform::Result VerifyManifestFolder(Vesk2ManifestContext* context, std:
     if (!read.ok()) return read;
     context->ClearOutcomes();
     kv_orn_log_write(5, u"%s: Verification of files and directories.", kFunction);
-    std::uint32_t r = VerifyFolder(context, body, context->folderPath.get());
+    vesk2::platform::Result r = VerifyFolder(context, body, context->folderPath.get());
     if (r == VESK2_ERR_EXTRA_FILES && !context->failOnExtraEntries) {
         kv_orn_log_write(
             5, u"%s: Verification detected extra entries when fail on extra entries flag was set.",
             kFunction);
-        r = 0;
-    } else if (r == 0) {
+        r = vesk2::platform::kOk;
+    } else if (r.ok()) {
         kv_orn_log_write(5, u"%s: Verification of %s succeeded.", kFunction,
                          context->manifestPath.get());
     }
-    return vesk2::platform::Result::FromCode(r);
+    return r;
 }
 
 }  // namespace vesk2::api

@@ -27,13 +27,14 @@ vesk2::platform::Result PublishOutcomes(Vesk2ManifestContext* context,
 // Verifies `folder` against a body (VerifyBody) and puts the outcomes
 // in the context's lists. A verification cut short by memory leaves no
 // outcomes and returns 3.
-std::uint32_t VerifyFolder(Vesk2ManifestContext* context, vesk2::sexp::ByteBuffer* body,
-                           const char16_t* folder);
+vesk2::platform::Result VerifyFolder(Vesk2ManifestContext* context, vesk2::sexp::ByteBuffer* body,
+                                     const char16_t* folder);
 
 // Compares two bodies (CompareBodies) and puts the outcomes in front of the
 // context's lists; 3 when memory runs out.
-std::uint32_t CompareFolders(Vesk2ManifestContext* context, vesk2::sexp::ByteBuffer* first,
-                             vesk2::sexp::ByteBuffer* second);
+vesk2::platform::Result CompareFolders(Vesk2ManifestContext* context,
+                                       vesk2::sexp::ByteBuffer* first,
+                                       vesk2::sexp::ByteBuffer* second);
 
 // Reads the context's manifest with the full check for the period
 // [notBefore, notAfter] and verifies its folder, filling the four lists.

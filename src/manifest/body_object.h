@@ -15,6 +15,7 @@
 #include "base/text_routines.h"
 #include "manifest/body_names.h"
 #include "manifest/name_pool.h"
+#include "platform/result.h"
 #include "vesk2.h"
 
 namespace vesk2::sexp {
@@ -84,11 +85,11 @@ class BodyDirectory final : public BodyObject {
     // opening, the 4-byte token (33 otherwise) and the entries. `ignore`
     // (may be null) gives the ignored entries to distribute over the tree.
     // The tree points into `body`, which must outlive it.
-    std::uint32_t ParseBody(vesk2::sexp::ByteBuffer* body, const IgnoreArray* ignore);
+    vesk2::platform::Result ParseBody(vesk2::sexp::ByteBuffer* body, const IgnoreArray* ignore);
     // Reads entries up to and including this folder's ")"; `depth` counts
     // the folders above this one; the files' names go to `pool`.
-    std::uint32_t Parse(vesk2::sexp::ByteBuffer* body, const IgnoreArray* ignore, int depth,
-                        NamePool& pool);
+    vesk2::platform::Result Parse(vesk2::sexp::ByteBuffer* body, const IgnoreArray* ignore,
+                                  int depth, NamePool& pool);
 
     // Whether `name` (with `fileNamePart`, its last component) is one of this
     // folder's ignored names.
@@ -110,7 +111,7 @@ class BodyDirectory final : public BodyObject {
 
   private:
     // 0, or 3 when a name cannot be copied.
-    std::uint32_t TakeIgnored(const IgnoreArray& ignore);
+    vesk2::platform::Result TakeIgnored(const IgnoreArray& ignore);
 };
 
 // The name of an array element: a file's name, a folder's path.
@@ -125,6 +126,7 @@ const char16_t* EntryName(const std::unique_ptr<T>& folder) {
 // A file or folder name of the body: UTF-8 bytes decoded to a UTF-16 text
 // in `pool`. 9 for a name that is empty, "." or "..", or holds '/', '\' or a
 // NUL byte (any of them could point outside the folder); 3 for memory.
-std::uint32_t DecodeEntryName(const sexp::ByteString& atom, NamePool& pool, const char16_t** name);
+vesk2::platform::Result DecodeEntryName(const sexp::ByteString& atom, NamePool& pool,
+                                        const char16_t** name);
 
 }  // namespace vesk2::manifest

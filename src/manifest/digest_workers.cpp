@@ -29,7 +29,7 @@ DigestCheck CheckDigest(const char16_t* path, const BodyFile& file, const std::u
     std::uint32_t length = sizeof digest;
     DigestCheck check;
     check.result = FileDigest(path, digest, &length, crypto);
-    check.matches = check.result == 0 && length == kBodyDigestLength &&
+    check.matches = check.result.ok() && length == kBodyDigestLength &&
                     std::memcmp(digest, file.digest, length) == 0;
     return check;
 }

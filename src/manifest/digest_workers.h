@@ -21,7 +21,7 @@ namespace vesk2::manifest {
 // A listed file's digest against the manifest's: FileDigest's result and
 // whether the digest it wrote is the listed one.
 struct DigestCheck {
-    std::uint32_t result = 0;
+    vesk2::platform::Result result;
     bool matches = false;
 };
 

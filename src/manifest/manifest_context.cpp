@@ -18,8 +18,8 @@ void Vesk2ManifestContext::ClearOutcomes() {
 namespace vesk2::manifest {
 using base::DuplicateText;
 
-std::uint32_t InitManifestContext(Vesk2ManifestContext* context, const char16_t* folder,
-                                  const char16_t* manifest, const char* tag) {
+platform::Result InitManifestContext(Vesk2ManifestContext* context, const char16_t* folder,
+                                     const char16_t* manifest, const char* tag) {
     if (!folder || !manifest || !tag) return VESK2_ERR_INVALID_PARAM;
     context->folderPath.reset(DuplicateText(folder));
     context->manifestPath.reset(DuplicateText(manifest));

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/text_routines.h"
+#include "platform/result.h"
 #include "sexp/ref.h"
 #include "sexp/s_expression.h"
 #include "sexp/time_stamp.h"
@@ -60,7 +61,7 @@ namespace vesk2::manifest {
 // empties the status text and parses the tag text (plain form, wrapped in a
 // list named "tag"). 2 for a null path or tag text, 3 for memory, or the
 // reader's code.
-std::uint32_t InitManifestContext(Vesk2ManifestContext* context, const char16_t* folder,
-                                  const char16_t* manifest, const char* tag);
+vesk2::platform::Result InitManifestContext(Vesk2ManifestContext* context, const char16_t* folder,
+                                            const char16_t* manifest, const char* tag);
 
 }  // namespace vesk2::manifest

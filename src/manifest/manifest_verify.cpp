@@ -78,7 +78,7 @@ platform::Result CheckTree(Vesk2ManifestContext* context, ByteBuffer* body, cons
     if (!diskPath) return platform::Result::Memory();
     BodyDirectory root(context->library, rootPath.release());
     root.diskPath = std::move(diskPath);
-    r = platform::Result::FromCode(root.ParseBody(body, ignore.empty() ? nullptr : &ignore));
+    r = root.ParseBody(body, ignore.empty() ? nullptr : &ignore);
     if (context->allowOnlySignedFolders && !root.hasSubfolders) {
         std::fputs(kFilesOnlyMessage, stdout);
         std::fflush(stdout);
@@ -111,8 +111,8 @@ platform::Result CompareBodies(Vesk2ManifestContext* context, ByteBuffer* first,
     if (!r.ok()) return r;
     const IgnoreArray* names = ignore.empty() ? nullptr : &ignore;
     BodyDirectory a(context->library, nullptr), b(context->library, nullptr);
-    r = platform::Result::FromCode(a.ParseBody(first, names));
-    if (r.ok()) r = platform::Result::FromCode(b.ParseBody(second, names));
+    r = a.ParseBody(first, names);
+    if (r.ok()) r = b.ParseBody(second, names);
     if (!r.ok()) return r;
     r = CompareDirs(a, b, results);
     if (r.IsMemory()) return r;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <new>
 #include <type_traits>
 
@@ -24,6 +25,10 @@ enum class Space : std::uint8_t {
 class Result {
   public:
     constexpr Result() = default;
+    // A library code is a result of the library's space: `return
+    // VESK2_ERR_PARAM_NULL;` in a function returning a Result names it.
+    // There is no conversion from a bare integer, nor to one.
+    constexpr Result(Vesk2ErrorCode code) : value_(code) {}  // NOLINT(google-explicit-constructor)
 
     static constexpr Result Library(Vesk2ErrorCode code) { return {Space::Library, code}; }
     static constexpr Result Engine(std::int32_t code) { return {Space::Engine, code}; }
@@ -34,6 +39,10 @@ class Result {
         return {Space::Binding, static_cast<std::int32_t>(code)};
     }
     static constexpr Result Memory() { return Library(VESK2_ERR_MEM_ALLOC); }
+    // The one library result outside enum Vesk2ErrorCode: a time that a
+    // time stamp cannot hold (before year 0 or after 9999), which callers
+    // see as 4294967295.
+    static constexpr Result TimeOutOfRange() { return {Space::Library, -1}; }
 
     // A code of a function that still reports in the unsigned form the
     // exports use: a library code, a binding failure or a crypto code,
@@ -43,6 +52,14 @@ class Result {
         if (code == kBindModuleMissing || code == kBindEntryMissing) return Binding(code);
         if (code >= kFirstCryptoCode) return Crypto(code);
         return {Space::Library, static_cast<std::int32_t>(code)};
+    }
+
+    // A result of the crypto module (crypto/tessl.h), taken where the call
+    // returns: 0, a binding failure (126, 127) or one of the module's codes.
+    static constexpr Result FromCrypto(std::uint32_t code) {
+        if (code == 0) return {};
+        if (code == kBindModuleMissing || code == kBindEntryMissing) return Binding(code);
+        return Crypto(code);
     }
 
     constexpr Space space() const { return space_; }
@@ -73,6 +90,10 @@ class Result {
     friend constexpr bool operator==(Result a, Result b) {
         return a.space_ == b.space_ && a.value_ == b.value_;
     }
+    // A library code equals only a result of the library's space.
+    friend constexpr bool operator==(Result a, Vesk2ErrorCode code) {
+        return a.space_ == Space::Library && a.value_ == code;
+    }
 
     static constexpr std::uint32_t kBindModuleMissing = 126;
     static constexpr std::uint32_t kBindEntryMissing = 127;
@@ -89,6 +110,10 @@ class Result {
 };
 
 inline constexpr Result kOk{};
+
+// Prints a result as its space and value ("library 28", "engine -129"), so
+// that a failing test row shows which space the result came from.
+void PrintTo(const Result& result, std::ostream* out);
 
 // The one place where the exception of operator new becomes a result: the
 // body runs, and a std::bad_alloc it raises (after unwinding, which releases

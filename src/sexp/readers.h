@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "platform/result.h"
 #include "vesk2.h"
 
 namespace vesk2::sexp {
@@ -23,7 +24,8 @@ constexpr int kMaxReaderNesting = 1024;
 // the source's position and stopping after the closing parenthesis of the
 // outermost list. *out must be null (else VESK2_ERR_INVALID_PARAM);
 // VESK2_ERR_INVALID_PARAM for a null source.
-std::uint32_t ReadList(SExpression** out, vesk2::sexp::ByteSource* source, Vesk2Context* context);
+vesk2::platform::Result ReadList(SExpression** out, vesk2::sexp::ByteSource* source,
+                                 Vesk2Context* context);
 
 // Counted-text reader: canonical encoding without hints in text[0..length),
 // whitespace allowed between elements; the text may also end at a NUL where
@@ -32,13 +34,13 @@ std::uint32_t ReadList(SExpression** out, vesk2::sexp::ByteSource* source, Vesk2
 // failure). *out must be null (else VESK2_ERR_INVALID_PARAM);
 // VESK2_ERR_INVALID_PARAM for null text or position or a position outside
 // the text.
-std::uint32_t ParseCanonical(SExpression** out, const char* text, std::int32_t length,
-                             std::int32_t* position, Vesk2Context* context);
+vesk2::platform::Result ParseCanonical(SExpression** out, const char* text, std::int32_t length,
+                                       std::int32_t* position, Vesk2Context* context);
 
 // Plain-text reader: whitespace-separated tokens and parentheses, wrapped in
 // an outer list whose first element is `name`. *out must be null (else
 // VESK2_ERR_INVALID_PARAM); VESK2_ERR_INVALID_PARAM for null text.
-std::uint32_t ParsePlain(SExpression** out, const char* text, const char* name,
-                         Vesk2Context* context);
+vesk2::platform::Result ParsePlain(SExpression** out, const char* text, const char* name,
+                                   Vesk2Context* context);
 
 }  // namespace vesk2::sexp

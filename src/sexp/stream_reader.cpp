@@ -15,7 +15,8 @@ namespace {
 
 constexpr int kMove = vesk2::sexp::ByteBuffer::kMoveAlways;
 
-std::uint32_t ReadInto(SExpression* root, vesk2::sexp::ByteSource* source, Vesk2Context* context) {
+platform::Result ReadInto(SExpression* root, vesk2::sexp::ByteSource* source,
+                          Vesk2Context* context) {
     // The lists being read, innermost last; each is owned by its parent.
     std::vector<SExpression*> open;
     open.reserve(16);
@@ -25,10 +26,10 @@ std::uint32_t ReadInto(SExpression* root, vesk2::sexp::ByteSource* source, Vesk2
         int byte = source->GetByte(false);
         if (byte == ')' || byte < 0) {
             // 7 when the data ended inside the list.
-            std::uint32_t code = source->Match(")", 1, kMove);
-            if (code != 0) return code;
+            platform::Result code = source->Match(")", 1, kMove);
+            if (!code.ok()) return code;
             open.pop_back();
-            if (open.empty()) return 0;
+            if (open.empty()) return platform::kOk;
             continue;
         }
         if (byte == '(') {
@@ -38,8 +39,8 @@ std::uint32_t ReadInto(SExpression* root, vesk2::sexp::ByteSource* source, Vesk2
             source->Match("(", 1, kMove);
             auto* child = new (std::nothrow) SExpression(context);
             if (!child) return VESK2_ERR_MEM_ALLOC;
-            std::uint32_t code = list->Append(child);
-            if (code != 0) {
+            platform::Result code = list->Append(child);
+            if (!code.ok()) {
                 child->Release();
                 return code;
             }
@@ -48,26 +49,25 @@ std::uint32_t ReadInto(SExpression* root, vesk2::sexp::ByteSource* source, Vesk2
         }
         Ref<ByteString> atom(new (std::nothrow) ByteString(context));
         if (!atom) return VESK2_ERR_MEM_ALLOC;
-        std::uint32_t code = atom->ReadAtom(source);
-        if (code == 0) code = list->Append(atom.Get());
-        if (code != 0) return code;
+        platform::Result code = atom->ReadAtom(source);
+        if (code.ok()) code = list->Append(atom.Get());
+        if (!code.ok()) return code;
         atom.Detach();
     }
 }
 
 }  // namespace
 
-std::uint32_t ReadList(SExpression** out, vesk2::sexp::ByteSource* source, Vesk2Context* context) {
+platform::Result ReadList(SExpression** out, vesk2::sexp::ByteSource* source,
+                          Vesk2Context* context) {
     if (!out || *out || !source) return VESK2_ERR_INVALID_PARAM;
     // 6 when another byte stands there, 7 at the end of the data.
-    std::uint32_t code = source->Match("(", 1, kMove);
-    if (code != 0) return code;
+    platform::Result code = source->Match("(", 1, kMove);
+    if (!code.ok()) return code;
     Ref<SExpression> root(new (std::nothrow) SExpression(context));
     if (!root) return VESK2_ERR_MEM_ALLOC;
-    code = vesk2::platform::CatchExhaustion([&] {
-               return ReadInto(root.Get(), source, context);
-           }).Code();
-    if (code == 0) *out = root.Detach();
+    code = vesk2::platform::CatchExhaustion([&] { return ReadInto(root.Get(), source, context); });
+    if (code.ok()) *out = root.Detach();
     return code;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "platform/result.h"
 #include "sexp/byte_string.h"
 
 namespace vesk2::sexp {
@@ -16,7 +17,7 @@ class TimeStamp : public ByteString {
 
     // Writes the stamp of `seconds` since 1970 (UTC). 0; 0xFFFFFFFF (-1)
     // when the time lies outside the years 0 to 9999; 3 for memory.
-    std::uint32_t SetTime(std::int64_t seconds);
+    vesk2::platform::Result SetTime(std::int64_t seconds);
     // The instant the stamp names, read as UTC in every time zone. -1 when
     // the atom is shorter than 19 bytes or a digit position holds anything
     // but an ASCII digit (separators are not checked). Out-of-range fields

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+#include "platform/result.h"
 #include "sexp/s_expression.h"
 
 namespace vesk2::sexp {
@@ -40,15 +41,16 @@ class Cert final : public sexp::SExpression {
 
     // Reads the form at the buffer's position into this new certificate. A
     // failed read leaves it partly built; the owner releases it.
-    std::uint32_t Parse(vesk2::sexp::ByteBuffer* buffer);
+    vesk2::platform::Result Parse(vesk2::sexp::ByteBuffer* buffer);
     // Fills this new certificate from parts, always with the version list.
     // Issuer and subject are required (2); the rest may be null. Each part
     // gets a reference of its own; the caller keeps its references.
-    std::uint32_t Build(Principal* issuer, Subject* subject, bool propagate, sexp::SExpression* tag,
-                        sexp::TimeStamp* notBefore, sexp::TimeStamp* notAfter,
-                        sexp::ByteString* comment, sexp::SExpression* revocationField);
+    vesk2::platform::Result Build(Principal* issuer, Subject* subject, bool propagate,
+                                  sexp::SExpression* tag, sexp::TimeStamp* notBefore,
+                                  sexp::TimeStamp* notAfter, sexp::ByteString* comment,
+                                  sexp::SExpression* revocationField);
     // Build with the parts of `source` (2 for null).
-    std::uint32_t Copy(const Cert* source);
+    vesk2::platform::Result Copy(const Cert* source);
     // Looks the certificate up in the revocation lists `crls` (verified
     // against the ACL root `acl`), for the period start..end (either may be
     // null), and sets the status: a revoked subject key is
@@ -56,9 +58,9 @@ class Cert final : public sexp::SExpression {
     // field NON_CRITICALLY_REVOKED (*revoked 1 and result 0 in both cases);
     // a failed lookup REVOCATION_UNCHECKED with its code. `revoked` may be
     // null.
-    std::uint32_t CheckRevocation(std::uint32_t* revoked, sexp::SExpression* acl,
-                                  sexp::SExpression* crls, sexp::TimeStamp* start,
-                                  sexp::TimeStamp* end);
+    vesk2::platform::Result CheckRevocation(std::uint32_t* revoked, sexp::SExpression* acl,
+                                            sexp::SExpression* crls, sexp::TimeStamp* start,
+                                            sexp::TimeStamp* end);
 
     // The parts (elements of the certificate's own lists), null when absent.
     sexp::SExpression* Version() const { return version_; }
@@ -74,7 +76,7 @@ class Cert final : public sexp::SExpression {
     void SetStatus(std::uint32_t status) { status_ = status; }
 
   private:
-    std::uint32_t ReadValidity(vesk2::sexp::ByteBuffer* buffer);
+    vesk2::platform::Result ReadValidity(vesk2::sexp::ByteBuffer* buffer);
 
     sexp::SExpression* version_ = nullptr;
     Principal* issuer_ = nullptr;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "platform/result.h"
 #include "sexp/s_expression.h"
 
 namespace vesk2::sexp {
@@ -23,7 +24,7 @@ class Crl final : public sexp::SExpression {
 
     // Reads the form at the buffer's position; the children become the atom
     // "crl", (version 1), list1 and list2.
-    std::uint32_t Parse(vesk2::sexp::ByteBuffer* buffer);
+    vesk2::platform::Result Parse(vesk2::sexp::ByteBuffer* buffer);
 
     // (list1 (item hash time)...) and (list2 ...); null until read.
     sexp::SExpression* List1() const { return list1_; }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "platform/result.h"
 #include "vesk2.h"
 
 namespace vesk2::sexp {
@@ -18,10 +19,11 @@ class Subject;
 // "(1..." a public key, "(4..." a hash; anything else 11. On success *out
 // is the new object (one reference, the caller's); on failure it is null and
 // the object's read code is returned.
-std::uint32_t ParsePrincipal(vesk2::sexp::ByteBuffer* buffer, Vesk2Context* context,
-                             Principal** out);
+vesk2::platform::Result ParsePrincipal(vesk2::sexp::ByteBuffer* buffer, Vesk2Context* context,
+                                       Principal** out);
 
 // As ParsePrincipal, and "(6..." a threshold subject.
-std::uint32_t ParseSubject(vesk2::sexp::ByteBuffer* buffer, Vesk2Context* context, Subject** out);
+vesk2::platform::Result ParseSubject(vesk2::sexp::ByteBuffer* buffer, Vesk2Context* context,
+                                     Subject** out);
 
 }  // namespace vesk2::spki

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "platform/result.h"
+
 namespace vesk2::sexp {
 class DExpression;
 class SExpression;
@@ -27,19 +29,20 @@ enum class RevocationMode : std::uint32_t {
 // period start or null, period end or null) -> 0, VESK2_ERR_CERT_REVOKED,
 // VESK2_ERR_KEY_REVOKED, VESK2_ERR_CRL_NOT_FOUND, VESK2_ERR_NOT_AFTER or the
 // code of a failure.
-using RevocationFinder = std::uint32_t (*)(RevocationMode mode, sexp::SExpression* acl,
-                                           sexp::SExpression* crls, sexp::SExpression* tag,
-                                           sexp::DExpression* subject, sexp::TimeStamp* start,
-                                           sexp::TimeStamp* end);
+using RevocationFinder = vesk2::platform::Result (*)(RevocationMode mode, sexp::SExpression* acl,
+                                                     sexp::SExpression* crls,
+                                                     sexp::SExpression* tag,
+                                                     sexp::DExpression* subject,
+                                                     sexp::TimeStamp* start, sexp::TimeStamp* end);
 
 // Installs the search and returns the one it replaces; null puts back the
 // default, which checks nothing and returns VESK2_ERR_NOT_IMPLEMENTED.
 RevocationFinder SetRevocationFinder(RevocationFinder finder);
 
 // Runs the installed search.
-std::uint32_t RunRevocationFinder(RevocationMode mode, sexp::SExpression* acl,
-                                  sexp::SExpression* crls, sexp::SExpression* tag,
-                                  sexp::DExpression* subject, sexp::TimeStamp* start,
-                                  sexp::TimeStamp* end);
+vesk2::platform::Result RunRevocationFinder(RevocationMode mode, sexp::SExpression* acl,
+                                            sexp::SExpression* crls, sexp::SExpression* tag,
+                                            sexp::DExpression* subject, sexp::TimeStamp* start,
+                                            sexp::TimeStamp* end);
 
 }  // namespace vesk2::spki

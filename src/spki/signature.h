@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "platform/result.h"
 #include "sexp/s_expression.h"
 
 namespace vesk2::sexp {
@@ -22,12 +23,12 @@ class Signature final : public sexp::SExpression {
     explicit Signature(Vesk2Context* context) : sexp::SExpression(context) {}
 
     // Reads the form at the buffer's position into this new signature.
-    std::uint32_t Parse(vesk2::sexp::ByteBuffer* buffer);
+    vesk2::platform::Result Parse(vesk2::sexp::ByteBuffer* buffer);
     // Checks this signature over the certificate: the signer must be its
     // issuer (VESK2_ERR_SIGNATURE otherwise), and the signer's key must
     // verify the value over the certificate's encoding with display hints.
     // VESK2_ERR_PARAM_NULL for a null certificate. Logs the outcome.
-    std::uint32_t Verify(const Cert* cert) const;
+    vesk2::platform::Result Verify(const Cert* cert) const;
 
     // The elements the signature holds (owned by its list), null until read.
     const Hash* HashElement() const { return hash_; }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "platform/result.h"
 #include "sexp/s_expression.h"
 
 namespace vesk2::sexp {
@@ -21,7 +22,7 @@ class Subject : public sexp::SExpression {
 
     // Reads the object's canonical form at the buffer's position and
     // builds the children. A failed read leaves the object partly built.
-    virtual std::uint32_t Parse(vesk2::sexp::ByteBuffer* buffer) = 0;
+    virtual vesk2::platform::Result Parse(vesk2::sexp::ByteBuffer* buffer) = 0;
     // True only for a threshold subject.
     virtual bool IsThreshold() const = 0;
 };
@@ -34,13 +35,15 @@ class Principal : public Subject {
 
     // Checks that `value`, a signature of kind `algorithm`, was made
     // by this principal over `signedObject`, whose digest `hash` carries.
-    virtual std::uint32_t Verify(const sexp::ByteString* algorithm, const sexp::ByteString* value,
-                                 const Hash* hash, const sexp::DExpression* signedObject) const = 0;
+    virtual vesk2::platform::Result Verify(const sexp::ByteString* algorithm,
+                                           const sexp::ByteString* value, const Hash* hash,
+                                           const sexp::DExpression* signedObject) const = 0;
     // Checks a DSA signature block (a 14-byte header and a 40-byte
     // signature) over the header followed by `length` bytes of `data`.
-    virtual std::uint32_t VerifyRaw(const sexp::ByteString* algorithm, const std::uint8_t* block,
-                                    const void* reserved, const std::uint8_t* data,
-                                    std::uint32_t length) const = 0;
+    virtual vesk2::platform::Result VerifyRaw(const sexp::ByteString* algorithm,
+                                              const std::uint8_t* block, const void* reserved,
+                                              const std::uint8_t* data,
+                                              std::uint32_t length) const = 0;
     // Answers 0 for every principal; nothing relies on it.
     std::uint32_t Reserved() const { return 0; }
 };

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "platform/result.h"
 #include "spki/subject.h"
 
 namespace vesk2::spki {
@@ -15,7 +16,7 @@ class ThresholdSubject final : public Subject {
     // Reads the k and n atoms (their first bytes) and then n public keys.
     // The k and n children are rebuilt as one-byte atoms with the hint "num".
     // An empty k or n atom is refused with 9: it holds no count.
-    std::uint32_t Parse(vesk2::sexp::ByteBuffer* buffer) override;
+    vesk2::platform::Result Parse(vesk2::sexp::ByteBuffer* buffer) override;
     bool IsThreshold() const override { return true; }
 
     std::uint32_t K() const { return k_; }

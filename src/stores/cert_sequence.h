@@ -31,8 +31,8 @@ class CertSequence final : public sexp::SExpression {
     // must be null (else VESK2_ERR_INVALID_PARAM); VESK2_ERR_INVALID_PARAM
     // for a null reader; on failure *out stays null and the failing part's
     // code is returned (VESK2_ERR_MEM_ALLOC for memory).
-    static std::uint32_t Parse(CertSequence** out, vesk2::sexp::ByteBuffer* reader,
-                               Vesk2Context* context);
+    static vesk2::platform::Result Parse(CertSequence** out, vesk2::sexp::ByteBuffer* reader,
+                                         Vesk2Context* context);
 
     // The full check: every signature over its certificate, then the
     // revocation status of every certificate against the stored lists
@@ -56,8 +56,8 @@ class CertSequence final : public sexp::SExpression {
 // VESK2_ERR_INVALID_PARAM); VESK2_ERR_MEM_ALLOC when the path cannot be
 // made; VESK2_ERR_FILE_OPEN when the file cannot be read; else the
 // parse result.
-std::uint32_t LoadCertFile(CertSequence** out, const char16_t* name, std::uint32_t location,
-                           Vesk2Context* context);
+vesk2::platform::Result LoadCertFile(CertSequence** out, const char16_t* name,
+                                     std::uint32_t location, Vesk2Context* context);
 
 // The ".cert" file names (without folder) of `folder`, or of the home store
 // when it is null, appended to `names` in listing order. False, with `names`

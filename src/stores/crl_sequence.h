@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/result.h"
 #include "sexp/ref.h"
 #include "sexp/s_expression.h"
 #include "stores/crl_item_index.h"
@@ -41,23 +42,24 @@ class CrlSequence final : public sexp::SExpression {
     // Reads a sequence file: a bare name from the store folder at the present
     // location, anything with a folder part as given. 5 when the file cannot
     // be read, 3 when memory runs out, else the parse result.
-    std::uint32_t LoadCrlFile(const char16_t* name);
+    vesk2::platform::Result LoadCrlFile(const char16_t* name);
     // Reads "(8:sequence" crl cert signature ")" and rebuilds the children.
-    std::uint32_t ParseSequence(vesk2::sexp::ByteBuffer* reader);
+    vesk2::platform::Result ParseSequence(vesk2::sexp::ByteBuffer* reader);
 
     // Proves that an authority of the ACL issued the sequence: the last ACL
     // entry with the certificate's tag must name the certificate's issuer,
     // the certificate's subject must be the list's hash and the signature
     // must verify. On success the list is marked verified (its tag is set).
-    std::uint32_t VerifySelf(const sexp::SExpression* acl);
+    vesk2::platform::Result VerifySelf(const sexp::SExpression* acl);
 
     // Loads the stored sequence of every ACL entry that grants revocation
     // into a new plain list (*list must be null, else 2). With a null ACL one
     // is imported. *statistics receives the quoted file names and digests.
     // A container that cannot grow raises std::bad_alloc, for the operation
     // that runs the import (the revocation check, the chain check) to settle.
-    static std::uint32_t ImportStore(sexp::SExpression** list, const sexp::SExpression* acl,
-                                     Vesk2Context* context, std::string* statistics);
+    static vesk2::platform::Result ImportStore(sexp::SExpression** list,
+                                               const sexp::SExpression* acl, Vesk2Context* context,
+                                               std::string* statistics);
 
     // Offers this sequence to the store: it replaces the stored one of its
     // tag when that is missing or not yet valid, or when this one is no
@@ -65,7 +67,7 @@ class CrlSequence final : public sexp::SExpression {
     // stored one is kept; 76 when this one is too large to be read back.
     // Raises std::bad_alloc as ImportStore does; the stored file is then
     // the old one, whole.
-    std::uint32_t UpdateStore(const sexp::SExpression* acl);
+    vesk2::platform::Result UpdateStore(const sexp::SExpression* acl);
 
     // VerifySelf once for this object: the outcome is kept and given again
     // without a second verification, a refusal together with the ACL root
@@ -73,7 +75,7 @@ class CrlSequence final : public sexp::SExpression {
     // against that operation's ACL, so one verification hashes each list
     // once however many certificates ask for it. A lack of memory is not
     // kept: the next call tries again.
-    std::uint32_t VerifyOnce(const sexp::SExpression* acl);
+    vesk2::platform::Result VerifyOnce(const sexp::SExpression* acl);
 
     // The index of list2 (revoked keys) or list1 (revoked certificates),
     // made on first use and kept with the list; null before a list is read.
@@ -91,7 +93,7 @@ class CrlSequence final : public sexp::SExpression {
     sexp::Ref<spki::Signature> signature_;
     CrlItemIndex keyIndex_;
     CrlItemIndex certIndex_;
-    std::uint32_t refusal_ = 0;
+    vesk2::platform::Result refusal_;
     const sexp::SExpression* refusedBy_ = nullptr;
 };
 
@@ -126,18 +128,18 @@ StoreDecision DecideStoreUpdate(const spki::Cert* stored, const spki::Cert* cand
 
 // Loads every "*.crl" file of a folder into a new plain list (*list must be
 // null). 5 when nothing is listed, 73 when no file parses, 3 for memory.
-std::uint32_t LoadCrlDirectory(sexp::SExpression** list, const char16_t* folder,
-                               Vesk2Context* context);
+vesk2::platform::Result LoadCrlDirectory(sexp::SExpression** list, const char16_t* folder,
+                                         Vesk2Context* context);
 
 // Offers every sequence of a folder to the store. 0 also when no ACL can be
 // imported (nothing is done then); 3 when any allocation failed on the way
 // (the store file is then the old one or the new one, whole).
-std::uint32_t ImportCrls(const char16_t* folder, Vesk2Context* context);
+vesk2::platform::Result ImportCrls(const char16_t* folder, Vesk2Context* context);
 
 // The stored sequence whose certificate tag is the search tag made from
 // `tag`'s elements after its name. *sequence must be null (else 39); 38 for
 // a null tag; 54 when none matches (*sequence may then hold the last one
 // tried, for the caller to release).
-std::uint32_t CrlFind(CrlSequence** sequence, const sexp::SExpression* tag);
+vesk2::platform::Result CrlFind(CrlSequence** sequence, const sexp::SExpression* tag);
 
 }  // namespace vesk2::stores

@@ -14,7 +14,7 @@ std::string FileDigestHex(const char16_t* path, Vesk2Context* context) {
     std::uint8_t digest[32];
     std::uint32_t length = sizeof digest;
     std::uint64_t crypto = context ? context->cryptoHandle : 0;
-    if (FileDigest(path, digest, &length, &crypto) != 0 || length == 0) return std::string();
+    if (!FileDigest(path, digest, &length, &crypto).ok() || length == 0) return std::string();
     NarrowText hex(HexText(digest, length));
     return hex ? std::string(hex.get()) : std::string();
 }

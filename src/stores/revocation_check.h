@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/result.h"
 #include "spki/revocation_finder.h"
 
 namespace vesk2::sexp {
@@ -24,10 +25,11 @@ namespace vesk2::stores {
 // removes every certificate whose status is not NOT_REVOKED from
 // `certificates` (a list whose first element is a name atom). `statistics`
 // receives the revocation piece of the telemetry text.
-std::uint32_t VerifyRevocations(sexp::SExpression* certificates, vesk2::sexp::ByteBuffer* reader,
-                                sexp::TimeStamp* start, sexp::TimeStamp* end,
-                                const sexp::TimeStamp* timeOfSigning, sexp::SExpression* acl,
-                                std::string* statistics);
+vesk2::platform::Result VerifyRevocations(sexp::SExpression* certificates,
+                                          vesk2::sexp::ByteBuffer* reader, sexp::TimeStamp* start,
+                                          sexp::TimeStamp* end,
+                                          const sexp::TimeStamp* timeOfSigning,
+                                          sexp::SExpression* acl, std::string* statistics);
 
 // Sets the revocation status of every certificate of `certificates` from the
 // stored lists and the manifest's lists `crls`, then offers the manifest's
@@ -35,9 +37,9 @@ std::uint32_t VerifyRevocations(sexp::SExpression* certificates, vesk2::sexp::By
 // in the manifest) is searched once and offered once; each copy in the
 // manifest still has its digit in the statistics. 0, or the code of the
 // store import (with an empty statistics text).
-std::uint32_t CheckRevocations(sexp::SExpression* certificates, sexp::SExpression* crls,
-                               sexp::TimeStamp* start, sexp::TimeStamp* end, sexp::SExpression* acl,
-                               std::string* statistics);
+vesk2::platform::Result CheckRevocations(sexp::SExpression* certificates, sexp::SExpression* crls,
+                                         sexp::TimeStamp* start, sexp::TimeStamp* end,
+                                         sexp::SExpression* acl, std::string* statistics);
 
 // Searches the lists of `crls` for `subject`: in key mode list2 of every
 // list (VESK2_ERR_KEY_REVOKED when revoked), in certificate mode list1 of
@@ -46,10 +48,10 @@ std::uint32_t CheckRevocations(sexp::SExpression* certificates, sexp::SExpressio
 // not-after; VESK2_ERR_NOT_AFTER when the newest ends before the period
 // start and none overlaps the period). Each list is verified against `acl` before its items
 // are read, once per sequence object (CrlSequence::VerifyOnce).
-std::uint32_t FindRevocation(spki::RevocationMode mode, sexp::SExpression* acl,
-                             sexp::SExpression* crls, sexp::SExpression* tag,
-                             sexp::DExpression* subject, sexp::TimeStamp* start,
-                             sexp::TimeStamp* end);
+vesk2::platform::Result FindRevocation(spki::RevocationMode mode, sexp::SExpression* acl,
+                                       sexp::SExpression* crls, sexp::SExpression* tag,
+                                       sexp::DExpression* subject, sexp::TimeStamp* start,
+                                       sexp::TimeStamp* end);
 
 // Makes Cert::CheckRevocation search with FindRevocation. Every caller of
 // Cert::CheckRevocation in the stores runs it first.

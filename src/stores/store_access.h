@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "platform/result.h"
+
 namespace vesk2::stores {
 
 // True when `path` passes vesk2::platform::GetWriteProtection, and also when its
@@ -18,6 +20,6 @@ bool IsProtectedStorePath(const char16_t* path, const char16_t* function);
 // folder (such as cert) and that folder's folder (the global or home
 // directory), each as IsProtectedStorePath. 0 when all pass,
 // VESK2_ERR_FILE_OPEN (7) when one does not, VESK2_ERR_MEM_ALLOC (3).
-std::uint32_t CheckStoreFile(const char16_t* path, const char16_t* function);
+vesk2::platform::Result CheckStoreFile(const char16_t* path, const char16_t* function);
 
 }  // namespace vesk2::stores

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "platform/result.h"
 #include "sexp/store_location.h"
 
 namespace vesk2::stores {
@@ -40,9 +41,10 @@ inline char16_t* CalcDir(const char16_t* folder, sexp::StoreLocation location) {
 // VESK2_ERR_MEM_ALLOC, VESK2_ERR_INVALID_PARAM (no name) or
 // VESK2_ERR_BUFFER_OVERFLOW (too long).
 char16_t* CalcPath(const char16_t* folder, const char16_t* extension, const char16_t* name,
-                   std::uint32_t location, std::uint32_t* failure = nullptr);
+                   std::uint32_t location, vesk2::platform::Result* failure = nullptr);
 inline char16_t* CalcPath(const char16_t* folder, const char16_t* extension, const char16_t* name,
-                          sexp::StoreLocation location, std::uint32_t* failure = nullptr) {
+                          sexp::StoreLocation location,
+                          vesk2::platform::Result* failure = nullptr) {
     return CalcPath(folder, extension, name, static_cast<std::uint32_t>(location), failure);
 }
 

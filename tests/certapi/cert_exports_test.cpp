@@ -156,7 +156,7 @@ TEST_F(CertExports, NullArguments) {
     EXPECT_EQ(Vesk2CertRead(nullptr, u"chain"), VESK2_ERR_PARAM_NULL);
     EXPECT_EQ(Vesk2CertRead(&records, nullptr), VESK2_ERR_PARAM_NULL);
     EXPECT_EQ(Vesk2CertReadA(&records, nullptr), VESK2_ERR_PARAM_NULL);
-    EXPECT_EQ(Vesk2CertFree(nullptr), 38u);
+    EXPECT_EQ(Vesk2CertFree(nullptr), VESK2_ERR_PARAM_NULL);
     EXPECT_EQ(Vesk2CertVerify(nullptr, kLeafTag, 0, 0), VESK2_ERR_PARAM_NULL);
     EXPECT_EQ(Vesk2CertVerifyFile(nullptr, kLeafTag, 0, 0), VESK2_ERR_PARAM_NULL);
     EXPECT_EQ(Vesk2CertVerifyFileA(nullptr, kLeafTag, 0, 0), VESK2_ERR_PARAM_NULL);

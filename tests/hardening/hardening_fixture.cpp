@@ -102,7 +102,8 @@ Ref<vesk2::sexp::SExpression> ToList(const Sexp& expression) {
 Ref<vesk2::sexp::SExpression> ToList(const std::string& fileEncoding) {
     vesk2::sexp::ByteBuffer source;
     EXPECT_EQ(
-        source.AttachCopy(fileEncoding.data(), static_cast<std::int32_t>(fileEncoding.size())), 0u);
+        source.AttachCopy(fileEncoding.data(), static_cast<std::int32_t>(fileEncoding.size())),
+        vesk2::platform::kOk);
     Ref<vesk2::sexp::SExpression> list;
     vesk2::sexp::ReadList(list.Out(), &source, nullptr);
     return list;

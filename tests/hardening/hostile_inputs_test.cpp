@@ -60,7 +60,8 @@ TEST_F(HostileInputs, MillionNestedLists) {
     const std::string deep = Nested(1000000);
     // The readers refuse the depth.
     vesk2::sexp::ByteBuffer source;
-    ASSERT_EQ(source.AttachCopy(deep.data(), static_cast<std::int32_t>(deep.size())), 0u);
+    ASSERT_EQ(source.AttachCopy(deep.data(), static_cast<std::int32_t>(deep.size())),
+              vesk2::platform::kOk);
     Ref<vesk2::sexp::SExpression> list;
     EXPECT_EQ(vesk2::sexp::ReadList(list.Out(), &source, nullptr), VESK2_ERR_INVALID_S_EXPRESSION);
     // A manifest, a certificate file and a certificate inside one.
@@ -75,7 +76,7 @@ TEST_F(HostileInputs, MillionNestedLists) {
         vesk2test::WriteFile(Home() / "cert" / "deep.cert", file);
         vesk2::stores::CertSequence* read = nullptr;
         EXPECT_NE(vesk2::stores::LoadCertFile(&read, u"deep", vesk2::sexp::kLocationHome, nullptr),
-                  0u);
+                  vesk2::platform::kOk);
         EXPECT_EQ(read, nullptr);
     }
     // An ACL entry file that nests too deep is passed over: the others
@@ -203,7 +204,7 @@ TEST_F(HostileInputs, LinksAreCheckedAsWhatTheyName) {
     EXPECT_EQ(VerifySpec(plan), 0);
     // The same links with other contents behind them are invalid.
     vesk2test::WriteFile(Folder("target.txt"), "changed");
-    EXPECT_EQ(VerifySpec(plan), 22);
+    EXPECT_EQ(VerifySpec(plan), VESK2_ERR_HASH_MISMATCH);
 }
 
 TEST_F(HostileInputs, UnreadableFile) {
@@ -222,7 +223,7 @@ TEST_F(HostileInputs, UnreadableFile) {
     plan = ManifestSpecOf(folder_, false);
     plan.body.items.push_back(vesk2::producer::FileEntry(
         "status", "0", vesk2::producer::Digest(vesk2::producer::HashAlg::Sha256, "")));
-    EXPECT_EQ(VerifySpec(plan), 22);
+    EXPECT_EQ(VerifySpec(plan), VESK2_ERR_HASH_MISMATCH);
     fs::remove(folder_ / "status");
     if (geteuid() != 0) {
         chmod((folder_ / "top.txt").c_str(), 0);

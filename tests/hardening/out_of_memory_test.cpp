@@ -31,7 +31,7 @@ Ref<SExpression> Counted(const std::string& canonical) {
     EXPECT_EQ(vesk2::sexp::ParseCanonical(list.Out(), canonical.data(),
                                           static_cast<std::int32_t>(canonical.size()), &position,
                                           nullptr),
-              0u);
+              vesk2::platform::kOk);
     return list;
 }
 
@@ -45,23 +45,25 @@ TEST_F(OutOfMemory, Readers) {
     const std::string plain = "install (* set a (b c)) (* range numeric (ge 1) (l 9)) (d (e (f)))";
     Sweep({"ReadList", [&] {
                vesk2::sexp::ByteBuffer source;
-               if (source.AttachCopy(file.data(), static_cast<std::int32_t>(file.size())) != 0) {
+               if (!source.AttachCopy(file.data(), static_cast<std::int32_t>(file.size())).ok()) {
                    return std::int64_t{VESK2_ERR_MEM_ALLOC};
                }
                Ref<SExpression> list;
-               return std::int64_t{vesk2::sexp::ReadList(list.Out(), &source, nullptr)};
+               return std::int64_t{vesk2::sexp::ReadList(list.Out(), &source, nullptr).Code()};
            }});
     Sweep({"ParseCanonical", [&] {
                Ref<SExpression> list;
                std::int32_t position = 0;
-               return std::int64_t{vesk2::sexp::ParseCanonical(
-                   list.Out(), canonical.data(), static_cast<std::int32_t>(canonical.size()),
-                   &position, nullptr)};
+               return std::int64_t{
+                   vesk2::sexp::ParseCanonical(list.Out(), canonical.data(),
+                                               static_cast<std::int32_t>(canonical.size()),
+                                               &position, nullptr)
+                       .Code()};
            }});
     Sweep({"ParsePlain", [&] {
                Ref<SExpression> list;
                return std::int64_t{
-                   vesk2::sexp::ParsePlain(list.Out(), plain.c_str(), "tag", nullptr)};
+                   vesk2::sexp::ParsePlain(list.Out(), plain.c_str(), "tag", nullptr).Code()};
            }});
 }
 
@@ -103,9 +105,9 @@ TEST_F(OutOfMemory, CertificateFileVerification) {
            [&] { return std::int64_t{Vesk2CertVerifyFileA(path.c_str(), "(install)", 0, 0)}; }});
     Sweep({"CertSequence::Verify", [&] {
                vesk2::stores::CertSequence* read = nullptr;
-               std::uint32_t code = vesk2::stores::LoadCertFile(
+               vesk2::platform::Result code = vesk2::stores::LoadCertFile(
                    &read, u"chain", vesk2::sexp::kLocationHome, nullptr);
-               if (code != 0) return std::int64_t{code};
+               if (!code.ok()) return std::int64_t{code.Code()};
                Ref<vesk2::stores::CertSequence> sequence(read);
                return std::int64_t{sequence->Verify(nullptr, tag.Get(), nullptr, nullptr).Code()};
            }});
@@ -120,7 +122,7 @@ TEST_F(OutOfMemory, RevocationListImport) {
     const std::u16string folder = vesk2::platform::ToUtf16(Folder("incoming").string());
     bool replacedOnce = false;
     Sweep({"ImportCrls",
-           [&] { return std::int64_t{vesk2::stores::ImportCrls(folder.c_str(), nullptr)}; },
+           [&] { return std::int64_t{vesk2::stores::ImportCrls(folder.c_str(), nullptr).Code()}; },
            {VESK2_ERR_MEM_ALLOC, TESSL_ERR_NO_MEMORY},
            [&] { WriteTrustStore(); },
            [&](std::int64_t) {

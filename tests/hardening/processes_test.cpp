@@ -56,8 +56,8 @@ class Processes : public HardeningTest {};
 int CheckStoreFile(const std::u16string& path, const vesk2::sexp::SExpression* acl) {
     Ref<vesk2::stores::CrlSequence> stored(new vesk2::stores::CrlSequence(nullptr));
     stored->SetStoreLocation(vesk2::sexp::kLocationGlobal);
-    if (stored->LoadCrlFile(path.c_str()) != 0) return 1;
-    return stored->VerifySelf(acl) == 0 ? 0 : 2;
+    if (!stored->LoadCrlFile(path.c_str()).ok()) return 1;
+    return stored->VerifySelf(acl).ok() ? 0 : 2;
 }
 
 TEST_F(Processes, VerifyingWithNewerRevocationListsAgainstOneStore) {
@@ -76,7 +76,8 @@ TEST_F(Processes, VerifyingWithNewerRevocationListsAgainstOneStore) {
         lists.push_back(vesk2::producer::FileEncoding(list));
     }
     Ref<vesk2::sexp::SExpression> acl;
-    ASSERT_EQ(vesk2::stores::AclEntry::Import(acl.Out(), nullptr, nullptr, nullptr), 0u);
+    ASSERT_EQ(vesk2::stores::AclEntry::Import(acl.Out(), nullptr, nullptr, nullptr),
+              vesk2::platform::kOk);
     const std::u16string stored = vesk2::platform::ToUtf16(StoredCrl().string());
     const std::string folderText = folder.string();
     std::vector<int> results = RunAtOnce(kProcesses, [&](int i) {

@@ -12,7 +12,6 @@
 #include "engine/errors.h"
 #include "platform/memory.h"
 #include "platform/result.h"
-#include "support/result_print.h"
 #include "vesk2.h"
 
 namespace {

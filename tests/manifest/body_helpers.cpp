@@ -31,7 +31,8 @@ std::string Sha256(const std::string& bytes) {
     std::uint8_t digest[32];
     std::uint32_t length = sizeof digest;
     std::u16string path = vesk2::platform::ToUtf16((dir / "f").string());
-    EXPECT_EQ(vesk2::spki::FileDigest(path.c_str(), digest, &length, nullptr), 0u);
+    EXPECT_EQ(vesk2::spki::FileDigest(path.c_str(), digest, &length, nullptr),
+              vesk2::platform::kOk);
     return std::string(reinterpret_cast<char*>(digest), length);
 }
 
@@ -90,7 +91,7 @@ Vesk2ManifestContext& FolderTest::Context() {
     return *context_;
 }
 
-std::uint32_t FolderTest::Verify(const std::string& body) {
+vesk2::platform::Result FolderTest::Verify(const std::string& body) {
     Buffer buffer(body);
     Vesk2ManifestContext& context = Context();
     context.ClearOutcomes();

@@ -55,7 +55,7 @@ class FolderTest : public testing::Test {
     // A context for the folder whose options the test sets directly.
     Vesk2ManifestContext& Context();
     // VerifyFolder of a body over the folder: the outcomes in the context.
-    std::uint32_t Verify(const std::string& body);
+    vesk2::platform::Result Verify(const std::string& body);
     Outcomes Lists() { return Read(Context(), RootText()); }
 
     vesk2test::TempDir dir_;

@@ -16,13 +16,13 @@ namespace {
 const std::string kDigest(32, 'd');
 
 // A tree points into its body, so the bodies read stay for the whole test.
-std::uint32_t Parse(const std::string& body, BodyDirectory& root,
-                    const vesk2::manifest::IgnoreArray* ignore = nullptr) {
+vesk2::platform::Result Parse(const std::string& body, BodyDirectory& root,
+                              const vesk2::manifest::IgnoreArray* ignore = nullptr) {
     static std::deque<Buffer> buffers;
     return root.ParseBody(buffers.emplace_back(body).get(), ignore);
 }
 
-std::uint32_t Parse(const std::string& body) {
+vesk2::platform::Result Parse(const std::string& body) {
     BodyDirectory root(nullptr, nullptr);
     return Parse(body, root);
 }
@@ -70,7 +70,7 @@ TEST(BodyParse, RefusalsTable) {
         {"deep but bounded", Nested(1000), 0},
         {"deeper than the bound", Nested(1024), VESK2_ERR_INVALID_S_EXPRESSION},
     };
-    for (const Case& c : cases) EXPECT_EQ(Parse(c.body), c.code) << c.what;
+    for (const Case& c : cases) EXPECT_EQ(Parse(c.body).Code(), c.code) << c.what;
 }
 
 TEST(BodyParse, TreeIsSortedWithoutRegardToCaseAndKnowsItsFolders) {
@@ -78,7 +78,7 @@ TEST(BodyParse, TreeIsSortedWithoutRegardToCaseAndKnowsItsFolders) {
     ASSERT_EQ(Parse(Body(FileEntry("b", kDigest) + FileEntry("A", kDigest) +
                          DirEntry("Z", FileEntry("y", kDigest)) + DirEntry("m", "")),
                     root),
-              0u);
+              vesk2::platform::kOk);
     ASSERT_EQ(root.files.items.size(), 2u);
     EXPECT_EQ(std::u16string(root.files.items[0].name), u"A");
     EXPECT_EQ(std::u16string(root.files.items[1].name), u"b");
@@ -90,7 +90,7 @@ TEST(BodyParse, TreeIsSortedWithoutRegardToCaseAndKnowsItsFolders) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(root.files.items[0].digest), 32), kDigest);
 
     BodyDirectory filesOnly(nullptr, nullptr);
-    ASSERT_EQ(Parse(Body(FileEntry("a", kDigest)), filesOnly), 0u);
+    ASSERT_EQ(Parse(Body(FileEntry("a", kDigest)), filesOnly), vesk2::platform::kOk);
     EXPECT_FALSE(filesOnly.hasSubfolders);
     EXPECT_EQ(std::u16string(filesOnly.files.items[0].name), u"a");
 }
@@ -105,7 +105,7 @@ TEST(BodyParse, EachFolderTakesItsOwnIgnoredNames) {
     BodyDirectory root(nullptr, vesk2::base::DuplicateText(u"top"));
     ASSERT_EQ(
         Parse(Body(DirEntry("sub", DirEntry("deeper", "")) + DirEntry("subx", "")), root, &ignore),
-        0u);
+        vesk2::platform::kOk);
     auto names = [](const BodyDirectory& d) {
         std::vector<std::u16string> out;
         for (const auto& n : d.ignored.items) out.emplace_back(n.get());
@@ -126,7 +126,7 @@ TEST(BodyParse, EachFolderTakesItsOwnIgnoredNames) {
     for (const char16_t* entry : {u"a", u"s/b"})
         bare.emplace_back(vesk2::base::DuplicateText(entry));
     vesk2::manifest::SortNames(bare);
-    ASSERT_EQ(Parse(Body(DirEntry("S", "")), relative, &bare), 0u);
+    ASSERT_EQ(Parse(Body(DirEntry("S", "")), relative, &bare), vesk2::platform::kOk);
     EXPECT_EQ(names(relative), (std::vector<std::u16string>{u"a"}));
     EXPECT_EQ(names(*relative.subfolders.items[0]), (std::vector<std::u16string>{u"b"}));
 }

@@ -29,7 +29,8 @@ TEST(ManifestContext, CreationChecksItsArguments) {
 
     ASSERT_EQ(CreateManifestContext(&ctx, u"f", u"m", "(install (folder x))"), 0u);
     Vesk2ManifestContext* held = ctx;
-    EXPECT_EQ(CreateManifestContext(&ctx, u"g", u"n", ""), 2u);  // out must be empty
+    EXPECT_EQ(CreateManifestContext(&ctx, u"g", u"n", ""),
+              VESK2_ERR_INVALID_PARAM);  // out must be empty
     EXPECT_EQ(ctx, held);
     char* tag = ctx->requestedTag->GetTagText(nullptr);
     ASSERT_NE(tag, nullptr);

@@ -280,7 +280,7 @@ TEST_F(ManifestFlow, ProgressCallbackCountsFilesAndBytes) {
     Context();
     Seen seen;
     EXPECT_EQ(SetProgressCallback(context_, Note, &seen), 0u);
-    EXPECT_EQ(SetProgressCallback(nullptr, Note, &seen), 2u);
+    EXPECT_EQ(SetProgressCallback(nullptr, Note, &seen), VESK2_ERR_INVALID_PARAM);
     EXPECT_EQ(Verify(), std::uint32_t(VESK2_ERR_HASH_MISMATCH));
     ASSERT_EQ(seen.calls.size(), 3u);  // a/one.txt, a/two.txt, b/c/deep.txt
     std::uint64_t bytes = 0;

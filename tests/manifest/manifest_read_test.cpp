@@ -232,7 +232,7 @@ TEST_F(ManifestRead, TelemetryEntryOfEachRead) {
 
     Replace(bytes, "4:tokn", "4:tokm");
     WriteBytes(bytes);
-    ASSERT_EQ(Read(1), 32u);
+    ASSERT_EQ(Read(1), VESK2_ERR_HASH_MATCH);
     EXPECT_EQ(context_->statusText,
               "\"" + HexSha256(bytes) + "\":{" + aclPiece + ", \"CRL_updated\": , \"error\": 32}");
 
@@ -265,7 +265,7 @@ TEST_F(ManifestRead, LaterReadsReplaceVersionTypeAndTime) {
     std::string bytes = vesk2::producer::FileEncoding(Sign(Plan()));
     Replace(bytes, "4:tokn", "4:tokm");
     WriteBytes(bytes);
-    ASSERT_EQ(Read(1), 32u);
+    ASSERT_EQ(Read(1), VESK2_ERR_HASH_MATCH);
     EXPECT_EQ(GetTimeOfSigning(context_), vesk2::sexp::UtcToSeconds(2026, 1, 1, 0, 0, 0));
 }
 

@@ -14,26 +14,26 @@ using namespace sexptest;
 // succeeds: each failing run must report 3 (and leak nothing, which the
 // sanitizer build checks).
 void Sweep(
-    const char* name, const std::function<std::uint32_t()>& operation,
+    const char* name, const std::function<vesk2::platform::Result()>& operation,
     const std::function<void()>& prepare = [] {}) {
     for (std::int64_t n = 0; n < 10000; ++n) {
         prepare();
         vesk2::platform::MemFailAfter(n);
-        std::uint32_t code = operation();
+        vesk2::platform::Result code = operation();
         bool injected = vesk2::platform::MemFailureInjected();
         vesk2::platform::MemFailNever();
         if (!injected) {
-            EXPECT_EQ(code, 0u) << name;
+            EXPECT_EQ(code, vesk2::platform::kOk) << name;
             return;
         }
-        EXPECT_EQ(code, 3u) << name << " with allocation " << n << " failing";
+        EXPECT_EQ(code, VESK2_ERR_MEM_ALLOC) << name << " with allocation " << n << " failing";
     }
     ADD_FAILURE() << name << " never succeeded";
 }
 
 TEST(OutOfMemory, EveryAllocatingOperationReportsIt) {
     Ref<SExpression> tree;
-    ASSERT_EQ(ReadStream("(3:tag(1:a[bin]1:b)(1:c(1:d)))", &tree), 0u);
+    ASSERT_EQ(ReadStream("(3:tag(1:a[bin]1:b)(1:c(1:d)))", &tree), vesk2::platform::kOk);
     const std::string counted = "(3:tag (1:a 1:b) (1:c (1:d)))";
 
     Sweep("ParseCanonical", [&] {
@@ -50,7 +50,7 @@ TEST(OutOfMemory, EveryAllocatingOperationReportsIt) {
     Sweep("ToCanonical", [&] {
         std::uint8_t* bytes = nullptr;
         std::uint32_t length = 0;
-        std::uint32_t code = tree->ToCanonical(&bytes, &length);
+        vesk2::platform::Result code = tree->ToCanonical(&bytes, &length);
         vesk2::platform::MemFree(bytes);
         return code;
     });
@@ -58,7 +58,7 @@ TEST(OutOfMemory, EveryAllocatingOperationReportsIt) {
         char* text = tree->GetTagText("tag");
         bool ok = text != nullptr;
         vesk2::platform::MemFree(text);
-        return ok ? 0u : 3u;
+        return ok ? vesk2::platform::kOk : vesk2::platform::Result::Memory();
     });
     Ref<vesk2::sexp::TimeStamp> stamp;
     Ref<SExpression> made;
@@ -76,7 +76,7 @@ TEST(OutOfMemory, EveryAllocatingOperationReportsIt) {
     Sweep("ToWide", [&] {
         char16_t* wide = atom->ToWide();
         vesk2::platform::MemFree(wide);
-        return wide ? 0u : 3u;
+        return wide ? vesk2::platform::kOk : vesk2::platform::Result::Memory();
     });
 }
 

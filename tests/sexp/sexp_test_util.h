@@ -21,11 +21,11 @@ using vesk2::sexp::SExpression;
 
 // Reads one list from `bytes` with the stream reader; *end gets the source
 // position afterwards.
-inline std::uint32_t ReadStream(const std::string& bytes, Ref<SExpression>* out,
-                                std::int32_t* end = nullptr) {
+inline vesk2::platform::Result ReadStream(const std::string& bytes, Ref<SExpression>* out,
+                                          std::int32_t* end = nullptr) {
     vesk2::sexp::ByteBuffer source;
     source.AttachCopy(bytes.data(), static_cast<std::int32_t>(bytes.size()));
-    std::uint32_t code = vesk2::sexp::ReadList(out->Out(), &source, nullptr);
+    vesk2::platform::Result code = vesk2::sexp::ReadList(out->Out(), &source, nullptr);
     if (end) *end = source.Position();
     return code;
 }
@@ -33,7 +33,7 @@ inline std::uint32_t ReadStream(const std::string& bytes, Ref<SExpression>* out,
 inline std::string Canonical(const SExpression& list) {
     std::uint8_t* bytes = nullptr;
     std::uint32_t length = 0;
-    if (list.ToCanonical(&bytes, &length) != 0) return "<failed>";
+    if (!list.ToCanonical(&bytes, &length).ok()) return "<failed>";
     std::string out(reinterpret_cast<char*>(bytes), length);
     vesk2::platform::MemFree(bytes);
     return out;
@@ -45,15 +45,15 @@ inline std::string FileEncoding(const vesk2::sexp::DExpression& expression) {
     std::u16string path = vesk2::platform::ToUtf16((dir / "out").string());
     vesk2::platform::File file;
     if (!file.OpenWrite(path.c_str())) return "<open failed>";
-    if (expression.WriteToFile(file) != 0 || !file.Close()) return "<write failed>";
+    if (!expression.WriteToFile(file).ok() || !file.Close()) return "<write failed>";
     return vesk2test::ReadFile(dir / "out");
 }
 
 inline std::string Text(const vesk2::sexp::DExpression& expression) {
     std::string buffer(expression.TextLength(), '\xEE');
     std::uint32_t position = 0;
-    if (expression.WriteText(buffer.data(), &position, static_cast<std::uint32_t>(buffer.size())) !=
-        0) {
+    if (!expression.WriteText(buffer.data(), &position, static_cast<std::uint32_t>(buffer.size()))
+             .ok()) {
         return "<failed>";
     }
     return buffer.substr(0, position);

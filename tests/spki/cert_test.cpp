@@ -58,7 +58,7 @@ TEST(CertParse, OptionalElementsAtTheirPlace) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         Ref<Cert> cert;
-        ASSERT_EQ(ParseAs(c.text, &cert), 0u);
+        ASSERT_EQ(ParseAs(c.text, &cert), vesk2::platform::kOk);
         EXPECT_EQ(FileEncoding(*cert), c.text);
         EXPECT_EQ(cert->Version() != nullptr, c.version);
         ASSERT_NE(cert->Issuer(), nullptr);
@@ -127,7 +127,7 @@ TEST(CertParse, RefusesMisplacedAndMalformedElements) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Ref<Cert> cert;
-        EXPECT_EQ(ParseAs(c.text, &cert), c.code);
+        EXPECT_EQ(ParseAs(c.text, &cert).Code(), c.code);
     }
 }
 
@@ -136,9 +136,9 @@ TEST(CertCopy, AddsTheVersionAndKeepsTheParts) {
         CertText({kIssuerPart, kSubjectPart, kPropagate, kTag, L({A("valid"), kNotAfter}), kComment,
                   kRevocation});
     Ref<Cert> source;
-    ASSERT_EQ(ParseAs(withoutVersion, &source), 0u);
+    ASSERT_EQ(ParseAs(withoutVersion, &source), vesk2::platform::kOk);
     Ref<Cert> copy(new Cert(nullptr));
-    ASSERT_EQ(copy->Copy(source.Get()), 0u);
+    ASSERT_EQ(copy->Copy(source.Get()), vesk2::platform::kOk);
     source.Reset();  // the copy holds its parts on its own
 
     std::string expected = withoutVersion;
@@ -157,7 +157,7 @@ TEST(CertCopy, AddsTheVersionAndKeepsTheParts) {
     EXPECT_EQ(bare->Copy(nullptr), VESK2_ERR_INVALID_PARAM);
     ASSERT_EQ(bare->Build(copy->Issuer(), copy->GetSubject(), false, nullptr, nullptr, nullptr,
                           nullptr, nullptr),
-              0u);
+              vesk2::platform::kOk);
     EXPECT_EQ(FileEncoding(*bare), CertText({kVersion, kIssuerPart, kSubjectPart}));
 }
 
@@ -176,12 +176,13 @@ struct FakeSearch {
 };
 FakeSearch* g_fake = nullptr;
 
-std::uint32_t FakeFind(vesk2::spki::RevocationMode mode, vesk2::sexp::SExpression*,
-                       vesk2::sexp::SExpression*, vesk2::sexp::SExpression* tag,
-                       vesk2::sexp::DExpression* subject, vesk2::sexp::TimeStamp* start,
-                       vesk2::sexp::TimeStamp* end) {
+vesk2::platform::Result FakeFind(vesk2::spki::RevocationMode mode, vesk2::sexp::SExpression*,
+                                 vesk2::sexp::SExpression*, vesk2::sexp::SExpression* tag,
+                                 vesk2::sexp::DExpression* subject, vesk2::sexp::TimeStamp* start,
+                                 vesk2::sexp::TimeStamp* end) {
     g_fake->calls.push_back({mode, tag ? Canonical(*tag) : "", subject, start, end});
-    return mode == vesk2::spki::RevocationMode::Key ? g_fake->keyResult : g_fake->certResult;
+    return vesk2::platform::Result::FromCode(
+        mode == vesk2::spki::RevocationMode::Key ? g_fake->keyResult : g_fake->certResult);
 }
 
 class CertRevocation : public ::testing::Test {
@@ -227,10 +228,10 @@ TEST_F(CertRevocation, StatusFromTheSearch) {
         ASSERT_EQ(ParseAs(c.field ? CertText({kIssuerPart, kSubjectPart, kRevocation})
                                   : CertText({kIssuerPart, kSubjectPart}),
                           &cert),
-                  0u);
+                  vesk2::platform::kOk);
         fake_ = FakeSearch{c.keyResult, c.certResult, {}};
         std::uint32_t revoked = 7;
-        EXPECT_EQ(cert->CheckRevocation(&revoked, nullptr, nullptr, start.Get(), end.Get()),
+        EXPECT_EQ(cert->CheckRevocation(&revoked, nullptr, nullptr, start.Get(), end.Get()).Code(),
                   c.code);
         EXPECT_EQ(cert->Status(), c.status);
         EXPECT_EQ(revoked, c.revoked);
@@ -251,7 +252,7 @@ TEST_F(CertRevocation, StatusFromTheSearch) {
 TEST(CertRevocationUnset, NotCheckedWithoutASearch) {
     vesk2::spki::RevocationFinder previous = vesk2::spki::SetRevocationFinder(nullptr);
     Ref<Cert> cert;
-    ASSERT_EQ(ParseAs(CertText({kIssuerPart, kSubjectPart}), &cert), 0u);
+    ASSERT_EQ(ParseAs(CertText({kIssuerPart, kSubjectPart}), &cert), vesk2::platform::kOk);
     std::uint32_t revoked = 7;
     EXPECT_EQ(cert->CheckRevocation(&revoked, nullptr, nullptr, nullptr, nullptr),
               VESK2_ERR_NOT_IMPLEMENTED);

@@ -43,7 +43,7 @@ TEST(CrlParse, ListsAndRebuiltChildren) {
         const std::string text = CrlText(k.list1, k.list2);
         SCOPED_TRACE(text);
         Ref<Crl> crl;
-        ASSERT_EQ(ParseAs(text, &crl), 0u);
+        ASSERT_EQ(ParseAs(text, &crl), vesk2::platform::kOk);
         EXPECT_EQ(FileEncoding(*crl), text);
         ASSERT_NE(crl->List1(), nullptr);
         ASSERT_NE(crl->List2(), nullptr);
@@ -91,15 +91,15 @@ TEST(CrlParse, Refusals) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Ref<Crl> crl;
-        EXPECT_EQ(ParseAs(c.text, &crl), c.code);
+        EXPECT_EQ(ParseAs(c.text, &crl).Code(), c.code);
     }
 }
 
 TEST(CrlTag, KeepsItsOwnReference) {
     Ref<Crl> crl;
-    ASSERT_EQ(ParseAs(CrlText("", ""), &crl), 0u);
+    ASSERT_EQ(ParseAs(CrlText("", ""), &crl), vesk2::platform::kOk);
     Ref<vesk2::sexp::SExpression> tag(new vesk2::sexp::SExpression(nullptr));
-    ASSERT_EQ(tag->AppendText("tag"), 0u);
+    ASSERT_EQ(tag->AppendText("tag"), vesk2::platform::kOk);
     crl->SetTag(tag.Get());
     EXPECT_EQ(tag->RefCount(), 2);
     crl->SetTag(nullptr);

@@ -45,7 +45,7 @@ TEST(HashParse, AlgorithmsAndValueLengths) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         Ref<Hash> hash;
-        EXPECT_EQ(ParseAs(c.text, &hash), c.code);
+        EXPECT_EQ(ParseAs(c.text, &hash).Code(), c.code);
         if (c.code != 0) continue;
         EXPECT_EQ(hash->AlgorithmId(), c.id);
         ASSERT_NE(hash->Value(), nullptr);
@@ -79,15 +79,15 @@ TEST(HashCompute, BeginFinishEqualsTheReadValue) {
     for (const auto& known : kAbc) {
         SCOPED_TRACE(known.name);
         Ref<Hash> computed(new Hash(nullptr));
-        ASSERT_EQ(computed->Begin(known.id), 0u);
+        ASSERT_EQ(computed->Begin(known.id), vesk2::platform::kOk);
         ASSERT_NE(computed->Handle(), nullptr);
         ASSERT_EQ(tessl_HashUpdate(computed->Handle(), "abc", 3, 0), 0u);
-        ASSERT_EQ(computed->Finish(), 0u);
+        ASSERT_EQ(computed->Finish(), vesk2::platform::kOk);
         EXPECT_EQ(computed->Handle(), nullptr);
         EXPECT_EQ(computed->AlgorithmId(), static_cast<std::int32_t>(known.id));
 
         Ref<Hash> read;
-        ASSERT_EQ(ParseAs(HashText(known.name, FromHex(known.hex)), &read), 0u);
+        ASSERT_EQ(ParseAs(HashText(known.name, FromHex(known.hex)), &read), vesk2::platform::kOk);
         EXPECT_TRUE(computed->Equals(read.Get()));
         EXPECT_EQ(Canonical(*computed), Canonical(*read));
     }
@@ -98,7 +98,7 @@ TEST(HashCompute, BeginFinishEqualsTheReadValue) {
 
 TEST(HashPrincipal, CannotVerify) {
     Ref<Hash> hash;
-    ASSERT_EQ(ParseAs(HashText("sha1", Bytes(20)), &hash), 0u);
+    ASSERT_EQ(ParseAs(HashText("sha1", Bytes(20)), &hash), vesk2::platform::kOk);
     EXPECT_EQ(hash->Verify(nullptr, nullptr, nullptr, nullptr), VESK2_ERR_NOT_IMPLEMENTED);
     const std::uint8_t block[54] = {};
     EXPECT_EQ(hash->VerifyRaw(nullptr, block, nullptr, block, 1), VESK2_ERR_NOT_IMPLEMENTED);
@@ -113,11 +113,11 @@ TEST(FileDigest, RoomAndContent) {
     std::u16string path = vesk2::platform::ToUtf16((dir / "data").string());
 
     Ref<Hash> whole(new Hash(nullptr));
-    ASSERT_EQ(whole->Begin(2), 0u);
+    ASSERT_EQ(whole->Begin(2), vesk2::platform::kOk);
     ASSERT_EQ(tessl_HashUpdate(whole->Handle(), content.data(),
                                static_cast<std::uint32_t>(content.size()), 0),
               0u);
-    ASSERT_EQ(whole->Finish(), 0u);
+    ASSERT_EQ(whole->Finish(), vesk2::platform::kOk);
     std::string expected(reinterpret_cast<const char*>(whole->Value()->Data()), 32);
 
     for (std::uint32_t room : {0u, 32u, 64u}) {
@@ -127,7 +127,7 @@ TEST(FileDigest, RoomAndContent) {
         const std::uint64_t crypto = 7;
         ASSERT_EQ(
             vesk2::spki::FileDigest(path.c_str(), out, &length, room == 32 ? &crypto : nullptr),
-            0u);
+            vesk2::platform::kOk);
         EXPECT_EQ(length, 32u);
         EXPECT_EQ(std::string(reinterpret_cast<char*>(out), 32), expected);
     }
@@ -135,7 +135,7 @@ TEST(FileDigest, RoomAndContent) {
     std::uint8_t loaded[32] = {};
     ASSERT_EQ(vesk2::spki::LoadedFileDigest(reinterpret_cast<const std::uint8_t*>(content.data()),
                                             content.size(), loaded, nullptr),
-              0u);
+              vesk2::platform::kOk);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(loaded), 32), expected);
 
     std::uint8_t out[32];
@@ -151,7 +151,7 @@ TEST(FileDigest, RoomAndContent) {
     vesk2test::WriteFile(dir / "empty", "");
     std::u16string empty = vesk2::platform::ToUtf16((dir / "empty").string());
     length = 0;
-    ASSERT_EQ(vesk2::spki::FileDigest(empty.c_str(), out, &length, nullptr), 0u);
+    ASSERT_EQ(vesk2::spki::FileDigest(empty.c_str(), out, &length, nullptr), vesk2::platform::kOk);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(out), 32),
               FromHex("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"));
 }

@@ -59,7 +59,7 @@ TEST(PublicKeyParse, RsaAndDsaKeysRead) {
         SCOPED_TRACE(c.name);
         const std::string text = PublicText(*c.key);
         Ref<PublicKey> key;
-        ASSERT_EQ(ParseAs(text, &key), 0u);
+        ASSERT_EQ(ParseAs(text, &key), vesk2::platform::kOk);
         EXPECT_EQ(FileEncoding(*key), text);
         EXPECT_EQ(key->Algorithm(), c.algorithm);
         EXPECT_STREQ(key->AlgorithmName(), c.name);
@@ -72,7 +72,7 @@ TEST(PublicKeyParse, RsaAndDsaKeysRead) {
 
         std::uint8_t* exported = nullptr;
         std::uint32_t length = 0;
-        ASSERT_EQ(key->Export(&exported, &length), 0u);
+        ASSERT_EQ(key->Export(&exported, &length), vesk2::platform::kOk);
         EXPECT_EQ(std::string(reinterpret_cast<char*>(exported), length), Der(*c.key));
         vesk2::platform::MemFree(exported);
     }
@@ -115,7 +115,7 @@ TEST(PublicKeyParse, RefusesAnythingButTheExactForm) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Ref<PublicKey> key;
-        EXPECT_EQ(ParseAs(c.text, &key), c.code);
+        EXPECT_EQ(ParseAs(c.text, &key).Code(), c.code);
     }
 }
 
@@ -125,19 +125,19 @@ TEST(PublicKeyParse, KeyMaterialTheModuleRefuses) {
     const std::string text =
         L({A("public-key"), L({A("rsa"), L({A("e"), A("\x03")}), L({A("n"), A("\x0f")})})});
     Ref<PublicKey> key;
-    std::uint32_t code = ParseAs(text, &key);
-    EXPECT_NE(code, 0u);
-    EXPECT_GT(code, static_cast<std::uint32_t>(VESK2_MAX_ERROR));
+    vesk2::platform::Result code = ParseAs(text, &key);
+    EXPECT_NE(code, vesk2::platform::kOk);
+    EXPECT_GT(code.Code(), static_cast<std::uint32_t>(VESK2_MAX_ERROR));
 }
 
 TEST(PublicKeyParse, HintsOnParametersAreKept) {
     const std::string rsa = PublicText(RsaKey(1));
     const std::string hinted = Replace(rsa, "(1:e", "(1:e[bin]");
     Ref<PublicKey> key;
-    ASSERT_EQ(ParseAs(hinted, &key), 0u);
+    ASSERT_EQ(ParseAs(hinted, &key), vesk2::platform::kOk);
     EXPECT_EQ(FileEncoding(*key), hinted);
     Ref<PublicKey> plain;
-    ASSERT_EQ(ParseAs(rsa, &plain), 0u);
+    ASSERT_EQ(ParseAs(rsa, &plain), vesk2::platform::kOk);
     EXPECT_TRUE(key->Equals(plain.Get()));
 }
 
@@ -165,11 +165,11 @@ TEST(PublicKeyVerifyRaw, DsaBlockOverHeaderAndData) {
     auto raw = [](const std::string& s) { return reinterpret_cast<const std::uint8_t*>(s.data()); };
 
     Ref<PublicKey> key;
-    ASSERT_EQ(ParseAs(PublicText(dsa), &key), 0u);
+    ASSERT_EQ(ParseAs(PublicText(dsa), &key), vesk2::platform::kOk);
     Ref<vesk2::sexp::ByteString> name(new vesk2::sexp::ByteString(nullptr));
-    ASSERT_EQ(name->SetData("dsa-sha1", 8, 0), 0u);
+    ASSERT_EQ(name->SetData("dsa-sha1", 8, 0), vesk2::platform::kOk);
     const auto n = static_cast<std::uint32_t>(data.size());
-    EXPECT_EQ(key->VerifyRaw(name.Get(), raw(block), nullptr, raw(data), n), 0u);
+    EXPECT_EQ(key->VerifyRaw(name.Get(), raw(block), nullptr, raw(data), n), vesk2::platform::kOk);
 
     std::string changed = data;
     changed[3] ^= 1;
@@ -182,12 +182,12 @@ TEST(PublicKeyVerifyRaw, DsaBlockOverHeaderAndData) {
     EXPECT_EQ(key->VerifyRaw(nullptr, raw(block), nullptr, raw(data), n), VESK2_ERR_INVALID_PARAM);
     EXPECT_EQ(key->VerifyRaw(name.Get(), nullptr, nullptr, raw(data), n), VESK2_ERR_INVALID_PARAM);
     Ref<vesk2::sexp::ByteString> other(new vesk2::sexp::ByteString(nullptr));
-    ASSERT_EQ(other->SetData("dsa-sha2", 8, 0), 0u);
+    ASSERT_EQ(other->SetData("dsa-sha2", 8, 0), vesk2::platform::kOk);
     EXPECT_EQ(key->VerifyRaw(other.Get(), raw(block), nullptr, raw(data), n),
               VESK2_ERR_SIGNATURE_ID);
 
     Ref<PublicKey> rsa;
-    ASSERT_EQ(ParseAs(PublicText(RsaKey(0)), &rsa), 0u);
+    ASSERT_EQ(ParseAs(PublicText(RsaKey(0)), &rsa), vesk2::platform::kOk);
     EXPECT_EQ(rsa->VerifyRaw(name.Get(), raw(block), nullptr, raw(data), n),
               VESK2_ERR_NOT_IMPLEMENTED);
 }
@@ -215,7 +215,8 @@ TEST(PrincipalReaders, ChooseTheKindFromTheInput) {
         SCOPED_TRACE(c.text.substr(0, 20));
         Source forPrincipal(c.text);
         vesk2::spki::Principal* principal = reinterpret_cast<vesk2::spki::Principal*>(1);
-        EXPECT_EQ(vesk2::spki::ParsePrincipal(forPrincipal.In(), nullptr, &principal), c.principal);
+        EXPECT_EQ(vesk2::spki::ParsePrincipal(forPrincipal.In(), nullptr, &principal).Code(),
+                  c.principal);
         EXPECT_EQ(principal != nullptr, c.principal == 0);
         if (principal) {
             EXPECT_EQ(principal->IsHash(), c.kind == 1);
@@ -223,7 +224,7 @@ TEST(PrincipalReaders, ChooseTheKindFromTheInput) {
         }
         Source forSubject(c.text);
         vesk2::spki::Subject* subject = nullptr;
-        EXPECT_EQ(vesk2::spki::ParseSubject(forSubject.In(), nullptr, &subject), c.subject);
+        EXPECT_EQ(vesk2::spki::ParseSubject(forSubject.In(), nullptr, &subject).Code(), c.subject);
         EXPECT_EQ(subject != nullptr, c.subject == 0);
         if (subject) {
             EXPECT_EQ(subject->IsThreshold(), c.kind == 2);

@@ -9,7 +9,6 @@
 #include "log_watch.h"
 #include "sexp/s_expression.h"
 #include "stores/acl_entry.h"
-#include "support/result_print.h"
 #include "trust_fixture.h"
 
 namespace storetest {

@@ -23,7 +23,8 @@ const Sexp kUpdates = Tag("(revoke updates)");
 
 Ref<TimeStamp> Stamp(const std::string& text) {
     Ref<TimeStamp> stamp(new TimeStamp(nullptr));
-    EXPECT_EQ(stamp->SetData(text.data(), static_cast<std::uint32_t>(text.size()), 0), 0u);
+    EXPECT_EQ(stamp->SetData(text.data(), static_cast<std::uint32_t>(text.size()), 0),
+              vesk2::platform::kOk);
     return stamp;
 }
 
@@ -40,8 +41,9 @@ Sexp LeafCert(bool revocable, const Sexp& crlTag = kUpdates) {
 // The manifest's certificate list: a name atom, then the certificates.
 Ref<SExpression> Chain(const std::vector<Sexp>& certs) {
     Ref<SExpression> chain;
-    EXPECT_EQ(SExpression::CreateNamed(chain.Out(), "certificates", nullptr), 0u);
-    for (const Sexp& cert : certs) EXPECT_EQ(chain->Append(ToCert(cert).Detach()), 0u);
+    EXPECT_EQ(SExpression::CreateNamed(chain.Out(), "certificates", nullptr), vesk2::platform::kOk);
+    for (const Sexp& cert : certs)
+        EXPECT_EQ(chain->Append(ToCert(cert).Detach()), vesk2::platform::kOk);
     return chain;
 }
 
@@ -57,7 +59,8 @@ std::unique_ptr<vesk2::sexp::ByteBuffer> CrlSection(const std::vector<Sexp>& seq
     for (const Sexp& sequence : sequences) section.items.push_back(sequence);
     std::string bytes = vesk2::producer::FileEncoding(section);
     auto buffer = std::make_unique<vesk2::sexp::ByteBuffer>();
-    EXPECT_EQ(buffer->AttachCopy(bytes.data(), static_cast<std::int32_t>(bytes.size())), 0u);
+    EXPECT_EQ(buffer->AttachCopy(bytes.data(), static_cast<std::int32_t>(bytes.size())),
+              vesk2::platform::kOk);
     return buffer;
 }
 
@@ -80,7 +83,7 @@ class RevocationTest : public StoreTest {
         std::string statistics;
         EXPECT_EQ(vesk2::stores::CheckRevocations(chain.Get(), none.Get(), start, end, acl.Get(),
                                                   &statistics),
-                  0u);
+                  vesk2::platform::kOk);
         std::vector<std::uint32_t> statuses;
         for (std::size_t i = 0; i < certs.size(); ++i) {
             statuses.push_back(CertAt(chain.Get(), static_cast<int>(i))->Status());
@@ -168,23 +171,26 @@ TEST_F(RevocationTest, FindRevocationResults) {
     Ref<SExpression> acl = ImportAcl();
     auto find = [&](const Sexp& sequence, TimeStamp* start, TimeStamp* end) {
         Ref<SExpression> lists(new SExpression(nullptr));
-        EXPECT_EQ(lists->Append(ToSequence(sequence).Detach()), 0u);
+        EXPECT_EQ(lists->Append(ToSequence(sequence).Detach()), vesk2::platform::kOk);
         return vesk2::stores::FindRevocation(vesk2::spki::RevocationMode::Certificate, acl.Get(),
                                              lists.Get(), search.Get(), read.Get(), start, end);
     };
-    EXPECT_EQ(find(Sequence(kUpdates, Day(-30), Day(-20)), start_.Get(), end_.Get()), 52u);
-    EXPECT_EQ(find(Sequence(kUpdates, Day(-30), Day(-20)), nullptr, nullptr), 0u);
-    EXPECT_EQ(find(Sequence(kUpdates, Day(-10), Day(30)), start_.Get(), end_.Get()), 0u);
+    EXPECT_EQ(find(Sequence(kUpdates, Day(-30), Day(-20)), start_.Get(), end_.Get()),
+              VESK2_ERR_NOT_AFTER);
+    EXPECT_EQ(find(Sequence(kUpdates, Day(-30), Day(-20)), nullptr, nullptr), vesk2::platform::kOk);
+    EXPECT_EQ(find(Sequence(kUpdates, Day(-10), Day(30)), start_.Get(), end_.Get()),
+              vesk2::platform::kOk);
     EXPECT_EQ(find(Sequence(Tag("(revoke other)"), Day(-10), Day(30)), start_.Get(), end_.Get()),
-              73u);
+              VESK2_ERR_CRL_NOT_FOUND);
     const Sexp listed =
         vesk2::producer::MakeCrl({vesk2::producer::RevokeCertificate(cert, Day(-30))}, {});
-    EXPECT_EQ(find(Sequence(kUpdates, Day(-10), Day(30), listed), start_.Get(), end_.Get()), 66u);
+    EXPECT_EQ(find(Sequence(kUpdates, Day(-10), Day(30), listed), start_.Get(), end_.Get()),
+              VESK2_ERR_CERT_REVOKED);
 
     Ref<SExpression> none(new SExpression(nullptr));
     EXPECT_EQ(vesk2::stores::FindRevocation(vesk2::spki::RevocationMode::Key, acl.Get(), none.Get(),
                                             nullptr, read.Get(), nullptr, nullptr),
-              0u);
+              vesk2::platform::kOk);
 }
 
 TEST_F(RevocationTest, TheFirstItemNamingTheCertificateGivesTheTime) {
@@ -228,10 +234,11 @@ TEST_F(RevocationTest, TheFirstItemNamingTheCertificateGivesTheTime) {
         ASSERT_EQ(lists->Append(ToSequence(Sequence(kUpdates, Day(-10), Day(30),
                                                     vesk2::producer::MakeCrl(c.items, {})))
                                     .Detach()),
-                  0u);
+                  vesk2::platform::kOk);
         EXPECT_EQ(vesk2::stores::FindRevocation(vesk2::spki::RevocationMode::Certificate, acl.Get(),
                                                 lists.Get(), search.Get(), read.Get(), start_.Get(),
-                                                end_.Get()),
+                                                end_.Get())
+                      .Code(),
                   c.result)
             << c.what;
     }
@@ -258,7 +265,7 @@ TEST_F(RevocationTest, VerifyRevocationsRemovesRevokedAndUncheckedCertificates) 
     LogWatch log;
     ASSERT_EQ(vesk2::stores::VerifyRevocations(chain.Get(), section.get(), start_.Get(), end_.Get(),
                                                signedAt.Get(), acl.Get(), &statistics),
-              0u);
+              vesk2::platform::kOk);
     std::vector<std::string> removals;
     for (const std::string& line : log.Texts()) {
         if (line.rfind("VerifyRevocations: ", 0) == 0) removals.push_back(line);
@@ -291,7 +298,7 @@ TEST_F(RevocationTest, ManifestListsRefreshTheStoreAndReportEachOffer) {
     auto section = CrlSection({newer, rejected});
     ASSERT_EQ(vesk2::stores::VerifyRevocations(chain.Get(), section.get(), start_.Get(), end_.Get(),
                                                signedAt.Get(), acl.Get(), &statistics),
-              0u);
+              vesk2::platform::kOk);
     EXPECT_EQ(statistics, "\"CRL_present\": {\"(revoke updates).crl\": \"" + storedDigest +
                               "\" }, \"CRL_updated\": 10");
     EXPECT_EQ(vesk2test::ReadFile(path), vesk2::producer::FileEncoding(newer));
@@ -324,7 +331,7 @@ TEST_F(RevocationTest, ManifestListNotValidAtSigningEndsTheCheck) {
         EXPECT_EQ(
             vesk2::stores::VerifyRevocations(chain.Get(), section.get(), start_.Get(), end_.Get(),
                                              signedAt.Get(), acl.Get(), &statistics),
-            73u)
+            VESK2_ERR_CRL_NOT_FOUND)
             << c.what;
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
                   "Revocation check did not pass: CRL in manifest is not valid.\n")
@@ -344,7 +351,7 @@ TEST_F(RevocationTest, WithoutRevocationEntriesOnlyTheUpdateKeyRemains) {
     auto section = CrlSection({});
     ASSERT_EQ(vesk2::stores::VerifyRevocations(chain.Get(), section.get(), start_.Get(), end_.Get(),
                                                signedAt.Get(), acl.Get(), &statistics),
-              0u);
+              vesk2::platform::kOk);
     EXPECT_EQ(statistics, "\"CRL_updated\": ");
     EXPECT_EQ(chain->Count(), 2u);
 }
@@ -384,7 +391,7 @@ TEST_F(RevocationTest, EachListIsVerifiedOncePerRun) {
         // The manifest carries the list three times: the copies are one list.
         Ref<SExpression> lists(new SExpression(nullptr));
         for (int copy = 0; copy < 3; ++copy) {
-            ASSERT_EQ(lists->Append(ToSequence(c.sequence).Detach()), 0u);
+            ASSERT_EQ(lists->Append(ToSequence(c.sequence).Detach()), vesk2::platform::kOk);
         }
         Ref<SExpression> acl = ImportAcl();
         std::string statistics;
@@ -392,7 +399,7 @@ TEST_F(RevocationTest, EachListIsVerifiedOncePerRun) {
         LogWatch log;
         ASSERT_EQ(vesk2::stores::CheckRevocations(chain.Get(), lists.Get(), start_.Get(),
                                                   end_.Get(), acl.Get(), &statistics),
-                  0u)
+                  vesk2::platform::kOk)
             << c.what;
         testing::internal::GetCapturedStderr();
         std::size_t verifications = 0;
@@ -416,11 +423,12 @@ TEST_F(RevocationTest, MalformedManifestListEndsTheCheckWithItsCode) {
     Ref<TimeStamp> signedAt = Stamp(Day(-1));
     const std::string bytes = "(3:crl(8:sequence(3:crl(7:version1:2)";
     vesk2::sexp::ByteBuffer section;
-    ASSERT_EQ(section.AttachCopy(bytes.data(), static_cast<std::int32_t>(bytes.size())), 0u);
+    ASSERT_EQ(section.AttachCopy(bytes.data(), static_cast<std::int32_t>(bytes.size())),
+              vesk2::platform::kOk);
     std::string statistics;
     EXPECT_EQ(vesk2::stores::VerifyRevocations(chain.Get(), &section, start_.Get(), end_.Get(),
                                                signedAt.Get(), acl.Get(), &statistics),
-              6u);
+              VESK2_ERR_INVALID_DATA);
     EXPECT_EQ(chain->Count(), 2u);
 }
 

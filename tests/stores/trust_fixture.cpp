@@ -62,7 +62,7 @@ Sexp CertOf(const vesk2::producer::PrivateKey& issuer, const Sexp& subject, cons
 Ref<vesk2::sexp::SExpression> ToList(const Sexp& expression) {
     Source source(expression);
     Ref<vesk2::sexp::SExpression> list;
-    EXPECT_EQ(vesk2::sexp::ReadList(list.Out(), &source.buffer, nullptr), 0u);
+    EXPECT_EQ(vesk2::sexp::ReadList(list.Out(), &source.buffer, nullptr), vesk2::platform::kOk);
     return list;
 }
 
@@ -70,14 +70,14 @@ Ref<vesk2::stores::CrlSequence> ToSequence(const Sexp& sequence) {
     Source source(sequence);
     Ref<vesk2::stores::CrlSequence> read(new vesk2::stores::CrlSequence(nullptr));
     read->SetStoreLocation(vesk2::sexp::kLocationGlobal);
-    EXPECT_EQ(read->ParseSequence(&source.buffer), 0u);
+    EXPECT_EQ(read->ParseSequence(&source.buffer), vesk2::platform::kOk);
     return read;
 }
 
 Ref<vesk2::spki::Cert> ToCert(const Sexp& cert) {
     Source source(cert);
     Ref<vesk2::spki::Cert> read(new vesk2::spki::Cert(nullptr));
-    EXPECT_EQ(read->Parse(&source.buffer), 0u);
+    EXPECT_EQ(read->Parse(&source.buffer), vesk2::platform::kOk);
     return read;
 }
 
@@ -111,7 +111,8 @@ fs::path StoreTest::StoreSequence(const Sexp& sequence) {
 
 Ref<vesk2::sexp::SExpression> StoreTest::ImportAcl() {
     Ref<vesk2::sexp::SExpression> acl;
-    EXPECT_EQ(vesk2::stores::AclEntry::Import(acl.Out(), nullptr, nullptr, nullptr), 0u);
+    EXPECT_EQ(vesk2::stores::AclEntry::Import(acl.Out(), nullptr, nullptr, nullptr),
+              vesk2::platform::kOk);
     return acl;
 }
 
