@@ -98,7 +98,7 @@ const char16_t* ReadPath(const BodyDirectory& directory, const BodyFile& file,
 // The outcome of a listed file from the check of its digest, in *status;
 // the memory result when the check ran out of memory.
 platform::Result DigestStatus(const DigestCheck& check, std::uint32_t* status) {
-    if (check.result == VESK2_ERR_MEM_ALLOC) return platform::Result::Memory();
+    if (check.result.IsMemory()) return platform::Result::Memory();
     *status = check.matches                         ? kStatusValid
               : check.result == VESK2_ERR_FILE_OPEN ? kStatusMissing
                                                     : kStatusInvalid;

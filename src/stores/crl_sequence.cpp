@@ -182,7 +182,7 @@ platform::Result CrlSequence::VerifyOnce(const SExpression* acl) {
     if (IsVerified()) return platform::kOk;
     if (!refusal_.ok() && refusedBy_ == acl) return refusal_;
     const platform::Result result = VerifySelf(acl);
-    if (!result.ok() && result != VESK2_ERR_MEM_ALLOC) {
+    if (!result.ok() && !result.IsMemory()) {
         refusal_ = result;
         refusedBy_ = acl;
     }

@@ -134,7 +134,7 @@ platform::Result FindRevocation(RevocationMode mode, SExpression* acl, SExpressi
         // scanned. One that could not be verified for want of memory leaves
         // the subject unchecked rather than clear.
         platform::Result result = sequence->VerifyOnce(acl);
-        if (result == VESK2_ERR_MEM_ALLOC) return result;
+        if (result.IsMemory()) return result;
         if (!result.ok()) continue;
 
         const DExpression* revokedAt = nullptr;
