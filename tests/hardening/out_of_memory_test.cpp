@@ -169,5 +169,26 @@ TEST_F(OutOfMemory, ManifestVerificationWithRevocationLists) {
     EXPECT_TRUE(vesk2test::ReadFile(StoredCrl()) == newer);
 }
 
+// With hashing workers the files are hashed on other threads: an
+// allocation failing there (the library's or the crypto module's) must
+// still end in a memory code, never in a file listed as invalid.
+TEST_F(OutOfMemory, ManifestVerificationOnHashingWorkers) {
+    WriteTrustStore();
+    const fs::path folder = WriteSampleFolder();
+    const fs::path manifest = Folder("data.manifest");
+    vesk2test::WriteFile(manifest, SignManifest(ManifestSpecOf(folder)));
+    const std::string folderText = folder.string(), manifestText = manifest.string();
+    Sweep({"VerifyManifest on four threads", [&]() -> std::int64_t {
+               Vesk2ManifestContext* context = nullptr;
+               std::uint32_t code = CreateManifestContextA(&context, folderText.c_str(),
+                                                           manifestText.c_str(), "(install)");
+               if (code != 0) return code;
+               SetVerifyThreads(context, 4);
+               code = VerifyManifest(context, 0, 0);
+               DeleteManifestContext(context);
+               return code;
+           }});
+}
+
 }  // namespace
 }  // namespace hardeningtest
