@@ -66,8 +66,8 @@ vesk2::platform::Result MakeRecord(CrlSequence* sequence, Vesk2CrlRecord** out) 
 }
 
 // Points the sequence at the store file of `path` at `location` and reads
-// it into *reader; false when it cannot be read (*failure is 3 when memory
-// ran out).
+// it into *reader; false when it cannot be read (*failure is
+// VESK2_ERR_MEM_ALLOC when memory ran out).
 bool LoadStoreFile(CrlSequence* sequence, const char16_t* path, std::uint32_t location,
                    vesk2::platform::Result* failure, ByteBuffer** reader) {
     sequence->SetStoreLocation(location);

@@ -17,8 +17,9 @@
 namespace vesk2::api {
 
 // The unsigned code of a result, as callers see it: a library code, a
-// binding failure (126, 127) and a crypto code unchanged, an engine code as
-// the two's complement of its negative value (or 16386).
+// binding failure (TESSL_BIND_MODULE_MISSING 126, TESSL_BIND_ENTRY_MISSING
+// 127) and a crypto code unchanged, an engine code as the two's complement
+// of its negative value (or SPKI_ERR_NO_POOL, 16386).
 constexpr std::uint32_t ExportCode(vesk2::platform::Result result) {
     return result.Code();
 }

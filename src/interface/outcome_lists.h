@@ -26,12 +26,12 @@ vesk2::platform::Result PublishOutcomes(Vesk2ManifestContext* context,
 
 // Verifies `folder` against a body (VerifyBody) and puts the outcomes
 // in the context's lists. A verification cut short by memory leaves no
-// outcomes and returns 3.
+// outcomes and returns the memory result.
 vesk2::platform::Result VerifyFolder(Vesk2ManifestContext* context, vesk2::sexp::ByteBuffer* body,
                                      const char16_t* folder);
 
 // Compares two bodies (CompareBodies) and puts the outcomes in front of the
-// context's lists; 3 when memory runs out.
+// context's lists; the memory result when memory runs out.
 vesk2::platform::Result CompareFolders(Vesk2ManifestContext* context,
                                        vesk2::sexp::ByteBuffer* first,
                                        vesk2::sexp::ByteBuffer* second);

@@ -38,7 +38,8 @@ platform::Result CheckFolder(BodyDirectory& root, BodyResults& results, bool top
 // equal names are valid when their digests are equal and invalid otherwise;
 // names only in the first are missing, names only in the second extra.
 // Returns the aggregate code of the records made in this call (a library
-// result: 22, 5, 74 or 0), or the memory result.
+// result: VESK2_ERR_HASH_MISMATCH, VESK2_ERR_FILE_NOT_FOUND,
+// VESK2_ERR_EXTRA_FILES or 0), or the memory result.
 platform::Result CompareDirs(const BodyDirectory& first, const BodyDirectory& second,
                              BodyResults& results);
 

@@ -82,9 +82,9 @@ class BodyDirectory final : public BodyObject {
     BodyDirectory(Vesk2Context* context, char16_t* path) : BodyObject(context, path, 1) {}
 
     // Reads a whole body into this root, whose name is already set: the
-    // opening, the 4-byte token (33 otherwise) and the entries. `ignore`
-    // (may be null) gives the ignored entries to distribute over the tree.
-    // The tree points into `body`, which must outlive it.
+    // opening, the 4-byte token (VESK2_ERR_RANDOM_TOKEN otherwise) and the
+    // entries. `ignore` (may be null) gives the ignored entries to distribute
+    // over the tree. The tree points into `body`, which must outlive it.
     vesk2::platform::Result ParseBody(vesk2::sexp::ByteBuffer* body, const IgnoreArray* ignore);
     // Reads entries up to and including this folder's ")"; `depth` counts
     // the folders above this one; the files' names go to `pool`.
@@ -110,7 +110,7 @@ class BodyDirectory final : public BodyObject {
     base::WideText diskPath;
 
   private:
-    // 0, or 3 when a name cannot be copied.
+    // 0, or VESK2_ERR_MEM_ALLOC when a name cannot be copied.
     vesk2::platform::Result TakeIgnored(const IgnoreArray& ignore);
 };
 
@@ -124,8 +124,9 @@ const char16_t* EntryName(const std::unique_ptr<T>& folder) {
 }
 
 // A file or folder name of the body: UTF-8 bytes decoded to a UTF-16 text
-// in `pool`. 9 for a name that is empty, "." or "..", or holds '/', '\' or a
-// NUL byte (any of them could point outside the folder); 3 for memory.
+// in `pool`. VESK2_ERR_PARSE_FILE for a name that is empty, "." or "..", or
+// holds '/', '\' or a NUL byte (any of them could point outside the folder);
+// the memory result for memory.
 vesk2::platform::Result DecodeEntryName(const sexp::ByteString& atom, NamePool& pool,
                                         const char16_t** name);
 

@@ -29,8 +29,9 @@ platform::Result RecordEntry(BodyResults& results, std::uint32_t status, std::ui
 platform::Result RecordTree(BodyResults& results, std::uint32_t status,
                             const BodyDirectory& directory, Vesk2Context* context);
 
-// 22 when any record from `from` on (up to `to`) is invalid, else 5 when
-// any is missing, else 74 when any is extra, else 0.
+// VESK2_ERR_HASH_MISMATCH when any record from `from` on (up to `to`) is
+// invalid, else VESK2_ERR_FILE_NOT_FOUND when any is missing, else
+// VESK2_ERR_EXTRA_FILES when any is extra, else 0.
 Vesk2ErrorCode AggregateCode(const BodyResults& results, std::size_t from = 0,
                              std::size_t to = SIZE_MAX);
 

@@ -25,9 +25,10 @@ vesk2::platform::Result ReadManifest(Vesk2ManifestContext* context, int fullChec
 
 // Verifies `folder` against a body, recording one outcome per entry in
 // `results`, in the order of checking. The aggregate code of the records
-// (22, 5, 74 or 0), or the result that ends the verification without
-// outcomes; 38 for a null argument. The memory result when a block cannot
-// be had: the records are then no outcome (a container that cannot grow
+// (VESK2_ERR_HASH_MISMATCH, VESK2_ERR_FILE_NOT_FOUND, VESK2_ERR_EXTRA_FILES or
+// 0), or the result that ends the verification without outcomes;
+// VESK2_ERR_PARAM_NULL for a null argument. The memory result when a block
+// cannot be had: the records are then no outcome (a container that cannot grow
 // raises std::bad_alloc instead).
 vesk2::platform::Result VerifyBody(Vesk2ManifestContext* context, vesk2::sexp::ByteBuffer* body,
                                    const char16_t* folder, BodyResults& results);

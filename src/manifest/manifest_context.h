@@ -59,8 +59,8 @@ namespace vesk2::manifest {
 
 // Fills a new context as CreateManifestContext does: copies both paths,
 // empties the status text and parses the tag text (plain form, wrapped in a
-// list named "tag"). 2 for a null path or tag text, 3 for memory, or the
-// reader's code.
+// list named "tag"). VESK2_ERR_INVALID_PARAM for a null path or tag text,
+// VESK2_ERR_MEM_ALLOC for memory, or the reader's code.
 vesk2::platform::Result InitManifestContext(Vesk2ManifestContext* context, const char16_t* folder,
                                             const char16_t* manifest, const char* tag);
 

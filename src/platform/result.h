@@ -55,7 +55,8 @@ class Result {
     }
 
     // A result of the crypto module (crypto/tessl.h), taken where the call
-    // returns: 0, a binding failure (126, 127) or one of the module's codes.
+    // returns: 0, a binding failure (kBindModuleMissing, kBindEntryMissing)
+    // or one of the module's codes.
     static constexpr Result FromCrypto(std::uint32_t code) {
         if (code == 0) return {};
         if (code == kBindModuleMissing || code == kBindEntryMissing) return Binding(code);

@@ -37,15 +37,18 @@ class ByteString : public DExpression {
     // vesk2::platform::MemFree. Null when memory runs out.
     char16_t* ToWide() const;
 
-    // Copies the bytes and sets the hint. 2 for length 0 (or null bytes),
-    // 14 above 8192, 3 for memory.
+    // Copies the bytes and sets the hint. VESK2_ERR_INVALID_PARAM for
+    // length 0 (or null bytes), VESK2_ERR_MAX_BYTE_STRING above 8192,
+    // VESK2_ERR_MEM_ALLOC for memory.
     vesk2::platform::Result SetData(const void* bytes, std::uint32_t length, std::uint32_t hint);
     // Sets the bytes with no length rule (empty and long atoms allowed), for
-    // readers that apply their own limits. 3 for memory.
+    // readers that apply their own limits. VESK2_ERR_INVALID_PARAM for null
+    // bytes with a length above 0, VESK2_ERR_MEM_ALLOC for memory.
     vesk2::platform::Result SetBytes(const void* bytes, std::uint32_t length, std::uint32_t hint);
     // Makes room for `length` bytes and sets the length; a present buffer is
     // kept when its size is at least `length` and below `length` + 8, else
-    // a buffer of exactly `length` bytes replaces it. 3 for memory.
+    // a buffer of exactly `length` bytes replaces it. VESK2_ERR_MEM_ALLOC for
+    // memory.
     vesk2::platform::Result Reserve(std::uint32_t length);
     // True when the bytes are exactly the text (without its NUL).
     bool EqualsText(const char* text) const;

@@ -72,7 +72,8 @@ class CountedText {
         while (position_ < length_ && IsSpace(text_[position_])) ++position_;
     }
 
-    // A required literal: 30 when the text ends first, 28 on another byte.
+    // A required literal: VESK2_ERR_BUFFER_OVERFLOW when the text ends first,
+    // VESK2_ERR_UNEXPECTED_CHAR on another byte.
     platform::Result Literal(unsigned char c) {
         if (position_ >= length_) return VESK2_ERR_BUFFER_OVERFLOW;
         if (text_[position_] != c) return VESK2_ERR_UNEXPECTED_CHAR;

@@ -43,8 +43,8 @@ class DExpression {
     virtual std::uint32_t CanonicalLength() const = 0;
     // Room that always suffices for the printable text form with its NUL.
     virtual std::uint32_t TextLength() const = 0;
-    // Writes the canonical encoding at *position and moves it; 30 when it
-    // would end beyond `size`.
+    // Writes the canonical encoding at *position and moves it;
+    // VESK2_ERR_BUFFER_OVERFLOW when it would end beyond `size`.
     virtual vesk2::platform::Result WriteCanonical(std::uint8_t* buffer, std::uint32_t* position,
                                                    std::uint32_t size) const = 0;
     // Writes the printable text form and a NUL, leaving *position on the NUL.
@@ -53,7 +53,7 @@ class DExpression {
     // Hands the display form to the sink; depth 0 for the top-level list.
     virtual vesk2::platform::Result Display(DisplaySink sink, void* sinkContext,
                                             int depth) const = 0;
-    // Writes the file encoding; 76 for a failed write.
+    // Writes the file encoding; VESK2_ERR_WRITE_FILE for a failed write.
     virtual vesk2::platform::Result WriteToFile(vesk2::platform::File& file) const = 0;
     virtual bool IsList() const = 0;
 
@@ -70,7 +70,9 @@ class DExpression {
     // Hashes the file encoding (or, with omitHints, the canonical encoding)
     // with the given algorithm. On success *digest is a new MemAlloc block
     // of *length bytes that the caller frees with vesk2::platform::MemFree; on failure
-    // it is null and the crypto module's code (3 for memory) is returned.
+    // it is null and the crypto module's code (TESSL_ERR_NO_MEMORY when the
+    // module runs out of memory) is returned, or VESK2_ERR_MEM_ALLOC when the
+    // digest's block cannot be had.
     vesk2::platform::Result Digest(std::uint32_t algorithm, bool omitHints, std::uint8_t** digest,
                                    std::uint32_t* length) const;
     // Equal SHA-256 digests of the hint-free encodings; false for null or

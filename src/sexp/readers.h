@@ -1,6 +1,7 @@
 // The three readers of S-expression text. Each leaves *out null on failure
 // and releases what it built; on success *out is a new list (count 1).
-// Nesting deeper than kMaxReaderNesting lists is refused with 29.
+// Nesting deeper than kMaxReaderNesting lists is refused with
+// VESK2_ERR_INVALID_S_EXPRESSION.
 #pragma once
 
 #include <cstdint>

@@ -38,7 +38,8 @@ class SExpression : public DExpression {
     bool IsList() const final { return true; }
 
     // A new MemAlloc buffer holding exactly the canonical encoding (no
-    // terminator); *buffer must be null on entry (else 2); 3 for memory.
+    // terminator); *buffer must be null on entry (else
+    // VESK2_ERR_INVALID_PARAM); VESK2_ERR_MEM_ALLOC for memory.
     vesk2::platform::Result ToCanonical(std::uint8_t** buffer, std::uint32_t* length) const;
     // The store folder and file extension of the kind, which the stored
     // kinds override; both "" for a plain list.
@@ -47,18 +48,22 @@ class SExpression : public DExpression {
     // False; a hash answers true.
     virtual bool IsHash() const;
 
-    // Hands the caller's reference to the list. 38 for null; 3 when the
-    // node cannot be made (the reference then stays with the caller).
+    // Hands the caller's reference to the list. VESK2_ERR_PARAM_NULL for
+    // null; VESK2_ERR_MEM_ALLOC when the node cannot be made (the reference
+    // then stays with the caller).
     vesk2::platform::Result Append(DExpression* element);
-    // Appends an atom (hint 0) holding the text's bytes. 2 for null or "".
+    // Appends an atom (hint 0) holding the text's bytes.
+    // VESK2_ERR_INVALID_PARAM for null or "".
     vesk2::platform::Result AppendText(const char* text);
     // Unlinks the element (by identity) and hands the list's reference back.
-    // 38 for null; 69 when it is not an element of this list.
+    // VESK2_ERR_PARAM_NULL for null; VESK2_ERR_NOT_IN_LIST when it is not an
+    // element of this list.
     vesk2::platform::Result Remove(DExpression* element);
     // Releases every element; the list is empty afterwards.
     void Clear();
 
-    // New lists (count 1) on *out, which is null on failure (3 for memory).
+    // New lists (count 1) on *out, which is null on failure
+    // (VESK2_ERR_MEM_ALLOC for memory).
     // CreateNamedWith moves the element's reference into the list (also on
     // failure, when it is released); a null element adds nothing.
     static vesk2::platform::Result CreateNamed(SExpression** out, const char* name,

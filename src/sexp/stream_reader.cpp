@@ -25,7 +25,7 @@ platform::Result ReadInto(SExpression* root, vesk2::sexp::ByteSource* source,
         SExpression* list = open.back();
         int byte = source->GetByte(false);
         if (byte == ')' || byte < 0) {
-            // 7 when the data ended inside the list.
+            // VESK2_ERR_FILE_OPEN when the data ended inside the list.
             platform::Result code = source->Match(")", 1, kMove);
             if (!code.ok()) return code;
             open.pop_back();
@@ -61,7 +61,8 @@ platform::Result ReadInto(SExpression* root, vesk2::sexp::ByteSource* source,
 platform::Result ReadList(SExpression** out, vesk2::sexp::ByteSource* source,
                           Vesk2Context* context) {
     if (!out || *out || !source) return VESK2_ERR_INVALID_PARAM;
-    // 6 when another byte stands there, 7 at the end of the data.
+    // VESK2_ERR_INVALID_DATA when another byte stands there,
+    // VESK2_ERR_FILE_OPEN at the end of the data.
     platform::Result code = source->Match("(", 1, kMove);
     if (!code.ok()) return code;
     Ref<SExpression> root(new (std::nothrow) SExpression(context));

@@ -15,8 +15,9 @@ class TimeStamp : public ByteString {
 
     explicit TimeStamp(Vesk2Context* context) : ByteString(context) {}
 
-    // Writes the stamp of `seconds` since 1970 (UTC). 0; 0xFFFFFFFF (-1)
-    // when the time lies outside the years 0 to 9999; 3 for memory.
+    // Writes the stamp of `seconds` since 1970 (UTC). 0;
+    // Result::TimeOutOfRange() (0xFFFFFFFF to callers) when the time lies
+    // outside the years 0 to 9999; VESK2_ERR_MEM_ALLOC for memory.
     vesk2::platform::Result SetTime(std::int64_t seconds);
     // The instant the stamp names, read as UTC in every time zone. -1 when
     // the atom is shorter than 19 bytes or a digit position holds anything

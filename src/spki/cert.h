@@ -43,13 +43,14 @@ class Cert final : public sexp::SExpression {
     // failed read leaves it partly built; the owner releases it.
     vesk2::platform::Result Parse(vesk2::sexp::ByteBuffer* buffer);
     // Fills this new certificate from parts, always with the version list.
-    // Issuer and subject are required (2); the rest may be null. Each part
-    // gets a reference of its own; the caller keeps its references.
+    // Issuer and subject are required (VESK2_ERR_INVALID_PARAM); the rest may
+    // be null. Each part gets a reference of its own; the caller keeps its
+    // references.
     vesk2::platform::Result Build(Principal* issuer, Subject* subject, bool propagate,
                                   sexp::SExpression* tag, sexp::TimeStamp* notBefore,
                                   sexp::TimeStamp* notAfter, sexp::ByteString* comment,
                                   sexp::SExpression* revocationField);
-    // Build with the parts of `source` (2 for null).
+    // Build with the parts of `source` (VESK2_ERR_INVALID_PARAM for null).
     vesk2::platform::Result Copy(const Cert* source);
     // Looks the certificate up in the revocation lists `crls` (verified
     // against the ACL root `acl`), for the period start..end (either may be

@@ -18,12 +18,12 @@ class Hash final : public Principal {
     ~Hash() override;
 
     bool IsHash() const override { return true; }
-    // Reads "(4:hash" algorithm value ")". 16 for an algorithm other than
-    // sha256, sha1 and rmd160; 12 for a value of another length than the
-    // algorithm's digest.
+    // Reads "(4:hash" algorithm value ")". VESK2_ERR_HASH_ID for an algorithm
+    // other than sha256, sha1 and rmd160; VESK2_ERR_INVALID_HASH for a value
+    // of another length than the algorithm's digest.
     vesk2::platform::Result Parse(vesk2::sexp::ByteBuffer* buffer) override;
     bool IsThreshold() const override { return false; }
-    // A hash cannot check a signature: both answer 18.
+    // A hash cannot check a signature: both answer VESK2_ERR_NOT_IMPLEMENTED.
     vesk2::platform::Result Verify(const sexp::ByteString* algorithm, const sexp::ByteString* value,
                                    const Hash* hash,
                                    const sexp::DExpression* signedObject) const override;
@@ -31,11 +31,12 @@ class Hash final : public Principal {
                                       const void* reserved, const std::uint8_t* data,
                                       std::uint32_t length) const override;
 
-    // Opens a hash of algorithm 0 (sha1), 2 (sha256) or 3 (rmd160), else 16,
-    // and appends the atoms "hash" and the algorithm's name. The caller then
-    // feeds bytes into Handle() (tessl_HashUpdate or HashInto) and calls
-    // Finish, which appends the digest as the value and closes the hash.
-    // Begin on a hash that already has children returns 2.
+    // Opens a hash of algorithm 0 (sha1), 2 (sha256) or 3 (rmd160), else
+    // VESK2_ERR_HASH_ID, and appends the atoms "hash" and the algorithm's name.
+    // The caller then feeds bytes into Handle() (tessl_HashUpdate or HashInto)
+    // and calls Finish, which appends the digest as the value and closes the
+    // hash. Begin on a hash that already has children returns
+    // VESK2_ERR_INVALID_PARAM.
     vesk2::platform::Result Begin(std::uint32_t algorithmId);
     vesk2::platform::Result Finish();
 

@@ -16,9 +16,9 @@ namespace vesk2::spki {
 class Principal;
 class Subject;
 
-// "(1..." a public key, "(4..." a hash; anything else 11. On success *out
-// is the new object (one reference, the caller's); on failure it is null and
-// the object's read code is returned.
+// "(1..." a public key, "(4..." a hash; anything else VESK2_ERR_PRINCIPAL. On
+// success *out is the new object (one reference, the caller's); on failure it
+// is null and the object's read code is returned.
 vesk2::platform::Result ParsePrincipal(vesk2::sexp::ByteBuffer* buffer, Vesk2Context* context,
                                        Principal** out);
 

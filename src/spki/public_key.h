@@ -35,7 +35,7 @@ class PublicKey final : public Principal {
     vesk2::platform::Result Verify(const sexp::ByteString* algorithm, const sexp::ByteString* value,
                                    const Hash* hash,
                                    const sexp::DExpression* signedObject) const override;
-    // DSA keys only (18 otherwise).
+    // DSA keys only (VESK2_ERR_NOT_IMPLEMENTED otherwise).
     vesk2::platform::Result VerifyRaw(const sexp::ByteString* algorithm, const std::uint8_t* block,
                                       const void* reserved, const std::uint8_t* data,
                                       std::uint32_t length) const override;

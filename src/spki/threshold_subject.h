@@ -13,9 +13,10 @@ class ThresholdSubject final : public Subject {
   public:
     explicit ThresholdSubject(Vesk2Context* context) : Subject(context) {}
 
-    // Reads the k and n atoms (their first bytes) and then n public keys.
-    // The k and n children are rebuilt as one-byte atoms with the hint "num".
-    // An empty k or n atom is refused with 9: it holds no count.
+    // Reads the k and n atoms (their first bytes) and then n public keys. The k
+    // and n children are rebuilt as one-byte atoms with the hint "num". An
+    // empty k or n atom is refused with VESK2_ERR_PARSE_FILE: it holds no
+    // count.
     vesk2::platform::Result Parse(vesk2::sexp::ByteBuffer* buffer) override;
     bool IsThreshold() const override { return true; }
 

@@ -142,7 +142,8 @@ platform::Result LoadCertFile(CertSequence** out, const char16_t* name, std::uin
         const platform::Result refused = CheckStoreFile(path.get(), u"KvVesk2::LoadCertFile");
         if (!refused.ok()) return refused;
     }
-    // A file or certificate that fails for want of memory gives 3.
+    // A file or certificate that fails for want of memory gives the memory
+    // result.
     const std::uint64_t failures = vesk2::platform::MemFailuresOnThread();
     ByteBuffer* reader = ByteBuffer::CreateFromFile(path.get());
     const bool lacked = !reader && vesk2::platform::MemFailuresOnThread() != failures;

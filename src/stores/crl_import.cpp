@@ -71,8 +71,8 @@ platform::Result ImportFolder(const char16_t* folder, Vesk2Context* context) {
 }  // namespace
 
 platform::Result ImportCrls(const char16_t* folder, Vesk2Context* context) {
-    // A list passed over for want of memory must not look like a folder
-    // without lists: any failed allocation makes the result 3.
+    // A list passed over for want of memory must not look like a folder without
+    // lists: any failed allocation makes the result the memory result.
     return vesk2::platform::RunEntry([&] { return ImportFolder(folder, context); });
 }
 

@@ -88,9 +88,10 @@ platform::Result CrlSequence::LoadCrlFile(const char16_t* name) {
     const std::uint64_t failures = vesk2::platform::MemFailuresOnThread();
     ByteBuffer* reader = ByteBuffer::CreateFromFile(path, kMaxFileSize, &result);
     if (!reader) {
-        // The reader gives 3 for a file over its limit as well: without a
-        // failed allocation the file was too large, and it counts as
-        // unreadable, so that it can be replaced and fails nothing else.
+        // The reader gives VESK2_ERR_MEM_ALLOC for a file over its limit as
+        // well: without a failed allocation the file was too large, and it
+        // counts as unreadable, so that it can be replaced and fails nothing
+        // else.
         if (result == VESK2_ERR_MEM_ALLOC && vesk2::platform::MemFailuresOnThread() == failures) {
             kv_orn_log_write(5, u"%s: Crl file %s has more than %d bytes, it is not read.",
                              kLoadCrlFile, path, static_cast<int>(kMaxFileSize));

@@ -40,8 +40,9 @@ class CrlSequence final : public sexp::SExpression {
     const char16_t* StoreExtension() const override { return u".crl"; }
 
     // Reads a sequence file: a bare name from the store folder at the present
-    // location, anything with a folder part as given. 5 when the file cannot
-    // be read, 3 when memory runs out, else the parse result.
+    // location, anything with a folder part as given. VESK2_ERR_FILE_NOT_FOUND
+    // when the file cannot be read, VESK2_ERR_MEM_ALLOC when memory runs out,
+    // else the parse result.
     vesk2::platform::Result LoadCrlFile(const char16_t* name);
     // Reads "(8:sequence" crl cert signature ")" and rebuilds the children.
     vesk2::platform::Result ParseSequence(vesk2::sexp::ByteBuffer* reader);
@@ -52,21 +53,22 @@ class CrlSequence final : public sexp::SExpression {
     // must verify. On success the list is marked verified (its tag is set).
     vesk2::platform::Result VerifySelf(const sexp::SExpression* acl);
 
-    // Loads the stored sequence of every ACL entry that grants revocation
-    // into a new plain list (*list must be null, else 2). With a null ACL one
-    // is imported. *statistics receives the quoted file names and digests.
-    // A container that cannot grow raises std::bad_alloc, for the operation
-    // that runs the import (the revocation check, the chain check) to settle.
+    // Loads the stored sequence of every ACL entry that grants revocation into
+    // a new plain list (*list must be null, else VESK2_ERR_INVALID_PARAM). With
+    // a null ACL one is imported. *statistics receives the quoted file names
+    // and digests. A container that cannot grow raises std::bad_alloc, for the
+    // operation that runs the import (the revocation check, the chain check) to
+    // settle.
     static vesk2::platform::Result ImportStore(sexp::SExpression** list,
                                                const sexp::SExpression* acl, Vesk2Context* context,
                                                std::string* statistics);
 
-    // Offers this sequence to the store: it replaces the stored one of its
-    // tag when that is missing or not yet valid, or when this one is no
-    // older and expires no later, and this one verifies. 0 also when the
-    // stored one is kept; 76 when this one is too large to be read back.
-    // Raises std::bad_alloc as ImportStore does; the stored file is then
-    // the old one, whole.
+    // Offers this sequence to the store: it replaces the stored one of its tag
+    // when that is missing or not yet valid, or when this one is no older and
+    // expires no later, and this one verifies. 0 also when the stored one is
+    // kept; VESK2_ERR_WRITE_FILE when this one is too large to be read back.
+    // Raises std::bad_alloc as ImportStore does; the stored file is then the
+    // old one, whole.
     vesk2::platform::Result UpdateStore(const sexp::SExpression* acl);
 
     // VerifySelf once for this object: the outcome is kept and given again
@@ -127,19 +129,22 @@ StoreDecision DecideStoreUpdate(const spki::Cert* stored, const spki::Cert* cand
                                 std::int64_t now);
 
 // Loads every "*.crl" file of a folder into a new plain list (*list must be
-// null). 5 when nothing is listed, 73 when no file parses, 3 for memory.
+// null). VESK2_ERR_FILE_NOT_FOUND when nothing is listed,
+// VESK2_ERR_CRL_NOT_FOUND when no file parses, VESK2_ERR_MEM_ALLOC for
+// memory.
 vesk2::platform::Result LoadCrlDirectory(sexp::SExpression** list, const char16_t* folder,
                                          Vesk2Context* context);
 
 // Offers every sequence of a folder to the store. 0 also when no ACL can be
-// imported (nothing is done then); 3 when any allocation failed on the way
-// (the store file is then the old one or the new one, whole).
+// imported (nothing is done then); the memory result when any allocation failed
+// on the way (the store file is then the old one or the new one, whole).
 vesk2::platform::Result ImportCrls(const char16_t* folder, Vesk2Context* context);
 
 // The stored sequence whose certificate tag is the search tag made from
-// `tag`'s elements after its name. *sequence must be null (else 39); 38 for
-// a null tag; 54 when none matches (*sequence may then hold the last one
-// tried, for the caller to release).
+// `tag`'s elements after its name. *sequence must be null (else
+// VESK2_ERR_PARAM_NOT_NULL); VESK2_ERR_PARAM_NULL for a null tag;
+// VESK2_ERR_ACL_ENTRY_NOT_FOUND when none matches (*sequence may then hold
+// the last one tried, for the caller to release).
 vesk2::platform::Result CrlFind(CrlSequence** sequence, const sexp::SExpression* tag);
 
 }  // namespace vesk2::stores

@@ -92,11 +92,11 @@ struct FileLengthVisitor {
 // owner can open, so another user can neither hold it nor make it unusable.
 class StoreTurn {
   public:
-    // 0 when the turn is held (or no lock can be made on this system, when
-    // the update goes ahead as before: the replacement itself is atomic);
-    // 3 when the lock file reports a lack of memory; 76 when another process
-    // keeps the turn too long. Raises std::bad_alloc when its path cannot be
-    // made.
+    // 0 when the turn is held (or no lock can be made on this system, when the
+    // update goes ahead as before: the replacement itself is atomic); the
+    // memory result when the lock file reports a lack of memory;
+    // VESK2_ERR_WRITE_FILE when another process keeps the turn too long. Raises
+    // std::bad_alloc when its path cannot be made.
     platform::Result Take() {
         std::u16string path = GetGlobalDirectory();
         path += u"/.vesk2-crl-store.lock";

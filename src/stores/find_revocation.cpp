@@ -71,7 +71,7 @@ struct DateText {
 
 // Looks the subject up in one list's items. 0 with *revokedAt set to the
 // revocation time of the first item (in list order) naming the subject, or
-// null; 3 without the index; or the failure of a digest.
+// null; VESK2_ERR_MEM_ALLOC without the index; or the failure of a digest.
 platform::Result FindItem(CrlSequence* sequence, bool keys, DigestCache* digests,
                           const DExpression** revokedAt) {
     *revokedAt = nullptr;

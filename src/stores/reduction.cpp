@@ -82,8 +82,8 @@ struct PrintedText {
     ~PrintedText() { vesk2::platform::MemFree(bytes); }
 };
 
-// The hint-free canonical encoding of a list, or null with 2 (not a list)
-// or 3.
+// The hint-free canonical encoding of a list, or null with
+// VESK2_ERR_INVALID_PARAM (not a list) or VESK2_ERR_MEM_ALLOC.
 platform::Result CanonicalOf(const DExpression* expression, PrintedText* out) {
     if (!expression || !expression->IsList()) return VESK2_ERR_INVALID_PARAM;
     std::uint8_t* bytes = nullptr;

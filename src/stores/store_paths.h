@@ -32,13 +32,13 @@ inline char16_t* CalcDir(const char16_t* folder, sexp::StoreLocation location) {
 //   Global                        global directory/folder/file-name part of name
 //   HomeDirect                    home directory/name
 //   Explicit                      name
-// then the extension, unless the path already ends in it (ASCII case
-// ignored). Home and Global make the store folder. Null when memory runs
-// out, when the name is null, when a Home or Global name has no file-name
-// part (it ends in a separator or is empty), or when the path before the
-// extension would not fit in 260 units: a path that does not fit is never
-// cut down to another file's path. `failure`, when given, receives
-// VESK2_ERR_MEM_ALLOC, VESK2_ERR_INVALID_PARAM (no name) or
+// then the extension, unless the path already ends in it (ASCII case ignored).
+// Home and Global make the store folder. Null when memory runs out, when the
+// name is null, when a Home or Global name has no file-name part (it ends in a
+// separator or is empty), or when the path before the extension would not fit
+// in 260 units: a path that does not fit is never cut down to another file's
+// path. `failure`, when given, receives VESK2_ERR_MEM_ALLOC,
+// VESK2_ERR_INVALID_PARAM (no name, or no file-name part) or
 // VESK2_ERR_BUFFER_OVERFLOW (too long).
 char16_t* CalcPath(const char16_t* folder, const char16_t* extension, const char16_t* name,
                    std::uint32_t location, vesk2::platform::Result* failure = nullptr);
