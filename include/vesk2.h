@@ -446,9 +446,11 @@ VESK2_API FileItem* CertFindA(const char* folder);
 /* Reads a revocation-list sequence (the list, the certificate that vouches
  * for it, the authority's signature) from a path, or a bare name from
  * GLOBAL/cert/NAME.crl; a path where no file lies is tried in the global
- * store under its file name. Sets *out to NULL first. Returns
- * VESK2_SUCCESS; VESK2_ERR_PARAM_NULL (38) for a NULL path or out;
- * VESK2_ERR_FILE_NOT_FOUND (5) when found nowhere; the readers' codes for
+ * store under its file name; a file of the global store that another
+ * user could change is passed over, as everywhere in the store. Sets *out
+ * to NULL first. Returns VESK2_SUCCESS; VESK2_ERR_PARAM_NULL (38) for a
+ * NULL path or out; VESK2_ERR_FILE_NOT_FOUND (5) when found nowhere
+ * readable; the readers' codes for
  * a malformed list; VESK2_ERR_MEM_ALLOC. Released with Vesk2CrlFree. */
 VESK2_API uint32_t Vesk2CrlRead(Vesk2CrlRecord** out, const char16_t* path, Vesk2Context* context);
 VESK2_API uint32_t Vesk2CrlReadA(Vesk2CrlRecord** out, const char* path, Vesk2Context* context);

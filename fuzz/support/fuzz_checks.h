@@ -22,10 +22,10 @@ inline void Check(bool holds, const char* what) {
 }
 
 // The hint-free canonical encoding of a list; a failure is a finding.
-inline std::string CanonicalOf(const vesk2::SExpression& list) {
+inline std::string CanonicalOf(const vesk2::sexp::SExpression& list) {
     std::uint8_t* bytes = nullptr;
     std::uint32_t length = 0;
-    Check(list.ToCanonical(&bytes, &length) == 0, "ToCanonical failed on a list read");
+    Check(list.ToCanonical(&bytes, &length).ok(), "ToCanonical failed on a list read");
     Check(length == list.CanonicalLength(), "CanonicalLength differs from ToCanonical");
     std::string text(reinterpret_cast<char*>(bytes), length);
     vesk2::platform::MemFree(bytes);

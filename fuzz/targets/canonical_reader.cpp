@@ -9,6 +9,7 @@
 #include "support/fuzz_checks.h"
 
 using namespace vesk2;
+using namespace vesk2::sexp;
 using fuzzsupport::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -17,9 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string text(reinterpret_cast<const char*>(data), size);
     std::int32_t position = 0;
     Ref<SExpression> list;
-    std::uint32_t code = ParseCanonical(list.Out(), text.data(), static_cast<std::int32_t>(size),
-                                        &position, nullptr);
-    if (code != 0) {
+    vesk2::platform::Result code = ParseCanonical(
+        list.Out(), text.data(), static_cast<std::int32_t>(size), &position, nullptr);
+    if (!code.ok()) {
         Check(!list, "a failed read left a list");
         Check(position == 0, "a failed read moved the position");
         return 0;
@@ -29,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::int32_t again = 0;
     Ref<SExpression> reread;
     Check(ParseCanonical(reread.Out(), canonical.data(),
-                         static_cast<std::int32_t>(canonical.size()), &again, nullptr) == 0,
+                         static_cast<std::int32_t>(canonical.size()), &again, nullptr)
+              .ok(),
           "the canonical form does not read back");
     Check(again == static_cast<std::int32_t>(canonical.size()),
           "the canonical form reads back short");

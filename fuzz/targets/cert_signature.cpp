@@ -14,6 +14,8 @@
 #include "support/fuzz_env.h"
 
 using namespace vesk2;
+using namespace vesk2::sexp;
+using namespace vesk2::spki;
 using fuzzsupport::Check;
 
 namespace {
@@ -42,15 +44,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size > vesk2::ByteBuffer::kDefaultLimit) return 0;
-    vesk2::ByteBuffer source;
-    if (source.AttachCopy(data, static_cast<std::int32_t>(size)) != 0) return 0;
+    if (size > vesk2::sexp::ByteBuffer::kDefaultLimit) return 0;
+    vesk2::sexp::ByteBuffer source;
+    if (!source.AttachCopy(data, static_cast<std::int32_t>(size)).ok()) return 0;
     Ref<Cert> cert(new Cert(nullptr));
-    if (cert->Parse(&source) != 0) return 0;
+    if (!cert->Parse(&source).ok()) return 0;
     std::int32_t certEnd = source.Position();
     Ref<Signature> signature(new Signature(nullptr));
-    if (signature->Parse(&source) != 0) return 0;
-    if (signature->Verify(cert.Get()) != 0) return 0;
+    if (!signature->Parse(&source).ok()) return 0;
+    if (!signature->Verify(cert.Get()).ok()) return 0;
     std::string_view bytes(reinterpret_cast<const char*>(data), size);
     try {
         std::size_t position = 0;

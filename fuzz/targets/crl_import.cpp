@@ -12,6 +12,8 @@
 #include "support/fuzz_env.h"
 
 using namespace vesk2;
+using namespace vesk2::sexp;
+using namespace vesk2::stores;
 using fuzzsupport::Check;
 
 namespace {
@@ -22,7 +24,7 @@ std::u16string g_folder;
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzzsupport::Sandbox();
     fuzzsupport::WriteTrustStore();
-    Check(AclEntry::Import(&g_acl, nullptr, nullptr, nullptr) == 0, "no ACL");
+    Check(AclEntry::Import(&g_acl, nullptr, nullptr, nullptr).ok(), "no ACL");
     auto folder = fuzzsupport::Sandbox() / "incoming";
     fuzzsupport::fs::create_directories(folder);
     g_folder = vesk2::platform::ToUtf16(folder.string());
@@ -37,9 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ImportCrls(g_folder.c_str(), nullptr);
     Ref<CrlSequence> stored(new CrlSequence(nullptr));
     stored->SetStoreLocation(kLocationGlobal);
-    Check(stored->LoadCrlFile(
-              vesk2::platform::ToUtf16(fuzzsupport::StoredCrlPath().string()).c_str()) == 0,
-          "the store file no longer reads");
-    Check(stored->VerifySelf(g_acl) == 0, "the store file no longer verifies");
+    Check(
+        stored->LoadCrlFile(vesk2::platform::ToUtf16(fuzzsupport::StoredCrlPath().string()).c_str())
+            .ok(),
+        "the store file no longer reads");
+    Check(stored->VerifySelf(g_acl).ok(), "the store file no longer verifies");
     return 0;
 }

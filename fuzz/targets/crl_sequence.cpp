@@ -11,6 +11,8 @@
 #include "support/fuzz_env.h"
 
 using namespace vesk2;
+using namespace vesk2::sexp;
+using namespace vesk2::stores;
 
 namespace {
 SExpression* g_acl = nullptr;
@@ -19,18 +21,18 @@ SExpression* g_acl = nullptr;
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzzsupport::Sandbox();
     fuzzsupport::WriteTrustStore();
-    fuzzsupport::Check(AclEntry::Import(&g_acl, nullptr, nullptr, nullptr) == 0, "no ACL");
+    fuzzsupport::Check(AclEntry::Import(&g_acl, nullptr, nullptr, nullptr).ok(), "no ACL");
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size > vesk2::ByteBuffer::kDefaultLimit) return 0;
-    vesk2::ByteBuffer source;
-    if (source.AttachCopy(data, static_cast<std::int32_t>(size)) != 0) return 0;
+    if (size > vesk2::sexp::ByteBuffer::kDefaultLimit) return 0;
+    vesk2::sexp::ByteBuffer source;
+    if (!source.AttachCopy(data, static_cast<std::int32_t>(size)).ok()) return 0;
     Ref<CrlSequence> sequence(new CrlSequence(nullptr));
     sequence->SetStoreLocation(kLocationGlobal);
-    if (sequence->ParseSequence(&source) != 0) return 0;
-    if (sequence->VerifySelf(g_acl) == 0) {
+    if (!sequence->ParseSequence(&source).ok()) return 0;
+    if (sequence->VerifySelf(g_acl).ok()) {
         fuzzsupport::Check(sequence->IsVerified(), "verified but not marked");
     }
     return 0;

@@ -11,6 +11,8 @@
 #include "support/fuzz_env.h"
 
 using namespace vesk2;
+using namespace vesk2::manifest;
+using namespace vesk2::api;
 
 namespace {
 std::u16string g_folder;
@@ -22,11 +24,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size > vesk2::ByteBuffer::kDefaultLimit) return 0;
-    vesk2::ByteBuffer body;
-    if (body.AttachCopy(data, static_cast<std::int32_t>(size)) != 0) return 0;
+    if (size > vesk2::sexp::ByteBuffer::kDefaultLimit) return 0;
+    vesk2::sexp::ByteBuffer body;
+    if (!body.AttachCopy(data, static_cast<std::int32_t>(size)).ok()) return 0;
     Vesk2ManifestContext context;
-    if (InitManifestContext(&context, g_folder.c_str(), u"unused.manifest", "(install)") != 0) {
+    if (!InitManifestContext(&context, g_folder.c_str(), u"unused.manifest", "(install)").ok()) {
         return 0;
     }
     // The first input byte picks the options, so that they are explored too.

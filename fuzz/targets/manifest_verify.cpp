@@ -15,6 +15,8 @@
 #include "vesk2.h"
 
 using namespace vesk2;
+using namespace vesk2::sexp;
+using namespace vesk2::stores;
 using fuzzsupport::Check;
 
 namespace {
@@ -27,7 +29,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzzsupport::WriteTrustStore();
     g_folder = fuzzsupport::SampleFolder().string();
     g_manifest = (fuzzsupport::Sandbox() / "data.manifest").string();
-    Check(AclEntry::Import(&g_acl, nullptr, nullptr, nullptr) == 0, "no ACL");
+    Check(AclEntry::Import(&g_acl, nullptr, nullptr, nullptr).ok(), "no ACL");
     return 0;
 }
 
@@ -51,9 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     DeleteManifestContext(context);
     Ref<CrlSequence> stored(new CrlSequence(nullptr));
     stored->SetStoreLocation(kLocationGlobal);
-    Check(stored->LoadCrlFile(
-              vesk2::platform::ToUtf16(fuzzsupport::StoredCrlPath().string()).c_str()) == 0,
-          "the store file no longer reads");
-    Check(stored->VerifySelf(g_acl) == 0, "the store file no longer verifies");
+    Check(
+        stored->LoadCrlFile(vesk2::platform::ToUtf16(fuzzsupport::StoredCrlPath().string()).c_str())
+            .ok(),
+        "the store file no longer reads");
+    Check(stored->VerifySelf(g_acl).ok(), "the store file no longer verifies");
     return 0;
 }

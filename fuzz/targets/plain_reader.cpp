@@ -9,14 +9,15 @@
 #include "support/fuzz_checks.h"
 
 using namespace vesk2;
+using namespace vesk2::sexp;
 using fuzzsupport::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > (1u << 20)) return 0;
     std::string text(reinterpret_cast<const char*>(data), size);  // NUL-terminated
     Ref<SExpression> list;
-    std::uint32_t code = ParsePlain(list.Out(), text.c_str(), "tag", nullptr);
-    if (code != 0) {
+    vesk2::platform::Result code = ParsePlain(list.Out(), text.c_str(), "tag", nullptr);
+    if (!code.ok()) {
         Check(!list, "a failed read left a list");
         return 0;
     }
@@ -25,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::int32_t position = 0;
     Ref<SExpression> reread;
     Check(ParseCanonical(reread.Out(), canonical.data(),
-                         static_cast<std::int32_t>(canonical.size()), &position, nullptr) == 0,
+                         static_cast<std::int32_t>(canonical.size()), &position, nullptr)
+              .ok(),
           "the canonical form does not read back");
     Check(fuzzsupport::CanonicalOf(*reread) == canonical, "the canonical form changes on reading");
     return 0;

@@ -1,9 +1,10 @@
 // The tag algebra over two lists read one after the other from the input:
 // the comparison agrees in both directions on what is equal (it is
 // conservative otherwise: two equal prefixes are each narrower than the
-// other, and a set whose member is narrower than a member of another set is
-// disjoint from it one way only), and an intersection is never judged
-// disjoint from or wider than either operand.
+// other, and an empty set is disjoint from (* set (*)) one way and overlaps
+// it the other), lists judged disjoint one way do not intersect the other
+// way either, and an intersection is never judged disjoint from or wider
+// than either operand.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -46,6 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // the containment of an intersection is not judged for such sets.
         const bool allInSet =
             text.find("3:set") != std::string::npos && text.find("(1:*)") != std::string::npos;
+        if (ab == REL_DISJOINT) {
+            SpkiNode* other = IntersectLists(&context, b, a);
+            Check(!other, "lists disjoint one way intersect the other way");
+        }
         if (meet) {
             Check(ab != REL_DISJOINT, "disjoint lists intersect");
             Check(allInSet || Contained(&context, meet, a), "intersection not within the first");

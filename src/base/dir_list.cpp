@@ -9,7 +9,7 @@
 #include "platform/memory.h"
 #include "vesk2.h"
 
-namespace vesk2 {
+namespace vesk2::base {
 
 struct DirListState {
     WideText currentPath;
@@ -110,4 +110,4 @@ void DirListClose(DirList* handle) {
     *handle = nullptr;
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::base

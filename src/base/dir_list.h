@@ -7,16 +7,16 @@
 
 #include <cstdint>
 
-namespace vesk2 {
+namespace vesk2::base {
 
 struct DirListState;
 using DirList = DirListState*;
 
-// Opens a listing into `handle`, which must be null. Returns 0; 6
-// (VESK2_ERR_INVALID_DATA) when the handle is not null; 2 for a null folder;
-// -1 when the joined pattern does not fit in 261 units; 7 (VESK2_ERR_FILE_OPEN)
-// when nothing matches or the folder cannot be searched; 3 when memory runs
-// out.
+// Opens a listing into `handle`, which must be null. Returns 0;
+// VESK2_ERR_INVALID_DATA when `handle` is a null pointer or the handle is not
+// null; VESK2_ERR_INVALID_PARAM for a null folder; -1 when the joined pattern
+// does not fit in 261 units; VESK2_ERR_FILE_OPEN when nothing matches or the
+// folder cannot be searched; VESK2_ERR_MEM_ALLOC when memory runs out.
 std::int32_t DirListOpen(DirList* handle, const char16_t* folder, const char16_t* part1,
                          const char16_t* part2 = nullptr, const char16_t* part3 = nullptr);
 
@@ -39,4 +39,4 @@ bool DirListIsDirectory(DirList handle);
 // Closes the listing and sets the handle to null; a null handle is ignored.
 void DirListClose(DirList* handle);
 
-}  // namespace vesk2
+}  // namespace vesk2::base

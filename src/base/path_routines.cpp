@@ -5,7 +5,7 @@
 #include "platform/memory.h"
 #include "platform/path_separator.h"
 
-namespace vesk2 {
+namespace vesk2::base {
 namespace {
 
 std::size_t Length(const char16_t* text) {
@@ -107,4 +107,4 @@ const char16_t* FindExtension(const char16_t* path) {
     return nullptr;
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::base

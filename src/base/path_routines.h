@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-namespace vesk2 {
+namespace vesk2::base {
 
 // Units of a store path, terminator included.
 constexpr std::size_t kMaxPath = 260;
@@ -27,13 +27,15 @@ char16_t* PathJoin(char16_t* target, std::size_t capacity, const char16_t* a,
                    const char16_t* b = nullptr, const char16_t* c = nullptr,
                    const char16_t* d = nullptr);
 
-// Bounded copy: 0, or 22 for a null or zero-sized target, a null source or a
-// source that does not fit (the target is then emptied when it can be).
+// Bounded copy: 0, or kInvalidArgument for a null or zero-sized target, a null
+// source or a source that does not fit (the target is then emptied when it can
+// be).
 unsigned CopyWide(char16_t* target, std::size_t capacity, const char16_t* source);
 
-// Bounded append within kMaxPath units, whatever the capacity says: 0, or 22
-// for a target without a terminator in its first kMaxPath units, a null
-// source or a result that does not fit (the whole target is then emptied).
+// Bounded append within kMaxPath units, whatever the capacity says: 0, or
+// kInvalidArgument for a target without a terminator in its first kMaxPath
+// units, a null source or a result that does not fit (the whole target is then
+// emptied).
 unsigned AppendWide(char16_t* target, std::size_t capacity, const char16_t* source);
 
 // The text after the last separator, the whole path when it has none; null
@@ -45,4 +47,4 @@ const char16_t* FileNamePart(const char16_t* path);
 // paths shorter than two units have none.
 const char16_t* FindExtension(const char16_t* path);
 
-}  // namespace vesk2
+}  // namespace vesk2::base

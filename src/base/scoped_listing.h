@@ -4,7 +4,7 @@
 
 #include "base/dir_list.h"
 
-namespace vesk2 {
+namespace vesk2::base {
 
 class ScopedListing {
   public:
@@ -26,4 +26,4 @@ class ScopedListing {
     DirList listing_ = nullptr;
 };
 
-}  // namespace vesk2
+}  // namespace vesk2::base

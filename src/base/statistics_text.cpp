@@ -5,7 +5,7 @@
 #include "base/path_routines.h"
 #include "platform/text.h"
 
-namespace vesk2 {
+namespace vesk2::base {
 namespace {
 
 // Runs `append` on the text and undoes a partial append when it throws.
@@ -86,4 +86,4 @@ bool AppendVerificationEnd(std::string& text, std::uint32_t code) {
     });
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::base

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace vesk2 {
+namespace vesk2::base {
 
 bool AppendStatistic(std::string& text, std::string_view part);
 
@@ -38,4 +38,4 @@ inline constexpr std::string_view kCrlUpdated = "\"CRL_updated\": ";
 // code as a signed decimal number + "}".
 bool AppendVerificationEnd(std::string& text, std::uint32_t code);
 
-}  // namespace vesk2
+}  // namespace vesk2::base

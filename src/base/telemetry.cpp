@@ -3,7 +3,7 @@
 #include <new>
 #include <string>
 
-namespace vesk2 {
+namespace vesk2::base {
 namespace {
 
 std::string& Record() {
@@ -49,4 +49,4 @@ const char* TelemetryWrap() {
     return record.c_str();
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::base

@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-namespace vesk2 {
+namespace vesk2::base {
 
 // The record as it stands; valid until the record next changes.
 const char* TelemetryRecord();
@@ -22,4 +22,4 @@ bool TelemetryAppend(std::string_view piece);
 // memory runs out the record is left as it was and returned unwrapped.
 const char* TelemetryWrap();
 
-}  // namespace vesk2
+}  // namespace vesk2::base

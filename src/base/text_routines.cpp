@@ -9,7 +9,7 @@
 #include "platform/text.h"
 #include "platform/wide_format.h"
 
-namespace vesk2 {
+namespace vesk2::base {
 
 char* WideToUtf8(const char16_t* text) {
     if (!text) return nullptr;
@@ -77,4 +77,4 @@ bool EqualsNoCase(const char16_t* a, const char16_t* b) {
     return *a == *b;
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::base

@@ -11,7 +11,7 @@
 
 #include "platform/memory.h"
 
-namespace vesk2 {
+namespace vesk2::base {
 
 // Releases a block of the library's allocator; for std::unique_ptr.
 struct MemDeleter {
@@ -48,4 +48,4 @@ inline char16_t FoldAscii(char16_t c) {
 // Equality of two NUL-terminated UTF-16 texts without regard to ASCII case.
 bool EqualsNoCase(const char16_t* a, const char16_t* b);
 
-}  // namespace vesk2
+}  // namespace vesk2::base

@@ -7,7 +7,7 @@
 #include "platform/module.h"
 #include "platform/result.h"
 
-namespace vesk2 {
+namespace vesk2::crypto {
 namespace {
 
 // The library's result type tells binding failures and the module's codes
@@ -97,4 +97,4 @@ void ResetCryptoBinding() {
     vesk2::platform::ModuleClose(g_module.exchange(nullptr, std::memory_order_acq_rel));
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::crypto

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace vesk2 {
+namespace vesk2::crypto {
 
 // The entries the library imports, in the order of kCryptoEntryNames.
 enum class CryptoEntry : int {
@@ -41,8 +41,8 @@ inline constexpr std::uint32_t kBindEntryNotFound = 0xC06D007F;
 inline constexpr std::uint32_t kBindInvalid = 0xC06D0057;
 
 // Resolves the entry, loading the module first when needed. Returns 0 with
-// *address set, or 126 (module missing) / 127 (entry missing) after noting
-// the failure for this thread (see LastBindFailure).
+// *address set, or TESSL_BIND_MODULE_MISSING / TESSL_BIND_ENTRY_MISSING after
+// noting the failure for this thread (see LastBindFailure).
 std::uint32_t BindCryptoEntry(CryptoEntry entry, void** address);
 
 // The last binding failure on this thread since ClearBindFailure: the
@@ -61,4 +61,4 @@ void* BoundCryptoModule();
 // next call binds afresh. Not safe while other threads call the module.
 void ResetCryptoBinding();
 
-}  // namespace vesk2
+}  // namespace vesk2::crypto

@@ -6,7 +6,7 @@
 #include "crypto/binding.h"
 #include "crypto/module_locator.h"
 
-namespace vesk2 {
+namespace vesk2::crypto {
 namespace {
 
 void CopyName(char (&to)[1024], const char* from) {
@@ -52,4 +52,4 @@ std::uint32_t GuardedLoad(std::uint32_t selector, CryptoEntryCall entry, LoadRep
     return local.status;
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::crypto

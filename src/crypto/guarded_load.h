@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace vesk2 {
+namespace vesk2::crypto {
 
 // Status of a guarded load.
 enum GuardedLoadStatus : std::uint32_t {
@@ -34,4 +34,4 @@ using CryptoEntryCall = std::uint32_t (*)();
 // kept. report may be null. Returns the status.
 std::uint32_t GuardedLoad(std::uint32_t selector, CryptoEntryCall entry, LoadReport* report);
 
-}  // namespace vesk2
+}  // namespace vesk2::crypto

@@ -9,7 +9,7 @@
 #include "platform/registry.h"
 #include "platform/text.h"
 
-namespace vesk2 {
+namespace vesk2::crypto {
 namespace {
 
 constexpr std::size_t kPathCapacity = 4096;
@@ -145,4 +145,4 @@ void SetSystemFolderOverride(const char* folder) {
     g_systemFolderOverride.store(g_overrideText, std::memory_order_release);
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::crypto

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <mutex>
 
-namespace vesk2 {
+namespace vesk2::crypto {
 
 // One per process, made on first use (thread-safe) and destroyed when the
 // library is unloaded.
@@ -45,4 +45,4 @@ void* LocateModule(const char* importName);
 // them; an empty text means none).
 void SetSystemFolderOverride(const char* folder);
 
-}  // namespace vesk2
+}  // namespace vesk2::crypto

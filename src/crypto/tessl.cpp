@@ -5,18 +5,18 @@
 
 #include "crypto/binding.h"
 
-using vesk2::CryptoEntry;
+using vesk2::crypto::CryptoEntry;
 
 // Defines the forwarder of one entry: bind (once), then call the module.
 // The pointer type is checked against the forwarder's own signature.
-#define TESSL_FORWARD(Name, Id, PointerType, Params, Args)                          \
-    std::uint32_t Name Params {                                                     \
-        static_assert(std::is_same_v<decltype(&::Name), PointerType>);              \
-        void* address = nullptr;                                                    \
-        if (std::uint32_t rc = vesk2::BindCryptoEntry(CryptoEntry::Id, &address)) { \
-            return rc;                                                              \
-        }                                                                           \
-        return reinterpret_cast<PointerType>(address) Args;                         \
+#define TESSL_FORWARD(Name, Id, PointerType, Params, Args)                                  \
+    std::uint32_t Name Params {                                                             \
+        static_assert(std::is_same_v<decltype(&::Name), PointerType>);                      \
+        void* address = nullptr;                                                            \
+        if (std::uint32_t rc = vesk2::crypto::BindCryptoEntry(CryptoEntry::Id, &address)) { \
+            return rc;                                                                      \
+        }                                                                                   \
+        return reinterpret_cast<PointerType>(address) Args;                                 \
     }
 
 TESSL_FORWARD(TESSLDelayLoadInit, DelayLoadInit, tessl_DelayLoadInit_fn, (), ())

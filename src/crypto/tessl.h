@@ -68,8 +68,8 @@ std::uint32_t tessl_PublicKeyVerifySignature(void* key, std::uint32_t scheme, co
                                              const std::uint8_t* signature,
                                              std::uint32_t signature_length, std::uint32_t* verdict,
                                              std::uint64_t ctx);
-// DER SubjectPublicKeyInfo; *length in/out; null buffer: 1070 and the
-// length needed.
+// DER SubjectPublicKeyInfo; *length in/out; null buffer:
+// TESSL_ERR_BUFFER_TOO_SMALL and the length needed.
 std::uint32_t tessl_PublicKeyExport(void* key, std::uint32_t reserved1, const void* reserved2,
                                     std::uint8_t* buffer, std::uint32_t* length, std::uint64_t ctx);
 std::uint32_t tessl_PublicKeyFree(void* key, std::uint64_t ctx);

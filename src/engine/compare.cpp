@@ -193,8 +193,12 @@ int CompareElements(SpkiContext* context, const SpkiNode* a, const SpkiNode* b) 
     SpkiElementKind kb = KindOf(b);
     if (kb == kElementAll) return ka == kElementAll ? REL_EQUAL : REL_SUBSET;
     if (ka == kElementAll) return REL_SUPERSET;
+    // A member of a set may be narrower than the element it is compared with
+    // ((post ged) against (post)): then the two overlap, and the intersection
+    // keeps that member. Answering disjoint there would make the relation of
+    // two sets depend on which comes first.
     if (kb == kElementSet) {
-        if (IsSimple(ka)) return InSet(context, a, b) ? REL_SUBSET : REL_DISJOINT;
+        if (IsSimple(ka) && InSet(context, a, b)) return REL_SUBSET;
         return SetOverlaps(context, b, a) ? REL_OVERLAP : REL_DISJOINT;
     }
     switch (ka) {
@@ -214,8 +218,10 @@ int CompareElements(SpkiContext* context, const SpkiNode* a, const SpkiNode* b) 
             if (kb == kElementPlainList) return CompareLists(context, InnerHead(a), InnerHead(b));
             return REL_DISJOINT;
         case kElementSet:
-            if (IsSimple(kb)) return InSet(context, b, a) ? REL_SUPERSET : REL_DISJOINT;
-            if (IsStarForm(kb)) return SetOverlaps(context, a, b) ? REL_OVERLAP : REL_DISJOINT;
+            if (IsSimple(kb) && InSet(context, b, a)) return REL_SUPERSET;
+            if (IsSimple(kb) || IsStarForm(kb)) {
+                return SetOverlaps(context, a, b) ? REL_OVERLAP : REL_DISJOINT;
+            }
             return REL_DISJOINT;
         case kElementPrefix:
             if (kb == kElementAtom) return HasPrefix(b, a) ? REL_SUPERSET : REL_DISJOINT;

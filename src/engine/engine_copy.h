@@ -5,7 +5,7 @@
 
 #include "engine/records.h"
 
-namespace vesk2 {
+namespace vesk2::sexp {
 class SExpression;
 }
 
@@ -14,6 +14,6 @@ namespace vesk2::engine {
 // Writes the list's canonical encoding (ToCanonical) and reads it into the
 // context: 0 and the copy, a code of ToCanonical unchanged, or an engine
 // code of the reader. The copy keeps the encoding until DropEngineCopy.
-std::int32_t ToEngine(SpkiContext* context, const SExpression* expression, SpkiNode** out);
+std::int32_t ToEngine(SpkiContext* context, const sexp::SExpression* expression, SpkiNode** out);
 
 }  // namespace vesk2::engine

@@ -69,7 +69,9 @@ std::int32_t MapCryptoResult(std::uint32_t result) {
         case 1007:
             return SPKI_ERR_NO_MEM;
         default:
-            return SPKI_ERR_UNKNOWN;  // 1009, 1014, 1015, 1017 and anything unknown
+            // TESSL_ERR_BAD_RECORD, TESSL_ERR_BAD_KEY, TESSL_ERR_BAD_LENGTH,
+            // TESSL_ERR_FAILED and anything unknown.
+            return SPKI_ERR_UNKNOWN;
     }
 }
 

@@ -1,6 +1,6 @@
 // Result codes of the trust engine. Negative codes end an engine operation;
 // SPKI_ERR_NO_POOL reports that a context could not get its first pool
-// block. They leave the engine only through vesk2::EngineResult
+// block. They leave the engine only through vesk2::stores::EngineResult
 // (stores/reduction.h), which keeps them in the engine's code space.
 #pragma once
 
@@ -52,9 +52,9 @@ enum SpkiError : std::int32_t {
 // have. The texts are for diagnostics only; no operation returns them.
 const char16_t* SpkiErrorText(std::int32_t code);
 
-// Maps a result of the crypto module to an engine code. Results the table
-// does not know are failures too (-200): a hash that failed must never be
-// taken for a digest.
+// Maps a result of the crypto module to an engine code. Results the table does
+// not know are failures too (SPKI_ERR_UNKNOWN): a hash that failed must never
+// be taken for a digest.
 std::int32_t MapCryptoResult(std::uint32_t result);
 
 }  // namespace vesk2::engine

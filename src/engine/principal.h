@@ -11,7 +11,7 @@ namespace vesk2::engine {
 std::int32_t KeyPrincipal(SpkiContext* context, SpkiNode* key, SpkiPrincipal** out);
 // The principal of a (hash sha1|sha256 VALUE) list.
 std::int32_t HashPrincipal(SpkiContext* context, SpkiNode* hash, SpkiPrincipal** out);
-// By the list's keyword: hash, public-key, else -165.
+// By the list's keyword: hash, public-key, else SPKI_ERR_KEY_OR_HASH.
 std::int32_t ResolvePrincipal(SpkiContext* context, SpkiNode* list, SpkiPrincipal** out);
 
 // ResolvePrincipal of the key being authorized, remembered in the context

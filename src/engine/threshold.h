@@ -7,8 +7,8 @@
 //   dropped, like a duplicate ordinary tuple, so a delegation cycle that
 //   leads a slot back to a principal it reached before ends. The number of
 //   combinations tried in one reduction is bounded as well (kMaxSlotWork):
-//   beyond it the reduction ends with -166 rather than running for ever on
-//   a threshold with many agreeing subjects.
+//   beyond it the reduction ends with SPKI_ERR_THRESHOLD rather than running
+//   for ever on a threshold with many agreeing subjects.
 // - A k-of-n may stand among the subjects of a k-of-n. The inner one is
 //   split like the outer one (its subject field is the k-of-n list itself);
 //   each satisfied combination of the inner threshold fills its slot of the

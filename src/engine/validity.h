@@ -15,11 +15,13 @@ SpkiString* Earlier(SpkiString* a, SpkiString* b);
 bool IsEmptyWindow(const SpkiString* notBefore, const SpkiString* notAfter);
 
 // Applies a credential's own "not-before", "not-after" or "valid" field to
-// the tuple: 0, -159 or -160 for a second date of one kind.
+// the tuple: 0, SPKI_ERR_NOT_BEFORE_TWICE or SPKI_ERR_NOT_AFTER_TWICE for a
+// second date of one kind, SPKI_ERR_NULL_PARAM for a null argument.
 std::int32_t ReadValidityField(SpkiContext* context, SpkiTuple* tuple, const SpkiNode* field);
 
-// Narrows the tuple's window by the caller's validity expression: 0, -168
-// when the window ends empty, -126 for a null argument.
+// Narrows the tuple's window by the caller's validity expression: 0,
+// SPKI_ERR_DATE_INTERSECTION when the window ends empty, SPKI_ERR_NULL_PARAM
+// for a null argument.
 std::int32_t NarrowValidity(SpkiContext* context, SpkiTuple* tuple, const SpkiNode* validity);
 
 }  // namespace vesk2::engine

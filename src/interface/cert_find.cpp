@@ -1,6 +1,7 @@
 // Listing the certificate files of a folder, by default the home store.
 #include <vector>
 
+#include "interface/export_guard.h"
 #include "interface/file_item.h"
 #include "interface/narrow_argument.h"
 #include "stores/cert_sequence.h"
@@ -11,11 +12,11 @@ namespace {
 // The store's names as a FileItem list in listing order; null when nothing
 // is listed or memory runs out.
 FileItem* ListAsItems(const char16_t* folder) {
-    std::vector<vesk2::WideText> names;
-    if (!vesk2::ListCertFiles(folder, names)) return nullptr;
-    vesk2::FileItemList items;
+    std::vector<vesk2::base::WideText> names;
+    if (!vesk2::stores::ListCertFiles(folder, names)) return nullptr;
+    vesk2::api::FileItemList items;
     for (auto& name : names) {
-        FileItem* item = vesk2::CreateFileItemTakingName(name.get(), 0);
+        FileItem* item = vesk2::api::CreateFileItemTakingName(name.get(), 0);
         if (!item) return nullptr;
         name.release();
         items.Append(item);
@@ -26,19 +27,13 @@ FileItem* ListAsItems(const char16_t* folder) {
 }  // namespace
 
 FileItem* CertFind(const char16_t* folder) {
-    try {
-        return ListAsItems(folder);
-    } catch (...) {
-        return nullptr;
-    }
+    return vesk2::api::GuardList([&] { return ListAsItems(folder); });
 }
 
 FileItem* CertFindA(const char* folder) {
-    try {
-        vesk2::NarrowArgument wide(folder);
+    return vesk2::api::GuardList([&]() -> FileItem* {
+        vesk2::api::NarrowArgument wide(folder);
         if (wide.failed()) return nullptr;
         return ListAsItems(wide.get());
-    } catch (...) {
-        return nullptr;
-    }
+    });
 }

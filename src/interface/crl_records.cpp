@@ -12,15 +12,26 @@
 #include "sexp/time_stamp.h"
 #include "spki/cert.h"
 #include "stores/crl_sequence.h"
+#include "stores/store_access.h"
 #include "stores/store_file.h"
 #include "vesk2.h"
 
 static_assert(sizeof(Vesk2CrlRecord) == 40, "the revocation-list record is 40 bytes");
 
-namespace vesk2 {
+namespace vesk2::api {
+using sexp::kLocationExplicit;
+using sexp::kLocationGlobal;
+using sexp::ParsePlain;
+using sexp::Ref;
+using sexp::SExpression;
+using sexp::TimeStamp;
+using spki::Cert;
+using stores::CrlFind;
+using stores::CrlSequence;
+
 namespace {
 
-using vesk2::ByteBuffer;
+using vesk2::sexp::ByteBuffer;
 
 constexpr std::uint32_t kCrlRecordSize = 40;
 
@@ -29,7 +40,7 @@ std::int64_t BoundSeconds(const TimeStamp* bound) {
 }
 
 // A record for a read sequence, with a reference of its own to it.
-std::uint32_t MakeRecord(CrlSequence* sequence, Vesk2CrlRecord** out) {
+vesk2::platform::Result MakeRecord(CrlSequence* sequence, Vesk2CrlRecord** out) {
     const Cert* cert = sequence->Certificate();
     if (!cert) return VESK2_ERR_INVALID_SEQUENCE;
     char* tag = nullptr;
@@ -51,25 +62,33 @@ std::uint32_t MakeRecord(CrlSequence* sequence, Vesk2CrlRecord** out) {
     record->notAfter = BoundSeconds(cert->NotAfter());
     record->tag = tag;
     *out = record;
-    return 0;
+    return vesk2::platform::kOk;
 }
 
 // Points the sequence at the store file of `path` at `location` and reads
-// it into *reader; false when it cannot be read (*failure is 3 when memory
-// ran out).
+// it into *reader; false when it cannot be read (*failure is
+// VESK2_ERR_MEM_ALLOC when memory ran out).
 bool LoadStoreFile(CrlSequence* sequence, const char16_t* path, std::uint32_t location,
-                   std::uint32_t* failure, ByteBuffer** reader) {
+                   vesk2::platform::Result* failure, ByteBuffer** reader) {
     sequence->SetStoreLocation(location);
-    const std::uint32_t result = SetStoreFile(*sequence, path);
+    const vesk2::platform::Result result = SetStoreFile(*sequence, path);
     if (result == VESK2_ERR_MEM_ALLOC) *failure = result;
-    if (result != 0) return false;
-    std::uint32_t code = 0;
+    if (!result.ok()) return false;
+    // A list in the global store is read only when no other user could
+    // have put it there, as for every other read of the store.
+    if (location == kLocationGlobal) {
+        const vesk2::platform::Result refused =
+            vesk2::stores::CheckStoreFile(sequence->StoreFile(), u"Vesk2CrlRead");
+        if (refused == VESK2_ERR_MEM_ALLOC) *failure = refused;
+        if (!refused.ok()) return false;
+    }
+    vesk2::platform::Result code;
     *reader = ByteBuffer::CreateFromFile(sequence->StoreFile(), &code);
     if (code == VESK2_ERR_MEM_ALLOC) *failure = code;
     return *reader != nullptr;
 }
 
-std::uint32_t CrlRead(Vesk2CrlRecord** out, const char16_t* path, Vesk2Context* context) {
+vesk2::platform::Result CrlRead(Vesk2CrlRecord** out, const char16_t* path, Vesk2Context* context) {
     // Nothing can be handed out without an out pointer: refused before any
     // file is touched.
     if (!out) return VESK2_ERR_PARAM_NULL;
@@ -82,58 +101,59 @@ std::uint32_t CrlRead(Vesk2CrlRecord** out, const char16_t* path, Vesk2Context* 
     // there, and for a bare name, the global store is tried under the
     // file-name part.
     const bool explicitPath = CheckCustomPath(path) != 0;
-    std::uint32_t failure = 0;
+    vesk2::platform::Result failure;
     ByteBuffer* reader = nullptr;
     bool found =
         LoadStoreFile(sequence.Get(), path, explicitPath ? kLocationExplicit : kLocationGlobal,
                       &failure, &reader);
-    if (!found && explicitPath && failure == 0) {
+    if (!found && explicitPath && failure.ok()) {
         found = LoadStoreFile(sequence.Get(), path, kLocationGlobal, &failure, &reader);
     }
-    if (!found) return failure ? failure : std::uint32_t{VESK2_ERR_FILE_NOT_FOUND};
+    if (!found) return failure.ok() ? VESK2_ERR_FILE_NOT_FOUND : failure;
 
-    std::uint32_t result = sequence->ParseSequence(reader);
+    vesk2::platform::Result result = sequence->ParseSequence(reader);
     delete reader;
-    if (result != 0) return result;
+    if (!result.ok()) return result;
     return MakeRecord(sequence.Get(), out);
 }
 
-std::uint32_t CrlFindByTag(Vesk2CrlRecord** out, const char* tagText, Vesk2Context* context) {
+vesk2::platform::Result CrlFindByTag(Vesk2CrlRecord** out, const char* tagText,
+                                     Vesk2Context* context) {
     if (!out) return VESK2_ERR_PARAM_NULL;
     *out = nullptr;
     Ref<SExpression> tag;
-    std::uint32_t result = ParsePlain(tag.Out(), tagText, "tag", context);
-    if (result != 0) return result;
+    vesk2::platform::Result result = ParsePlain(tag.Out(), tagText, "tag", context);
+    if (!result.ok()) return result;
     Ref<CrlSequence> sequence;
     result = CrlFind(sequence.Out(), tag.Get());
-    if (result != 0) return result;
+    if (!result.ok()) return result;
     return MakeRecord(sequence.Get(), out);
 }
 
 }  // namespace
-}  // namespace vesk2
+}  // namespace vesk2::api
 
 uint32_t Vesk2CrlRead(Vesk2CrlRecord** out, const char16_t* path, Vesk2Context* context) {
-    return vesk2::GuardCode([&] { return vesk2::CrlRead(out, path, context); });
+    return vesk2::api::GuardCode([&] { return vesk2::api::CrlRead(out, path, context); });
 }
 
 uint32_t Vesk2CrlReadA(Vesk2CrlRecord** out, const char* path, Vesk2Context* context) {
-    return vesk2::GuardCode([&] {
-        if (!out) return std::uint32_t{VESK2_ERR_PARAM_NULL};
+    return vesk2::api::GuardCode([&] {
+        if (!out) return vesk2::platform::Result::Library(VESK2_ERR_PARAM_NULL);
         *out = nullptr;
-        vesk2::NarrowArgument wide(path);
-        if (wide.failed()) return std::uint32_t{VESK2_ERR_MEM_ALLOC};
-        return vesk2::CrlRead(out, wide.get(), context);
+        vesk2::api::NarrowArgument wide(path);
+        if (wide.failed()) return vesk2::platform::Result::Library(VESK2_ERR_MEM_ALLOC);
+        return vesk2::api::CrlRead(out, wide.get(), context);
     });
 }
 
 uint32_t Vesk2CrlFindA(Vesk2CrlRecord** out, const char* tag, Vesk2Context* context) {
-    return vesk2::GuardCode([&] { return vesk2::CrlFindByTag(out, tag, context); });
+    return vesk2::api::GuardCode([&] { return vesk2::api::CrlFindByTag(out, tag, context); });
 }
 
 uint32_t Vesk2CrlFree(Vesk2CrlRecord* record) {
     if (!record) return VESK2_SUCCESS;
-    if (record->sequence) static_cast<vesk2::CrlSequence*>(record->sequence)->Release();
+    if (record->sequence) static_cast<vesk2::stores::CrlSequence*>(record->sequence)->Release();
     vesk2::platform::MemFree(record->tag);
     vesk2::platform::MemFree(record);
     return VESK2_SUCCESS;

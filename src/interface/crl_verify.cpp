@@ -10,11 +10,16 @@
 #include "stores/crl_sequence.h"
 #include "vesk2.h"
 
-namespace vesk2 {
+namespace vesk2::api {
+using sexp::Ref;
+using sexp::SExpression;
+using stores::AclEntry;
+using stores::CrlSequence;
+
 namespace {
 
-std::uint32_t CrlVerify(const Vesk2CrlRecord* record, const char* tag, std::int64_t notBefore,
-                        std::int64_t notAfter) {
+vesk2::platform::Result CrlVerify(const Vesk2CrlRecord* record, const char* tag,
+                                  std::int64_t notBefore, std::int64_t notAfter) {
     if (!record || !record->sequence) return VESK2_ERR_PARAM_NULL;
     // The tag is compared as text, exactly as the record gives it out.
     if (tag) {
@@ -24,11 +29,12 @@ std::uint32_t CrlVerify(const Vesk2CrlRecord* record, const char* tag, std::int6
     auto* sequence = static_cast<CrlSequence*>(record->sequence);
     Ref<SExpression> acl;
     std::string statistics;
-    std::uint32_t result = AclEntry::Import(acl.Out(), sequence->Context(), &statistics, nullptr);
-    if (result != 0) return result;
+    vesk2::platform::Result result =
+        AclEntry::Import(acl.Out(), sequence->Context(), &statistics, nullptr);
+    if (!result.ok()) return result;
     result = sequence->VerifySelf(acl.Get());
     // The period is checked only when both ends are given.
-    if (result == 0 && notBefore != 0 && notAfter != 0) {
+    if (result.ok() && notBefore != 0 && notAfter != 0) {
         if (record->notBefore > notAfter) {
             result = VESK2_ERR_NOT_AFTER;
         } else if (record->notAfter < notBefore) {
@@ -39,11 +45,12 @@ std::uint32_t CrlVerify(const Vesk2CrlRecord* record, const char* tag, std::int6
 }
 
 }  // namespace
-}  // namespace vesk2
+}  // namespace vesk2::api
 
 uint32_t Vesk2CrlVerify(const Vesk2CrlRecord* record, const char* tag, int64_t notBefore,
                         int64_t notAfter) {
-    return vesk2::GuardCode([&] { return vesk2::CrlVerify(record, tag, notBefore, notAfter); });
+    return vesk2::api::GuardCode(
+        [&] { return vesk2::api::CrlVerify(record, tag, notBefore, notAfter); });
 }
 
 uint32_t Vesk2CrlVerifyFile(const char16_t* path, const char* tag, int64_t notBefore,
@@ -58,8 +65,8 @@ uint32_t Vesk2CrlVerifyFile(const char16_t* path, const char* tag, int64_t notBe
 
 uint32_t Vesk2CrlVerifyFileA(const char* path, const char* tag, int64_t notBefore, int64_t notAfter,
                              Vesk2Context* context) {
-    return vesk2::GuardCode([&] {
-        vesk2::NarrowArgument wide(path);
+    return vesk2::api::GuardCode([&] {
+        vesk2::api::NarrowArgument wide(path);
         if (wide.failed()) return std::uint32_t{VESK2_ERR_MEM_ALLOC};
         return Vesk2CrlVerifyFile(wide.get(), tag, notBefore, notAfter, context);
     });

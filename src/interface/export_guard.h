@@ -14,11 +14,12 @@
 #include "platform/result.h"
 #include "vesk2.h"
 
-namespace vesk2 {
+namespace vesk2::api {
 
 // The unsigned code of a result, as callers see it: a library code, a
-// binding failure (126, 127) and a crypto code unchanged, an engine code as
-// the two's complement of its negative value (or 16386).
+// binding failure (TESSL_BIND_MODULE_MISSING 126, TESSL_BIND_ENTRY_MISSING
+// 127) and a crypto code unchanged, an engine code as the two's complement
+// of its negative value (or SPKI_ERR_NO_POOL, 16386).
 constexpr std::uint32_t ExportCode(vesk2::platform::Result result) {
     return result.Code();
 }
@@ -26,16 +27,24 @@ constexpr std::uint32_t ExportCode(vesk2::platform::Result result) {
 // The body returns a vesk2::platform::Result or an unsigned code of the library.
 template <class Body>
 std::uint32_t GuardCode(Body&& body) noexcept {
-    const std::uint64_t failures = vesk2::platform::MemFailuresOnThread();
     vesk2::platform::Result result;
     try {
-        result = vesk2::platform::CatchExhaustion(body);
+        result = vesk2::platform::RunEntry(body);
     } catch (...) {
         result = vesk2::platform::Result::Memory();
     }
-    if (vesk2::platform::MemFailuresOnThread() != failures)
-        result = vesk2::platform::Result::Memory();
     return ExportCode(result);
+}
+
+// For exports that return a list rather than a code: null when the body
+// raises anything.
+template <class Body>
+auto GuardList(Body&& body) noexcept -> decltype(body()) {
+    try {
+        return body();
+    } catch (...) {
+        return nullptr;
+    }
 }
 
 // For exports without a result code: the failure is dropped.
@@ -47,4 +56,4 @@ void GuardVoid(Body&& body) noexcept {
     }
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::api

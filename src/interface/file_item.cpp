@@ -1,9 +1,16 @@
 #include "interface/file_item.h"
 
+#include "base/file_item_lists.h"
 #include "base/text_routines.h"
 #include "platform/memory.h"
 
-namespace vesk2 {
+namespace vesk2::api {
+using base::DuplicateText;
+using base::NarrowText;
+using base::Utf8ToWide;
+using base::WideText;
+using base::WideToUtf8;
+
 namespace {
 
 FileItem* NewItem(char16_t* name, char* nameUtf8, std::uint32_t isDirectory) {
@@ -78,23 +85,8 @@ FileItem* FileItemList::Release() {
     return head;
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::api
 
 uint32_t FreeFileItemList(FileItem* first) {
-    uint32_t count = 0;
-    while (first) {
-        FileItem* next = first->next;
-        vesk2::platform::MemFree(first->name);
-        vesk2::platform::MemFree(first->reservedWide);
-        if (static_cast<void*>(first->nameUtf8) != static_cast<void*>(first->name)) {
-            vesk2::platform::MemFree(first->nameUtf8);
-        }
-        if (static_cast<void*>(first->reservedNarrow) != static_cast<void*>(first->reservedWide)) {
-            vesk2::platform::MemFree(first->reservedNarrow);
-        }
-        vesk2::platform::MemFree(first);
-        first = next;
-        ++count;
-    }
-    return count;
+    return vesk2::base::FreeFileItems(first);
 }

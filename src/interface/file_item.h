@@ -5,9 +5,10 @@
 
 #include <cstdint>
 
+#include "base/file_item_lists.h"
 #include "vesk2.h"
 
-namespace vesk2 {
+namespace vesk2::api {
 
 constexpr std::uint32_t kFileItemSize = 48;
 
@@ -24,7 +25,7 @@ FileItem* CreateFileItemTakingName(char16_t* name, std::uint32_t isDirectory);
 class FileItemList {
   public:
     FileItemList() = default;
-    ~FileItemList() { FreeFileItemList(head_); }
+    ~FileItemList() { base::FreeFileItems(head_); }
     FileItemList(const FileItemList&) = delete;
     FileItemList& operator=(const FileItemList&) = delete;
 
@@ -44,4 +45,4 @@ class FileItemList {
     FileItem* tail_ = nullptr;
 };
 
-}  // namespace vesk2
+}  // namespace vesk2::api

@@ -10,6 +10,12 @@
 #include "manifest/manifest_context.h"
 
 using namespace vesk2;
+using vesk2::api::CreateFileItem;
+using vesk2::api::GuardCode;
+using vesk2::api::NarrowArgument;
+using vesk2::base::DuplicateText;
+using vesk2::base::Utf8ToWide;
+using vesk2::manifest::InitManifestContext;
 
 namespace {
 

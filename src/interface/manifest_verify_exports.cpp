@@ -12,13 +12,23 @@
 #include "sexp/byte_buffer.h"
 
 using namespace vesk2;
-using vesk2::ByteBuffer;
+using vesk2::api::CompareFolders;
+using vesk2::api::GuardCode;
+using vesk2::api::NarrowArgument;
+using vesk2::api::VerifyManifestFolder;
+using vesk2::base::TelemetryAppend;
+using vesk2::base::TelemetryRecord;
+using vesk2::manifest::InitManifestContext;
+using vesk2::manifest::ProgressScope;
+using vesk2::manifest::ReadManifest;
+using vesk2::manifest::VerifyProgress;
+using vesk2::sexp::ByteBuffer;
 
 namespace {
 
 vesk2::platform::Result Compare(Vesk2ManifestContext* context, const char16_t* manifest) {
     ByteBuffer* first = nullptr;
-    vesk2::platform::Result r = Manifest::ReadManifest(context, 0, 0, 0, &first);
+    vesk2::platform::Result r = ReadManifest(context, 0, 0, 0, &first);
     std::unique_ptr<ByteBuffer> firstHolder(first);
     if (!r.ok()) return r;
 
@@ -26,15 +36,14 @@ vesk2::platform::Result Compare(Vesk2ManifestContext* context, const char16_t* m
     // never used by a read without authorization.
     auto second = std::make_unique<Vesk2ManifestContext>();
     second->library = context->library;
-    r = vesk2::platform::Result::FromCode(
-        InitManifestContext(second.get(), context->folderPath.get(), manifest, "(null)"));
+    r = InitManifestContext(second.get(), context->folderPath.get(), manifest, "(null)");
     if (!r.ok()) return r;
     ByteBuffer* other = nullptr;
-    r = Manifest::ReadManifest(second.get(), 0, 0, 0, &other);
+    r = ReadManifest(second.get(), 0, 0, 0, &other);
     std::unique_ptr<ByteBuffer> otherHolder(other);
     second.reset();
     if (!r.ok()) return r;
-    return vesk2::platform::Result::FromCode(CompareFolders(context, first, other));
+    return CompareFolders(context, first, other);
 }
 
 }  // namespace

@@ -6,11 +6,12 @@
 
 #include "base/text_routines.h"
 
-namespace vesk2 {
+namespace vesk2::api {
 
 class NarrowArgument {
   public:
-    explicit NarrowArgument(const char* text) : wide_(Utf8ToWide(text)), given_(text != nullptr) {}
+    explicit NarrowArgument(const char* text)
+        : wide_(base::Utf8ToWide(text)), given_(text != nullptr) {}
     NarrowArgument(const NarrowArgument&) = delete;
     NarrowArgument& operator=(const NarrowArgument&) = delete;
 
@@ -18,8 +19,8 @@ class NarrowArgument {
     bool failed() const { return given_ && !wide_; }
 
   private:
-    WideText wide_;
+    base::WideText wide_;
     bool given_;
 };
 
-}  // namespace vesk2
+}  // namespace vesk2::api

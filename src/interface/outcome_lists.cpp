@@ -1,18 +1,26 @@
 #include "interface/outcome_lists.h"
 
 #include <memory>
-#include <new>
 
 #include "interface/file_item.h"
 #include "logging/log.h"
 #include "manifest/manifest.h"
 #include "sexp/byte_buffer.h"
 
-using vesk2::ByteBuffer;
+using vesk2::sexp::ByteBuffer;
 
-namespace vesk2 {
+namespace vesk2::api {
+using manifest::AggregateCode;
+using manifest::BodyResults;
+using manifest::CompareBodies;
+using manifest::kStatusExtra;
+using manifest::kStatusInvalid;
+using manifest::kStatusMissing;
+using manifest::kStatusValid;
+using manifest::ReadManifest;
+using manifest::VerifyBody;
 
-std::uint32_t PublishOutcomes(Vesk2ManifestContext* context, BodyResults& results) {
+platform::Result PublishOutcomes(Vesk2ManifestContext* context, BodyResults& results) {
     for (auto& record : results) {
         FileItem** list = nullptr;
         switch (record.status) {
@@ -32,63 +40,60 @@ std::uint32_t PublishOutcomes(Vesk2ManifestContext* context, BodyResults& result
                 continue;
         }
         FileItem* item = CreateFileItemTakingName(record.name.get(), record.isDirectory);
-        if (!item) throw std::bad_alloc();
+        if (!item) return platform::Result::Memory();
         record.name.release();
         item->next = *list;
         *list = item;
     }
-    return AggregateCode(results);
+    return platform::Result::Library(AggregateCode(results));
 }
 
-std::uint32_t VerifyFolder(Vesk2ManifestContext* context, ByteBuffer* body,
-                           const char16_t* folder) {
+vesk2::platform::Result VerifyFolder(Vesk2ManifestContext* context, ByteBuffer* body,
+                                     const char16_t* folder) {
     if (!context || !body || !folder) return VESK2_ERR_PARAM_NULL;
-    try {
+    const platform::Result r = platform::CatchExhaustion([&] {
         BodyResults results;
-        std::uint32_t r = Manifest::Verify(context, body, folder, results);
-        if (results.empty()) return r;
+        platform::Result verified = VerifyBody(context, body, folder, results);
+        if (results.empty() || verified.IsMemory()) return verified;
         return PublishOutcomes(context, results);
-    } catch (const std::bad_alloc&) {
-        // The lists may hold part of the outcome (valid entries recorded,
-        // invalid ones not yet): a failed verification leaves none.
-        context->ClearOutcomes();
-        return VESK2_ERR_MEM_ALLOC;
-    }
+    });
+    // The lists may hold part of the outcome (valid entries recorded,
+    // invalid ones not yet): a failed verification leaves none.
+    if (r.IsMemory()) context->ClearOutcomes();
+    return r;
 }
 
-std::uint32_t CompareFolders(Vesk2ManifestContext* context, ByteBuffer* first, ByteBuffer* second) {
+vesk2::platform::Result CompareFolders(Vesk2ManifestContext* context, ByteBuffer* first,
+                                       ByteBuffer* second) {
     if (!context || !first || !second) return VESK2_ERR_PARAM_NULL;
-    try {
+    return platform::CatchExhaustion([&] {
         BodyResults results;
-        std::uint32_t r = CompareBodies(context, first, second, results);
-        if (results.empty()) return r;
+        platform::Result compared = CompareBodies(context, first, second, results);
+        if (results.empty() || compared.IsMemory()) return compared;
         return PublishOutcomes(context, results);
-    } catch (const std::bad_alloc&) {
-        return VESK2_ERR_MEM_ALLOC;
-    }
+    });
 }
 
 vesk2::platform::Result VerifyManifestFolder(Vesk2ManifestContext* context, std::int64_t notBefore,
                                              std::int64_t notAfter) {
     constexpr const char16_t* kFunction = u"KvVesk2::Manifest::VerifyManifest";
     ByteBuffer* body = nullptr;
-    const vesk2::platform::Result read =
-        Manifest::ReadManifest(context, 1, notBefore, notAfter, &body);
+    const vesk2::platform::Result read = ReadManifest(context, 1, notBefore, notAfter, &body);
     std::unique_ptr<ByteBuffer> bodyHolder(body);
     if (!read.ok()) return read;
     context->ClearOutcomes();
     kv_orn_log_write(5, u"%s: Verification of files and directories.", kFunction);
-    std::uint32_t r = VerifyFolder(context, body, context->folderPath.get());
+    vesk2::platform::Result r = VerifyFolder(context, body, context->folderPath.get());
     if (r == VESK2_ERR_EXTRA_FILES && !context->failOnExtraEntries) {
         kv_orn_log_write(
             5, u"%s: Verification detected extra entries when fail on extra entries flag was set.",
             kFunction);
-        r = 0;
-    } else if (r == 0) {
+        r = vesk2::platform::kOk;
+    } else if (r.ok()) {
         kv_orn_log_write(5, u"%s: Verification of %s succeeded.", kFunction,
                          context->manifestPath.get());
     }
-    return vesk2::platform::Result::FromCode(r);
+    return r;
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::api

@@ -10,33 +10,35 @@
 #include "manifest/manifest_context.h"
 #include "platform/result.h"
 
-namespace vesk2 {
+namespace vesk2::sexp {
 class ByteBuffer;
 }
 
-namespace vesk2 {
+namespace vesk2::api {
 
 // Puts one FileItem per record (the item takes the record's path) at the
 // head of the context's list of its status, so each list holds its items in
-// the reverse order of checking. Returns the aggregate code of all records.
-// Throws std::bad_alloc when memory runs out; the items made so far stay in
-// the lists.
-std::uint32_t PublishOutcomes(Vesk2ManifestContext* context, BodyResults& results);
+// the reverse order of checking. Returns the aggregate code of all records,
+// or the memory result when an item cannot be made; the items made so far
+// stay in the lists.
+vesk2::platform::Result PublishOutcomes(Vesk2ManifestContext* context,
+                                        manifest::BodyResults& results);
 
-// Verifies `folder` against a body (Manifest::Verify) and puts the outcomes
+// Verifies `folder` against a body (VerifyBody) and puts the outcomes
 // in the context's lists. A verification cut short by memory leaves no
-// outcomes and returns 3.
-std::uint32_t VerifyFolder(Vesk2ManifestContext* context, vesk2::ByteBuffer* body,
-                           const char16_t* folder);
+// outcomes and returns the memory result.
+vesk2::platform::Result VerifyFolder(Vesk2ManifestContext* context, vesk2::sexp::ByteBuffer* body,
+                                     const char16_t* folder);
 
 // Compares two bodies (CompareBodies) and puts the outcomes in front of the
-// context's lists; 3 when memory runs out.
-std::uint32_t CompareFolders(Vesk2ManifestContext* context, vesk2::ByteBuffer* first,
-                             vesk2::ByteBuffer* second);
+// context's lists; the memory result when memory runs out.
+vesk2::platform::Result CompareFolders(Vesk2ManifestContext* context,
+                                       vesk2::sexp::ByteBuffer* first,
+                                       vesk2::sexp::ByteBuffer* second);
 
 // Reads the context's manifest with the full check for the period
 // [notBefore, notAfter] and verifies its folder, filling the four lists.
 vesk2::platform::Result VerifyManifestFolder(Vesk2ManifestContext* context, std::int64_t notBefore,
                                              std::int64_t notAfter);
 
-}  // namespace vesk2
+}  // namespace vesk2::api

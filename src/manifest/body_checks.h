@@ -6,8 +6,9 @@
 
 #include "manifest/body_object.h"
 #include "manifest/body_results.h"
+#include "platform/result.h"
 
-namespace vesk2 {
+namespace vesk2::manifest {
 
 // Verifies the tree against the disk: every listed file is hashed and
 // compared, every listed subfolder checked in turn, and every entry on disk
@@ -27,13 +28,19 @@ namespace vesk2 {
 // entry, and the rest are extra. Disk entries are taken as what they name
 // (a link to a folder is a folder); an entry whose kind cannot be read
 // counts as a file.
-void CheckFolder(BodyDirectory& root, BodyResults& results, bool topFoldersOnly, unsigned threads);
+//
+// The memory result when a block cannot be had (the records made so far
+// are then no outcome), else kOk.
+platform::Result CheckFolder(BodyDirectory& root, BodyResults& results, bool topFoldersOnly,
+                             unsigned threads);
 
 // Compares a folder of the first tree with its counterpart of the second:
 // equal names are valid when their digests are equal and invalid otherwise;
 // names only in the first are missing, names only in the second extra.
-// Returns the aggregate code of the records made in this call.
-std::uint32_t CompareDirs(const BodyDirectory& first, const BodyDirectory& second,
-                          BodyResults& results);
+// Returns the aggregate code of the records made in this call (a library
+// result: VESK2_ERR_HASH_MISMATCH, VESK2_ERR_FILE_NOT_FOUND,
+// VESK2_ERR_EXTRA_FILES or 0), or the memory result.
+platform::Result CompareDirs(const BodyDirectory& first, const BodyDirectory& second,
+                             BodyResults& results);
 
-}  // namespace vesk2
+}  // namespace vesk2::manifest

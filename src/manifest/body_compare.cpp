@@ -1,11 +1,13 @@
 // The comparison of two body trees, folder by folder.
 #include <cstring>
-#include <new>
 
 #include "base/path_routines.h"
 #include "manifest/body_checks.h"
 
-namespace vesk2 {
+namespace vesk2::manifest {
+using base::DuplicateText;
+using base::PathJoin;
+
 namespace {
 
 // One outcome of a merge of two sorted arrays: the pair (first, second), a
@@ -53,8 +55,8 @@ bool SameDigest(const BodyFile& a, const BodyFile& b) {
 
 }  // namespace
 
-std::uint32_t CompareDirs(const BodyDirectory& first, const BodyDirectory& second,
-                          BodyResults& results) {
+platform::Result CompareDirs(const BodyDirectory& first, const BodyDirectory& second,
+                             BodyResults& results) {
     const std::size_t start = results.size();
     Vesk2Context* context = first.context;
 
@@ -70,27 +72,32 @@ std::uint32_t CompareDirs(const BodyDirectory& first, const BodyDirectory& secon
         } else if (step.first >= 0) {
             status = kStatusMissing;
         }
-        RecordEntry(results, status, 0, PathJoin(nullptr, 0, owner.name.get(), step.name), context);
+        platform::Result r = RecordEntry(
+            results, status, 0, PathJoin(nullptr, 0, owner.name.get(), step.name), context);
+        if (!r.ok()) return r;
     }
 
     for (const Step& step : Merge(Names(first.subfolders), Names(second.subfolders))) {
         const BodyDirectory& owner = step.first >= 0 ? first : second;
         if (owner.IsIgnored(step.name, true)) continue;
+        platform::Result r;
         if (step.first >= 0 && step.second >= 0) {
             const BodyDirectory& a = *first.subfolders.items[std::size_t(step.first)];
             const BodyDirectory& b = *second.subfolders.items[std::size_t(step.second)];
-            std::uint32_t r = CompareDirs(a, b, results);
-            RecordEntry(results, r > 0 ? kStatusInvalid : kStatusValid, 1,
-                        DuplicateText(a.name.get()), context);
+            r = CompareDirs(a, b, results);
+            if (r.IsMemory()) return r;
+            r = RecordEntry(results, r.ok() ? kStatusValid : kStatusInvalid, 1,
+                            DuplicateText(a.name.get()), context);
         } else if (step.first >= 0) {
-            RecordTree(results, kStatusMissing, *first.subfolders.items[std::size_t(step.first)],
-                       context);
+            r = RecordTree(results, kStatusMissing,
+                           *first.subfolders.items[std::size_t(step.first)], context);
         } else {
-            RecordTree(results, kStatusExtra, *second.subfolders.items[std::size_t(step.second)],
-                       context);
+            r = RecordTree(results, kStatusExtra,
+                           *second.subfolders.items[std::size_t(step.second)], context);
         }
+        if (!r.ok()) return r;
     }
-    return AggregateCode(results, start);
+    return platform::Result::Library(AggregateCode(results, start));
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::manifest

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
-namespace vesk2 {
+namespace vesk2::manifest {
+using base::FoldAscii;
+using base::WideText;
+
 namespace {
 
 char16_t FoldName(char16_t c) {
@@ -79,4 +82,4 @@ void SortNames(IgnoreArray& names) {
     });
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::manifest

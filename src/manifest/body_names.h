@@ -8,7 +8,7 @@
 
 #include "base/text_routines.h"
 
-namespace vesk2 {
+namespace vesk2::manifest {
 
 // Negative, 0 or positive as `a` sorts before, with or after `b`, comparing
 // UTF-16 units with the ASCII letters folded and '\' read as '/'. A null
@@ -62,7 +62,7 @@ std::vector<std::ptrdiff_t> PairNames(const std::vector<const char16_t*>& left,
 
 // The ignored entries in the form the body checks use: full paths (or, for a
 // comparison, relative names), sorted with NameLess.
-using IgnoreArray = std::vector<WideText>;
+using IgnoreArray = std::vector<base::WideText>;
 
 // Sorts an ignore array.
 void SortNames(IgnoreArray& names);
@@ -116,4 +116,4 @@ std::vector<std::ptrdiff_t> PairNamesWith(const std::vector<const char16_t*>& le
     return partner;
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::manifest

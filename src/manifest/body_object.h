@@ -15,15 +15,15 @@
 #include "base/text_routines.h"
 #include "manifest/body_names.h"
 #include "manifest/name_pool.h"
+#include "platform/result.h"
 #include "vesk2.h"
 
-namespace vesk2 {
+namespace vesk2::sexp {
 class ByteBuffer;
-}
-
-namespace vesk2 {
-
 class ByteString;
+}  // namespace vesk2::sexp
+
+namespace vesk2::manifest {
 
 // Outcomes of an entry.
 enum BodyStatus : std::uint32_t {
@@ -54,7 +54,7 @@ class BodyObject {
     // Not owned; its crypto handle is used for file digests.
     Vesk2Context* context;
     // A file's name; a folder's path; a result record's path.
-    WideText name;
+    base::WideText name;
     // 0 in tree nodes; the outcome (BodyStatus) in result records.
     std::uint32_t status;
     std::uint32_t isDirectory;
@@ -82,14 +82,14 @@ class BodyDirectory final : public BodyObject {
     BodyDirectory(Vesk2Context* context, char16_t* path) : BodyObject(context, path, 1) {}
 
     // Reads a whole body into this root, whose name is already set: the
-    // opening, the 4-byte token (33 otherwise) and the entries. `ignore`
-    // (may be null) gives the ignored entries to distribute over the tree.
-    // The tree points into `body`, which must outlive it.
-    std::uint32_t ParseBody(vesk2::ByteBuffer* body, const IgnoreArray* ignore);
+    // opening, the 4-byte token (VESK2_ERR_RANDOM_TOKEN otherwise) and the
+    // entries. `ignore` (may be null) gives the ignored entries to distribute
+    // over the tree. The tree points into `body`, which must outlive it.
+    vesk2::platform::Result ParseBody(vesk2::sexp::ByteBuffer* body, const IgnoreArray* ignore);
     // Reads entries up to and including this folder's ")"; `depth` counts
     // the folders above this one; the files' names go to `pool`.
-    std::uint32_t Parse(vesk2::ByteBuffer* body, const IgnoreArray* ignore, int depth,
-                        NamePool& pool);
+    vesk2::platform::Result Parse(vesk2::sexp::ByteBuffer* body, const IgnoreArray* ignore,
+                                  int depth, NamePool& pool);
 
     // Whether `name` (with `fileNamePart`, its last component) is one of this
     // folder's ignored names.
@@ -102,15 +102,16 @@ class BodyDirectory final : public BodyObject {
     // one per file); folders, which own trees of their own, by pointer.
     SortedArray<BodyFile> files;
     SortedArray<std::unique_ptr<BodyDirectory>> subfolders;
-    SortedArray<WideText> ignored;
+    SortedArray<base::WideText> ignored;
     // Set when at least one folder entry stands directly inside this one.
     std::uint8_t hasSubfolders = 0;
     // Verification only: where the folder's entries are read on disk, which
     // may differ from the name in letter case.
-    WideText diskPath;
+    base::WideText diskPath;
 
   private:
-    void TakeIgnored(const IgnoreArray& ignore);
+    // 0, or VESK2_ERR_MEM_ALLOC when a name cannot be copied.
+    vesk2::platform::Result TakeIgnored(const IgnoreArray& ignore);
 };
 
 // The name of an array element: a file's name, a folder's path.
@@ -123,8 +124,10 @@ const char16_t* EntryName(const std::unique_ptr<T>& folder) {
 }
 
 // A file or folder name of the body: UTF-8 bytes decoded to a UTF-16 text
-// in `pool`. 9 for a name that is empty, "." or "..", or holds '/', '\' or a
-// NUL byte (any of them could point outside the folder); 3 for memory.
-std::uint32_t DecodeEntryName(const ByteString& atom, NamePool& pool, const char16_t** name);
+// in `pool`. VESK2_ERR_PARSE_FILE for a name that is empty, "." or "..", or
+// holds '/', '\' or a NUL byte (any of them could point outside the folder);
+// the memory result for memory.
+vesk2::platform::Result DecodeEntryName(const sexp::ByteString& atom, NamePool& pool,
+                                        const char16_t** name);
 
-}  // namespace vesk2
+}  // namespace vesk2::manifest

@@ -2,19 +2,25 @@
 // names that belong to it.
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 #include "base/path_routines.h"
 #include "manifest/body_object.h"
 #include "sexp/byte_buffer.h"
 #include "sexp/byte_string.h"
 
-using vesk2::ByteBuffer;
+using vesk2::sexp::ByteBuffer;
 
-namespace vesk2 {
+namespace vesk2::manifest {
+using base::DuplicateText;
+using base::FileNamePart;
+using base::IsSeparator;
+using base::PathJoin;
+using base::WideText;
+using sexp::ByteString;
+
 namespace {
 
-std::uint32_t MatchText(ByteBuffer* body, const char* literal, int mode) {
+platform::Result MatchText(ByteBuffer* body, const char* literal, int mode) {
     return body->Match(literal, std::uint32_t(std::strlen(literal)), mode);
 }
 
@@ -28,12 +34,12 @@ struct EntryAtoms {
 
 // Reads the name atom and the second atom (read, not interpreted) of an
 // entry.
-std::uint32_t ReadNameAndSecond(ByteBuffer* body, EntryAtoms& atoms, NamePool& pool,
-                                const char16_t** name) {
-    std::uint32_t r = atoms.name.ReadAtom(body);
-    if (r != 0) return r;
+platform::Result ReadNameAndSecond(ByteBuffer* body, EntryAtoms& atoms, NamePool& pool,
+                                   const char16_t** name) {
+    platform::Result r = atoms.name.ReadAtom(body);
+    if (!r.ok()) return r;
     r = DecodeEntryName(atoms.name, pool, name);
-    if (r != 0) return r;
+    if (!r.ok()) return r;
     return atoms.second.ReadAtom(body);
 }
 
@@ -48,7 +54,7 @@ void SortByName(std::vector<T>& items) {
 
 }  // namespace
 
-std::uint32_t DecodeEntryName(const ByteString& atom, NamePool& pool, const char16_t** name) {
+platform::Result DecodeEntryName(const ByteString& atom, NamePool& pool, const char16_t** name) {
     const std::uint8_t* bytes = atom.Data();
     const std::uint32_t length = atom.Length();
     if (length == 0 || (length == 1 && bytes[0] == '.') ||
@@ -63,34 +69,34 @@ std::uint32_t DecodeEntryName(const ByteString& atom, NamePool& pool, const char
     }
     if (bad) return VESK2_ERR_PARSE_FILE;
     *name = pool.AddUtf8(bytes, length);
-    return *name ? 0 : VESK2_ERR_MEM_ALLOC;
+    return *name ? platform::kOk : platform::Result::Memory();
 }
 
-std::uint32_t BodyDirectory::ParseBody(ByteBuffer* body, const IgnoreArray* ignore) {
-    std::uint32_t r = MatchText(body, "(4:body(12:random-token", ByteBuffer::kMoveAlways);
-    if (r != 0) return r;
+platform::Result BodyDirectory::ParseBody(ByteBuffer* body, const IgnoreArray* ignore) {
+    platform::Result r = MatchText(body, "(4:body(12:random-token", ByteBuffer::kMoveAlways);
+    if (!r.ok()) return r;
     ByteString token(context);
     r = token.ReadAtom(body);
-    if (r != 0) return r;
+    if (!r.ok()) return r;
     if (token.Length() != 4) return VESK2_ERR_RANDOM_TOKEN;
     r = MatchText(body, ")", ByteBuffer::kMoveAlways);
-    if (r != 0) return r;
+    if (!r.ok()) return r;
     hasSubfolders = 0;
     return Parse(body, ignore, 0, names);
 }
 
-std::uint32_t BodyDirectory::Parse(ByteBuffer* body, const IgnoreArray* ignore, int depth,
-                                   NamePool& pool) {
+platform::Result BodyDirectory::Parse(ByteBuffer* body, const IgnoreArray* ignore, int depth,
+                                      NamePool& pool) {
     EntryAtoms atoms(context);
     for (;;) {
         int next = body->GetByte(false);
         if (next == ')' || next < 0) break;
         const char16_t* entryName = nullptr;
-        if (MatchText(body, "(3:dir", ByteBuffer::kMoveIfEqual) == 0) {
+        if (MatchText(body, "(3:dir", ByteBuffer::kMoveIfEqual).ok()) {
             hasSubfolders = 1;
             if (depth + 1 >= kMaxBodyDepth) return VESK2_ERR_INVALID_S_EXPRESSION;
-            std::uint32_t r = ReadNameAndSecond(body, atoms, pool, &entryName);
-            if (r != 0) return r;
+            platform::Result r = ReadNameAndSecond(body, atoms, pool, &entryName);
+            if (!r.ok()) return r;
             // Names pass to their objects only once these exist, so that a
             // failed allocation frees them exactly once.
             WideText path(PathJoin(nullptr, 0, name.get(), entryName));
@@ -98,33 +104,32 @@ std::uint32_t BodyDirectory::Parse(ByteBuffer* body, const IgnoreArray* ignore, 
             auto folder = std::make_unique<BodyDirectory>(context, nullptr);
             folder->name = std::move(path);
             r = folder->Parse(body, ignore, depth + 1, pool);
-            if (r != 0) return r;
+            if (!r.ok()) return r;
             subfolders.items.push_back(std::move(folder));
-        } else if (MatchText(body, "(4:file", ByteBuffer::kMoveIfEqual) == 0) {
-            std::uint32_t r = ReadNameAndSecond(body, atoms, pool, &entryName);
-            if (r != 0) return r;
+        } else if (MatchText(body, "(4:file", ByteBuffer::kMoveIfEqual).ok()) {
+            platform::Result r = ReadNameAndSecond(body, atoms, pool, &entryName);
+            if (!r.ok()) return r;
             r = atoms.digest.ReadAtom(body);
-            if (r != 0) return r;
+            if (!r.ok()) return r;
             // The digest is a SHA-256: anything but 32 bytes could never match.
             if (atoms.digest.Length() != kBodyDigestLength) return VESK2_ERR_UNKNOWN_HASH_ID;
             // The file keeps the digest where it lies in the body, just read.
             const std::uint8_t* digest = body->Data() + body->Position() - kBodyDigestLength;
             r = MatchText(body, ")", ByteBuffer::kMoveAlways);
-            if (r != 0) return r;
+            if (!r.ok()) return r;
             files.items.push_back({entryName, digest});
         } else {
             return VESK2_ERR_PARSE_FILE;
         }
     }
-    std::uint32_t r = MatchText(body, ")", ByteBuffer::kMoveAlways);
-    if (r != 0) return r;
+    const platform::Result r = MatchText(body, ")", ByteBuffer::kMoveAlways);
+    if (!r.ok()) return r;
     SortByName(subfolders.items);
     SortByName(files.items);
-    if (ignore) TakeIgnored(*ignore);
-    return 0;
+    return ignore ? TakeIgnored(*ignore) : platform::kOk;
 }
 
-void BodyDirectory::TakeIgnored(const IgnoreArray& ignore) {
+platform::Result BodyDirectory::TakeIgnored(const IgnoreArray& ignore) {
     const char16_t* path = name.get();
     const std::size_t length = NameLength(path);
     bool belonged = false;
@@ -145,10 +150,11 @@ void BodyDirectory::TakeIgnored(const IgnoreArray& ignore) {
         // subfolder takes in its own call.
         if (HasSeparator(rest)) continue;
         WideText copy(DuplicateText(rest));
-        if (!copy) throw std::bad_alloc();
+        if (!copy) return VESK2_ERR_MEM_ALLOC;
         ignored.items.push_back(std::move(copy));
     }
     SortNames(ignored.items);
+    return platform::kOk;
 }
 
 bool BodyDirectory::IsIgnored(const char16_t* entry, bool fileNamePart) const {
@@ -164,4 +170,4 @@ bool BodyDirectory::IsIgnored(const char16_t* entry, bool fileNamePart) const {
     return it != ignored.items.end() && CompareNames(it->get(), entry) == 0;
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::manifest

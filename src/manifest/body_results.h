@@ -9,28 +9,30 @@
 #include <vector>
 
 #include "manifest/body_object.h"
+#include "platform/result.h"
 #include "vesk2.h"
 
-namespace vesk2 {
+namespace vesk2::manifest {
 
 // Result records: BodyObjects with a status, isDirectory and a path, held
 // in the array itself so that a record costs no block of its own.
 using BodyResults = std::vector<BodyObject>;
 
 // Appends a record taking over `path` (a block of the library's allocator).
-// Returns the status. A null path (memory ran out making it) throws
-// std::bad_alloc, as a failed record does.
-std::uint32_t RecordEntry(BodyResults& results, std::uint32_t status, std::uint32_t isDirectory,
-                          char16_t* path, Vesk2Context* context);
+// A null path (memory ran out making it) gives the memory result; a record
+// the array cannot take raises std::bad_alloc.
+platform::Result RecordEntry(BodyResults& results, std::uint32_t status, std::uint32_t isDirectory,
+                             char16_t* path, Vesk2Context* context);
 
 // Records the folder (its path), then each of its files (path joined with
 // the name), then each subfolder the same way, all with `status`.
-std::uint32_t RecordTree(BodyResults& results, std::uint32_t status, const BodyDirectory& directory,
-                         Vesk2Context* context);
+platform::Result RecordTree(BodyResults& results, std::uint32_t status,
+                            const BodyDirectory& directory, Vesk2Context* context);
 
-// 22 when any record from `from` on (up to `to`) is invalid, else 5 when
-// any is missing, else 74 when any is extra, else 0.
-std::uint32_t AggregateCode(const BodyResults& results, std::size_t from = 0,
-                            std::size_t to = SIZE_MAX);
+// VESK2_ERR_HASH_MISMATCH when any record from `from` on (up to `to`) is
+// invalid, else VESK2_ERR_FILE_NOT_FOUND when any is missing, else
+// VESK2_ERR_EXTRA_FILES when any is extra, else 0.
+Vesk2ErrorCode AggregateCode(const BodyResults& results, std::size_t from = 0,
+                             std::size_t to = SIZE_MAX);
 
-}  // namespace vesk2
+}  // namespace vesk2::manifest

@@ -1,7 +1,6 @@
 // The check of a body tree against the folder on disk.
 #include <algorithm>
 #include <cstring>
-#include <new>
 #include <string>
 
 #include "base/dir_list.h"
@@ -11,7 +10,17 @@
 #include "manifest/digest_workers.h"
 #include "manifest/verify_progress.h"
 
-namespace vesk2 {
+namespace vesk2::manifest {
+using base::DirList;
+using base::DirListClose;
+using base::DirListIsDirectory;
+using base::DirListNext;
+using base::DirListOpenAnyLength;
+using base::DuplicateText;
+using base::FileNamePart;
+using base::PathJoin;
+using base::WideText;
+
 namespace {
 
 constexpr const char16_t* kFunction = u"VerifyObjects";
@@ -41,11 +50,13 @@ class ListingCloser {
     DirList* list_;
 };
 
-void ListFolder(const char16_t* path, DiskListing* listing) {
+// The memory result when the listing cannot be opened for lack of memory;
+// any other failure leaves `listed` false.
+platform::Result ListFolder(const char16_t* path, DiskListing* listing) {
     DirList list = nullptr;
     std::int32_t r = DirListOpenAnyLength(&list, path, u"*");
-    if (r == std::int32_t(VESK2_ERR_MEM_ALLOC)) throw std::bad_alloc();
-    if (r != 0) return;
+    if (r == std::int32_t(VESK2_ERR_MEM_ALLOC)) return platform::Result::Memory();
+    if (r != 0) return platform::kOk;
     ListingCloser closer(&list);
     // Offsets while the text grows; pointers once it is complete.
     std::vector<std::size_t> offsets;
@@ -64,18 +75,18 @@ void ListFolder(const char16_t* path, DiskListing* listing) {
     std::stable_sort(
         listing->entries.begin(), listing->entries.end(),
         [](const DiskEntry& a, const DiskEntry& b) { return NameLess(a.name, b.name); });
+    return platform::kOk;
 }
 
+// Null when memory runs out.
 WideText Joined(const char16_t* a, const char16_t* b) {
-    WideText path(PathJoin(nullptr, 0, a, b));
-    if (!path) throw std::bad_alloc();
-    return path;
+    return WideText(PathJoin(nullptr, 0, a, b));
 }
 
 // The path a listed file is read from, found on disk as `diskName`:
 // `recordPath` (the file's path as recorded) when the disk spells the
 // folder and the name the same way, else the disk's spelling, made in
-// `diskPath`.
+// `diskPath`. Null when memory runs out.
 const char16_t* ReadPath(const BodyDirectory& directory, const BodyFile& file,
                          const char16_t* diskName, bool sameFolderPath, const char16_t* recordPath,
                          WideText* diskPath) {
@@ -84,11 +95,14 @@ const char16_t* ReadPath(const BodyDirectory& directory, const BodyFile& file,
     return diskPath->get();
 }
 
-// The outcome of a listed file from the check of its digest.
-std::uint32_t DigestStatus(const DigestCheck& check) {
-    if (check.result == VESK2_ERR_MEM_ALLOC) throw std::bad_alloc();
-    if (check.matches) return kStatusValid;
-    return check.result == VESK2_ERR_FILE_OPEN ? kStatusMissing : kStatusInvalid;
+// The outcome of a listed file from the check of its digest, in *status;
+// the memory result when the check ran out of memory.
+platform::Result DigestStatus(const DigestCheck& check, std::uint32_t* status) {
+    if (check.result.IsMemory()) return platform::Result::Memory();
+    *status = check.matches                         ? kStatusValid
+              : check.result == VESK2_ERR_FILE_OPEN ? kStatusMissing
+                                                    : kStatusInvalid;
+    return platform::kOk;
 }
 
 void LogFile(std::uint32_t status, const char16_t* path) {
@@ -108,7 +122,8 @@ std::uint32_t FolderStatus(std::uint32_t code) {
 // logged, records complete. With hashing workers the walk queues each file
 // and makes its record without a status; Finish then takes the files'
 // digests in the walk's order and makes every status and message as the
-// walk on one thread would have.
+// walk on one thread would have. Each step gives the memory result when a
+// block cannot be had; the records are then no outcome.
 class Outcomes {
   public:
     Outcomes(BodyResults& results, DigestWorkers* workers)
@@ -117,79 +132,85 @@ class Outcomes {
     std::size_t Mark() const { return results_.size(); }
 
     // A listed file, found on disk as `diskName` (null: not found).
-    void File(const BodyDirectory& directory, const BodyFile& file, const char16_t* diskName,
-              bool sameFolderPath, WideText path) {
+    // The paths handed to these steps are never null.
+    platform::Result File(const BodyDirectory& directory, const BodyFile& file,
+                          const char16_t* diskName, bool sameFolderPath, WideText path) {
         if (!workers_) {
             std::uint32_t status = kStatusMissing;
             if (diskName) {
                 WideText diskPath;
                 const char16_t* read =
                     ReadPath(directory, file, diskName, sameFolderPath, path.get(), &diskPath);
+                if (!read) return platform::Result::Memory();
                 const std::uint64_t* crypto =
                     directory.context ? &directory.context->cryptoHandle : nullptr;
-                status = DigestStatus(CheckDigest(read, file, crypto));
+                platform::Result r = DigestStatus(CheckDigest(read, file, crypto), &status);
+                if (!r.ok()) return r;
                 ReportFileChecked(read);
             }
             LogFile(status, path.get());
-            RecordEntry(results_, status, 0, path.release(), directory.context);
-            return;
+            return RecordEntry(results_, status, 0, path.release(), directory.context);
         }
-        if (!diskName) {
-            Defer({kLaterMissingFile, 0}, 0, std::move(path), directory.context);
-            return;
-        }
+        if (!diskName) return Defer({kLaterMissingFile, 0}, 0, std::move(path), directory.context);
         WideText diskPath;
         const char16_t* read =
             ReadPath(directory, file, diskName, sameFolderPath, path.get(), &diskPath);
+        if (!read) return platform::Result::Memory();
         // The record holds the path, which the worker may read, before the
         // file is queued: nothing that fails after that frees it early.
-        Defer({kLaterFile, 0}, 0, std::move(path), directory.context);
-        later_.back().value = std::uint32_t(workers_->Add(read, std::move(diskPath), file));
+        platform::Result r = Defer({kLaterFile, 0}, 0, std::move(path), directory.context);
+        if (!r.ok()) return r;
+        std::size_t index = 0;
+        r = workers_->Add(read, std::move(diskPath), file, &index);
+        if (!r.ok()) return r;
+        later_.back().value = std::uint32_t(index);
+        return platform::kOk;
     }
 
     // A listed subfolder whose own outcomes are the records from `start` on.
-    void Folder(std::size_t start, WideText path, Vesk2Context* context) {
+    platform::Result Folder(std::size_t start, WideText path, Vesk2Context* context) {
         if (!workers_) {
             std::uint32_t status = FolderStatus(AggregateCode(results_, start));
-            RecordEntry(results_, status, 1, path.release(), context);
-            return;
+            return RecordEntry(results_, status, 1, path.release(), context);
         }
-        Defer({kLaterFolder, std::uint32_t(start)}, 1, std::move(path), context);
+        return Defer({kLaterFolder, std::uint32_t(start)}, 1, std::move(path), context);
     }
 
-    void CannotList(WideText path, Vesk2Context* context) {
+    platform::Result CannotList(WideText path, Vesk2Context* context) {
         if (!workers_) {
             kv_orn_log_write(5, u"%s: Cannot open %s", kFunction, path.get());
-            RecordEntry(results_, kStatusInvalid, 1, path.release(), context);
-            return;
+            return RecordEntry(results_, kStatusInvalid, 1, path.release(), context);
         }
-        Defer({kLaterCannotList, 0}, 1, std::move(path), context);
+        return Defer({kLaterCannotList, 0}, 1, std::move(path), context);
     }
 
-    void Extra(WideText path, bool isDirectory, Vesk2Context* context) {
+    platform::Result Extra(WideText path, bool isDirectory, Vesk2Context* context) {
         if (!workers_) {
             kv_orn_log_write(5, u"%s: Extra entry: %s", kFunction, path.get());
-            RecordEntry(results_, kStatusExtra, isDirectory ? 1 : 0, path.release(), context);
-            return;
+            return RecordEntry(results_, kStatusExtra, isDirectory ? 1 : 0, path.release(),
+                               context);
         }
-        Defer({kLaterExtra, 0}, isDirectory ? 1 : 0, std::move(path), context);
+        return Defer({kLaterExtra, 0}, isDirectory ? 1 : 0, std::move(path), context);
     }
 
     // The statuses and messages left for the end, in the walk's order.
-    void Finish() {
-        if (!workers_) return;
+    platform::Result Finish() {
+        if (!workers_) return platform::kOk;
         workers_->Flush();
         for (std::size_t i = 0; i < later_.size(); ++i) {
             BodyObject& record = results_[first_ + i];
             const Later& step = later_[i];
             switch (step.kind) {
-                case kLaterFile:
-                    record.status = DigestStatus(workers_->Outcome(step.value));
+                case kLaterFile: {
+                    platform::Result r =
+                        DigestStatus(workers_->Outcome(step.value), &record.status);
+                    if (!r.ok()) return r;
                     // Progress is told here, on the calling thread, in the
                     // walk's order, as one thread tells it.
                     ReportFileChecked(workers_->Path(step.value));
                     LogFile(record.status, record.name.get());
                     break;
+                }
                 case kLaterMissingFile:
                     record.status = kStatusMissing;
                     LogFile(record.status, record.name.get());
@@ -207,6 +228,7 @@ class Outcomes {
                     break;
             }
         }
+        return platform::kOk;
     }
 
   private:
@@ -223,9 +245,10 @@ class Outcomes {
     };
 
     // The path stays owned until the record holds it, whatever fails.
-    void Defer(Later later, std::uint32_t isDirectory, WideText path, Vesk2Context* context) {
+    platform::Result Defer(Later later, std::uint32_t isDirectory, WideText path,
+                           Vesk2Context* context) {
         later_.push_back(later);
-        RecordEntry(results_, 0, isDirectory, path.release(), context);
+        return RecordEntry(results_, 0, isDirectory, path.release(), context);
     }
 
     BodyResults& results_;
@@ -242,10 +265,12 @@ std::size_t FileCount(const BodyDirectory& directory) {
     return count;
 }
 
-void VerifyObjects(BodyDirectory& directory, int depth, Outcomes& outcomes, bool topFoldersOnly) {
+platform::Result VerifyObjects(BodyDirectory& directory, int depth, Outcomes& outcomes,
+                               bool topFoldersOnly) {
     Vesk2Context* context = directory.context;
     DiskListing disk;
-    ListFolder(directory.diskPath.get(), &disk);
+    platform::Result r = ListFolder(directory.diskPath.get(), &disk);
+    if (!r.ok()) return r;
     const bool sameFolderPath = SameUnits(directory.diskPath.get(), directory.name.get());
 
     // Every array is sized before it is filled: a folder of many files
@@ -281,8 +306,10 @@ void VerifyObjects(BodyDirectory& directory, int depth, Outcomes& outcomes, bool
         const char16_t* diskName = filePartner[i] >= 0 ? diskFiles[std::size_t(filePartner[i])]
                                    : disk.listed       ? nullptr
                                                        : fileNames[i];
-        outcomes.File(directory, *files[i], diskName, sameFolderPath,
-                      Joined(directory.name.get(), fileNames[i]));
+        WideText path = Joined(directory.name.get(), fileNames[i]);
+        if (!path) return platform::Result::Memory();
+        r = outcomes.File(directory, *files[i], diskName, sameFolderPath, std::move(path));
+        if (!r.ok()) return r;
     }
 
     // Subfolders, in sorted order.
@@ -306,42 +333,52 @@ void VerifyObjects(BodyDirectory& directory, int depth, Outcomes& outcomes, bool
         const char16_t* diskName =
             folderPartner[i] >= 0 ? diskFolders[std::size_t(folderPartner[i])] : folderNames[i];
         folder.diskPath = Joined(directory.diskPath.get(), diskName);
+        if (!folder.diskPath) return platform::Result::Memory();
         const std::size_t start = outcomes.Mark();
-        VerifyObjects(folder, depth + 1, outcomes, topFoldersOnly);
+        r = VerifyObjects(folder, depth + 1, outcomes, topFoldersOnly);
+        if (!r.ok()) return r;
         WideText path(DuplicateText(folder.name.get()));
-        if (!path) throw std::bad_alloc();
-        outcomes.Folder(start, std::move(path), context);
+        if (!path) return platform::Result::Memory();
+        r = outcomes.Folder(start, std::move(path), context);
+        if (!r.ok()) return r;
     }
 
     // In a manifest that signs folders, the top folder may hold more.
-    if (depth == 0 && topFoldersOnly) return;
+    if (depth == 0 && topFoldersOnly) return platform::kOk;
 
     if (!disk.listed) {
         WideText path(DuplicateText(directory.name.get()));
-        if (!path) throw std::bad_alloc();
-        outcomes.CannotList(std::move(path), context);
-        return;
+        if (!path) return platform::Result::Memory();
+        return outcomes.CannotList(std::move(path), context);
     }
     for (std::size_t i = 0; i < disk.entries.size(); ++i) {
         const DiskEntry& entry = disk.entries[i];
         if (taken[i] || directory.IsIgnored(entry.name, true)) continue;
-        outcomes.Extra(Joined(directory.name.get(), entry.name), entry.isDirectory, context);
+        WideText path = Joined(directory.name.get(), entry.name);
+        if (!path) return platform::Result::Memory();
+        r = outcomes.Extra(std::move(path), entry.isDirectory, context);
+        if (!r.ok()) return r;
     }
+    return platform::kOk;
 }
 
 }  // namespace
 
-void CheckFolder(BodyDirectory& root, BodyResults& results, bool topFoldersOnly, unsigned threads) {
+platform::Result CheckFolder(BodyDirectory& root, BodyResults& results, bool topFoldersOnly,
+                             unsigned threads) {
     if (threads <= 1) {
         Outcomes outcomes(results, nullptr);
-        VerifyObjects(root, 0, outcomes, topFoldersOnly);
-        return;
+        return VerifyObjects(root, 0, outcomes, topFoldersOnly);
     }
     const std::uint64_t* crypto = root.context ? &root.context->cryptoHandle : nullptr;
+    // A walk that ends early leaves the workers' files unread: the workers
+    // stop and are joined here, before the records whose paths they read
+    // can go.
     DigestWorkers workers(threads, FileCount(root), crypto);
     Outcomes outcomes(results, &workers);
-    VerifyObjects(root, 0, outcomes, topFoldersOnly);
-    outcomes.Finish();
+    platform::Result r = VerifyObjects(root, 0, outcomes, topFoldersOnly);
+    if (!r.ok()) return r;
+    return outcomes.Finish();
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::manifest

@@ -1,13 +1,15 @@
 #include "manifest/digest_workers.h"
 
 #include <cstring>
-#include <new>
 #include <system_error>
 
 #include "platform/memory.h"
 #include "spki/file_digest.h"
 
-namespace vesk2 {
+namespace vesk2::manifest {
+using base::WideText;
+using spki::FileDigest;
+
 namespace {
 
 // Files queued before a sleeping worker is woken: a wake-up per file would
@@ -27,7 +29,7 @@ DigestCheck CheckDigest(const char16_t* path, const BodyFile& file, const std::u
     std::uint32_t length = sizeof digest;
     DigestCheck check;
     check.result = FileDigest(path, digest, &length, crypto);
-    check.matches = check.result == 0 && length == kBodyDigestLength &&
+    check.matches = check.result.ok() && length == kBodyDigestLength &&
                     std::memcmp(digest, file.digest, length) == 0;
     return check;
 }
@@ -96,9 +98,10 @@ void DigestWorkers::Work() {
     workerFailures_ += vesk2::platform::MemFailuresOnThread() - failures;
 }
 
-std::size_t DigestWorkers::Add(const char16_t* path, WideText owned, const BodyFile& file) {
+platform::Result DigestWorkers::Add(const char16_t* path, WideText owned, const BodyFile& file,
+                                    std::size_t* added) {
     const std::size_t index = queued_.load(std::memory_order_relaxed);
-    if (index >= capacity_) throw std::bad_alloc();
+    if (index >= capacity_) return platform::Result::Memory();
     Job& job = jobs_[index];
     job.path = path;
     job.file = &file;
@@ -111,7 +114,8 @@ std::size_t DigestWorkers::Add(const char16_t* path, WideText owned, const BodyF
         std::lock_guard<std::mutex> lock(mutex_);
         work_.notify_one();
     }
-    return index;
+    *added = index;
+    return platform::kOk;
 }
 
 void DigestWorkers::Flush() {
@@ -149,4 +153,4 @@ DigestCheck DigestWorkers::Outcome(std::size_t index) {
     return job.check;
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::manifest

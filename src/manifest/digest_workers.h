@@ -14,13 +14,14 @@
 #include <vector>
 
 #include "manifest/body_object.h"
+#include "platform/result.h"
 
-namespace vesk2 {
+namespace vesk2::manifest {
 
 // A listed file's digest against the manifest's: FileDigest's result and
 // whether the digest it wrote is the listed one.
 struct DigestCheck {
-    std::uint32_t result = 0;
+    vesk2::platform::Result result;
     bool matches = false;
 };
 
@@ -44,9 +45,11 @@ class DigestWorkers {
 
     // Queues the file at `path` against `file`; both must stay unchanged
     // until the workers are stopped, and `owned` (may be empty), which
-    // `path` may point into, is kept until then. Returns the file's number
-    // (0, 1, ... in order); at most `capacity` files. Throws std::bad_alloc.
-    std::size_t Add(const char16_t* path, WideText owned, const BodyFile& file);
+    // `path` may point into, is kept until then. Puts the file's number
+    // (0, 1, ... in order) in *added. At most `capacity` files: the memory
+    // result for one more, as for a block that cannot be had.
+    platform::Result Add(const char16_t* path, base::WideText owned, const BodyFile& file,
+                         std::size_t* added);
     // Waits for the outcome of file `index`.
     DigestCheck Outcome(std::size_t index);
     // The path file `index` is read from.
@@ -59,7 +62,7 @@ class DigestWorkers {
     struct Job {
         const char16_t* path = nullptr;
         const BodyFile* file = nullptr;
-        WideText owned;
+        base::WideText owned;
         DigestCheck check;
         std::atomic<bool> done{false};
     };
@@ -93,4 +96,4 @@ class DigestWorkers {
     std::vector<std::thread> workers_;
 };
 
-}  // namespace vesk2
+}  // namespace vesk2::manifest

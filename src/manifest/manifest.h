@@ -7,34 +7,34 @@
 #include "manifest/manifest_context.h"
 #include "platform/result.h"
 
-namespace vesk2 {
+namespace vesk2::sexp {
 class ByteBuffer;
 }
 
-namespace vesk2 {
+namespace vesk2::manifest {
 
-class Manifest {
-  public:
-    // Reads the context's manifest file and proves it: form, signatures and,
-    // with fullCheck, revocation and authorization for the requested tag in
-    // the period [notBefore, notAfter] (seconds since 1970 UTC, 0 = not
-    // given); then the content hash. On success *body holds the unparsed
-    // body (the caller's) and the context's version list, type list, time of
-    // signing and status text are replaced.
-    static vesk2::platform::Result ReadManifest(Vesk2ManifestContext* context, int fullCheck,
-                                                std::int64_t notBefore, std::int64_t notAfter,
-                                                vesk2::ByteBuffer** body);
-    // Verifies `folder` against a body, recording one outcome per entry in
-    // `results`, in the order of checking. The aggregate code of the records
-    // (22, 5, 74 or 0), or the code that ends the verification without
-    // outcomes; 38 for a null argument. Throws std::bad_alloc when memory
-    // runs out.
-    static std::uint32_t Verify(Vesk2ManifestContext* context, vesk2::ByteBuffer* body,
-                                const char16_t* folder, BodyResults& results);
-};
+// Reads the context's manifest file and proves it: form, signatures and,
+// with fullCheck, revocation and authorization for the requested tag in the
+// period [notBefore, notAfter] (seconds since 1970 UTC, 0 = not given); then
+// the content hash. On success *body holds the unparsed body (the caller's)
+// and the context's version list, type list, time of signing and status text
+// are replaced.
+vesk2::platform::Result ReadManifest(Vesk2ManifestContext* context, int fullCheck,
+                                     std::int64_t notBefore, std::int64_t notAfter,
+                                     vesk2::sexp::ByteBuffer** body);
 
-// Compares two bodies, recording the outcomes in `results` like Verify.
-std::uint32_t CompareBodies(Vesk2ManifestContext* context, vesk2::ByteBuffer* first,
-                            vesk2::ByteBuffer* second, BodyResults& results);
+// Verifies `folder` against a body, recording one outcome per entry in
+// `results`, in the order of checking. The aggregate code of the records
+// (VESK2_ERR_HASH_MISMATCH, VESK2_ERR_FILE_NOT_FOUND, VESK2_ERR_EXTRA_FILES or
+// 0), or the result that ends the verification without outcomes;
+// VESK2_ERR_PARAM_NULL for a null argument. The memory result when a block
+// cannot be had: the records are then no outcome (a container that cannot grow
+// raises std::bad_alloc instead).
+vesk2::platform::Result VerifyBody(Vesk2ManifestContext* context, vesk2::sexp::ByteBuffer* body,
+                                   const char16_t* folder, BodyResults& results);
 
-}  // namespace vesk2
+// Compares two bodies, recording the outcomes in `results` like VerifyBody.
+vesk2::platform::Result CompareBodies(Vesk2ManifestContext* context, vesk2::sexp::ByteBuffer* first,
+                                      vesk2::sexp::ByteBuffer* second, BodyResults& results);
+
+}  // namespace vesk2::manifest

@@ -1,23 +1,25 @@
 #include "manifest/manifest_context.h"
 
+#include "base/file_item_lists.h"
 #include "sexp/readers.h"
 
 Vesk2ManifestContext::~Vesk2ManifestContext() {
     ClearOutcomes();
-    FreeFileItemList(ignored);
+    vesk2::base::FreeFileItems(ignored);
 }
 
 void Vesk2ManifestContext::ClearOutcomes() {
     for (FileItem** list : {&valid, &invalid, &missing, &extra}) {
-        FreeFileItemList(*list);
+        vesk2::base::FreeFileItems(*list);
         *list = nullptr;
     }
 }
 
-namespace vesk2 {
+namespace vesk2::manifest {
+using base::DuplicateText;
 
-std::uint32_t InitManifestContext(Vesk2ManifestContext* context, const char16_t* folder,
-                                  const char16_t* manifest, const char* tag) {
+platform::Result InitManifestContext(Vesk2ManifestContext* context, const char16_t* folder,
+                                     const char16_t* manifest, const char* tag) {
     if (!folder || !manifest || !tag) return VESK2_ERR_INVALID_PARAM;
     context->folderPath.reset(DuplicateText(folder));
     context->manifestPath.reset(DuplicateText(manifest));
@@ -26,4 +28,4 @@ std::uint32_t InitManifestContext(Vesk2ManifestContext* context, const char16_t*
     return ParsePlain(context->requestedTag.Out(), tag, "tag", nullptr);
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::manifest

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/text_routines.h"
+#include "platform/result.h"
 #include "sexp/ref.h"
 #include "sexp/s_expression.h"
 #include "sexp/time_stamp.h"
@@ -20,16 +21,16 @@ struct Vesk2ManifestContext {
     // Crypto handle for the context's expressions; null for contexts made by
     // the exports (handle 0).
     Vesk2Context* library = nullptr;
-    vesk2::WideText folderPath;
-    vesk2::WideText manifestPath;
+    vesk2::base::WideText folderPath;
+    vesk2::base::WideText manifestPath;
     // The list (tag ...) the signer must be authorized for.
-    vesk2::Ref<vesk2::SExpression> requestedTag;
+    vesk2::sexp::Ref<vesk2::sexp::SExpression> requestedTag;
     std::uint8_t failOnExtraEntries = 0;
     std::uint8_t allowOnlySignedFolders = 0;
     // The most threads a verification may hash files on; 0 or 1: the
     // calling thread alone.
     std::uint32_t verifyThreads = 0;
-    vesk2::WideText extraAclFolder;
+    vesk2::base::WideText extraAclFolder;
     // The telemetry entry of the last manifest read.
     std::string statusText;
     FileItem* valid = nullptr;
@@ -38,9 +39,9 @@ struct Vesk2ManifestContext {
     FileItem* extra = nullptr;
     FileItem* ignored = nullptr;
     // Filled by a manifest read; kept until the next read or deletion.
-    vesk2::Ref<vesk2::SExpression> versionList;
-    vesk2::Ref<vesk2::SExpression> typeList;
-    vesk2::Ref<vesk2::TimeStamp> timeOfSigning;
+    vesk2::sexp::Ref<vesk2::sexp::SExpression> versionList;
+    vesk2::sexp::Ref<vesk2::sexp::SExpression> typeList;
+    vesk2::sexp::Ref<vesk2::sexp::TimeStamp> timeOfSigning;
     // Told the files and bytes checked as a verification goes on.
     Vesk2ProgressCallback progressCallback = nullptr;
     void* progressUser = nullptr;
@@ -54,13 +55,13 @@ struct Vesk2ManifestContext {
     void ClearOutcomes();
 };
 
-namespace vesk2 {
+namespace vesk2::manifest {
 
 // Fills a new context as CreateManifestContext does: copies both paths,
 // empties the status text and parses the tag text (plain form, wrapped in a
-// list named "tag"). 2 for a null path or tag text, 3 for memory, or the
-// reader's code.
-std::uint32_t InitManifestContext(Vesk2ManifestContext* context, const char16_t* folder,
-                                  const char16_t* manifest, const char* tag);
+// list named "tag"). VESK2_ERR_INVALID_PARAM for a null path or tag text,
+// VESK2_ERR_MEM_ALLOC for memory, or the reader's code.
+vesk2::platform::Result InitManifestContext(Vesk2ManifestContext* context, const char16_t* folder,
+                                            const char16_t* manifest, const char* tag);
 
-}  // namespace vesk2
+}  // namespace vesk2::manifest

@@ -32,9 +32,31 @@
 #include "stores/reduction.h"
 #include "stores/revocation_check.h"
 
-using vesk2::ByteBuffer;
+using vesk2::sexp::ByteBuffer;
 
-namespace vesk2 {
+namespace vesk2::manifest {
+using base::AppendDigestHead;
+using base::AppendVerificationEnd;
+using sexp::ByteString;
+using sexp::ChildNode;
+using sexp::kLocationGlobal;
+using sexp::Ref;
+using sexp::SExpression;
+using sexp::TimeStamp;
+using spki::AppendOwned;
+using spki::AppendShared;
+using spki::Cert;
+using spki::Hash;
+using spki::LoadedFileDigest;
+using spki::MakeNew;
+using spki::MatchText;
+using spki::ReadNewAtom;
+using spki::Signature;
+using stores::AclEntry;
+using stores::CheckAuthorization;
+using stores::CrlSequence;
+using stores::VerifyRevocations;
+
 namespace {
 
 constexpr const char16_t* kFunction = u"KvVesk2::Manifest::ReadManifest";
@@ -50,19 +72,19 @@ class ManifestRead {
     ManifestRead(Vesk2ManifestContext* context, ByteBuffer* file)
         : context_(context), library_(context->library), file_(file) {}
 
-    vesk2::platform::Result Run(bool fullCheck, std::int64_t notBefore, std::int64_t notAfter,
-                                ByteBuffer** body);
+    platform::Result Run(bool fullCheck, std::int64_t notBefore, std::int64_t notAfter,
+                         ByteBuffer** body);
     std::string& Entry() { return entry_; }
 
   private:
-    std::uint32_t ReadHeader();
-    std::uint32_t ReadChain();
-    std::uint32_t SkipRevocationLists();
-    vesk2::platform::Result Authorize(std::int64_t notBefore, std::int64_t notAfter);
-    std::uint32_t BuildValidity(std::int64_t notBefore, std::int64_t notAfter,
-                                Ref<TimeStamp>* start, Ref<TimeStamp>* end);
-    std::uint32_t ReadCertificate(bool first);
-    std::uint32_t CheckContentHash(const std::uint8_t* bodyBytes, std::int32_t length);
+    platform::Result ReadHeader();
+    platform::Result ReadChain();
+    platform::Result SkipRevocationLists();
+    platform::Result Authorize(std::int64_t notBefore, std::int64_t notAfter);
+    platform::Result BuildValidity(std::int64_t notBefore, std::int64_t notAfter,
+                                   Ref<TimeStamp>* start, Ref<TimeStamp>* end);
+    platform::Result ReadCertificate(bool first);
+    platform::Result CheckContentHash(const std::uint8_t* bodyBytes, std::int32_t length);
 
     Vesk2ManifestContext* context_;
     Vesk2Context* library_;
@@ -75,35 +97,35 @@ class ManifestRead {
     std::unique_ptr<ByteBuffer> body_;
 };
 
-std::uint32_t ManifestRead::ReadHeader() {
-    std::uint32_t r = MatchText(file_, "(8:manifest(7:version");
-    if (r != 0) return r;
+platform::Result ManifestRead::ReadHeader() {
+    platform::Result r = MatchText(file_, "(8:manifest(7:version");
+    if (!r.ok()) return r;
     Ref<ByteString> major, minor;
-    if ((r = ReadNewAtom(file_, library_, &major)) != 0) return r;
+    if (!(r = ReadNewAtom(file_, library_, &major)).ok()) return r;
     if (!major->EqualsText("1")) return VESK2_ERR_MANIFEST_VERSION;
-    if ((r = ReadNewAtom(file_, library_, &minor)) != 0) return r;
+    if (!(r = ReadNewAtom(file_, library_, &minor)).ok()) return r;
     Ref<SExpression> version;
-    if ((r = SExpression::CreateNamed(version.Out(), "version", library_)) != 0) return r;
-    if ((r = AppendOwned(version.Get(), major.Detach())) != 0) return r;
-    if ((r = AppendOwned(version.Get(), minor.Detach())) != 0) return r;
+    if (!(r = SExpression::CreateNamed(version.Out(), "version", library_)).ok()) return r;
+    if (!(r = AppendOwned(version.Get(), major.Detach())).ok()) return r;
+    if (!(r = AppendOwned(version.Get(), minor.Detach())).ok()) return r;
     context_->versionList = std::move(version);
 
-    if ((r = MatchText(file_, ")(4:type")) != 0) return r;
+    if (!(r = MatchText(file_, ")(4:type")).ok()) return r;
     Ref<ByteString> type;
-    if ((r = ReadNewAtom(file_, library_, &type)) != 0) return r;
+    if (!(r = ReadNewAtom(file_, library_, &type)).ok()) return r;
     if (!type->EqualsText("plain")) return VESK2_ERR_MANIFEST_TYPE;
     Ref<SExpression> typeList;
-    if ((r = SExpression::CreateNamedWith(typeList.Out(), "type", type.Detach(), library_)) != 0)
+    if (!(r = SExpression::CreateNamedWith(typeList.Out(), "type", type.Detach(), library_)).ok())
         return r;
     context_->typeList = std::move(typeList);
 
     Log(u"%s: parsing signature-block");
-    if ((r = MatchText(file_, ")(15:signature-block")) != 0) return r;
-    if ((r = MatchText(file_, "(15:time-of-signing")) != 0) return r;
+    if (!(r = MatchText(file_, ")(15:signature-block")).ok()) return r;
+    if (!(r = MatchText(file_, "(15:time-of-signing")).ok()) return r;
     Ref<TimeStamp> timeOfSigning;
-    if ((r = ReadNewAtom(file_, library_, &timeOfSigning)) != 0) return r;
+    if (!(r = ReadNewAtom(file_, library_, &timeOfSigning)).ok()) return r;
     context_->timeOfSigning = timeOfSigning;
-    if ((r = MatchText(file_, ")")) != 0) return r;
+    if (!(r = MatchText(file_, ")")).ok()) return r;
     Log(u"%s: parsing time-of-signing");
     return SExpression::CreateNamedWith(timeOfSigningList_.Out(), "time-of-signing",
                                         timeOfSigning.Detach(), library_);
@@ -111,11 +133,11 @@ std::uint32_t ManifestRead::ReadHeader() {
 
 // Reads a certificate and its signature, checks the signature over the
 // certificate and appends the certificate to the sequence.
-std::uint32_t ManifestRead::ReadCertificate(bool first) {
+platform::Result ManifestRead::ReadCertificate(bool first) {
     Ref<Cert> cert = MakeNew<Cert>(library_);
     if (!cert) return VESK2_ERR_MEM_ALLOC;
-    std::uint32_t r = cert->Parse(file_);
-    if (r != 0) return r;
+    platform::Result r = cert->Parse(file_);
+    if (!r.ok()) return r;
     if (first) {
         if (!cert->GetSubject() || !cert->GetSubject()->IsHash()) {
             Log(u"%s: Manifest file does not contain subject.");
@@ -125,51 +147,51 @@ std::uint32_t ManifestRead::ReadCertificate(bool first) {
     }
     Ref<Signature> signature = MakeNew<Signature>(library_);
     if (!signature) return VESK2_ERR_MEM_ALLOC;
-    if ((r = signature->Parse(file_)) != 0) return r;
+    if (!(r = signature->Parse(file_)).ok()) return r;
     if (first) Log(u"%s: verifying signature");
-    if ((r = signature->Verify(cert.Get())) != 0) return r;
+    if (!(r = signature->Verify(cert.Get())).ok()) return r;
     if (first) objectCert_ = cert;
     return AppendOwned(sequence_.Get(), cert.Detach());
 }
 
-std::uint32_t ManifestRead::ReadChain() {
-    std::uint32_t r = SExpression::CreateNamed(sequence_.Out(), "sequence", library_);
-    if (r != 0) return r;
-    if ((r = ReadCertificate(true)) != 0) return r;
+platform::Result ManifestRead::ReadChain() {
+    platform::Result r = SExpression::CreateNamed(sequence_.Out(), "sequence", library_);
+    if (!r.ok()) return r;
+    if (!(r = ReadCertificate(true)).ok()) return r;
     // The signing certificate is required; further ones follow while a list
     // opens.
     do {
-        if ((r = ReadCertificate(false)) != 0) return r;
+        if (!(r = ReadCertificate(false)).ok()) return r;
     } while (file_->GetByte(false) == '(');
-    if ((r = MatchText(file_, ")")) != 0) return r;
+    if (!(r = MatchText(file_, ")")).ok()) return r;
     Log(u"%s: checking cert");
-    return 0;
+    return platform::kOk;
 }
 
-std::uint32_t ManifestRead::SkipRevocationLists() {
+platform::Result ManifestRead::SkipRevocationLists() {
     Log(u"%s: We need to skip over the crl sections in file");
     MatchText(file_, "(3:crl");
     while (file_->GetByte(false) == '(') {
         Ref<CrlSequence> sequence = MakeNew<CrlSequence>(library_);
         if (!sequence) return VESK2_ERR_MEM_ALLOC;
         sequence->SetStoreLocation(kLocationGlobal);
-        std::uint32_t r = sequence->ParseSequence(file_);
-        if (r != 0) return r;
+        platform::Result r = sequence->ParseSequence(file_);
+        if (!r.ok()) return r;
     }
     MatchText(file_, ")");
-    return 0;
+    return platform::kOk;
 }
 
 // The validity the reduction must hold: the instant of signing, or the
 // period given.
-std::uint32_t ManifestRead::BuildValidity(std::int64_t notBefore, std::int64_t notAfter,
-                                          Ref<TimeStamp>* start, Ref<TimeStamp>* end) {
+platform::Result ManifestRead::BuildValidity(std::int64_t notBefore, std::int64_t notAfter,
+                                             Ref<TimeStamp>* start, Ref<TimeStamp>* end) {
     Ref<SExpression> validity;
-    std::uint32_t r = SExpression::CreateNamed(validity.Out(), "valid", library_);
-    if (r != 0) return r;
+    platform::Result r = SExpression::CreateNamed(validity.Out(), "valid", library_);
+    if (!r.ok()) return r;
     TimeStamp* timeOfSigning = context_->timeOfSigning.Get();
     if (notBefore == 0 && notAfter == 0) {
-        if ((r = AppendShared(validity.Get(), timeOfSigning)) != 0) return r;
+        if (!(r = AppendShared(validity.Get(), timeOfSigning)).ok()) return r;
     }
     struct Bound {
         std::int64_t time;
@@ -180,43 +202,44 @@ std::uint32_t ManifestRead::BuildValidity(std::int64_t notBefore, std::int64_t n
         if (bound.time == 0) continue;
         Ref<TimeStamp> stamp = MakeNew<TimeStamp>(library_);
         if (!stamp) return VESK2_ERR_MEM_ALLOC;
-        if ((r = stamp->SetTime(bound.time)) != 0) return r;
+        if (!(r = stamp->SetTime(bound.time)).ok()) return r;
         Ref<SExpression> pair;
-        if ((r = SExpression::CreateNamedWith(pair.Out(), bound.name, Ref(stamp).Detach(),
-                                              library_)) != 0)
+        if (!(r = SExpression::CreateNamedWith(pair.Out(), bound.name, Ref(stamp).Detach(),
+                                               library_))
+                 .ok())
             return r;
-        if ((r = AppendOwned(validity.Get(), pair.Detach())) != 0) return r;
+        if (!(r = AppendOwned(validity.Get(), pair.Detach())).ok()) return r;
         *bound.stamp = std::move(stamp);
     }
     Log(u"%s: checking for revoked certificates");
     if (!*start) *start = Ref<TimeStamp>::Share(timeOfSigning);
     if (!*end) *end = Ref<TimeStamp>::Share(timeOfSigning);
     validity_ = std::move(validity);
-    return 0;
+    return platform::kOk;
 }
 
 // The signing certificate as the reduction sees it: always delegating.
-std::uint32_t PropagatingCopy(const Cert* source, Ref<Cert>* copy) {
+platform::Result PropagatingCopy(const Cert* source, Ref<Cert>* copy) {
     Ref<Cert> made = MakeNew<Cert>(source->Context());
     if (!made) return VESK2_ERR_MEM_ALLOC;
-    std::uint32_t r = made->Build(source->Issuer(), source->GetSubject(), true, source->Tag(),
-                                  source->NotBefore(), source->NotAfter(), source->Comment(),
-                                  source->RevocationField());
-    if (r != 0) return r;
+    platform::Result r = made->Build(source->Issuer(), source->GetSubject(), true, source->Tag(),
+                                     source->NotBefore(), source->NotAfter(), source->Comment(),
+                                     source->RevocationField());
+    if (!r.ok()) return r;
     *copy = std::move(made);
-    return 0;
+    return platform::kOk;
 }
 
-vesk2::platform::Result ManifestRead::Authorize(std::int64_t notBefore, std::int64_t notAfter) {
+platform::Result ManifestRead::Authorize(std::int64_t notBefore, std::int64_t notAfter) {
     Ref<TimeStamp> start, end;
-    std::uint32_t r = BuildValidity(notBefore, notAfter, &start, &end);
-    if (r != 0) return vesk2::platform::Result::FromCode(r);
+    platform::Result r = BuildValidity(notBefore, notAfter, &start, &end);
+    if (!r.ok()) return r;
 
     Log(u"%s: Importing acl entries from acl store.");
     std::string aclText;
     Ref<SExpression> acl;
     r = AclEntry::Import(acl.Out(), library_, &aclText, context_->extraAclFolder.get());
-    if (r != 0) return vesk2::platform::Result::FromCode(r);
+    if (!r.ok()) return r;
     entry_ += aclText;
     kv_orn_log_write(5, u"%s: ACL Entries statistic : %hs\n", kFunction, aclText.c_str());
 
@@ -228,54 +251,53 @@ vesk2::platform::Result ManifestRead::Authorize(std::int64_t notBefore, std::int
     kv_orn_log_write(5, u"%s: CRL Entries statistic : %hs\n", kFunction, crlText.c_str());
     start.Reset();
     end.Reset();
-    if (r != 0) return vesk2::platform::Result::FromCode(r);
+    if (!r.ok()) return r;
 
     // The chain from the certificates that are left: the one in the place
     // of the signing certificate must certify the object certificate's
     // issuer.
     Ref<SExpression> chain;
-    if ((r = SExpression::CreateNamed(chain.Out(), "sequence", library_)) != 0)
-        return vesk2::platform::Result::FromCode(r);
+    if (!(r = SExpression::CreateNamed(chain.Out(), "sequence", library_)).ok()) return r;
     ChildNode* head = sequence_->FirstNode();
     std::size_t position = 0;
     for (ChildNode* node = head ? head->next : nullptr; node; node = node->next, ++position) {
         auto* cert = static_cast<Cert*>(node->element);
         if (position != 1) {
-            if ((r = AppendShared(chain.Get(), cert)) != 0)
-                return vesk2::platform::Result::FromCode(r);
+            if (!(r = AppendShared(chain.Get(), cert)).ok()) return r;
             continue;
         }
         if (!cert->GetSubject()->Equals(objectCert_->Issuer()))
-            return vesk2::platform::Result::Library(VESK2_ERR_SIGNING_CERT_ORDER);
+            return platform::Result::Library(VESK2_ERR_SIGNING_CERT_ORDER);
         Ref<Cert> copy;
-        if ((r = PropagatingCopy(cert, &copy)) != 0) return vesk2::platform::Result::FromCode(r);
-        if ((r = AppendOwned(chain.Get(), copy.Detach())) != 0)
-            return vesk2::platform::Result::FromCode(r);
+        if (!(r = PropagatingCopy(cert, &copy)).ok()) return r;
+        if (!(r = AppendOwned(chain.Get(), copy.Detach())).ok()) return r;
     }
 
     Log(u"%s: Verifying ReductA");
-    const vesk2::platform::Result granted =
+    const platform::Result granted =
         CheckAuthorization(library_, acl.Get(), chain.Get(), objectCert_->GetSubject(),
                            context_->requestedTag.Get(), validity_.Get());
     if (!granted.ok()) return granted;
     validity_.Reset();
-    return vesk2::platform::kOk;
+    return platform::kOk;
 }
 
-std::uint32_t ManifestRead::CheckContentHash(const std::uint8_t* bodyBytes, std::int32_t length) {
+platform::Result ManifestRead::CheckContentHash(const std::uint8_t* bodyBytes,
+                                                std::int32_t length) {
     const auto* subject = static_cast<const Hash*>(objectCert_->GetSubject());
     Ref<Hash> computed = MakeNew<Hash>(library_);
     if (!computed) return VESK2_ERR_MEM_ALLOC;
-    std::uint32_t r = computed->Begin(static_cast<std::uint32_t>(subject->AlgorithmId()));
-    if (r != 0) return r;
+    platform::Result r = computed->Begin(static_cast<std::uint32_t>(subject->AlgorithmId()));
+    if (!r.ok()) return r;
     for (const SExpression* list :
          {context_->versionList.Get(), context_->typeList.Get(), timeOfSigningList_.Get()}) {
-        if ((r = list->HashInto(computed->Handle(), false)) != 0) return r;
+        if (!(r = list->HashInto(computed->Handle(), false)).ok()) return r;
     }
-    r = tessl_HashUpdate(computed->Handle(), bodyBytes, static_cast<std::uint32_t>(length),
-                         computed->CryptoHandle());
-    if (r != 0) return r;
-    if ((r = computed->Finish()) != 0) return r;
+    r = platform::Result::FromCrypto(tessl_HashUpdate(computed->Handle(), bodyBytes,
+                                                      static_cast<std::uint32_t>(length),
+                                                      computed->CryptoHandle()));
+    if (!r.ok()) return r;
+    if (!(r = computed->Finish()).ok()) return r;
     timeOfSigningList_.Reset();
 
     Log(u"%s: compare hash to object cert subject");
@@ -285,17 +307,16 @@ std::uint32_t ManifestRead::CheckContentHash(const std::uint8_t* bodyBytes, std:
         Log(u"%s: Hash for cert subject does not match.");
         return VESK2_ERR_HASH_MATCH;
     }
-    return 0;
+    return platform::kOk;
 }
 
-vesk2::platform::Result ManifestRead::Run(bool fullCheck, std::int64_t notBefore,
-                                          std::int64_t notAfter, ByteBuffer** body) {
-    using vesk2::platform::Result;
-    std::uint32_t r = ReadHeader();
-    if (r == 0) r = ReadChain();
-    if (r != 0) return Result::FromCode(r);
-    const Result proven =
-        fullCheck ? Authorize(notBefore, notAfter) : Result::FromCode(SkipRevocationLists());
+platform::Result ManifestRead::Run(bool fullCheck, std::int64_t notBefore, std::int64_t notAfter,
+                                   ByteBuffer** body) {
+    using platform::Result;
+    platform::Result r = ReadHeader();
+    if (r.ok()) r = ReadChain();
+    if (!r.ok()) return r;
+    const Result proven = fullCheck ? Authorize(notBefore, notAfter) : SkipRevocationLists();
     if (!proven.ok()) return proven;
 
     // The body runs from here to the manifest's closing parenthesis, which
@@ -311,51 +332,49 @@ vesk2::platform::Result ManifestRead::Run(bool fullCheck, std::int64_t notBefore
     // buffer is done with once its last byte is matched.
     const std::int32_t start = file_->Position();
     Log(u"%s: compute manifest hash");
-    if ((r = CheckContentHash(file_->Data() + start, length)) != 0) return Result::FromCode(r);
+    if (!(r = CheckContentHash(file_->Data() + start, length)).ok()) return r;
 
     file_->Seek(length, ByteBuffer::kFromCurrent);
-    if ((r = MatchText(file_, ")")) != 0) return Result::FromCode(r);
+    if (!(r = MatchText(file_, ")")).ok()) return r;
     if (body) {
         body_ = std::make_unique<ByteBuffer>();
-        if (body_->TakeSpan(*file_, start, length) != 0) {
+        if (!body_->TakeSpan(*file_, start, length).ok()) {
             Log(u"%s: Cannot parse body of manifest file.");
             return Result::Library(VESK2_ERR_FILE_OPEN);
         }
         *body = body_.release();
     }
-    return vesk2::platform::kOk;
+    return platform::kOk;
 }
 
 }  // namespace
 
-vesk2::platform::Result Manifest::ReadManifest(Vesk2ManifestContext* context, int fullCheck,
-                                               std::int64_t notBefore, std::int64_t notAfter,
-                                               ByteBuffer** body) {
+platform::Result ReadManifest(Vesk2ManifestContext* context, int fullCheck, std::int64_t notBefore,
+                              std::int64_t notAfter, ByteBuffer** body) {
     if (body) *body = nullptr;
-    if (!context || !context->manifestPath)
-        return vesk2::platform::Result::Library(VESK2_ERR_PARAM_NULL);
+    if (!context || !context->manifestPath) return platform::Result::Library(VESK2_ERR_PARAM_NULL);
     const char16_t* path = context->manifestPath.get();
-    std::uint32_t loadCode = 0;
+    platform::Result loadCode;
     std::unique_ptr<ByteBuffer> file(
         ByteBuffer::CreateFromFile(path, ByteBuffer::kManifestLimit, &loadCode));
     if (!file) {
         kv_orn_log_write(5, u"%s: Manifest file reading failure: %s, result=%d, errno=%d",
-                         kFunction, path, int(loadCode), errno);
+                         kFunction, path, int(loadCode.Code()), errno);
         errno = 0;
-        return vesk2::platform::Result::Library(VESK2_ERR_OPEN_MANIFEST_FILE);
+        return platform::Result::Library(VESK2_ERR_OPEN_MANIFEST_FILE);
     }
     kv_orn_log_write(5, u"%s: Manifest file: %s", kFunction, path);
 
     ManifestRead read(context, file.get());
     // Caught here and not only at the export: the status text records the
     // read also when memory runs out.
-    const vesk2::platform::Result r = vesk2::platform::CatchExhaustion([&] {
+    const platform::Result r = vesk2::platform::CatchExhaustion([&] {
         std::uint8_t digest[32];
         std::uint32_t length = sizeof digest;
         const std::uint64_t* crypto = context->library ? &context->library->cryptoHandle : nullptr;
         // The file as loaded: one read of it, and the digest always names
         // the bytes that are verified.
-        if (LoadedFileDigest(file->Data(), std::size_t(file->Size()), digest, crypto) == 0)
+        if (LoadedFileDigest(file->Data(), std::size_t(file->Size()), digest, crypto).ok())
             AppendDigestHead(read.Entry(), digest, length);
         return read.Run(fullCheck != 0, notBefore, notAfter, body);
     });
@@ -374,4 +393,4 @@ vesk2::platform::Result Manifest::ReadManifest(Vesk2ManifestContext* context, in
     return r;
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::manifest

@@ -3,7 +3,7 @@
 #include "platform/memory.h"
 #include "platform/text.h"
 
-namespace vesk2 {
+namespace vesk2::manifest {
 namespace {
 
 // Units of a block: 64 KiB, large enough that the per-block cost vanishes
@@ -46,4 +46,4 @@ const char16_t* NamePool::AddUtf8(const std::uint8_t* bytes, std::size_t length)
     return out;
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::manifest

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace vesk2 {
+namespace vesk2::manifest {
 
 class NamePool {
   public:
@@ -33,4 +33,4 @@ class NamePool {
     std::size_t used_ = 0;
 };
 
-}  // namespace vesk2
+}  // namespace vesk2::manifest

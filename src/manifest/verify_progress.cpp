@@ -2,7 +2,7 @@
 
 #include "platform/file.h"
 
-namespace vesk2 {
+namespace vesk2::manifest {
 namespace {
 
 thread_local VerifyProgress* current = nullptr;
@@ -27,4 +27,4 @@ void ReportFileChecked(const char16_t* path) {
     progress->callback(progress->user, progress->files, progress->bytes);
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::manifest

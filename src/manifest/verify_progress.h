@@ -6,7 +6,7 @@
 
 #include "vesk2.h"
 
-namespace vesk2 {
+namespace vesk2::manifest {
 
 struct VerifyProgress {
     Vesk2ProgressCallback callback = nullptr;
@@ -32,4 +32,4 @@ class ProgressScope {
 // calls the callback; nothing without a progress in scope.
 void ReportFileChecked(const char16_t* path);
 
-}  // namespace vesk2
+}  // namespace vesk2::manifest

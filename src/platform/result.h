@@ -6,9 +6,11 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <new>
 #include <type_traits>
 
+#include "platform/memory.h"
 #include "vesk2.h"
 
 namespace vesk2::platform {
@@ -23,6 +25,10 @@ enum class Space : std::uint8_t {
 class Result {
   public:
     constexpr Result() = default;
+    // A library code is a result of the library's space: `return
+    // VESK2_ERR_PARAM_NULL;` in a function returning a Result names it.
+    // There is no conversion from a bare integer, nor to one.
+    constexpr Result(Vesk2ErrorCode code) : value_(code) {}  // NOLINT(google-explicit-constructor)
 
     static constexpr Result Library(Vesk2ErrorCode code) { return {Space::Library, code}; }
     static constexpr Result Engine(std::int32_t code) { return {Space::Engine, code}; }
@@ -33,6 +39,10 @@ class Result {
         return {Space::Binding, static_cast<std::int32_t>(code)};
     }
     static constexpr Result Memory() { return Library(VESK2_ERR_MEM_ALLOC); }
+    // The one library result outside enum Vesk2ErrorCode: a time that a
+    // time stamp cannot hold (before year 0 or after 9999), which callers
+    // see as 4294967295.
+    static constexpr Result TimeOutOfRange() { return {Space::Library, -1}; }
 
     // A code of a function that still reports in the unsigned form the
     // exports use: a library code, a binding failure or a crypto code,
@@ -42,6 +52,15 @@ class Result {
         if (code == kBindModuleMissing || code == kBindEntryMissing) return Binding(code);
         if (code >= kFirstCryptoCode) return Crypto(code);
         return {Space::Library, static_cast<std::int32_t>(code)};
+    }
+
+    // A result of the crypto module (crypto/tessl.h), taken where the call
+    // returns: 0, a binding failure (kBindModuleMissing, kBindEntryMissing)
+    // or one of the module's codes.
+    static constexpr Result FromCrypto(std::uint32_t code) {
+        if (code == 0) return {};
+        if (code == kBindModuleMissing || code == kBindEntryMissing) return Binding(code);
+        return Crypto(code);
     }
 
     constexpr Space space() const { return space_; }
@@ -72,6 +91,10 @@ class Result {
     friend constexpr bool operator==(Result a, Result b) {
         return a.space_ == b.space_ && a.value_ == b.value_;
     }
+    // A library code equals only a result of the library's space.
+    friend constexpr bool operator==(Result a, Vesk2ErrorCode code) {
+        return a.space_ == Space::Library && a.value_ == code;
+    }
 
     static constexpr std::uint32_t kBindModuleMissing = 126;
     static constexpr std::uint32_t kBindEntryMissing = 127;
@@ -89,6 +112,10 @@ class Result {
 
 inline constexpr Result kOk{};
 
+// Prints a result as its space and value ("library 28", "engine -129"), so
+// that a failing test row shows which space the result came from.
+void PrintTo(const Result& result, std::ostream* out);
+
 // The one place where the exception of operator new becomes a result: the
 // body runs, and a std::bad_alloc it raises (after unwinding, which releases
 // what the body held) gives the memory result. The body returns a Result or
@@ -105,6 +132,19 @@ Result CatchExhaustion(Body&& body) {
     } catch (const std::bad_alloc&) {
         return Result::Memory();
     }
+}
+
+// An operation run as a whole: CatchExhaustion, and the memory result also
+// when any allocation failed on the thread while the body ran, whatever the
+// body returned, so that a part that could not be made (a list passed over,
+// an entry not imported) never decides the outcome. Every export runs its
+// body so (interface/export_guard.h); so do the operations that the tools
+// and the tests call without an export.
+template <class Body>
+Result RunEntry(Body&& body) {
+    const std::uint64_t failures = MemFailuresOnThread();
+    const Result result = CatchExhaustion(body);
+    return MemFailuresOnThread() != failures ? Result::Memory() : result;
 }
 
 }  // namespace vesk2::platform

@@ -7,39 +7,39 @@
 #include "platform/memory.h"
 #include "vesk2.h"
 
-namespace vesk2 {
+namespace vesk2::sexp {
 
 ByteBuffer::~ByteBuffer() {
     vesk2::platform::MemFree(block_ ? block_ : data_);
 }
 
-ByteBuffer* ByteBuffer::CreateFromFile(const char16_t* path, std::uint32_t* code) {
+ByteBuffer* ByteBuffer::CreateFromFile(const char16_t* path, platform::Result* code) {
     return CreateFromFile(path, kDefaultLimit, code);
 }
 
 ByteBuffer* ByteBuffer::CreateFromFile(const char16_t* path, std::int32_t maximum,
-                                       std::uint32_t* code) {
+                                       platform::Result* code) {
     auto* buffer = new (std::nothrow) ByteBuffer();
-    std::uint32_t result =
-        buffer ? buffer->LoadLimited(path, maximum) : std::uint32_t{VESK2_ERR_MEM_ALLOC};
+    const platform::Result result =
+        buffer ? buffer->LoadLimited(path, maximum) : platform::Result::Memory();
     if (code) *code = result;
-    if (result != 0) {
+    if (!result.ok()) {
         delete buffer;
         return nullptr;
     }
     return buffer;
 }
 
-std::uint32_t ByteBuffer::Attach(std::uint8_t* data, std::int32_t size) {
+platform::Result ByteBuffer::Attach(std::uint8_t* data, std::int32_t size) {
     if (data_) return VESK2_ERR_INVALID_DATA;
     if (size < 0 || (!data && size > 0)) return VESK2_ERR_INVALID_PARAM;
     data_ = data;
     size_ = size;
     position_ = 0;
-    return 0;
+    return platform::kOk;
 }
 
-std::uint32_t ByteBuffer::AttachCopy(const void* data, std::int32_t size) {
+platform::Result ByteBuffer::AttachCopy(const void* data, std::int32_t size) {
     if (data_) return VESK2_ERR_INVALID_DATA;
     if (size < 0 || (!data && size > 0)) return VESK2_ERR_INVALID_PARAM;
     auto* copy =
@@ -49,7 +49,7 @@ std::uint32_t ByteBuffer::AttachCopy(const void* data, std::int32_t size) {
     return Attach(copy, size);
 }
 
-std::uint32_t ByteBuffer::TakeSpan(ByteBuffer& from, std::int32_t offset, std::int32_t length) {
+platform::Result ByteBuffer::TakeSpan(ByteBuffer& from, std::int32_t offset, std::int32_t length) {
     if (data_) return VESK2_ERR_INVALID_DATA;
     if (&from == this || !from.data_ || offset < 0 || length < 0 || offset > from.size_ ||
         length > from.size_ - offset)
@@ -62,14 +62,14 @@ std::uint32_t ByteBuffer::TakeSpan(ByteBuffer& from, std::int32_t offset, std::i
     from.data_ = nullptr;
     from.size_ = 0;
     from.position_ = 0;
-    return 0;
+    return platform::kOk;
 }
 
-std::uint32_t ByteBuffer::Load(const char16_t* path) {
+platform::Result ByteBuffer::Load(const char16_t* path) {
     return LoadLimited(path, kDefaultLimit);
 }
 
-std::uint32_t ByteBuffer::LoadLimited(const char16_t* path, std::int32_t maximum) {
+platform::Result ByteBuffer::LoadLimited(const char16_t* path, std::int32_t maximum) {
     if (data_) return VESK2_ERR_INVALID_DATA;
     vesk2::platform::FileStatus status;
     if (!vesk2::platform::GetFileStatus(path, &status)) return VESK2_ERR_INVALID_DATA;
@@ -92,25 +92,26 @@ std::uint32_t ByteBuffer::LoadLimited(const char16_t* path, std::int32_t maximum
     data_ = bytes;
     size_ = static_cast<std::int32_t>(length);
     position_ = 0;
-    return 0;
+    return platform::kOk;
 }
 
-std::uint32_t ByteBuffer::Match(const void* literal, std::uint32_t length, int mode) {
+platform::Result ByteBuffer::Match(const void* literal, std::uint32_t length, int mode) {
     if (!data_ || !literal) return VESK2_ERR_INVALID_PARAM;
     if (length == kTerminated)
         length = static_cast<std::uint32_t>(std::strlen(static_cast<const char*>(literal)));
     std::uint32_t left = static_cast<std::uint32_t>(size_ - position_);
-    std::uint32_t result;
+    platform::Result result;
     std::int32_t end;
     if (length > left) {
         result = VESK2_ERR_FILE_OPEN;  // the literal runs past the end
         end = size_;
     } else {
-        result = std::memcmp(data_ + position_, literal, length) == 0 ? 0 : VESK2_ERR_INVALID_DATA;
+        result = std::memcmp(data_ + position_, literal, length) == 0 ? platform::kOk
+                                                                      : VESK2_ERR_INVALID_DATA;
         end = position_ + static_cast<std::int32_t>(length);
     }
-    bool move = mode == kMoveAlways || (mode == kMoveIfDifferent && result != 0) ||
-                (mode == kMoveIfEqual && result == 0);
+    bool move = mode == kMoveAlways || (mode == kMoveIfDifferent && !result.ok()) ||
+                (mode == kMoveIfEqual && result.ok());
     if (move) position_ = end;
     return result;
 }
@@ -151,4 +152,4 @@ std::int32_t ByteBuffer::Read(void* destination, std::int32_t length, bool advan
     return count;
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::sexp

@@ -4,16 +4,18 @@
 
 #include <cstdint>
 
-namespace vesk2 {
+#include "platform/result.h"
+
+namespace vesk2::sexp {
 
 // The interface of a byte source; every operation is abstract.
 class ByteSource {
   public:
     virtual ~ByteSource() = default;
-    virtual std::uint32_t Attach(std::uint8_t* data, std::int32_t size) = 0;
-    virtual std::uint32_t Load(const char16_t* path) = 0;
-    virtual std::uint32_t LoadLimited(const char16_t* path, std::int32_t maximum) = 0;
-    virtual std::uint32_t Match(const void* literal, std::uint32_t length, int mode) = 0;
+    virtual vesk2::platform::Result Attach(std::uint8_t* data, std::int32_t size) = 0;
+    virtual vesk2::platform::Result Load(const char16_t* path) = 0;
+    virtual vesk2::platform::Result LoadLimited(const char16_t* path, std::int32_t maximum) = 0;
+    virtual vesk2::platform::Result Match(const void* literal, std::uint32_t length, int mode) = 0;
     virtual int Seek(std::int32_t offset, int origin) = 0;
     virtual int GetByte(bool advance) = 0;
     virtual std::int32_t Read(void* destination, std::int32_t length, bool advance) = 0;
@@ -39,29 +41,30 @@ class ByteBuffer final : public ByteSource {
 
     // A new buffer holding the whole file at position 0, or null with the code
     // stored in *code (when given). The first form caps the size at 1 MiB.
-    static ByteBuffer* CreateFromFile(const char16_t* path, std::uint32_t* code = nullptr);
+    static ByteBuffer* CreateFromFile(const char16_t* path,
+                                      vesk2::platform::Result* code = nullptr);
     static ByteBuffer* CreateFromFile(const char16_t* path, std::int32_t maximum,
-                                      std::uint32_t* code = nullptr);
+                                      vesk2::platform::Result* code = nullptr);
 
     // Takes ownership of `data`, which must come from vesk2::platform::MemAlloc.
     // VESK2_ERR_INVALID_DATA when the buffer already holds data (the bytes
     // stay the caller's).
-    std::uint32_t Attach(std::uint8_t* data, std::int32_t size) override;
+    vesk2::platform::Result Attach(std::uint8_t* data, std::int32_t size) override;
     // Copies the bytes into a new block and attaches it; VESK2_ERR_MEM_ALLOC
     // for memory.
-    std::uint32_t AttachCopy(const void* data, std::int32_t size);
+    vesk2::platform::Result AttachCopy(const void* data, std::int32_t size);
     // Takes over the block of `from` and holds its `length` bytes from
     // `offset` on, at position 0, so that part of a loaded file becomes a
     // buffer of its own without a copy; `from` is left without data.
     // VESK2_ERR_INVALID_DATA when this buffer already holds data,
     // VESK2_ERR_INVALID_PARAM when the span is not within `from`.
-    std::uint32_t TakeSpan(ByteBuffer& from, std::int32_t offset, std::int32_t length);
-    std::uint32_t Load(const char16_t* path) override;
-    std::uint32_t LoadLimited(const char16_t* path, std::int32_t maximum) override;
+    vesk2::platform::Result TakeSpan(ByteBuffer& from, std::int32_t offset, std::int32_t length);
+    vesk2::platform::Result Load(const char16_t* path) override;
+    vesk2::platform::Result LoadLimited(const char16_t* path, std::int32_t maximum) override;
     // 0 equal, VESK2_ERR_INVALID_DATA different, VESK2_ERR_FILE_OPEN the
     // literal runs past the end, VESK2_ERR_INVALID_PARAM no data or no
     // literal. `mode` says whether the position moves (MatchMode).
-    std::uint32_t Match(const void* literal, std::uint32_t length, int mode) override;
+    vesk2::platform::Result Match(const void* literal, std::uint32_t length, int mode) override;
     // 0, or -1 when the new position would leave 0..size or there is no data.
     int Seek(std::int32_t offset, int origin) override;
     // The byte at the position (0..255), or -1 at the end or without data.
@@ -87,4 +90,4 @@ class ByteBuffer final : public ByteSource {
     std::uint8_t* block_ = nullptr;
 };
 
-}  // namespace vesk2
+}  // namespace vesk2::sexp

@@ -9,7 +9,7 @@
 #include "sexp/byte_buffer.h"
 #include "sexp/crypto_calls.h"
 
-namespace vesk2 {
+namespace vesk2::sexp {
 namespace {
 
 std::uint32_t DecimalDigits(std::uint32_t value) {
@@ -28,8 +28,8 @@ bool AllPrintable(const std::uint8_t* bytes, std::uint32_t length) {
     return true;
 }
 
-std::uint32_t Hand(DisplaySink sink, void* sinkContext, const void* bytes, std::size_t length) {
-    if (length == 0) return 0;
+platform::Result Hand(DisplaySink sink, void* sinkContext, const void* bytes, std::size_t length) {
+    if (length == 0) return platform::kOk;
     return sink(static_cast<const char*>(bytes), static_cast<std::uint32_t>(length), sinkContext);
 }
 
@@ -73,13 +73,13 @@ void ByteString::FreeData() {
     capacity_ = 0;
 }
 
-std::uint32_t ByteString::HashInto(HashHandle hash, bool omitHints) const {
+platform::Result ByteString::HashInto(HashHandle hash, bool omitHints) const {
     char header[kAtomHeaderSize];
     std::size_t headerLength = AtomHeader(hint_, length_, !omitHints, header);
     std::uint64_t ctx = CryptoHandle();
-    std::uint32_t code =
+    platform::Result code =
         crypto::HashUpdate(hash, header, static_cast<std::uint32_t>(headerLength), ctx);
-    if (code == 0 && length_ > 0) code = crypto::HashUpdate(hash, data_, length_, ctx);
+    if (code.ok() && length_ > 0) code = crypto::HashUpdate(hash, data_, length_, ctx);
     return code;
 }
 
@@ -91,8 +91,8 @@ std::uint32_t ByteString::TextLength() const {
     return length_ + 1;
 }
 
-std::uint32_t ByteString::WriteCanonical(std::uint8_t* buffer, std::uint32_t* position,
-                                         std::uint32_t size) const {
+platform::Result ByteString::WriteCanonical(std::uint8_t* buffer, std::uint32_t* position,
+                                            std::uint32_t size) const {
     if (!buffer || !position) return VESK2_ERR_INVALID_PARAM;
     char header[kAtomHeaderSize];
     std::size_t headerLength = AtomHeader(hint_, length_, false, header);
@@ -101,21 +101,21 @@ std::uint32_t ByteString::WriteCanonical(std::uint8_t* buffer, std::uint32_t* po
     std::memcpy(buffer + *position, header, headerLength);
     if (length_ > 0) std::memcpy(buffer + *position + headerLength, data_, length_);
     *position = static_cast<std::uint32_t>(end);
-    return 0;
+    return platform::kOk;
 }
 
-std::uint32_t ByteString::WriteText(char* buffer, std::uint32_t* position,
-                                    std::uint32_t size) const {
+platform::Result ByteString::WriteText(char* buffer, std::uint32_t* position,
+                                       std::uint32_t size) const {
     if (!buffer || !position) return VESK2_ERR_INVALID_PARAM;
     std::uint64_t end = std::uint64_t{*position} + length_;
     if (end + 1 > size) return VESK2_ERR_BUFFER_OVERFLOW;
     if (length_ > 0) std::memcpy(buffer + *position, data_, length_);
     buffer[end] = '\0';
     *position = static_cast<std::uint32_t>(end);
-    return 0;
+    return platform::kOk;
 }
 
-std::uint32_t ByteString::Display(DisplaySink sink, void* sinkContext, int) const {
+platform::Result ByteString::Display(DisplaySink sink, void* sinkContext, int) const {
     if (!sink) return VESK2_ERR_INVALID_PARAM;
     bool raw;
     switch (hint_) {
@@ -130,45 +130,45 @@ std::uint32_t ByteString::Display(DisplaySink sink, void* sinkContext, int) cons
             break;
         case kHintNum: {
             // An empty number shows nothing.
-            if (length_ == 0) return 0;
+            if (length_ == 0) return platform::kOk;
             char digits[8];
             int n = std::snprintf(digits, sizeof digits, "%d", static_cast<int>(data_[0]));
             return Hand(sink, sinkContext, digits, static_cast<std::size_t>(n));
         }
         default:
-            return 0;
+            return platform::kOk;
     }
     if (raw) return Hand(sink, sinkContext, data_, length_);
     char* text = nullptr;
     std::uint32_t textLength = 0;
-    std::uint32_t code = crypto::Base64(data_, length_, &text, &textLength);
-    if (code == 0) code = Hand(sink, sinkContext, "|", 1);
-    if (code == 0) code = Hand(sink, sinkContext, text, textLength);
-    if (code == 0) code = Hand(sink, sinkContext, "|", 1);
+    platform::Result code = crypto::Base64(data_, length_, &text, &textLength);
+    if (code.ok()) code = Hand(sink, sinkContext, "|", 1);
+    if (code.ok()) code = Hand(sink, sinkContext, text, textLength);
+    if (code.ok()) code = Hand(sink, sinkContext, "|", 1);
     vesk2::platform::MemFree(text);
     return code;
 }
 
-std::uint32_t ByteString::WriteToFile(vesk2::platform::File& file) const {
+platform::Result ByteString::WriteToFile(vesk2::platform::File& file) const {
     char header[kAtomHeaderSize];
     std::size_t headerLength = AtomHeader(hint_, length_, true, header);
     if (!file.Write(header, headerLength) || !file.Write(data_, length_)) {
         return VESK2_ERR_WRITE_FILE;
     }
-    return 0;
+    return platform::kOk;
 }
 
 char16_t* ByteString::ToWide() const {
     return vesk2::platform::NewUtf16Copy(reinterpret_cast<const char*>(data_), length_);
 }
 
-std::uint32_t ByteString::SetData(const void* bytes, std::uint32_t length, std::uint32_t hint) {
+platform::Result ByteString::SetData(const void* bytes, std::uint32_t length, std::uint32_t hint) {
     if (length == 0 || !bytes) return VESK2_ERR_INVALID_PARAM;
     if (length > kMaxLength) return VESK2_ERR_MAX_BYTE_STRING;
     return SetBytes(bytes, length, hint);
 }
 
-std::uint32_t ByteString::SetBytes(const void* bytes, std::uint32_t length, std::uint32_t hint) {
+platform::Result ByteString::SetBytes(const void* bytes, std::uint32_t length, std::uint32_t hint) {
     if (!bytes && length > 0) return VESK2_ERR_INVALID_PARAM;
     bool keep = data_ && capacity_ >= length && capacity_ - length < 8;
     if (keep) {
@@ -188,21 +188,21 @@ std::uint32_t ByteString::SetBytes(const void* bytes, std::uint32_t length, std:
     }
     length_ = length;
     hint_ = hint;
-    return 0;
+    return platform::kOk;
 }
 
-std::uint32_t ByteString::Reserve(std::uint32_t length) {
+platform::Result ByteString::Reserve(std::uint32_t length) {
     if (data_ && capacity_ >= length && capacity_ - length < 8) {
         length_ = length;
-        return 0;
+        return platform::kOk;
     }
     FreeData();
-    if (length == 0) return 0;
+    if (length == 0) return platform::kOk;
     data_ = static_cast<std::uint8_t*>(vesk2::platform::MemAlloc(length));
     if (!data_) return VESK2_ERR_MEM_ALLOC;
     capacity_ = length;
     length_ = length;
-    return 0;
+    return platform::kOk;
 }
 
 bool ByteString::EqualsText(const char* text) const {
@@ -211,8 +211,9 @@ bool ByteString::EqualsText(const char* text) const {
     return length == length_ && (length == 0 || std::memcmp(data_, text, length) == 0);
 }
 
-std::uint32_t ByteString::ReadAtom(vesk2::ByteBuffer* source) {
-    if (!source || !source->HasData()) return ReadAtom(static_cast<vesk2::ByteSource*>(source));
+platform::Result ByteString::ReadAtom(vesk2::sexp::ByteBuffer* source) {
+    if (!source || !source->HasData())
+        return ReadAtom(static_cast<vesk2::sexp::ByteSource*>(source));
     const std::uint8_t* at = source->Data() + source->Position();
     const std::int32_t left = source->Remaining();
     std::int32_t digits = 0;
@@ -226,24 +227,24 @@ std::uint32_t ByteString::ReadAtom(vesk2::ByteBuffer* source) {
     const std::int64_t need = std::int64_t(digits) + 1 + length;
     if (digits == 0 || digits == left || at[digits] != ':' || length > kMaxLength ||
         (length > 0 ? need > left : need >= left))
-        return ReadAtom(static_cast<vesk2::ByteSource*>(source));
+        return ReadAtom(static_cast<vesk2::sexp::ByteSource*>(source));
     source->Skip(digits + 1);
-    std::uint32_t code = Reserve(length);
-    if (code != 0) {
+    platform::Result code = Reserve(length);
+    if (!code.ok()) {
         FreeData();
         return code;
     }
     if (length > 0) std::memcpy(data_, at + digits + 1, length);
     source->Skip(static_cast<std::int32_t>(length));
     hint_ = kHintNone;
-    return 0;
+    return platform::kOk;
 }
 
-std::uint32_t ByteString::ReadAtom(vesk2::ByteSource* source) {
+platform::Result ByteString::ReadAtom(vesk2::sexp::ByteSource* source) {
     if (!source) return VESK2_ERR_PARAM_NULL;
     std::uint32_t hint = kHintNone;
     if (source->GetByte(false) == '[') {
-        source->Match("[", 1, vesk2::ByteBuffer::kMoveAlways);
+        source->Match("[", 1, vesk2::sexp::ByteBuffer::kMoveAlways);
         char text[kMaxHintBytes + 1];
         int count = 0;
         for (;;) {
@@ -272,10 +273,10 @@ std::uint32_t ByteString::ReadAtom(vesk2::ByteSource* source) {
         length = length * 10 + static_cast<std::uint32_t>(byte - '0');
     }
     if (length > kMaxLength) return VESK2_ERR_MAX_BYTE_STRING;
-    std::uint32_t code = source->Match(":", 1, vesk2::ByteBuffer::kMoveAlways);
-    if (code != 0) return code;
+    platform::Result code = source->Match(":", 1, vesk2::sexp::ByteBuffer::kMoveAlways);
+    if (!code.ok()) return code;
     code = Reserve(length);
-    if (code == 0) {
+    if (code.ok()) {
         // Read reports the end of the data even for 0 bytes, so "0:" as the
         // very last bytes is a short atom like any other.
         std::uint8_t none;
@@ -283,12 +284,12 @@ std::uint32_t ByteString::ReadAtom(vesk2::ByteSource* source) {
             source->Read(length ? data_ : &none, static_cast<std::int32_t>(length), true);
         if (got != static_cast<std::int32_t>(length)) code = VESK2_ERR_PARSE_FILE;
     }
-    if (code != 0) {
+    if (!code.ok()) {
         FreeData();
         return code;
     }
     hint_ = hint;
-    return 0;
+    return platform::kOk;
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::sexp

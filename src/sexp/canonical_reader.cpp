@@ -10,7 +10,7 @@
 #include "sexp/ref.h"
 #include "sexp/s_expression.h"
 
-namespace vesk2 {
+namespace vesk2::sexp {
 namespace {
 
 bool IsSpace(unsigned char c) {
@@ -27,14 +27,14 @@ class CountedText {
 
     std::int32_t Position() const { return position_; }
 
-    std::uint32_t Read(SExpression* root) {
-        std::uint32_t code = OpenList();
-        if (code != 0) return code;
+    platform::Result Read(SExpression* root) {
+        platform::Result code = OpenList();
+        if (!code.ok()) return code;
         std::vector<SExpression*> open;
         open.reserve(16);
         open.push_back(root);
         code = FirstElement(root, &open);
-        while (code == 0 && !open.empty()) {
+        while (code.ok() && !open.empty()) {
             SkipSpace();
             if (AtElementEnd()) return VESK2_ERR_INVALID_S_EXPRESSION;
             SExpression* list = open.back();
@@ -47,11 +47,11 @@ class CountedText {
                     return VESK2_ERR_INVALID_S_EXPRESSION;
                 }
                 code = OpenList();
-                if (code != 0) return code;
+                if (!code.ok()) return code;
                 auto* child = new (std::nothrow) SExpression(context_);
                 if (!child) return VESK2_ERR_MEM_ALLOC;
                 code = list->Append(child);
-                if (code != 0) {
+                if (!code.ok()) {
                     child->Release();
                     return code;
                 }
@@ -72,32 +72,33 @@ class CountedText {
         while (position_ < length_ && IsSpace(text_[position_])) ++position_;
     }
 
-    // A required literal: 30 when the text ends first, 28 on another byte.
-    std::uint32_t Literal(unsigned char c) {
+    // A required literal: VESK2_ERR_BUFFER_OVERFLOW when the text ends first,
+    // VESK2_ERR_UNEXPECTED_CHAR on another byte.
+    platform::Result Literal(unsigned char c) {
         if (position_ >= length_) return VESK2_ERR_BUFFER_OVERFLOW;
         if (text_[position_] != c) return VESK2_ERR_UNEXPECTED_CHAR;
         ++position_;
-        return 0;
+        return platform::kOk;
     }
 
-    std::uint32_t OpenList() {
+    platform::Result OpenList() {
         SkipSpace();
         if (AtElementEnd()) return VESK2_ERR_BUFFER_OVERFLOW;
         return Literal('(');
     }
 
     // Right after "(": ")" closes an empty list, else an atom must follow.
-    std::uint32_t FirstElement(SExpression* list, std::vector<SExpression*>* open) {
+    platform::Result FirstElement(SExpression* list, std::vector<SExpression*>* open) {
         if (AtElementEnd()) return VESK2_ERR_INVALID_S_EXPRESSION;
         if (text_[position_] == ')') {
             ++position_;
             open->pop_back();
-            return 0;
+            return platform::kOk;
         }
         return AppendAtom(list);
     }
 
-    std::uint32_t AppendAtom(SExpression* list) {
+    platform::Result AppendAtom(SExpression* list) {
         SkipSpace();
         std::uint64_t count = 0;
         while (position_ < length_ && text_[position_] >= '0' && text_[position_] <= '9') {
@@ -105,19 +106,19 @@ class CountedText {
             if (count <= 0xFFFFFFFFu) count = count * 10 + (text_[position_] - '0');
             ++position_;
         }
-        std::uint32_t code = Literal(':');
-        if (code != 0) return code;
+        platform::Result code = Literal(':');
+        if (!code.ok()) return code;
         if (count > static_cast<std::uint64_t>(length_ - position_)) {
             return VESK2_ERR_BUFFER_OVERFLOW;
         }
         Ref<ByteString> atom(new (std::nothrow) ByteString(context_));
         if (!atom) return VESK2_ERR_MEM_ALLOC;
         code = atom->SetBytes(text_ + position_, static_cast<std::uint32_t>(count), kHintNone);
-        if (code == 0) code = list->Append(atom.Get());
-        if (code != 0) return code;
+        if (code.ok()) code = list->Append(atom.Get());
+        if (!code.ok()) return code;
         atom.Detach();
         position_ += static_cast<std::int32_t>(count);
-        return 0;
+        return platform::kOk;
     }
 
     const unsigned char* text_;
@@ -128,20 +129,20 @@ class CountedText {
 
 }  // namespace
 
-std::uint32_t ParseCanonical(SExpression** out, const char* text, std::int32_t length,
-                             std::int32_t* position, Vesk2Context* context) {
+platform::Result ParseCanonical(SExpression** out, const char* text, std::int32_t length,
+                                std::int32_t* position, Vesk2Context* context) {
     if (!out || *out || !text || !position || length < 0 || *position < 0 || *position > length) {
         return VESK2_ERR_INVALID_PARAM;
     }
     Ref<SExpression> root(new (std::nothrow) SExpression(context));
     if (!root) return VESK2_ERR_MEM_ALLOC;
     CountedText reader(text, length, *position, context);
-    std::uint32_t code =
-        vesk2::platform::CatchExhaustion([&] { return reader.Read(root.Get()); }).Code();
-    if (code != 0) return code;
+    platform::Result code =
+        vesk2::platform::CatchExhaustion([&] { return reader.Read(root.Get()); });
+    if (!code.ok()) return code;
     *position = reader.Position();
     *out = root.Detach();
-    return 0;
+    return platform::kOk;
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::sexp

@@ -5,7 +5,7 @@
 #include "platform/memory.h"
 #include "sexp/crypto_calls.h"
 
-namespace vesk2 {
+namespace vesk2::sexp {
 namespace {
 
 // Objects whose count fell below 1 while another destruction was running on
@@ -32,32 +32,32 @@ void DExpression::Release() {
     t_destroying = false;
 }
 
-std::uint32_t DExpression::Digest(std::uint32_t algorithm, bool omitHints, std::uint8_t** digest,
-                                  std::uint32_t* length) const {
+platform::Result DExpression::Digest(std::uint32_t algorithm, bool omitHints, std::uint8_t** digest,
+                                     std::uint32_t* length) const {
     if (!digest || !length) return VESK2_ERR_INVALID_PARAM;
     *digest = nullptr;
     *length = 0;
     std::uint64_t ctx = CryptoHandle();
     HashHandle hash = nullptr;
-    std::uint32_t code = crypto::HashOpen(&hash, algorithm, ctx);
-    if (code != 0) return code;
+    platform::Result code = crypto::HashOpen(&hash, algorithm, ctx);
+    if (!code.ok()) return code;
     std::uint32_t size = 0;
     std::uint8_t* out = nullptr;
     code = HashInto(hash, omitHints);
-    if (code == 0) code = crypto::HashLength(algorithm, &size);
-    if (code == 0) {
+    if (code.ok()) code = crypto::HashLength(algorithm, &size);
+    if (code.ok()) {
         out = static_cast<std::uint8_t*>(vesk2::platform::MemAlloc(size));
         if (!out) code = VESK2_ERR_MEM_ALLOC;
     }
-    if (code == 0) code = crypto::HashFinish(hash, out, ctx);
+    if (code.ok()) code = crypto::HashFinish(hash, out, ctx);
     crypto::HashClose(hash, ctx);
-    if (code != 0) {
+    if (!code.ok()) {
         vesk2::platform::MemFree(out);
         return code;
     }
     *digest = out;
     *length = size;
-    return 0;
+    return platform::kOk;
 }
 
 bool DExpression::Equals(const DExpression* other) const {
@@ -65,12 +65,12 @@ bool DExpression::Equals(const DExpression* other) const {
     std::uint8_t* mine = nullptr;
     std::uint8_t* theirs = nullptr;
     std::uint32_t mineLength = 0, theirLength = 0;
-    bool equal = Digest(kHashSha256, true, &mine, &mineLength) == 0 &&
-                 other->Digest(kHashSha256, true, &theirs, &theirLength) == 0 &&
+    bool equal = Digest(kHashSha256, true, &mine, &mineLength).ok() &&
+                 other->Digest(kHashSha256, true, &theirs, &theirLength).ok() &&
                  mineLength == theirLength && std::memcmp(mine, theirs, mineLength) == 0;
     vesk2::platform::MemFree(mine);
     vesk2::platform::MemFree(theirs);
     return equal;
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::sexp

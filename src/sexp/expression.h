@@ -4,20 +4,22 @@
 
 #include <cstdint>
 
+#include "platform/result.h"
 #include "vesk2.h"
 
 namespace vesk2::platform {
 class File;
 }
 
-namespace vesk2 {
+namespace vesk2::sexp {
 
 // An open hash of the crypto module (tessl_HashAlloc's handle).
 using HashHandle = void*;
 
 // Receives the display form piece by piece; a non-zero result stops the
 // display and is returned by it.
-using DisplaySink = std::uint32_t (*)(const char* bytes, std::uint32_t length, void* sinkContext);
+using DisplaySink = vesk2::platform::Result (*)(const char* bytes, std::uint32_t length,
+                                                void* sinkContext);
 
 // Crypto-module hash algorithm identifiers.
 enum HashAlgorithm : std::uint32_t { kHashSha1 = 0, kHashSha256 = 2, kHashRmd160 = 3 };
@@ -36,22 +38,23 @@ class DExpression {
     // in their own way.
     virtual ~DExpression();
     // Feeds the file encoding (omitHints false) or the canonical encoding.
-    virtual std::uint32_t HashInto(HashHandle hash, bool omitHints) const = 0;
+    virtual vesk2::platform::Result HashInto(HashHandle hash, bool omitHints) const = 0;
     // Size of the hint-free canonical encoding.
     virtual std::uint32_t CanonicalLength() const = 0;
     // Room that always suffices for the printable text form with its NUL.
     virtual std::uint32_t TextLength() const = 0;
-    // Writes the canonical encoding at *position and moves it; 30 when it
-    // would end beyond `size`.
-    virtual std::uint32_t WriteCanonical(std::uint8_t* buffer, std::uint32_t* position,
-                                         std::uint32_t size) const = 0;
+    // Writes the canonical encoding at *position and moves it;
+    // VESK2_ERR_BUFFER_OVERFLOW when it would end beyond `size`.
+    virtual vesk2::platform::Result WriteCanonical(std::uint8_t* buffer, std::uint32_t* position,
+                                                   std::uint32_t size) const = 0;
     // Writes the printable text form and a NUL, leaving *position on the NUL.
-    virtual std::uint32_t WriteText(char* buffer, std::uint32_t* position,
-                                    std::uint32_t size) const = 0;
+    virtual vesk2::platform::Result WriteText(char* buffer, std::uint32_t* position,
+                                              std::uint32_t size) const = 0;
     // Hands the display form to the sink; depth 0 for the top-level list.
-    virtual std::uint32_t Display(DisplaySink sink, void* sinkContext, int depth) const = 0;
-    // Writes the file encoding; 76 for a failed write.
-    virtual std::uint32_t WriteToFile(vesk2::platform::File& file) const = 0;
+    virtual vesk2::platform::Result Display(DisplaySink sink, void* sinkContext,
+                                            int depth) const = 0;
+    // Writes the file encoding; VESK2_ERR_WRITE_FILE for a failed write.
+    virtual vesk2::platform::Result WriteToFile(vesk2::platform::File& file) const = 0;
     virtual bool IsList() const = 0;
 
     void AddRef() { ++refCount_; }
@@ -67,9 +70,11 @@ class DExpression {
     // Hashes the file encoding (or, with omitHints, the canonical encoding)
     // with the given algorithm. On success *digest is a new MemAlloc block
     // of *length bytes that the caller frees with vesk2::platform::MemFree; on failure
-    // it is null and the crypto module's code (3 for memory) is returned.
-    std::uint32_t Digest(std::uint32_t algorithm, bool omitHints, std::uint8_t** digest,
-                         std::uint32_t* length) const;
+    // it is null and the crypto module's code (TESSL_ERR_NO_MEMORY when the
+    // module runs out of memory) is returned, or VESK2_ERR_MEM_ALLOC when the
+    // digest's block cannot be had.
+    vesk2::platform::Result Digest(std::uint32_t algorithm, bool omitHints, std::uint8_t** digest,
+                                   std::uint32_t* length) const;
     // Equal SHA-256 digests of the hint-free encodings; false for null or
     // when a digest fails.
     bool Equals(const DExpression* other) const;
@@ -81,4 +86,4 @@ class DExpression {
     DExpression* nextDoomed_ = nullptr;
 };
 
-}  // namespace vesk2
+}  // namespace vesk2::sexp

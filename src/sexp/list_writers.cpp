@@ -9,7 +9,7 @@
 #include "sexp/s_expression.h"
 #include "sexp/tree_walk.h"
 
-namespace vesk2 {
+namespace vesk2::sexp {
 namespace {
 
 // Collects small pieces so that the crypto module is called for blocks
@@ -18,26 +18,26 @@ class HashFeeder {
   public:
     HashFeeder(HashHandle hash, std::uint64_t ctx) : hash_(hash), ctx_(ctx) {}
 
-    std::uint32_t Feed(const void* bytes, std::size_t length) {
+    platform::Result Feed(const void* bytes, std::size_t length) {
         if (length >= sizeof block_) {
-            std::uint32_t code = Flush();
-            if (code == 0) {
+            platform::Result code = Flush();
+            if (code.ok()) {
                 code = crypto::HashUpdate(hash_, bytes, static_cast<std::uint32_t>(length), ctx_);
             }
             return code;
         }
         if (used_ + length > sizeof block_) {
-            std::uint32_t code = Flush();
-            if (code != 0) return code;
+            platform::Result code = Flush();
+            if (!code.ok()) return code;
         }
         std::memcpy(block_ + used_, bytes, length);
         used_ += length;
-        return 0;
+        return platform::kOk;
     }
 
-    std::uint32_t Flush() {
-        if (used_ == 0) return 0;
-        std::uint32_t code =
+    platform::Result Flush() {
+        if (used_ == 0) return platform::kOk;
+        platform::Result code =
             crypto::HashUpdate(hash_, block_, static_cast<std::uint32_t>(used_), ctx_);
         used_ = 0;
         return code;
@@ -56,19 +56,19 @@ struct HashVisitor {
     HashFeeder& feeder;
     bool omitHints;
 
-    std::uint32_t Open(const SExpression&, int) { return feeder.Feed("(", 1); }
-    std::uint32_t Element(const SExpression&, bool, int) { return 0; }
-    std::uint32_t Close(const SExpression&, int) { return feeder.Feed(")", 1); }
-    std::uint32_t Atom(const DExpression& element, int) {
+    platform::Result Open(const SExpression&, int) { return feeder.Feed("(", 1); }
+    platform::Result Element(const SExpression&, bool, int) { return platform::kOk; }
+    platform::Result Close(const SExpression&, int) { return feeder.Feed(")", 1); }
+    platform::Result Atom(const DExpression& element, int) {
         const auto* atom = dynamic_cast<const ByteString*>(&element);
         if (!atom) {
-            std::uint32_t code = feeder.Flush();
-            return code ? code : element.HashInto(feeder.Handle(), omitHints);
+            platform::Result code = feeder.Flush();
+            return code.ok() ? element.HashInto(feeder.Handle(), omitHints) : code;
         }
         char header[kAtomHeaderSize];
         std::size_t headerLength = AtomHeader(atom->Hint(), atom->Length(), !omitHints, header);
-        std::uint32_t code = feeder.Feed(header, headerLength);
-        if (code == 0 && atom->Length() > 0) code = feeder.Feed(atom->Data(), atom->Length());
+        platform::Result code = feeder.Feed(header, headerLength);
+        if (code.ok() && atom->Length() > 0) code = feeder.Feed(atom->Data(), atom->Length());
         return code;
     }
 };
@@ -78,18 +78,18 @@ struct LengthVisitor {
     bool text;  // printable text form instead of canonical encoding
     std::uint64_t total = 0;
 
-    std::uint32_t Open(const SExpression&, int) {
+    platform::Result Open(const SExpression&, int) {
         total += text ? 3 : 2;
-        return 0;
+        return platform::kOk;
     }
-    std::uint32_t Element(const SExpression&, bool first, int) {
+    platform::Result Element(const SExpression&, bool first, int) {
         if (text && !first) total += 1;
-        return 0;
+        return platform::kOk;
     }
-    std::uint32_t Close(const SExpression&, int) { return 0; }
-    std::uint32_t Atom(const DExpression& element, int) {
+    platform::Result Close(const SExpression&, int) { return platform::kOk; }
+    platform::Result Atom(const DExpression& element, int) {
         total += text ? element.TextLength() : element.CanonicalLength();
-        return 0;
+        return platform::kOk;
     }
 };
 
@@ -98,15 +98,15 @@ struct CanonicalVisitor {
     std::uint32_t* position;
     std::uint32_t size;
 
-    std::uint32_t Put(char c) {
+    platform::Result Put(char c) {
         if (*position >= size) return VESK2_ERR_BUFFER_OVERFLOW;
         buffer[(*position)++] = static_cast<std::uint8_t>(c);
-        return 0;
+        return platform::kOk;
     }
-    std::uint32_t Open(const SExpression&, int) { return Put('('); }
-    std::uint32_t Element(const SExpression&, bool, int) { return 0; }
-    std::uint32_t Close(const SExpression&, int) { return Put(')'); }
-    std::uint32_t Atom(const DExpression& element, int) {
+    platform::Result Open(const SExpression&, int) { return Put('('); }
+    platform::Result Element(const SExpression&, bool, int) { return platform::kOk; }
+    platform::Result Close(const SExpression&, int) { return Put(')'); }
+    platform::Result Atom(const DExpression& element, int) {
         return element.WriteCanonical(buffer, position, size);
     }
 };
@@ -117,16 +117,18 @@ struct TextVisitor {
     std::uint32_t size;
 
     // Writes one byte and the NUL after it, leaving the position on the NUL.
-    std::uint32_t Put(char c) {
+    platform::Result Put(char c) {
         if (std::uint64_t{*position} + 2 > size) return VESK2_ERR_BUFFER_OVERFLOW;
         buffer[(*position)++] = c;
         buffer[*position] = '\0';
-        return 0;
+        return platform::kOk;
     }
-    std::uint32_t Open(const SExpression&, int) { return Put('('); }
-    std::uint32_t Element(const SExpression&, bool first, int) { return first ? 0 : Put(' '); }
-    std::uint32_t Close(const SExpression&, int) { return Put(')'); }
-    std::uint32_t Atom(const DExpression& element, int) {
+    platform::Result Open(const SExpression&, int) { return Put('('); }
+    platform::Result Element(const SExpression&, bool first, int) {
+        return first ? platform::kOk : Put(' ');
+    }
+    platform::Result Close(const SExpression&, int) { return Put(')'); }
+    platform::Result Atom(const DExpression& element, int) {
         return element.WriteText(buffer, position, size);
     }
 };
@@ -135,16 +137,16 @@ struct DisplayVisitor {
     DisplaySink sink;
     void* sinkContext;
 
-    std::uint32_t Open(const SExpression&, int depth) {
-        return depth > 0 ? sink("(", 1, sinkContext) : 0;
+    platform::Result Open(const SExpression&, int depth) {
+        return depth > 0 ? sink("(", 1, sinkContext) : platform::kOk;
     }
-    std::uint32_t Element(const SExpression&, bool first, int) {
-        return first ? 0 : sink(" ", 1, sinkContext);
+    platform::Result Element(const SExpression&, bool first, int) {
+        return first ? platform::kOk : sink(" ", 1, sinkContext);
     }
-    std::uint32_t Close(const SExpression&, int depth) {
-        return depth > 0 ? sink(")", 1, sinkContext) : 0;
+    platform::Result Close(const SExpression&, int depth) {
+        return depth > 0 ? sink(")", 1, sinkContext) : platform::kOk;
     }
-    std::uint32_t Atom(const DExpression& element, int depth) {
+    platform::Result Atom(const DExpression& element, int depth) {
         return element.Display(sink, sinkContext, depth);
     }
 };
@@ -152,14 +154,14 @@ struct DisplayVisitor {
 struct FileVisitor {
     vesk2::platform::File& file;
 
-    std::uint32_t Open(const SExpression&, int) {
-        return file.Write("(", 1) ? 0 : VESK2_ERR_WRITE_FILE;
+    platform::Result Open(const SExpression&, int) {
+        return file.Write("(", 1) ? platform::kOk : VESK2_ERR_WRITE_FILE;
     }
-    std::uint32_t Element(const SExpression&, bool, int) { return 0; }
-    std::uint32_t Close(const SExpression&, int) {
-        return file.Write(")", 1) ? 0 : VESK2_ERR_WRITE_FILE;
+    platform::Result Element(const SExpression&, bool, int) { return platform::kOk; }
+    platform::Result Close(const SExpression&, int) {
+        return file.Write(")", 1) ? platform::kOk : VESK2_ERR_WRITE_FILE;
     }
-    std::uint32_t Atom(const DExpression& element, int) { return element.WriteToFile(file); }
+    platform::Result Atom(const DExpression& element, int) { return element.WriteToFile(file); }
 };
 
 std::uint32_t Saturate(std::uint64_t value) {
@@ -168,65 +170,65 @@ std::uint32_t Saturate(std::uint64_t value) {
 
 }  // namespace
 
-std::uint32_t SExpression::HashInto(HashHandle hash, bool omitHints) const {
+platform::Result SExpression::HashInto(HashHandle hash, bool omitHints) const {
     HashFeeder feeder(hash, CryptoHandle());
     HashVisitor visitor{feeder, omitHints};
-    std::uint32_t code = WalkTree(*this, 0, visitor);
-    return code ? code : feeder.Flush();
+    platform::Result code = WalkTree(*this, 0, visitor);
+    return code.ok() ? feeder.Flush() : code;
 }
 
 std::uint32_t SExpression::CanonicalLength() const {
     LengthVisitor visitor{false};
-    if (WalkTree(*this, 0, visitor) != 0) return UINT32_MAX;
+    if (!WalkTree(*this, 0, visitor).ok()) return UINT32_MAX;
     return Saturate(visitor.total);
 }
 
 std::uint32_t SExpression::TextLength() const {
     LengthVisitor visitor{true};
-    if (WalkTree(*this, 0, visitor) != 0) return UINT32_MAX;
+    if (!WalkTree(*this, 0, visitor).ok()) return UINT32_MAX;
     return Saturate(visitor.total);
 }
 
-std::uint32_t SExpression::WriteCanonical(std::uint8_t* buffer, std::uint32_t* position,
-                                          std::uint32_t size) const {
+platform::Result SExpression::WriteCanonical(std::uint8_t* buffer, std::uint32_t* position,
+                                             std::uint32_t size) const {
     if (!buffer || !position) return VESK2_ERR_INVALID_PARAM;
     CanonicalVisitor visitor{buffer, position, size};
     return WalkTree(*this, 0, visitor);
 }
 
-std::uint32_t SExpression::WriteText(char* buffer, std::uint32_t* position,
-                                     std::uint32_t size) const {
+platform::Result SExpression::WriteText(char* buffer, std::uint32_t* position,
+                                        std::uint32_t size) const {
     if (!buffer || !position) return VESK2_ERR_INVALID_PARAM;
     TextVisitor visitor{buffer, position, size};
     return WalkTree(*this, 0, visitor);
 }
 
-std::uint32_t SExpression::Display(DisplaySink sink, void* sinkContext, int depth) const {
+platform::Result SExpression::Display(DisplaySink sink, void* sinkContext, int depth) const {
     if (!sink) return VESK2_ERR_INVALID_PARAM;
     DisplayVisitor visitor{sink, sinkContext};
     return WalkTree(*this, depth, visitor);
 }
 
-std::uint32_t SExpression::WriteToFile(vesk2::platform::File& file) const {
+platform::Result SExpression::WriteToFile(vesk2::platform::File& file) const {
     FileVisitor visitor{file};
     return WalkTree(*this, 0, visitor);
 }
 
-std::uint32_t SExpression::ToCanonical(std::uint8_t** buffer, std::uint32_t* length) const {
+platform::Result SExpression::ToCanonical(std::uint8_t** buffer, std::uint32_t* length) const {
     if (!buffer || *buffer || !length) return VESK2_ERR_INVALID_PARAM;
     std::uint32_t size = CanonicalLength();
     if (size == UINT32_MAX) return VESK2_ERR_MEM_ALLOC;
     auto* out = static_cast<std::uint8_t*>(vesk2::platform::MemAlloc(size));
     if (!out) return VESK2_ERR_MEM_ALLOC;
     std::uint32_t position = 0;
-    std::uint32_t code = WriteCanonical(out, &position, size);
-    if (code != 0) {
+    platform::Result code = WriteCanonical(out, &position, size);
+    if (!code.ok()) {
         vesk2::platform::MemFree(out);
         return code;
     }
     *buffer = out;
     *length = position;
-    return 0;
+    return platform::kOk;
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::sexp

@@ -10,7 +10,7 @@
 #include "sexp/ref.h"
 #include "sexp/s_expression.h"
 
-namespace vesk2 {
+namespace vesk2::sexp {
 namespace {
 
 bool IsSpace(unsigned char c) {
@@ -25,7 +25,7 @@ class PlainText {
     PlainText(const char* text, Vesk2Context* context)
         : text_(reinterpret_cast<const unsigned char*>(text)), context_(context) {}
 
-    std::uint32_t Read(SExpression* root) {
+    platform::Result Read(SExpression* root) {
         std::vector<SExpression*> open;
         open.reserve(16);
         for (;;) {
@@ -33,7 +33,7 @@ class PlainText {
             unsigned char c = text_[position_];
             if (open.empty()) {
                 // Top level, inside the outer list that has no parentheses.
-                if (c == 0) return 0;
+                if (c == 0) return platform::kOk;
                 // A ")" outside every list would be an empty token that makes no
                 // progress: refuse it.
                 if (c == ')') return VESK2_ERR_UNEXPECTED_CHAR;
@@ -46,7 +46,7 @@ class PlainText {
                 }
             }
             SExpression* list = open.empty() ? root : open.back();
-            std::uint32_t code;
+            platform::Result code;
             if (c == '(') {
                 if (open.size() + 1 >= static_cast<std::size_t>(kMaxReaderNesting)) {
                     return VESK2_ERR_INVALID_S_EXPRESSION;
@@ -55,7 +55,7 @@ class PlainText {
                 auto* child = new (std::nothrow) SExpression(context_);
                 if (!child) return VESK2_ERR_MEM_ALLOC;
                 code = list->Append(child);
-                if (code != 0) {
+                if (!code.ok()) {
                     child->Release();
                     return code;
                 }
@@ -66,7 +66,7 @@ class PlainText {
             } else {
                 code = AppendToken(list);
             }
-            if (code != 0) return code;
+            if (!code.ok()) return code;
         }
     }
 
@@ -75,17 +75,17 @@ class PlainText {
         while (IsSpace(text_[position_])) ++position_;
     }
 
-    std::uint32_t AppendToken(SExpression* list) {
+    platform::Result AppendToken(SExpression* list) {
         std::size_t start = position_;
         while (!EndsToken(text_[position_])) ++position_;
         Ref<ByteString> atom(new (std::nothrow) ByteString(context_));
         if (!atom) return VESK2_ERR_MEM_ALLOC;
-        std::uint32_t code =
+        platform::Result code =
             atom->SetBytes(text_ + start, static_cast<std::uint32_t>(position_ - start), kHintNone);
-        if (code == 0) code = list->Append(atom.Get());
-        if (code != 0) return code;
+        if (code.ok()) code = list->Append(atom.Get());
+        if (!code.ok()) return code;
         atom.Detach();
-        return 0;
+        return platform::kOk;
     }
 
     const unsigned char* text_;
@@ -95,24 +95,24 @@ class PlainText {
 
 }  // namespace
 
-std::uint32_t ParsePlain(SExpression** out, const char* text, const char* name,
-                         Vesk2Context* context) {
+platform::Result ParsePlain(SExpression** out, const char* text, const char* name,
+                            Vesk2Context* context) {
     if (!out || *out || !text || !name) return VESK2_ERR_INVALID_PARAM;
     Ref<SExpression> root(new (std::nothrow) SExpression(context));
     if (!root) return VESK2_ERR_MEM_ALLOC;
     auto* atom = new (std::nothrow) ByteString(context);
-    std::uint32_t code =
+    platform::Result code =
         atom ? atom->SetBytes(name, static_cast<std::uint32_t>(std::strlen(name)), kHintNone)
-             : std::uint32_t{VESK2_ERR_MEM_ALLOC};
-    if (code == 0) code = root->Append(atom);
-    if (code != 0) {
+             : platform::Result::Memory();
+    if (code.ok()) code = root->Append(atom);
+    if (!code.ok()) {
         if (atom) atom->Release();
         return code;
     }
     PlainText reader(text, context);
-    code = vesk2::platform::CatchExhaustion([&] { return reader.Read(root.Get()); }).Code();
-    if (code == 0) *out = root.Detach();
+    code = vesk2::platform::CatchExhaustion([&] { return reader.Read(root.Get()); });
+    if (code.ok()) *out = root.Detach();
     return code;
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::sexp

@@ -5,7 +5,7 @@
 
 #include <utility>
 
-namespace vesk2 {
+namespace vesk2::sexp {
 
 template <class T>
 class Ref {
@@ -60,4 +60,4 @@ class Ref {
     T* object_ = nullptr;
 };
 
-}  // namespace vesk2
+}  // namespace vesk2::sexp

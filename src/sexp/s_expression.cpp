@@ -6,7 +6,7 @@
 #include "platform/memory.h"
 #include "sexp/byte_string.h"
 
-namespace vesk2 {
+namespace vesk2::sexp {
 
 SExpression::~SExpression() {
     Clear();
@@ -28,7 +28,7 @@ bool SExpression::IsHash() const {
     return false;
 }
 
-std::uint32_t SExpression::Append(DExpression* element) {
+platform::Result SExpression::Append(DExpression* element) {
     if (!element) return VESK2_ERR_PARAM_NULL;
     auto* node = static_cast<ChildNode*>(vesk2::platform::MemAlloc(sizeof(ChildNode)));
     if (!node) return VESK2_ERR_MEM_ALLOC;
@@ -41,28 +41,28 @@ std::uint32_t SExpression::Append(DExpression* element) {
         first_ = node;
     }
     last_ = node;
-    return 0;
+    return platform::kOk;
 }
 
-std::uint32_t SExpression::AppendText(const char* text) {
+platform::Result SExpression::AppendText(const char* text) {
     if (!text) return VESK2_ERR_INVALID_PARAM;
     auto* atom = new (std::nothrow) ByteString(Context());
     if (!atom) return VESK2_ERR_MEM_ALLOC;
-    std::uint32_t code =
+    platform::Result code =
         atom->SetData(text, static_cast<std::uint32_t>(std::strlen(text)), kHintNone);
-    if (code == 0) code = Append(atom);
-    if (code != 0) atom->Release();
+    if (code.ok()) code = Append(atom);
+    if (!code.ok()) atom->Release();
     return code;
 }
 
-std::uint32_t SExpression::Remove(DExpression* element) {
+platform::Result SExpression::Remove(DExpression* element) {
     if (!element) return VESK2_ERR_PARAM_NULL;
     for (ChildNode* node = first_; node; node = node->next) {
         if (node->element != element) continue;
         (node->previous ? node->previous->next : first_) = node->next;
         (node->next ? node->next->previous : last_) = node->previous;
         vesk2::platform::MemFree(node);
-        return 0;
+        return platform::kOk;
     }
     return VESK2_ERR_NOT_IN_LIST;
 }
@@ -78,42 +78,43 @@ void SExpression::Clear() {
     }
 }
 
-std::uint32_t SExpression::CreateNamed(SExpression** out, const char* name, Vesk2Context* context) {
+platform::Result SExpression::CreateNamed(SExpression** out, const char* name,
+                                          Vesk2Context* context) {
     return CreateNamedWith(out, name, nullptr, context);
 }
 
-std::uint32_t SExpression::CreateNamedWith(SExpression** out, const char* name,
-                                           DExpression* element, Vesk2Context* context) {
+platform::Result SExpression::CreateNamedWith(SExpression** out, const char* name,
+                                              DExpression* element, Vesk2Context* context) {
     if (!out || *out || !name) {
         if (element) element->Release();
         return VESK2_ERR_INVALID_PARAM;
     }
     auto* list = new (std::nothrow) SExpression(context);
-    std::uint32_t code = list ? list->AppendText(name) : std::uint32_t{VESK2_ERR_MEM_ALLOC};
-    if (code == 0 && element) {
+    platform::Result code = list ? list->AppendText(name) : platform::Result::Memory();
+    if (code.ok() && element) {
         code = list->Append(element);
-        if (code == 0) element = nullptr;
+        if (code.ok()) element = nullptr;
     }
     if (element) element->Release();
-    if (code != 0) {
+    if (!code.ok()) {
         if (list) list->Release();
         return code;
     }
     *out = list;
-    return 0;
+    return platform::kOk;
 }
 
-std::uint32_t SExpression::CreateVersion(SExpression** out, Vesk2Context* context) {
+platform::Result SExpression::CreateVersion(SExpression** out, Vesk2Context* context) {
     SExpression* list = nullptr;
-    std::uint32_t code = CreateNamed(&list, "version", context);
-    if (code != 0) return code;
+    platform::Result code = CreateNamed(&list, "version", context);
+    if (!code.ok()) return code;
     code = list->AppendText("1");
-    if (code != 0) {
+    if (!code.ok()) {
         list->Release();
         return code;
     }
     *out = list;
-    return 0;
+    return platform::kOk;
 }
 
 char* SExpression::GetTagText(const char* name) const {
@@ -122,7 +123,7 @@ char* SExpression::GetTagText(const char* name) const {
     auto* text = static_cast<char*>(vesk2::platform::MemAlloc(std::size_t{room} + 1));
     if (!text) return nullptr;
     std::uint32_t position = 0;
-    if (WriteText(text, &position, room + 1) != 0) {
+    if (!WriteText(text, &position, room + 1).ok()) {
         vesk2::platform::MemFree(text);
         return nullptr;
     }
@@ -172,4 +173,4 @@ std::uint32_t SExpression::Count() const {
     return count;
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::sexp

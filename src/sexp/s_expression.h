@@ -6,7 +6,7 @@
 #include "sexp/expression.h"
 #include "sexp/store_location.h"
 
-namespace vesk2 {
+namespace vesk2::sexp {
 
 class ByteString;
 
@@ -26,19 +26,21 @@ class SExpression : public DExpression {
 
     // The writers walk the tree with an explicit stack, so no depth
     // overflows the call stack; derived lists do not override them.
-    std::uint32_t HashInto(HashHandle hash, bool omitHints) const final;
+    vesk2::platform::Result HashInto(HashHandle hash, bool omitHints) const final;
     std::uint32_t CanonicalLength() const final;
     std::uint32_t TextLength() const final;
-    std::uint32_t WriteCanonical(std::uint8_t* buffer, std::uint32_t* position,
-                                 std::uint32_t size) const final;
-    std::uint32_t WriteText(char* buffer, std::uint32_t* position, std::uint32_t size) const final;
-    std::uint32_t Display(DisplaySink sink, void* sinkContext, int depth) const final;
-    std::uint32_t WriteToFile(vesk2::platform::File& file) const final;
+    vesk2::platform::Result WriteCanonical(std::uint8_t* buffer, std::uint32_t* position,
+                                           std::uint32_t size) const final;
+    vesk2::platform::Result WriteText(char* buffer, std::uint32_t* position,
+                                      std::uint32_t size) const final;
+    vesk2::platform::Result Display(DisplaySink sink, void* sinkContext, int depth) const final;
+    vesk2::platform::Result WriteToFile(vesk2::platform::File& file) const final;
     bool IsList() const final { return true; }
 
     // A new MemAlloc buffer holding exactly the canonical encoding (no
-    // terminator); *buffer must be null on entry (else 2); 3 for memory.
-    std::uint32_t ToCanonical(std::uint8_t** buffer, std::uint32_t* length) const;
+    // terminator); *buffer must be null on entry (else
+    // VESK2_ERR_INVALID_PARAM); VESK2_ERR_MEM_ALLOC for memory.
+    vesk2::platform::Result ToCanonical(std::uint8_t** buffer, std::uint32_t* length) const;
     // The store folder and file extension of the kind, which the stored
     // kinds override; both "" for a plain list.
     virtual const char16_t* StoreFolder() const;
@@ -46,25 +48,30 @@ class SExpression : public DExpression {
     // False; a hash answers true.
     virtual bool IsHash() const;
 
-    // Hands the caller's reference to the list. 38 for null; 3 when the
-    // node cannot be made (the reference then stays with the caller).
-    std::uint32_t Append(DExpression* element);
-    // Appends an atom (hint 0) holding the text's bytes. 2 for null or "".
-    std::uint32_t AppendText(const char* text);
+    // Hands the caller's reference to the list. VESK2_ERR_PARAM_NULL for
+    // null; VESK2_ERR_MEM_ALLOC when the node cannot be made (the reference
+    // then stays with the caller).
+    vesk2::platform::Result Append(DExpression* element);
+    // Appends an atom (hint 0) holding the text's bytes.
+    // VESK2_ERR_INVALID_PARAM for null or "".
+    vesk2::platform::Result AppendText(const char* text);
     // Unlinks the element (by identity) and hands the list's reference back.
-    // 38 for null; 69 when it is not an element of this list.
-    std::uint32_t Remove(DExpression* element);
+    // VESK2_ERR_PARAM_NULL for null; VESK2_ERR_NOT_IN_LIST when it is not an
+    // element of this list.
+    vesk2::platform::Result Remove(DExpression* element);
     // Releases every element; the list is empty afterwards.
     void Clear();
 
-    // New lists (count 1) on *out, which is null on failure (3 for memory).
+    // New lists (count 1) on *out, which is null on failure
+    // (VESK2_ERR_MEM_ALLOC for memory).
     // CreateNamedWith moves the element's reference into the list (also on
     // failure, when it is released); a null element adds nothing.
-    static std::uint32_t CreateNamed(SExpression** out, const char* name, Vesk2Context* context);
-    static std::uint32_t CreateNamedWith(SExpression** out, const char* name, DExpression* element,
-                                         Vesk2Context* context);
+    static vesk2::platform::Result CreateNamed(SExpression** out, const char* name,
+                                               Vesk2Context* context);
+    static vesk2::platform::Result CreateNamedWith(SExpression** out, const char* name,
+                                                   DExpression* element, Vesk2Context* context);
     // The list (version 1).
-    static std::uint32_t CreateVersion(SExpression** out, Vesk2Context* context);
+    static vesk2::platform::Result CreateVersion(SExpression** out, Vesk2Context* context);
 
     // The printable text form, or with a name the text of the elements after
     // that name: (tag (a b)) with "tag" gives "(a b)". A new MemAlloc text
@@ -72,7 +79,7 @@ class SExpression : public DExpression {
     char* GetTagText(const char* name) const;
 
     void SetStoreLocation(std::uint32_t location) { location_ = location; }
-    void SetStoreLocation(vesk2::StoreLocation location) {
+    void SetStoreLocation(vesk2::sexp::StoreLocation location) {
         location_ = static_cast<std::uint32_t>(location);
     }
     std::uint32_t StoreLocation() const { return location_; }
@@ -103,4 +110,4 @@ class SExpression : public DExpression {
     std::uint32_t location_ = kLocationHome;
 };
 
-}  // namespace vesk2
+}  // namespace vesk2::sexp

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace vesk2 {
+namespace vesk2::sexp {
 
 enum class StoreLocation : std::uint32_t {
     Home = 0,        // home directory / store folder / file-name part of the name
@@ -22,4 +22,4 @@ constexpr auto kLocationGlobal = static_cast<std::uint32_t>(StoreLocation::Globa
 constexpr auto kLocationHomeDirect = static_cast<std::uint32_t>(StoreLocation::HomeDirect);
 constexpr auto kLocationExplicit = static_cast<std::uint32_t>(StoreLocation::Explicit);
 
-}  // namespace vesk2
+}  // namespace vesk2::sexp

@@ -10,12 +10,13 @@
 #include "sexp/ref.h"
 #include "sexp/s_expression.h"
 
-namespace vesk2 {
+namespace vesk2::sexp {
 namespace {
 
-constexpr int kMove = vesk2::ByteBuffer::kMoveAlways;
+constexpr int kMove = vesk2::sexp::ByteBuffer::kMoveAlways;
 
-std::uint32_t ReadInto(SExpression* root, vesk2::ByteSource* source, Vesk2Context* context) {
+platform::Result ReadInto(SExpression* root, vesk2::sexp::ByteSource* source,
+                          Vesk2Context* context) {
     // The lists being read, innermost last; each is owned by its parent.
     std::vector<SExpression*> open;
     open.reserve(16);
@@ -24,11 +25,11 @@ std::uint32_t ReadInto(SExpression* root, vesk2::ByteSource* source, Vesk2Contex
         SExpression* list = open.back();
         int byte = source->GetByte(false);
         if (byte == ')' || byte < 0) {
-            // 7 when the data ended inside the list.
-            std::uint32_t code = source->Match(")", 1, kMove);
-            if (code != 0) return code;
+            // VESK2_ERR_FILE_OPEN when the data ended inside the list.
+            platform::Result code = source->Match(")", 1, kMove);
+            if (!code.ok()) return code;
             open.pop_back();
-            if (open.empty()) return 0;
+            if (open.empty()) return platform::kOk;
             continue;
         }
         if (byte == '(') {
@@ -38,8 +39,8 @@ std::uint32_t ReadInto(SExpression* root, vesk2::ByteSource* source, Vesk2Contex
             source->Match("(", 1, kMove);
             auto* child = new (std::nothrow) SExpression(context);
             if (!child) return VESK2_ERR_MEM_ALLOC;
-            std::uint32_t code = list->Append(child);
-            if (code != 0) {
+            platform::Result code = list->Append(child);
+            if (!code.ok()) {
                 child->Release();
                 return code;
             }
@@ -48,27 +49,27 @@ std::uint32_t ReadInto(SExpression* root, vesk2::ByteSource* source, Vesk2Contex
         }
         Ref<ByteString> atom(new (std::nothrow) ByteString(context));
         if (!atom) return VESK2_ERR_MEM_ALLOC;
-        std::uint32_t code = atom->ReadAtom(source);
-        if (code == 0) code = list->Append(atom.Get());
-        if (code != 0) return code;
+        platform::Result code = atom->ReadAtom(source);
+        if (code.ok()) code = list->Append(atom.Get());
+        if (!code.ok()) return code;
         atom.Detach();
     }
 }
 
 }  // namespace
 
-std::uint32_t ReadList(SExpression** out, vesk2::ByteSource* source, Vesk2Context* context) {
+platform::Result ReadList(SExpression** out, vesk2::sexp::ByteSource* source,
+                          Vesk2Context* context) {
     if (!out || *out || !source) return VESK2_ERR_INVALID_PARAM;
-    // 6 when another byte stands there, 7 at the end of the data.
-    std::uint32_t code = source->Match("(", 1, kMove);
-    if (code != 0) return code;
+    // VESK2_ERR_INVALID_DATA when another byte stands there,
+    // VESK2_ERR_FILE_OPEN at the end of the data.
+    platform::Result code = source->Match("(", 1, kMove);
+    if (!code.ok()) return code;
     Ref<SExpression> root(new (std::nothrow) SExpression(context));
     if (!root) return VESK2_ERR_MEM_ALLOC;
-    code = vesk2::platform::CatchExhaustion([&] {
-               return ReadInto(root.Get(), source, context);
-           }).Code();
-    if (code == 0) *out = root.Detach();
+    code = vesk2::platform::CatchExhaustion([&] { return ReadInto(root.Get(), source, context); });
+    if (code.ok()) *out = root.Detach();
     return code;
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::sexp

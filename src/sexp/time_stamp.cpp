@@ -5,7 +5,7 @@
 
 #include "platform/memory.h"
 
-namespace vesk2 {
+namespace vesk2::sexp {
 namespace {
 
 constexpr std::int64_t kSecondsPerDay = 86400;
@@ -61,17 +61,17 @@ std::int64_t UtcToSeconds(std::int64_t year, std::int64_t month, std::int64_t da
     return days * kSecondsPerDay + hour * 3600 + minute * 60 + second;
 }
 
-std::uint32_t TimeStamp::SetTime(std::int64_t seconds) {
+platform::Result TimeStamp::SetTime(std::int64_t seconds) {
     std::int64_t days = FloorDiv(seconds, kSecondsPerDay);
     // Beyond this range the day count is far outside every representable
     // year; the format holds four-digit years only. Checked before the
     // remainder is formed, which would overflow for the extreme counts.
-    if (days < -719528 || days > 2932896) return static_cast<std::uint32_t>(-1);
+    if (days < -719528 || days > 2932896) return platform::Result::TimeOutOfRange();
     std::int64_t rest = seconds - days * kSecondsPerDay;
     std::int64_t year;
     int month, day;
     CivilFromDays(days, &year, &month, &day);
-    if (year < 0 || year > 9999) return static_cast<std::uint32_t>(-1);
+    if (year < 0 || year > 9999) return platform::Result::TimeOutOfRange();
     if (!data_ || capacity_ < kBufferSize) {
         auto* block = static_cast<std::uint8_t*>(vesk2::platform::MemAlloc(kBufferSize));
         if (!block) return VESK2_ERR_MEM_ALLOC;
@@ -86,7 +86,7 @@ std::uint32_t TimeStamp::SetTime(std::int64_t seconds) {
                   day, hour, minute, second);
     std::memcpy(data_, text, kBufferSize);
     length_ = kTextLength;
-    return 0;
+    return platform::kOk;
 }
 
 std::int64_t TimeStamp::ToTime() const {
@@ -111,4 +111,4 @@ bool CompareDates(const char* text, const TimeStamp* other, bool later, bool orE
     return later ? order > 0 : order < 0;
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::sexp

@@ -4,9 +4,10 @@
 
 #include <cstdint>
 
+#include "platform/result.h"
 #include "sexp/byte_string.h"
 
-namespace vesk2 {
+namespace vesk2::sexp {
 
 class TimeStamp : public ByteString {
   public:
@@ -14,9 +15,10 @@ class TimeStamp : public ByteString {
 
     explicit TimeStamp(Vesk2Context* context) : ByteString(context) {}
 
-    // Writes the stamp of `seconds` since 1970 (UTC). 0; 0xFFFFFFFF (-1)
-    // when the time lies outside the years 0 to 9999; 3 for memory.
-    std::uint32_t SetTime(std::int64_t seconds);
+    // Writes the stamp of `seconds` since 1970 (UTC). 0;
+    // Result::TimeOutOfRange() (0xFFFFFFFF to callers) when the time lies
+    // outside the years 0 to 9999; VESK2_ERR_MEM_ALLOC for memory.
+    vesk2::platform::Result SetTime(std::int64_t seconds);
     // The instant the stamp names, read as UTC in every time zone. -1 when
     // the atom is shorter than 19 bytes or a digit position holds anything
     // but an ASCII digit (separators are not checked). Out-of-range fields
@@ -34,4 +36,4 @@ std::int64_t UtcToSeconds(std::int64_t year, std::int64_t month, std::int64_t da
 // equal. Shorter texts compare as their prefix. False when `other` is null.
 bool CompareDates(const char* text, const TimeStamp* other, bool later, bool orEqual);
 
-}  // namespace vesk2
+}  // namespace vesk2::sexp

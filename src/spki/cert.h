@@ -13,18 +13,19 @@
 
 #include <cstdint>
 
+#include "platform/result.h"
 #include "sexp/s_expression.h"
 
-namespace vesk2 {
+namespace vesk2::sexp {
 class ByteBuffer;
-}
-
-namespace vesk2 {
-
 class ByteString;
+class TimeStamp;
+}  // namespace vesk2::sexp
+
+namespace vesk2::spki {
+
 class Principal;
 class Subject;
-class TimeStamp;
 
 // The revocation status of a certificate.
 enum RevocationStatus : std::uint32_t {
@@ -34,21 +35,23 @@ enum RevocationStatus : std::uint32_t {
     REVOCATION_UNCHECKED = 3,
 };
 
-class Cert final : public SExpression {
+class Cert final : public sexp::SExpression {
   public:
-    explicit Cert(Vesk2Context* context) : SExpression(context) {}
+    explicit Cert(Vesk2Context* context) : sexp::SExpression(context) {}
 
     // Reads the form at the buffer's position into this new certificate. A
     // failed read leaves it partly built; the owner releases it.
-    std::uint32_t Parse(vesk2::ByteBuffer* buffer);
+    vesk2::platform::Result Parse(vesk2::sexp::ByteBuffer* buffer);
     // Fills this new certificate from parts, always with the version list.
-    // Issuer and subject are required (2); the rest may be null. Each part
-    // gets a reference of its own; the caller keeps its references.
-    std::uint32_t Build(Principal* issuer, Subject* subject, bool propagate, SExpression* tag,
-                        TimeStamp* notBefore, TimeStamp* notAfter, ByteString* comment,
-                        SExpression* revocationField);
-    // Build with the parts of `source` (2 for null).
-    std::uint32_t Copy(const Cert* source);
+    // Issuer and subject are required (VESK2_ERR_INVALID_PARAM); the rest may
+    // be null. Each part gets a reference of its own; the caller keeps its
+    // references.
+    vesk2::platform::Result Build(Principal* issuer, Subject* subject, bool propagate,
+                                  sexp::SExpression* tag, sexp::TimeStamp* notBefore,
+                                  sexp::TimeStamp* notAfter, sexp::ByteString* comment,
+                                  sexp::SExpression* revocationField);
+    // Build with the parts of `source` (VESK2_ERR_INVALID_PARAM for null).
+    vesk2::platform::Result Copy(const Cert* source);
     // Looks the certificate up in the revocation lists `crls` (verified
     // against the ACL root `acl`), for the period start..end (either may be
     // null), and sets the status: a revoked subject key is
@@ -56,35 +59,36 @@ class Cert final : public SExpression {
     // field NON_CRITICALLY_REVOKED (*revoked 1 and result 0 in both cases);
     // a failed lookup REVOCATION_UNCHECKED with its code. `revoked` may be
     // null.
-    std::uint32_t CheckRevocation(std::uint32_t* revoked, SExpression* acl, SExpression* crls,
-                                  TimeStamp* start, TimeStamp* end);
+    vesk2::platform::Result CheckRevocation(std::uint32_t* revoked, sexp::SExpression* acl,
+                                            sexp::SExpression* crls, sexp::TimeStamp* start,
+                                            sexp::TimeStamp* end);
 
     // The parts (elements of the certificate's own lists), null when absent.
-    SExpression* Version() const { return version_; }
+    sexp::SExpression* Version() const { return version_; }
     Principal* Issuer() const { return issuer_; }
     Subject* GetSubject() const { return subject_; }
     bool Propagate() const { return propagate_ != 0; }
-    SExpression* Tag() const { return tag_; }
-    TimeStamp* NotBefore() const { return notBefore_; }
-    TimeStamp* NotAfter() const { return notAfter_; }
-    ByteString* Comment() const { return comment_; }
-    SExpression* RevocationField() const { return revocationField_; }
+    sexp::SExpression* Tag() const { return tag_; }
+    sexp::TimeStamp* NotBefore() const { return notBefore_; }
+    sexp::TimeStamp* NotAfter() const { return notAfter_; }
+    sexp::ByteString* Comment() const { return comment_; }
+    sexp::SExpression* RevocationField() const { return revocationField_; }
     std::uint32_t Status() const { return status_; }
     void SetStatus(std::uint32_t status) { status_ = status; }
 
   private:
-    std::uint32_t ReadValidity(vesk2::ByteBuffer* buffer);
+    vesk2::platform::Result ReadValidity(vesk2::sexp::ByteBuffer* buffer);
 
-    SExpression* version_ = nullptr;
+    sexp::SExpression* version_ = nullptr;
     Principal* issuer_ = nullptr;
     Subject* subject_ = nullptr;
     std::uint8_t propagate_ = 0;
-    SExpression* tag_ = nullptr;
-    TimeStamp* notBefore_ = nullptr;
-    TimeStamp* notAfter_ = nullptr;
-    ByteString* comment_ = nullptr;
-    SExpression* revocationField_ = nullptr;
+    sexp::SExpression* tag_ = nullptr;
+    sexp::TimeStamp* notBefore_ = nullptr;
+    sexp::TimeStamp* notAfter_ = nullptr;
+    sexp::ByteString* comment_ = nullptr;
+    sexp::SExpression* revocationField_ = nullptr;
     std::uint32_t status_ = NOT_REVOKED;
 };
 
-}  // namespace vesk2
+}  // namespace vesk2::spki

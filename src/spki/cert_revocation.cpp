@@ -5,43 +5,48 @@
 #include "spki/revocation_finder.h"
 #include "spki/subject.h"
 
-namespace vesk2 {
+namespace vesk2::spki {
+using sexp::ChildNode;
+using sexp::Ref;
+using sexp::SExpression;
+using sexp::TimeStamp;
+
 namespace {
 
 // The search tag: (tag ...) holding the revocation field's elements after
 // its name, each with a reference of its own.
-std::uint32_t MakeSearchTag(const SExpression* field, Ref<SExpression>* out) {
+platform::Result MakeSearchTag(const SExpression* field, Ref<SExpression>* out) {
     Ref<SExpression> tag;
-    std::uint32_t result = SExpression::CreateNamed(tag.Out(), "tag", field->Context());
-    if (result != 0) return result;
+    platform::Result result = SExpression::CreateNamed(tag.Out(), "tag", field->Context());
+    if (!result.ok()) return result;
     ChildNode* node = field->FirstNode();
     for (node = node ? node->next : nullptr; node; node = node->next) {
-        if ((result = AppendShared(tag.Get(), node->element)) != 0) return result;
+        if (!(result = AppendShared(tag.Get(), node->element)).ok()) return result;
     }
     *out = std::move(tag);
-    return 0;
+    return platform::kOk;
 }
 
 }  // namespace
 
-std::uint32_t Cert::CheckRevocation(std::uint32_t* revoked, SExpression* acl, SExpression* crls,
-                                    TimeStamp* start, TimeStamp* end) {
+platform::Result Cert::CheckRevocation(std::uint32_t* revoked, SExpression* acl, SExpression* crls,
+                                       TimeStamp* start, TimeStamp* end) {
     if (revoked) *revoked = 0;
-    std::uint32_t result =
+    platform::Result result =
         RunRevocationFinder(RevocationMode::Key, acl, crls, nullptr, subject_, nullptr, nullptr);
     if (result == VESK2_ERR_KEY_REVOKED) {
         status_ = CRITICALLY_REVOKED;
         if (revoked) *revoked = 1;
-        return 0;
+        return platform::kOk;
     }
-    if (result != 0) {
+    if (!result.ok()) {
         status_ = REVOCATION_UNCHECKED;
         return result;
     }
-    if (!revocationField_) return 0;
+    if (!revocationField_) return platform::kOk;
 
     Ref<SExpression> tag;
-    if ((result = MakeSearchTag(revocationField_, &tag)) != 0) {
+    if (!(result = MakeSearchTag(revocationField_, &tag)).ok()) {
         status_ = REVOCATION_UNCHECKED;
         return result;
     }
@@ -50,10 +55,10 @@ std::uint32_t Cert::CheckRevocation(std::uint32_t* revoked, SExpression* acl, SE
     if (result == VESK2_ERR_CERT_REVOKED) {
         status_ = NON_CRITICALLY_REVOKED;
         if (revoked) *revoked = 1;
-        return 0;
+        return platform::kOk;
     }
-    if (result != 0) status_ = REVOCATION_UNCHECKED;
+    if (!result.ok()) status_ = REVOCATION_UNCHECKED;
     return result;
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::spki

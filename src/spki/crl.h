@@ -7,37 +7,38 @@
 
 #include <cstdint>
 
+#include "platform/result.h"
 #include "sexp/s_expression.h"
 
-namespace vesk2 {
+namespace vesk2::sexp {
 class ByteBuffer;
 }
 
-namespace vesk2 {
+namespace vesk2::spki {
 
-class Crl final : public SExpression {
+class Crl final : public sexp::SExpression {
   public:
-    explicit Crl(Vesk2Context* context) : SExpression(context) {}
+    explicit Crl(Vesk2Context* context) : sexp::SExpression(context) {}
     // Releases the three lists it keeps.
     ~Crl() override;
 
     // Reads the form at the buffer's position; the children become the atom
     // "crl", (version 1), list1 and list2.
-    std::uint32_t Parse(vesk2::ByteBuffer* buffer);
+    vesk2::platform::Result Parse(vesk2::sexp::ByteBuffer* buffer);
 
     // (list1 (item hash time)...) and (list2 ...); null until read.
-    SExpression* List1() const { return list1_; }
-    SExpression* List2() const { return list2_; }
+    sexp::SExpression* List1() const { return list1_; }
+    sexp::SExpression* List2() const { return list2_; }
     // The covering certificate's tag once the list has been verified; null
     // while it has not.
-    SExpression* Tag() const { return tag_; }
+    sexp::SExpression* Tag() const { return tag_; }
     // Keeps a reference of its own to `tag` (null clears it).
-    void SetTag(SExpression* tag);
+    void SetTag(sexp::SExpression* tag);
 
   private:
-    SExpression* list1_ = nullptr;
-    SExpression* list2_ = nullptr;
-    SExpression* tag_ = nullptr;
+    sexp::SExpression* list1_ = nullptr;
+    sexp::SExpression* list2_ = nullptr;
+    sexp::SExpression* tag_ = nullptr;
 };
 
-}  // namespace vesk2
+}  // namespace vesk2::spki

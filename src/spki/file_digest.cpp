@@ -5,69 +5,74 @@
 #include "sexp/expression.h"
 #include "spki/hash.h"
 
-namespace vesk2 {
+namespace vesk2::spki {
+using sexp::kHashSha256;
+
 namespace {
 
-// SHA-256 of what `feed` puts into the open hash (it returns 0 or a code).
+// SHA-256 of what `feed` puts into the open hash (it returns a result).
 template <class Feed>
-std::uint32_t Sha256(std::uint8_t* output, std::uint64_t ctx, Feed feed) {
+platform::Result Sha256(std::uint8_t* output, std::uint64_t ctx, Feed feed) {
     void* hash = nullptr;
-    std::uint32_t result = tessl_HashAlloc(&hash, kHashSha256, ctx);
-    if (result != 0) return result;
+    platform::Result result =
+        platform::Result::FromCrypto(tessl_HashAlloc(&hash, kHashSha256, ctx));
+    if (!result.ok()) return result;
     result = feed(hash);
-    if (result == 0) result = tessl_HashFinal(hash, output, ctx);
+    if (result.ok()) result = platform::Result::FromCrypto(tessl_HashFinal(hash, output, ctx));
     tessl_HashFree(hash, ctx);
     return result;
 }
 
-std::uint32_t HashFile(vesk2::platform::File& file, std::uint8_t* output, std::uint64_t ctx) {
-    return Sha256(output, ctx, [&](void* hash) -> std::uint32_t {
+platform::Result HashFile(vesk2::platform::File& file, std::uint8_t* output, std::uint64_t ctx) {
+    return Sha256(output, ctx, [&](void* hash) -> platform::Result {
         // The piece lives on the stack: a heap block of this size per file
         // made the allocator merge its small free blocks every time.
         std::uint8_t piece[kFileDigestChunk];
         for (;;) {
             std::int64_t got = file.Read(piece, kFileDigestChunk);
             if (got < 0) return VESK2_ERR_READ_FILE;
-            if (got == 0) return 0;
-            std::uint32_t r = tessl_HashUpdate(hash, piece, static_cast<std::uint32_t>(got), ctx);
-            if (r != 0) return r;
+            if (got == 0) return platform::kOk;
+            platform::Result r = platform::Result::FromCrypto(
+                tessl_HashUpdate(hash, piece, static_cast<std::uint32_t>(got), ctx));
+            if (!r.ok()) return r;
             // Read retries short reads until the end of the file, so a short
             // piece is the last one: asking again would only read 0 bytes.
-            if (got < static_cast<std::int64_t>(kFileDigestChunk)) return 0;
+            if (got < static_cast<std::int64_t>(kFileDigestChunk)) return platform::kOk;
         }
     });
 }
 
 }  // namespace
 
-std::uint32_t FileDigest(const char16_t* path, std::uint8_t* output, std::uint32_t* length,
-                         const std::uint64_t* crypto) {
+platform::Result FileDigest(const char16_t* path, std::uint8_t* output, std::uint32_t* length,
+                            const std::uint64_t* crypto) {
     if (!path || !output || !length) return VESK2_ERR_INVALID_PARAM;
     std::uint32_t digestLength = 0;
-    std::uint32_t result = HashDigestLength(kHashSha256, &digestLength);
-    if (result != 0) return result;
+    platform::Result result = HashDigestLength(kHashSha256, &digestLength);
+    if (!result.ok()) return result;
     if (*length != 0 && *length < digestLength) return VESK2_ERR_BUFFER_OVERFLOW;
     *length = digestLength;
 
     vesk2::platform::File file;
     if (!file.OpenRead(path)) return VESK2_ERR_FILE_OPEN;
     result = HashFile(file, output, crypto ? *crypto : 0);
-    if (result != 0) *length = 0;
+    if (!result.ok()) *length = 0;
     return result;
 }
 
-std::uint32_t LoadedFileDigest(const std::uint8_t* bytes, std::size_t size, std::uint8_t* output,
-                               const std::uint64_t* crypto) {
+platform::Result LoadedFileDigest(const std::uint8_t* bytes, std::size_t size, std::uint8_t* output,
+                                  const std::uint64_t* crypto) {
     if ((!bytes && size) || !output) return VESK2_ERR_INVALID_PARAM;
     const std::uint64_t ctx = crypto ? *crypto : 0;
-    return Sha256(output, ctx, [&](void* hash) -> std::uint32_t {
-        std::uint32_t r = 0;
-        for (std::size_t at = 0; at < size && r == 0; at += kFileDigestChunk) {
+    return Sha256(output, ctx, [&](void* hash) -> platform::Result {
+        platform::Result r;
+        for (std::size_t at = 0; at < size && r.ok(); at += kFileDigestChunk) {
             const std::size_t piece = size - at < kFileDigestChunk ? size - at : kFileDigestChunk;
-            r = tessl_HashUpdate(hash, bytes + at, static_cast<std::uint32_t>(piece), ctx);
+            r = platform::Result::FromCrypto(
+                tessl_HashUpdate(hash, bytes + at, static_cast<std::uint32_t>(piece), ctx));
         }
         return r;
     });
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::spki

@@ -4,7 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace vesk2 {
+#include "platform/result.h"
+
+namespace vesk2::spki {
 
 // Size of the pieces in which a file is read and hashed.
 constexpr std::uint32_t kFileDigestChunk = 32768;
@@ -16,12 +18,12 @@ constexpr std::uint32_t kFileDigestChunk = 32768;
 // file cannot be opened; a read or crypto failure after opening
 // returns its code with *length 0. `crypto` points to the crypto handle or
 // is null.
-std::uint32_t FileDigest(const char16_t* path, std::uint8_t* output, std::uint32_t* length,
-                         const std::uint64_t* crypto);
+vesk2::platform::Result FileDigest(const char16_t* path, std::uint8_t* output,
+                                   std::uint32_t* length, const std::uint64_t* crypto);
 
 // The same digest of a file already in memory (its `size` bytes), fed in
 // the same pieces: writes 32 bytes to `output`; 0 or the crypto code.
-std::uint32_t LoadedFileDigest(const std::uint8_t* bytes, std::size_t size, std::uint8_t* output,
-                               const std::uint64_t* crypto);
+vesk2::platform::Result LoadedFileDigest(const std::uint8_t* bytes, std::size_t size,
+                                         std::uint8_t* output, const std::uint64_t* crypto);
 
-}  // namespace vesk2
+}  // namespace vesk2::spki

@@ -5,7 +5,14 @@
 #include "crypto/tessl.h"
 #include "spki/read_util.h"
 
-namespace vesk2 {
+namespace vesk2::spki {
+using sexp::ByteString;
+using sexp::DExpression;
+using sexp::kHashRmd160;
+using sexp::kHashSha1;
+using sexp::kHashSha256;
+using sexp::Ref;
+
 namespace {
 
 struct HashKind {
@@ -30,12 +37,12 @@ const char* HashAlgorithmName(std::uint32_t algorithmId) {
     return nullptr;
 }
 
-std::uint32_t HashDigestLength(std::uint32_t algorithmId, std::uint32_t* length) {
+platform::Result HashDigestLength(std::uint32_t algorithmId, std::uint32_t* length) {
     std::uint32_t info[TESSL_HASH_INFO_SIZE / 4] = {TESSL_HASH_INFO_SIZE};
-    std::uint32_t result = tessl_HashInfo(algorithmId, info);
-    if (result != 0) return result;
+    platform::Result result = platform::Result::FromCrypto(tessl_HashInfo(algorithmId, info));
+    if (!result.ok()) return result;
     *length = info[TESSL_HASH_INFO_OFF_DIGEST_LEN / 4];
-    return 0;
+    return platform::kOk;
 }
 
 Hash::~Hash() {
@@ -43,14 +50,14 @@ Hash::~Hash() {
     if (value_) value_->Release();
 }
 
-std::uint32_t Hash::Parse(vesk2::ByteBuffer* buffer) {
+platform::Result Hash::Parse(vesk2::sexp::ByteBuffer* buffer) {
     if (!buffer) return VESK2_ERR_PARAM_NULL;
-    std::uint32_t result = MatchText(buffer, "(4:hash");
-    if (result != 0) return result;
+    platform::Result result = MatchText(buffer, "(4:hash");
+    if (!result.ok()) return result;
     Ref<ByteString> algorithm;
     Ref<ByteString> value;
-    if ((result = ReadNewAtom(buffer, Context(), &algorithm)) != 0) return result;
-    if ((result = ReadNewAtom(buffer, Context(), &value)) != 0) return result;
+    if (!(result = ReadNewAtom(buffer, Context(), &algorithm)).ok()) return result;
+    if (!(result = ReadNewAtom(buffer, Context(), &value)).ok()) return result;
 
     const HashKind* kind = nullptr;
     for (const HashKind& candidate : kHashKinds) {
@@ -62,10 +69,10 @@ std::uint32_t Hash::Parse(vesk2::ByteBuffer* buffer) {
     if (!kind) return VESK2_ERR_HASH_ID;
     if (value->Length() != kind->length) return VESK2_ERR_INVALID_HASH;
 
-    if ((result = AppendText("hash")) != 0) return result;
-    if ((result = AppendOwned(this, algorithm.Detach())) != 0) return result;
+    if (!(result = AppendText("hash")).ok()) return result;
+    if (!(result = AppendOwned(this, algorithm.Detach())).ok()) return result;
     value->AddRef();
-    if ((result = AppendOwned(this, value.Get())) != 0) return result;
+    if (!(result = AppendOwned(this, value.Get())).ok()) return result;
     algorithmId_ = static_cast<std::int32_t>(kind->id);
     digestLength_ = kind->length;
     if (value_) value_->Release();
@@ -73,47 +80,49 @@ std::uint32_t Hash::Parse(vesk2::ByteBuffer* buffer) {
     return MatchText(buffer, ")");
 }
 
-std::uint32_t Hash::Verify(const ByteString*, const ByteString*, const Hash*,
-                           const DExpression*) const {
+platform::Result Hash::Verify(const ByteString*, const ByteString*, const Hash*,
+                              const DExpression*) const {
     return VESK2_ERR_NOT_IMPLEMENTED;
 }
 
-std::uint32_t Hash::VerifyRaw(const ByteString*, const std::uint8_t*, const void*,
-                              const std::uint8_t*, std::uint32_t) const {
+platform::Result Hash::VerifyRaw(const ByteString*, const std::uint8_t*, const void*,
+                                 const std::uint8_t*, std::uint32_t) const {
     return VESK2_ERR_NOT_IMPLEMENTED;
 }
 
-std::uint32_t Hash::Begin(std::uint32_t algorithmId) {
+platform::Result Hash::Begin(std::uint32_t algorithmId) {
     const char* name = HashAlgorithmName(algorithmId);
     if (!name) return VESK2_ERR_HASH_ID;
     if (handle_ || !IsEmpty()) return VESK2_ERR_INVALID_PARAM;
     algorithmId_ = static_cast<std::int32_t>(algorithmId);
-    std::uint32_t result = tessl_HashAlloc(&handle_, algorithmId, CryptoHandle());
-    if (result != 0) {
+    platform::Result result =
+        platform::Result::FromCrypto(tessl_HashAlloc(&handle_, algorithmId, CryptoHandle()));
+    if (!result.ok()) {
         handle_ = nullptr;
         return result;
     }
-    if ((result = HashDigestLength(algorithmId, &digestLength_)) != 0) return result;
-    if ((result = AppendText("hash")) != 0) return result;
+    if (!(result = HashDigestLength(algorithmId, &digestLength_)).ok()) return result;
+    if (!(result = AppendText("hash")).ok()) return result;
     return AppendText(name);
 }
 
-std::uint32_t Hash::Finish() {
+platform::Result Hash::Finish() {
     if (!handle_ || digestLength_ == 0) return VESK2_ERR_INVALID_PARAM;
     Ref<ByteString> value = MakeNew<ByteString>(Context());
     if (!value) return VESK2_ERR_MEM_ALLOC;
-    std::uint32_t result = value->Reserve(digestLength_);
-    if (result != 0) return result;
-    result = tessl_HashFinal(handle_, value->MutableData(), CryptoHandle());
+    platform::Result result = value->Reserve(digestLength_);
+    if (!result.ok()) return result;
+    result = platform::Result::FromCrypto(
+        tessl_HashFinal(handle_, value->MutableData(), CryptoHandle()));
     // The digest is taken: the open hash has served its purpose.
     tessl_HashFree(handle_, CryptoHandle());
     handle_ = nullptr;
-    if (result != 0) return result;
+    if (!result.ok()) return result;
     value->AddRef();
-    if ((result = AppendOwned(this, value.Get())) != 0) return result;
+    if (!(result = AppendOwned(this, value.Get())).ok()) return result;
     if (value_) value_->Release();
     value_ = value.Detach();
-    return 0;
+    return platform::kOk;
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::spki

@@ -5,10 +5,11 @@
 
 #include <cstdint>
 
+#include "platform/result.h"
 #include "sexp/byte_string.h"
 #include "spki/subject.h"
 
-namespace vesk2 {
+namespace vesk2::spki {
 
 class Hash final : public Principal {
   public:
@@ -17,39 +18,41 @@ class Hash final : public Principal {
     ~Hash() override;
 
     bool IsHash() const override { return true; }
-    // Reads "(4:hash" algorithm value ")". 16 for an algorithm other than
-    // sha256, sha1 and rmd160; 12 for a value of another length than the
-    // algorithm's digest.
-    std::uint32_t Parse(vesk2::ByteBuffer* buffer) override;
+    // Reads "(4:hash" algorithm value ")". VESK2_ERR_HASH_ID for an algorithm
+    // other than sha256, sha1 and rmd160; VESK2_ERR_INVALID_HASH for a value
+    // of another length than the algorithm's digest.
+    vesk2::platform::Result Parse(vesk2::sexp::ByteBuffer* buffer) override;
     bool IsThreshold() const override { return false; }
-    // A hash cannot check a signature: both answer 18.
-    std::uint32_t Verify(const ByteString* algorithm, const ByteString* value, const Hash* hash,
-                         const DExpression* signedObject) const override;
-    std::uint32_t VerifyRaw(const ByteString* algorithm, const std::uint8_t* block,
-                            const void* reserved, const std::uint8_t* data,
-                            std::uint32_t length) const override;
+    // A hash cannot check a signature: both answer VESK2_ERR_NOT_IMPLEMENTED.
+    vesk2::platform::Result Verify(const sexp::ByteString* algorithm, const sexp::ByteString* value,
+                                   const Hash* hash,
+                                   const sexp::DExpression* signedObject) const override;
+    vesk2::platform::Result VerifyRaw(const sexp::ByteString* algorithm, const std::uint8_t* block,
+                                      const void* reserved, const std::uint8_t* data,
+                                      std::uint32_t length) const override;
 
-    // Opens a hash of algorithm 0 (sha1), 2 (sha256) or 3 (rmd160), else 16,
-    // and appends the atoms "hash" and the algorithm's name. The caller then
-    // feeds bytes into Handle() (tessl_HashUpdate or HashInto) and calls
-    // Finish, which appends the digest as the value and closes the hash.
-    // Begin on a hash that already has children returns 2.
-    std::uint32_t Begin(std::uint32_t algorithmId);
-    std::uint32_t Finish();
+    // Opens a hash of algorithm 0 (sha1), 2 (sha256) or 3 (rmd160), else
+    // VESK2_ERR_HASH_ID, and appends the atoms "hash" and the algorithm's name.
+    // The caller then feeds bytes into Handle() (tessl_HashUpdate or HashInto)
+    // and calls Finish, which appends the digest as the value and closes the
+    // hash. Begin on a hash that already has children returns
+    // VESK2_ERR_INVALID_PARAM.
+    vesk2::platform::Result Begin(std::uint32_t algorithmId);
+    vesk2::platform::Result Finish();
 
     // -1 until read or begun, else 0, 2 or 3.
     std::int32_t AlgorithmId() const { return algorithmId_; }
     // The value atom, or null before Parse or Finish.
-    const ByteString* Value() const { return value_; }
+    const sexp::ByteString* Value() const { return value_; }
     std::uint32_t DigestLength() const { return digestLength_; }
     // The open hash between Begin and Finish, else null.
-    HashHandle Handle() const { return handle_; }
+    sexp::HashHandle Handle() const { return handle_; }
 
   private:
     std::uint32_t digestLength_ = 0;
-    HashHandle handle_ = nullptr;
+    sexp::HashHandle handle_ = nullptr;
     std::int32_t algorithmId_ = -1;
-    ByteString* value_ = nullptr;  // counted reference
+    sexp::ByteString* value_ = nullptr;  // counted reference
 };
 
 // The name an algorithm id carries in a hash ("sha1", "sha256", "rmd160"),
@@ -57,6 +60,6 @@ class Hash final : public Principal {
 const char* HashAlgorithmName(std::uint32_t algorithmId);
 
 // The digest length of an algorithm from the crypto module, in *length.
-std::uint32_t HashDigestLength(std::uint32_t algorithmId, std::uint32_t* length);
+vesk2::platform::Result HashDigestLength(std::uint32_t algorithmId, std::uint32_t* length);
 
-}  // namespace vesk2
+}  // namespace vesk2::spki

@@ -7,21 +7,23 @@
 #include "spki/read_util.h"
 #include "spki/threshold_subject.h"
 
-namespace vesk2 {
+namespace vesk2::spki {
+using sexp::Ref;
+
 namespace {
 
 template <class Base, class T>
-std::uint32_t ReadAs(vesk2::ByteBuffer* buffer, Vesk2Context* context, Base** out) {
+platform::Result ReadAs(vesk2::sexp::ByteBuffer* buffer, Vesk2Context* context, Base** out) {
     Ref<T> object = MakeNew<T>(context);
     if (!object) return VESK2_ERR_MEM_ALLOC;
-    std::uint32_t result = object->Parse(buffer);
-    if (result != 0) return result;
+    platform::Result result = object->Parse(buffer);
+    if (!result.ok()) return result;
     *out = object.Detach();
-    return 0;
+    return platform::kOk;
 }
 
 template <class Base>
-std::uint32_t ReadKind(vesk2::ByteBuffer* buffer, Vesk2Context* context, Base** out) {
+platform::Result ReadKind(vesk2::sexp::ByteBuffer* buffer, Vesk2Context* context, Base** out) {
     if (!out) return VESK2_ERR_INVALID_PARAM;
     *out = nullptr;
     if (!buffer) return VESK2_ERR_PARAM_NULL;
@@ -37,12 +39,14 @@ std::uint32_t ReadKind(vesk2::ByteBuffer* buffer, Vesk2Context* context, Base** 
 
 }  // namespace
 
-std::uint32_t ParsePrincipal(vesk2::ByteBuffer* buffer, Vesk2Context* context, Principal** out) {
+platform::Result ParsePrincipal(vesk2::sexp::ByteBuffer* buffer, Vesk2Context* context,
+                                Principal** out) {
     return ReadKind(buffer, context, out);
 }
 
-std::uint32_t ParseSubject(vesk2::ByteBuffer* buffer, Vesk2Context* context, Subject** out) {
+platform::Result ParseSubject(vesk2::sexp::ByteBuffer* buffer, Vesk2Context* context,
+                              Subject** out) {
     return ReadKind(buffer, context, out);
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::spki

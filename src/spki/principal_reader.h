@@ -4,23 +4,26 @@
 
 #include <cstdint>
 
+#include "platform/result.h"
 #include "vesk2.h"
 
-namespace vesk2 {
+namespace vesk2::sexp {
 class ByteBuffer;
 }
 
-namespace vesk2 {
+namespace vesk2::spki {
 
 class Principal;
 class Subject;
 
-// "(1..." a public key, "(4..." a hash; anything else 11. On success *out
-// is the new object (one reference, the caller's); on failure it is null and
-// the object's read code is returned.
-std::uint32_t ParsePrincipal(vesk2::ByteBuffer* buffer, Vesk2Context* context, Principal** out);
+// "(1..." a public key, "(4..." a hash; anything else VESK2_ERR_PRINCIPAL. On
+// success *out is the new object (one reference, the caller's); on failure it
+// is null and the object's read code is returned.
+vesk2::platform::Result ParsePrincipal(vesk2::sexp::ByteBuffer* buffer, Vesk2Context* context,
+                                       Principal** out);
 
 // As ParsePrincipal, and "(6..." a threshold subject.
-std::uint32_t ParseSubject(vesk2::ByteBuffer* buffer, Vesk2Context* context, Subject** out);
+vesk2::platform::Result ParseSubject(vesk2::sexp::ByteBuffer* buffer, Vesk2Context* context,
+                                     Subject** out);
 
-}  // namespace vesk2
+}  // namespace vesk2::spki

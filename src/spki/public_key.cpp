@@ -8,7 +8,14 @@
 #include "spki/hash.h"
 #include "spki/read_util.h"
 
-namespace vesk2 {
+namespace vesk2::spki {
+using sexp::ByteString;
+using sexp::DExpression;
+using sexp::kHashSha1;
+using sexp::kHashSha256;
+using sexp::Ref;
+using sexp::SExpression;
+
 namespace {
 
 using RecordEntry = std::uint32_t (*)(std::uint32_t kind, void* record);
@@ -72,12 +79,12 @@ class KeyRecord {
     KeyRecord(const KeyRecord&) = delete;
     KeyRecord& operator=(const KeyRecord&) = delete;
 
-    std::uint32_t Init() {
+    platform::Result Init() {
         std::memset(bytes_, 0, sizeof bytes_);
         Put32(TESSL_RECORD_OFF_SIZE, form_.recordSize);
         if (form_.recordKind == TESSL_RECORD_KIND_DSS) Put32(TESSL_DSS_OFF_CLASS, 64);
         initialized_ = true;
-        return form_.init(form_.recordKind, bytes_);
+        return platform::Result::FromCrypto(form_.init(form_.recordKind, bytes_));
     }
     void* Slot(std::uint32_t offset) const {
         void* slot = nullptr;
@@ -131,9 +138,9 @@ bool IsAlgorithm(const ByteString* atom, const char* name) {
 }
 
 // The module's verdict: valid only when the call succeeded and said so.
-std::uint32_t Judge(std::uint32_t result, std::uint32_t verdict) {
-    if (result != 0) return result;
-    return verdict != 0 ? 0 : VESK2_ERR_SIGNATURE;
+platform::Result Judge(platform::Result result, std::uint32_t verdict) {
+    if (!result.ok()) return result;
+    return verdict != 0 ? platform::kOk : VESK2_ERR_SIGNATURE;
 }
 
 constexpr std::uint32_t kRawHeaderLength = 14;
@@ -145,10 +152,10 @@ PublicKey::~PublicKey() {
     if (key_) tessl_PublicKeyFree(key_, CryptoHandle());
 }
 
-std::uint32_t PublicKey::Parse(vesk2::ByteBuffer* buffer) {
+platform::Result PublicKey::Parse(vesk2::sexp::ByteBuffer* buffer) {
     if (!buffer) return VESK2_ERR_PARAM_NULL;
-    std::uint32_t result = MatchText(buffer, "(10:public-key(3:");
-    if (result != 0) return result;
+    platform::Result result = MatchText(buffer, "(10:public-key(3:");
+    if (!result.ok()) return result;
     int letter = buffer->GetByte(false);
     const KeyForm* form = letter == 'r' ? &kRsaForm : letter == 'd' ? &kDsaForm : nullptr;
     if (!form) return VESK2_ERR_PARSE_FILE;
@@ -157,57 +164,58 @@ std::uint32_t PublicKey::Parse(vesk2::ByteBuffer* buffer) {
 
     Ref<ByteString> parameters[4];
     for (int i = 0; i < form->count; ++i) {
-        if ((result = MatchText(buffer, form->literals[i])) != 0) return result;
-        if ((result = ReadNewAtom(buffer, Context(), &parameters[i])) != 0) return result;
+        if (!(result = MatchText(buffer, form->literals[i])).ok()) return result;
+        if (!(result = ReadNewAtom(buffer, Context(), &parameters[i])).ok()) return result;
     }
-    if ((result = MatchText(buffer, ")")) != 0) return result;
+    if (!(result = MatchText(buffer, ")")).ok()) return result;
 
-    if ((result = AppendText("public-key")) != 0) return result;
+    if (!(result = AppendText("public-key")).ok()) return result;
     Ref<SExpression> body;
-    if ((result = SExpression::CreateNamed(body.Out(), form->name, Context())) != 0) return result;
+    if (!(result = SExpression::CreateNamed(body.Out(), form->name, Context())).ok()) return result;
     for (int i = 0; i < form->count; ++i) {
         parameters[i]->AddRef();
-        if ((result = AppendPair(body.Get(), form->names[i], parameters[i].Get())) != 0) {
+        if (!(result = AppendPair(body.Get(), form->names[i], parameters[i].Get())).ok()) {
             return result;
         }
     }
-    if ((result = AppendOwned(this, body.Detach())) != 0) return result;
+    if (!(result = AppendOwned(this, body.Detach())).ok()) return result;
 
     const ByteString* raw[4] = {};
     for (int i = 0; i < form->count; ++i) raw[i] = parameters[i].Get();
-    if ((result = DefineKey(raw)) != 0) return result;
+    if (!(result = DefineKey(raw)).ok()) return result;
     return MatchText(buffer, "))");
 }
 
-std::uint32_t PublicKey::DefineKey(const ByteString* const* parameters) {
+platform::Result PublicKey::DefineKey(const ByteString* const* parameters) {
     const KeyForm& form = algorithm_ == kRsa ? kRsaForm : kDsaForm;
-    std::uint32_t result;
+    platform::Result result;
     {
         KeyRecord record(form);
-        if ((result = record.Init()) != 0) return result;
+        if (!(result = record.Init()).ok()) return result;
         for (int i = 0; i < form.count; ++i) {
             std::uint32_t length = parameters[i]->Length();
-            result = tessl_BigIntFromBuffer(record.Slot(form.slots[i]), parameters[i]->Data(),
-                                            &length, 0, nullptr, 0);
-            if (result != 0) return result;
+            result = platform::Result::FromCrypto(tessl_BigIntFromBuffer(
+                record.Slot(form.slots[i]), parameters[i]->Data(), &length, 0, nullptr, 0));
+            if (!result.ok()) return result;
         }
         void* key = nullptr;
-        result = tessl_PublicKeyDefine(&key, form.keyType, form.recordKind, record.Data(), nullptr,
-                                       CryptoHandle());
-        if (result != 0) return result;
+        result = platform::Result::FromCrypto(tessl_PublicKeyDefine(
+            &key, form.keyType, form.recordKind, record.Data(), nullptr, CryptoHandle()));
+        if (!result.ok()) return result;
         if (key_) tessl_PublicKeyFree(key_, CryptoHandle());
         key_ = key;
     }
     KeyRecord data(form);
-    if ((result = data.Init()) != 0) return result;
-    result = tessl_PublicKeyGetData(key_, form.recordKind, data.Data(), CryptoHandle());
-    if (result != 0) return result;
+    if (!(result = data.Init()).ok()) return result;
+    result = platform::Result::FromCrypto(
+        tessl_PublicKeyGetData(key_, form.recordKind, data.Data(), CryptoHandle()));
+    if (!result.ok()) return result;
     keySize_ = data.Get32(form.keyBitsOffset);
-    return 0;
+    return platform::kOk;
 }
 
-std::uint32_t PublicKey::Verify(const ByteString* algorithm, const ByteString* value,
-                                const Hash* hash, const DExpression* signedObject) const {
+platform::Result PublicKey::Verify(const ByteString* algorithm, const ByteString* value,
+                                   const Hash* hash, const DExpression* signedObject) const {
     if ((algorithm_ != kRsa && algorithm_ != kDsa) || !key_) return VESK2_ERR_NOT_IMPLEMENTED;
     if (!algorithm || !value || !hash || !signedObject) return VESK2_ERR_INVALID_PARAM;
 
@@ -233,10 +241,10 @@ std::uint32_t PublicKey::Verify(const ByteString* algorithm, const ByteString* v
 
     std::uint8_t* digestBytes = nullptr;
     std::uint32_t digestLength = 0;
-    std::uint32_t result =
+    platform::Result result =
         signedObject->Digest(digestAlgorithm, false, &digestBytes, &digestLength);
     MemBlock digest(digestBytes);
-    if (result != 0) return result;
+    if (!result.ok()) return result;
 
     const ByteString* expected = hash->Value();
     if (!expected || expected->Length() < digestLength ||
@@ -248,61 +256,67 @@ std::uint32_t PublicKey::Verify(const ByteString* algorithm, const ByteString* v
     if (algorithm_ == kRsa) {
         unsigned char parameters[TESSL_RSA_PARAMS_SIZE];
         MakeRsaParameters(parameters, digestAlgorithm);
-        result = tessl_PublicKeyVerifySignature(key_, scheme, parameters, digest.get(),
-                                                digestLength, value->Data(), value->Length(),
-                                                &verdict, CryptoHandle());
+        result = platform::Result::FromCrypto(tessl_PublicKeyVerifySignature(
+            key_, scheme, parameters, digest.get(), digestLength, value->Data(), value->Length(),
+            &verdict, CryptoHandle()));
     } else {
         unsigned char parameters[TESSL_DSA_PARAMS_SIZE];
         MakeDsaParameters(parameters);
-        result = tessl_PublicKeyVerifySignature(key_, scheme, parameters, digest.get(),
-                                                digestLength, value->Data(), value->Length(),
-                                                &verdict, CryptoHandle());
+        result = platform::Result::FromCrypto(tessl_PublicKeyVerifySignature(
+            key_, scheme, parameters, digest.get(), digestLength, value->Data(), value->Length(),
+            &verdict, CryptoHandle()));
     }
     return Judge(result, verdict);
 }
 
-std::uint32_t PublicKey::VerifyRaw(const ByteString* algorithm, const std::uint8_t* block,
-                                   const void*, const std::uint8_t* data,
-                                   std::uint32_t length) const {
+platform::Result PublicKey::VerifyRaw(const ByteString* algorithm, const std::uint8_t* block,
+                                      const void*, const std::uint8_t* data,
+                                      std::uint32_t length) const {
     if (algorithm_ != kDsa || !key_) return VESK2_ERR_NOT_IMPLEMENTED;
     if (!algorithm || !block || (!data && length != 0)) return VESK2_ERR_INVALID_PARAM;
     if (!IsAlgorithm(algorithm, "dsa-sha1")) return VESK2_ERR_SIGNATURE_ID;
 
     void* open = nullptr;
-    std::uint32_t result = tessl_HashAlloc(&open, kHashSha1, CryptoHandle());
-    if (result != 0) return result;
+    platform::Result result =
+        platform::Result::FromCrypto(tessl_HashAlloc(&open, kHashSha1, CryptoHandle()));
+    if (!result.ok()) return result;
     std::uint8_t digest[TESSL_MAX_DIGEST];
     std::uint32_t digestLength = 0;
-    result = tessl_HashUpdate(open, block, kRawHeaderLength, CryptoHandle());
-    if (result == 0 && length != 0) result = tessl_HashUpdate(open, data, length, CryptoHandle());
-    if (result == 0) result = tessl_HashFinal(open, digest, CryptoHandle());
+    result = platform::Result::FromCrypto(
+        tessl_HashUpdate(open, block, kRawHeaderLength, CryptoHandle()));
+    if (result.ok() && length != 0)
+        result = platform::Result::FromCrypto(tessl_HashUpdate(open, data, length, CryptoHandle()));
+    if (result.ok())
+        result = platform::Result::FromCrypto(tessl_HashFinal(open, digest, CryptoHandle()));
     tessl_HashFree(open, CryptoHandle());
-    if (result == 0) result = HashDigestLength(kHashSha1, &digestLength);
-    if (result != 0) return result;
+    if (result.ok()) result = HashDigestLength(kHashSha1, &digestLength);
+    if (!result.ok()) return result;
 
     unsigned char parameters[TESSL_DSA_PARAMS_SIZE];
     MakeDsaParameters(parameters);
     std::uint32_t verdict = 0;
-    result = tessl_PublicKeyVerifySignature(key_, TESSL_SCHEME_DSA, parameters, digest,
-                                            digestLength, block + kRawHeaderLength,
-                                            kRawSignatureLength, &verdict, CryptoHandle());
+    result = platform::Result::FromCrypto(tessl_PublicKeyVerifySignature(
+        key_, TESSL_SCHEME_DSA, parameters, digest, digestLength, block + kRawHeaderLength,
+        kRawSignatureLength, &verdict, CryptoHandle()));
     return Judge(result, verdict);
 }
 
-std::uint32_t PublicKey::Export(std::uint8_t** buffer, std::uint32_t* length) const {
+platform::Result PublicKey::Export(std::uint8_t** buffer, std::uint32_t* length) const {
     if (!buffer || !length || *buffer) return VESK2_ERR_INVALID_PARAM;
     if (!key_) return VESK2_ERR_NOT_IMPLEMENTED;
     std::uint32_t needed = 0;
-    std::uint32_t result =
-        tessl_PublicKeyExport(key_, 0, nullptr, nullptr, &needed, CryptoHandle());
-    if (result != 0 && result != TESSL_ERR_BUFFER_TOO_SMALL) return result;
+    platform::Result result = platform::Result::FromCrypto(
+        tessl_PublicKeyExport(key_, 0, nullptr, nullptr, &needed, CryptoHandle()));
+    if (!result.ok() && result != platform::Result::Crypto(TESSL_ERR_BUFFER_TOO_SMALL))
+        return result;
     MemBlock block(static_cast<std::uint8_t*>(vesk2::platform::MemAlloc(needed)));
     if (!block) return VESK2_ERR_MEM_ALLOC;
-    result = tessl_PublicKeyExport(key_, 0, nullptr, block.get(), &needed, CryptoHandle());
-    if (result != 0) return result;
+    result = platform::Result::FromCrypto(
+        tessl_PublicKeyExport(key_, 0, nullptr, block.get(), &needed, CryptoHandle()));
+    if (!result.ok()) return result;
     *buffer = block.release();
     *length = needed;
-    return 0;
+    return platform::kOk;
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::spki

@@ -5,9 +5,10 @@
 
 #include <cstdint>
 
+#include "platform/result.h"
 #include "spki/subject.h"
 
-namespace vesk2 {
+namespace vesk2::spki {
 
 class PublicKey final : public Principal {
   public:
@@ -23,7 +24,7 @@ class PublicKey final : public Principal {
     // key "(10:public-key(3:dsa(1:p" p ")(1:g" g ")(1:q" q ")(1:y" y ")))"
     // and defines it in the crypto module. VESK2_ERR_PARSE_FILE when the
     // algorithm atom starts with a letter other than 'r' or 'd'.
-    std::uint32_t Parse(vesk2::ByteBuffer* buffer) override;
+    vesk2::platform::Result Parse(vesk2::sexp::ByteBuffer* buffer) override;
     bool IsThreshold() const override { return false; }
     // RSA: "rsa-1.5" or "rsa-pss" over a sha1 or sha256 hash; DSA: "dsa-sha1",
     // always over SHA-1. VESK2_ERR_NOT_IMPLEMENTED for a key never read,
@@ -31,17 +32,18 @@ class PublicKey final : public Principal {
     // for another algorithm, VESK2_ERR_HASH_MISMATCH when the hash is not
     // the signed object's digest, VESK2_ERR_SIGNATURE when the signature
     // does not verify, or the crypto module's code.
-    std::uint32_t Verify(const ByteString* algorithm, const ByteString* value, const Hash* hash,
-                         const DExpression* signedObject) const override;
-    // DSA keys only (18 otherwise).
-    std::uint32_t VerifyRaw(const ByteString* algorithm, const std::uint8_t* block,
-                            const void* reserved, const std::uint8_t* data,
-                            std::uint32_t length) const override;
+    vesk2::platform::Result Verify(const sexp::ByteString* algorithm, const sexp::ByteString* value,
+                                   const Hash* hash,
+                                   const sexp::DExpression* signedObject) const override;
+    // DSA keys only (VESK2_ERR_NOT_IMPLEMENTED otherwise).
+    vesk2::platform::Result VerifyRaw(const sexp::ByteString* algorithm, const std::uint8_t* block,
+                                      const void* reserved, const std::uint8_t* data,
+                                      std::uint32_t length) const override;
 
     // The key in the crypto module's export form. On success *buffer is a
     // new MemAlloc block of *length bytes owned by the caller (free it with
     // vesk2::platform::MemFree); on failure it is null. *buffer must be null on entry.
-    std::uint32_t Export(std::uint8_t** buffer, std::uint32_t* length) const;
+    vesk2::platform::Result Export(std::uint8_t** buffer, std::uint32_t* length) const;
 
     std::int32_t Algorithm() const { return algorithm_; }
     // "rsa" or "dsa"; null before the key is read.
@@ -51,7 +53,7 @@ class PublicKey final : public Principal {
     void* KeyHandle() const { return key_; }
 
   private:
-    std::uint32_t DefineKey(const ByteString* const* parameters);
+    vesk2::platform::Result DefineKey(const sexp::ByteString* const* parameters);
 
     std::int32_t algorithm_ = kUnread;
     void* key_ = nullptr;
@@ -59,4 +61,4 @@ class PublicKey final : public Principal {
     std::uint32_t keySize_ = 0;
 };
 
-}  // namespace vesk2
+}  // namespace vesk2::spki

@@ -4,11 +4,15 @@
 
 #include "vesk2.h"
 
-namespace vesk2 {
+namespace vesk2::spki {
+using sexp::DExpression;
+using sexp::SExpression;
+using sexp::TimeStamp;
+
 namespace {
 
-std::uint32_t NotChecked(RevocationMode, SExpression*, SExpression*, SExpression*, DExpression*,
-                         TimeStamp*, TimeStamp*) {
+platform::Result NotChecked(RevocationMode, SExpression*, SExpression*, SExpression*, DExpression*,
+                            TimeStamp*, TimeStamp*) {
     return VESK2_ERR_NOT_IMPLEMENTED;
 }
 
@@ -20,10 +24,10 @@ RevocationFinder SetRevocationFinder(RevocationFinder finder) {
     return g_finder.exchange(finder ? finder : NotChecked);
 }
 
-std::uint32_t RunRevocationFinder(RevocationMode mode, SExpression* acl, SExpression* crls,
-                                  SExpression* tag, DExpression* subject, TimeStamp* start,
-                                  TimeStamp* end) {
+platform::Result RunRevocationFinder(RevocationMode mode, SExpression* acl, SExpression* crls,
+                                     SExpression* tag, DExpression* subject, TimeStamp* start,
+                                     TimeStamp* end) {
     return g_finder.load()(mode, acl, crls, tag, subject, start, end);
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::spki

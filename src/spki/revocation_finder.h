@@ -6,11 +6,15 @@
 
 #include <cstdint>
 
-namespace vesk2 {
+#include "platform/result.h"
 
+namespace vesk2::sexp {
 class DExpression;
 class SExpression;
 class TimeStamp;
+}  // namespace vesk2::sexp
+
+namespace vesk2::spki {
 
 enum class RevocationMode : std::uint32_t {
     // The lists of revoked keys (list2), matched against a certificate's
@@ -25,17 +29,20 @@ enum class RevocationMode : std::uint32_t {
 // period start or null, period end or null) -> 0, VESK2_ERR_CERT_REVOKED,
 // VESK2_ERR_KEY_REVOKED, VESK2_ERR_CRL_NOT_FOUND, VESK2_ERR_NOT_AFTER or the
 // code of a failure.
-using RevocationFinder = std::uint32_t (*)(RevocationMode mode, SExpression* acl, SExpression* crls,
-                                           SExpression* tag, DExpression* subject, TimeStamp* start,
-                                           TimeStamp* end);
+using RevocationFinder = vesk2::platform::Result (*)(RevocationMode mode, sexp::SExpression* acl,
+                                                     sexp::SExpression* crls,
+                                                     sexp::SExpression* tag,
+                                                     sexp::DExpression* subject,
+                                                     sexp::TimeStamp* start, sexp::TimeStamp* end);
 
 // Installs the search and returns the one it replaces; null puts back the
 // default, which checks nothing and returns VESK2_ERR_NOT_IMPLEMENTED.
 RevocationFinder SetRevocationFinder(RevocationFinder finder);
 
 // Runs the installed search.
-std::uint32_t RunRevocationFinder(RevocationMode mode, SExpression* acl, SExpression* crls,
-                                  SExpression* tag, DExpression* subject, TimeStamp* start,
-                                  TimeStamp* end);
+vesk2::platform::Result RunRevocationFinder(RevocationMode mode, sexp::SExpression* acl,
+                                            sexp::SExpression* crls, sexp::SExpression* tag,
+                                            sexp::DExpression* subject, sexp::TimeStamp* start,
+                                            sexp::TimeStamp* end);
 
-}  // namespace vesk2
+}  // namespace vesk2::spki

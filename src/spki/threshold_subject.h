@@ -4,18 +4,20 @@
 
 #include <cstdint>
 
+#include "platform/result.h"
 #include "spki/subject.h"
 
-namespace vesk2 {
+namespace vesk2::spki {
 
 class ThresholdSubject final : public Subject {
   public:
     explicit ThresholdSubject(Vesk2Context* context) : Subject(context) {}
 
-    // Reads the k and n atoms (their first bytes) and then n public keys.
-    // The k and n children are rebuilt as one-byte atoms with the hint "num".
-    // An empty k or n atom is refused with 9: it holds no count.
-    std::uint32_t Parse(vesk2::ByteBuffer* buffer) override;
+    // Reads the k and n atoms (their first bytes) and then n public keys. The k
+    // and n children are rebuilt as one-byte atoms with the hint "num". An
+    // empty k or n atom is refused with VESK2_ERR_PARSE_FILE: it holds no
+    // count.
+    vesk2::platform::Result Parse(vesk2::sexp::ByteBuffer* buffer) override;
     bool IsThreshold() const override { return true; }
 
     std::uint32_t K() const { return k_; }
@@ -26,4 +28,4 @@ class ThresholdSubject final : public Subject {
     std::uint32_t n_ = 0;
 };
 
-}  // namespace vesk2
+}  // namespace vesk2::spki

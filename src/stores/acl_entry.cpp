@@ -15,9 +15,22 @@
 #include "spki/subject.h"
 #include "stores/store_file.h"
 
-namespace vesk2 {
+namespace vesk2::stores {
+using base::DuplicateText;
+using base::IsSeparator;
+using sexp::ByteString;
+using sexp::kLocationGlobal;
+using sexp::Ref;
+using sexp::SExpression;
+using spki::AppendOwned;
+using spki::AppendPair;
+using spki::MatchOptional;
+using spki::MatchText;
+using spki::ParseSubject;
+using spki::ReadNewAtom;
+using spki::Subject;
 
-using vesk2::ByteBuffer;
+using vesk2::sexp::ByteBuffer;
 
 AclEntry::AclEntry(Vesk2Context* context) : SExpression(context) {}
 
@@ -35,20 +48,20 @@ bool HasSeparator(const char16_t* path) {
 // Reads "(name" atom ")" into a new pair appended to `list`; the atom is
 // left in *atom (owned by the list).
 template <class T>
-std::uint32_t ReadNamedAtom(ByteBuffer* reader, SExpression* list, const char* name, T** atom) {
+platform::Result ReadNamedAtom(ByteBuffer* reader, SExpression* list, const char* name, T** atom) {
     Ref<T> value;
-    std::uint32_t result = ReadNewAtom<T>(reader, list->Context(), &value);
-    if (result != 0) return result;
+    platform::Result result = ReadNewAtom<T>(reader, list->Context(), &value);
+    if (!result.ok()) return result;
     T* held = value.Get();
     result = AppendPair(list, name, value.Detach());
-    if (result != 0) return result;
+    if (!result.ok()) return result;
     *atom = held;
     return MatchText(reader, ")");
 }
 
 }  // namespace
 
-std::uint32_t AclEntry::LoadFile(const char16_t* path) {
+platform::Result AclEntry::LoadFile(const char16_t* path) {
     if (!path) return VESK2_ERR_INVALID_PARAM;
     if (HasSeparator(path)) {
         char16_t* copy = DuplicateText(path);
@@ -57,85 +70,85 @@ std::uint32_t AclEntry::LoadFile(const char16_t* path) {
         filePath_ = copy;
     } else {
         SetStoreLocation(kLocationGlobal);
-        std::uint32_t result = SetStoreFile(*this, path);
-        if (result != 0) return result;
+        platform::Result result = SetStoreFile(*this, path);
+        if (!result.ok()) return result;
     }
     ByteBuffer* reader = ByteBuffer::CreateFromFile(filePath_);
     if (!reader) return VESK2_ERR_FILE_OPEN;
-    std::uint32_t result = ParseEntry(reader);
+    platform::Result result = ParseEntry(reader);
     delete reader;
     return result;
 }
 
-std::uint32_t AclEntry::ParseEntry(ByteBuffer* reader) {
+platform::Result AclEntry::ParseEntry(ByteBuffer* reader) {
     if (!reader) return VESK2_ERR_INVALID_PARAM;
-    std::uint32_t result = MatchText(reader, "(5:entry");
-    if (result != 0) return result;
-    if ((result = AppendText("entry")) != 0) return result;
+    platform::Result result = MatchText(reader, "(5:entry");
+    if (!result.ok()) return result;
+    if (!(result = AppendText("entry")).ok()) return result;
 
     // Version and subject share the list opening "(7:".
-    if ((result = MatchText(reader, "(7:")) != 0) return result;
+    if (!(result = MatchText(reader, "(7:")).ok()) return result;
     if (reader->GetByte(false) == 'v') {
-        if ((result = MatchText(reader, "version1:1)(7:")) != 0) return result;
+        if (!(result = MatchText(reader, "version1:1)(7:")).ok()) return result;
         SExpression* version = nullptr;
-        if ((result = CreateVersion(&version, Context())) != 0) return result;
-        if ((result = AppendOwned(this, version)) != 0) return result;
+        if (!(result = CreateVersion(&version, Context())).ok()) return result;
+        if (!(result = AppendOwned(this, version)).ok()) return result;
         version_ = version;
     }
-    if ((result = MatchText(reader, "subject")) != 0) return result;
+    if (!(result = MatchText(reader, "subject")).ok()) return result;
     Subject* subject = nullptr;
-    if ((result = ParseSubject(reader, Context(), &subject)) != 0) return result;
+    if (!(result = ParseSubject(reader, Context(), &subject)).ok()) return result;
     subject->AddRef();
     subject_.Reset(subject);
-    if ((result = AppendPair(this, "subject", subject)) != 0) return result;
-    if ((result = MatchText(reader, ")")) != 0) return result;
+    if (!(result = AppendPair(this, "subject", subject)).ok()) return result;
+    if (!(result = MatchText(reader, ")")).ok()) return result;
 
     if (MatchOptional(reader, "(9:propagate)")) {
         SExpression* propagate = nullptr;
-        if ((result = CreateNamed(&propagate, "propagate", Context())) != 0) return result;
-        if ((result = AppendOwned(this, propagate)) != 0) return result;
+        if (!(result = CreateNamed(&propagate, "propagate", Context())).ok()) return result;
+        if (!(result = AppendOwned(this, propagate)).ok()) return result;
         propagate_ = 1;
     }
 
     SExpression* tag = nullptr;
-    if ((result = ReadList(&tag, reader, Context())) != 0) return result;
-    if ((result = AppendOwned(this, tag)) != 0) return result;
+    if (!(result = ReadList(&tag, reader, Context())).ok()) return result;
+    if (!(result = AppendOwned(this, tag)).ok()) return result;
     tag_ = tag;
 
     // An entry may end right after its tag.
-    if (reader->GetByte(false) == ')') return 0;
+    if (reader->GetByte(false) == ')') return platform::kOk;
 
-    if ((result = ParseValidity(reader)) != 0) return result;
+    if (!(result = ParseValidity(reader)).ok()) return result;
     if (MatchOptional(reader, "(10:generation")) {
         ByteString* generation = nullptr;
-        if ((result = ReadNamedAtom(reader, this, "generation", &generation)) != 0) return result;
+        if (!(result = ReadNamedAtom(reader, this, "generation", &generation)).ok()) return result;
         generation_ = generation->Length() > 0 ? generation->Data()[0] : 0;
     }
     if (MatchOptional(reader, "(7:comment")) {
-        if ((result = ReadNamedAtom(reader, this, "comment", &comment_)) != 0) return result;
+        if (!(result = ReadNamedAtom(reader, this, "comment", &comment_)).ok()) return result;
     }
     return MatchText(reader, ")");
 }
 
-std::uint32_t AclEntry::ParseValidity(ByteBuffer* reader) {
-    if (!MatchOptional(reader, "(5:valid")) return 0;
+platform::Result AclEntry::ParseValidity(ByteBuffer* reader) {
+    if (!MatchOptional(reader, "(5:valid")) return platform::kOk;
     SExpression* valid = nullptr;
-    std::uint32_t result = CreateNamed(&valid, "valid", Context());
-    if (result != 0) return result;
+    platform::Result result = CreateNamed(&valid, "valid", Context());
+    if (!result.ok()) return result;
     // The list joins the entry at once, so that what was read stays a child
     // even when a later part fails.
-    if ((result = AppendOwned(this, valid)) != 0) return result;
+    if (!(result = AppendOwned(this, valid)).ok()) return result;
     if (MatchOptional(reader, "(10:not-before")) {
-        if ((result = ReadNamedAtom(reader, valid, "not-before", &notBefore_)) != 0) return result;
+        if (!(result = ReadNamedAtom(reader, valid, "not-before", &notBefore_)).ok()) return result;
     }
     if (MatchOptional(reader, "(9:not-after")) {
-        if ((result = ReadNamedAtom(reader, valid, "not-after", &notAfter_)) != 0) return result;
+        if (!(result = ReadNamedAtom(reader, valid, "not-after", &notAfter_)).ok()) return result;
     }
     return MatchText(reader, ")");
 }
 
-std::uint32_t GetAclTag(SExpression** tag, const char* text, std::uint32_t length,
-                        Vesk2Context* context) {
+platform::Result GetAclTag(SExpression** tag, const char* text, std::uint32_t length,
+                           Vesk2Context* context) {
     if (!text || length == 0) return VESK2_ERR_INVALID_PARAM;
     static constexpr char kHead[] = "(3:acl(5:entry";
     std::int32_t position = 0;
@@ -145,14 +158,14 @@ std::uint32_t GetAclTag(SExpression** tag, const char* text, std::uint32_t lengt
     }
     const auto size = static_cast<std::int32_t>(length);
     Ref<SExpression> skipped;
-    std::uint32_t result = ParseCanonical(skipped.Out(), text, size, &position, context);
-    if (result != 0) return result;
+    platform::Result result = ParseCanonical(skipped.Out(), text, size, &position, context);
+    if (!result.ok()) return result;
     if (position + 1 < size && text[position + 1] == '9') {
         result = ParseCanonical(skipped.Out(), text, size, &position, context);
-        if (result != 0) return result;
+        if (!result.ok()) return result;
     }
     if (*tag) return VESK2_ERR_INVALID_PARAM;
     return ParseCanonical(tag, text, size, &position, context);
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::stores

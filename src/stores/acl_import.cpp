@@ -17,7 +17,16 @@
 #include "stores/store_directories.h"
 #include "stores/store_paths.h"
 
-namespace vesk2 {
+namespace vesk2::stores {
+using base::FileNamePart;
+using base::NarrowText;
+using base::ScopedListing;
+using base::WideText;
+using base::WideToUtf8;
+using sexp::kLocationGlobal;
+using sexp::Ref;
+using sexp::SExpression;
+using sexp::StoreLocation;
 
 namespace {
 
@@ -25,14 +34,16 @@ constexpr const char16_t* kImport = u"KvVesk2::AclEntry::Import";
 
 }  // namespace
 
-std::int32_t ImportAclDirectory(SExpression* root, const char16_t* folder, std::uint32_t* count,
-                                std::string* piece) {
+platform::Result ImportAclDirectory(SExpression* root, const char16_t* folder, std::uint32_t* count,
+                                    std::string* piece) {
     if (!folder) return VESK2_ERR_INVALID_PARAM;
     // Entries from a folder another user could change are not trusted.
     if (!IsProtectedStorePath(folder, kImport)) return VESK2_ERR_FILE_OPEN;
     ScopedListing listing;
-    std::int32_t status = listing.Open(folder, u"*.acl");
-    if (status != 0) return status;
+    // The listing reports a library code in the base layer's signed form.
+    const std::int32_t opened = listing.Open(folder, u"*.acl");
+    if (opened != 0) return platform::Result::FromCode(static_cast<std::uint32_t>(opened));
+    platform::Result status;
 
     std::string items;
     std::uint32_t imported = 0;
@@ -47,12 +58,12 @@ std::int32_t ImportAclDirectory(SExpression* root, const char16_t* folder, std::
             continue;
         }
         entry->SetStoreLocation(kLocationGlobal);
-        status = static_cast<std::int32_t>(entry->LoadFile(path));
-        if (status != 0) continue;
+        status = entry->LoadFile(path);
+        if (!status.ok()) continue;
         if (imported > 0) items += ", ";
         ++imported;
-        status = static_cast<std::int32_t>(root->Append(entry.Get()));
-        if (status != 0) break;
+        status = root->Append(entry.Get());
+        if (!status.ok()) break;
         entry.Detach();
         std::string digest = FileDigestHex(path, root->Context());
         if (!digest.empty()) {
@@ -65,52 +76,50 @@ std::int32_t ImportAclDirectory(SExpression* root, const char16_t* folder, std::
     return status;
 }
 
-std::uint32_t AclEntry::Import(SExpression** root, Vesk2Context* context, std::string* telemetry,
-                               const char16_t* extraFolder) {
+platform::Result AclEntry::Import(SExpression** root, Vesk2Context* context, std::string* telemetry,
+                                  const char16_t* extraFolder) {
     if (!root || *root) return VESK2_ERR_INVALID_PARAM;
-    return vesk2::platform::CatchExhaustion([&]() -> std::uint32_t {
-               WideText globalFolder(CalcDir(u"acl", StoreLocation::Global));
-               if (!globalFolder) return VESK2_ERR_MEM_ALLOC;
-               kv_orn_log_write(5, u"%s: Importing acl entries from %ls", kImport,
-                                globalFolder.get());
+    return vesk2::platform::CatchExhaustion([&]() -> platform::Result {
+        WideText globalFolder(CalcDir(u"acl", StoreLocation::Global));
+        if (!globalFolder) return VESK2_ERR_MEM_ALLOC;
+        kv_orn_log_write(5, u"%s: Importing acl entries from %ls", kImport, globalFolder.get());
 
-               Ref<SExpression> acl;
-               std::uint32_t result = CreateNamed(acl.Out(), "acl", context);
-               if (result != 0) return result;
+        Ref<SExpression> acl;
+        platform::Result result = CreateNamed(acl.Out(), "acl", context);
+        if (!result.ok()) return result;
 
-               std::uint32_t count = 0;
-               std::string globalPiece;
-               // The global directory holds the ACL folder: whoever may change it
-               // may put another ACL folder in its place.
-               std::int32_t globalStatus =
-                   IsProtectedStorePath(GetGlobalDirectory(), kImport)
-                       ? ImportAclDirectory(acl.Get(), globalFolder.get(), &count, &globalPiece)
-                       : std::int32_t{VESK2_ERR_FILE_OPEN};
-               globalFolder.reset();
-               if (globalStatus != 0 && !extraFolder) {
-                   kv_orn_log_write(5, u"%s: acl entries not found", kImport);
-                   return VESK2_ERR_FILE_NOT_FOUND;
-               }
+        std::uint32_t count = 0;
+        std::string globalPiece;
+        // The global directory holds the ACL folder: whoever may change it
+        // may put another ACL folder in its place.
+        const platform::Result globalStatus =
+            IsProtectedStorePath(GetGlobalDirectory(), kImport)
+                ? ImportAclDirectory(acl.Get(), globalFolder.get(), &count, &globalPiece)
+                : VESK2_ERR_FILE_OPEN;
+        globalFolder.reset();
+        if (!globalStatus.ok() && !extraFolder) {
+            kv_orn_log_write(5, u"%s: acl entries not found", kImport);
+            return VESK2_ERR_FILE_NOT_FOUND;
+        }
 
-               std::string piece;
-               std::int32_t extraStatus = 0;
-               std::string extraPiece;
-               if (extraFolder)
-                   extraStatus = ImportAclDirectory(acl.Get(), extraFolder, &count, &extraPiece);
-               if (extraFolder && extraStatus != 0) {
-                   piece = "\"ACL_found\": 0 }";
-               } else {
-                   piece = globalPiece;
-                   if (!extraPiece.empty()) piece += ", " + extraPiece;
-                   piece += ", \"ACL_found\": 1 ";
-               }
-               if (telemetry) *telemetry += piece;
+        std::string piece;
+        platform::Result extraStatus;
+        std::string extraPiece;
+        if (extraFolder)
+            extraStatus = ImportAclDirectory(acl.Get(), extraFolder, &count, &extraPiece);
+        if (extraFolder && !extraStatus.ok()) {
+            piece = "\"ACL_found\": 0 }";
+        } else {
+            piece = globalPiece;
+            if (!extraPiece.empty()) piece += ", " + extraPiece;
+            piece += ", \"ACL_found\": 1 ";
+        }
+        if (telemetry) *telemetry += piece;
 
-               if (count == 0) return VESK2_ERR_FILE_NOT_FOUND;
-               *root = acl.Detach();
-               return 0;
-           })
-        .Code();
+        if (count == 0) return VESK2_ERR_FILE_NOT_FOUND;
+        *root = acl.Detach();
+        return platform::kOk;
+    });
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::stores

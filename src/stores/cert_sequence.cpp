@@ -21,9 +21,28 @@
 #include "stores/store_access.h"
 #include "stores/store_paths.h"
 
-namespace vesk2 {
+namespace vesk2::stores {
+using base::DuplicateText;
+using base::ScopedListing;
+using base::WideText;
+using sexp::ChildNode;
+using sexp::DExpression;
+using sexp::kLocationExplicit;
+using sexp::Ref;
+using sexp::SExpression;
+using sexp::StoreLocation;
+using sexp::TimeStamp;
+using spki::AppendOwned;
+using spki::AppendPair;
+using spki::AppendShared;
+using spki::Cert;
+using spki::CRITICALLY_REVOKED;
+using spki::MatchText;
+using spki::NON_CRITICALLY_REVOKED;
+using spki::REVOCATION_UNCHECKED;
+using spki::Signature;
 
-using vesk2::ByteBuffer;
+using vesk2::sexp::ByteBuffer;
 
 namespace {
 
@@ -33,25 +52,27 @@ struct Triple {
     Signature* signature = nullptr;
 };
 
-// Walks the triples after the name atom. Next() gives 0 and the triple, 1 at
-// the end, or 64 when an element is not a certificate followed by its
-// signature and a list.
+// Walks the triples after the name atom. Next() gives kTriple and the
+// triple, kEnd at the end, or kBroken when an element is not a certificate
+// followed by its signature and a list (the caller's 64).
+enum class Step { kTriple, kEnd, kBroken };
+
 class TripleWalk {
   public:
     explicit TripleWalk(const SExpression* sequence)
         : node_(sequence->FirstNode() ? sequence->FirstNode()->next : nullptr) {}
 
-    std::uint32_t Next(Triple* triple) {
-        if (!node_) return 1;
+    Step Next(Triple* triple) {
+        if (!node_) return Step::kEnd;
         ChildNode* signature = node_->next;
         ChildNode* owner = signature ? signature->next : nullptr;
         triple->cert = dynamic_cast<Cert*>(node_->element);
         triple->signature = signature ? dynamic_cast<Signature*>(signature->element) : nullptr;
         if (!triple->cert || !triple->signature || !owner || !owner->element->IsList()) {
-            return VESK2_ERR_INVALID_SEQUENCE;
+            return Step::kBroken;
         }
         node_ = owner->next;
-        return 0;
+        return Step::kTriple;
     }
 
   private:
@@ -64,72 +85,72 @@ bool HasCertificate(const SExpression* sequence) {
 
 // The validity list (valid [(not-before A)] [(not-after B)]), or null when
 // neither bound is given.
-std::uint32_t MakeValidity(Vesk2Context* context, TimeStamp* notBefore, TimeStamp* notAfter,
-                           Ref<SExpression>* out) {
-    if (!notBefore && !notAfter) return 0;
+platform::Result MakeValidity(Vesk2Context* context, TimeStamp* notBefore, TimeStamp* notAfter,
+                              Ref<SExpression>* out) {
+    if (!notBefore && !notAfter) return platform::kOk;
     Ref<SExpression> valid;
-    std::uint32_t result = SExpression::CreateNamed(valid.Out(), "valid", context);
-    if (result != 0) return result;
+    platform::Result result = SExpression::CreateNamed(valid.Out(), "valid", context);
+    if (!result.ok()) return result;
     if (notBefore) {
         notBefore->AddRef();
-        if ((result = AppendPair(valid.Get(), "not-before", notBefore)) != 0) return result;
+        if (!(result = AppendPair(valid.Get(), "not-before", notBefore)).ok()) return result;
     }
     if (notAfter) {
         notAfter->AddRef();
-        if ((result = AppendPair(valid.Get(), "not-after", notAfter)) != 0) return result;
+        if (!(result = AppendPair(valid.Get(), "not-after", notAfter)).ok()) return result;
     }
     *out = std::move(valid);
-    return 0;
+    return platform::kOk;
 }
 
 }  // namespace
 
-std::uint32_t CertSequence::Parse(CertSequence** out, ByteBuffer* reader, Vesk2Context* context) {
+platform::Result CertSequence::Parse(CertSequence** out, ByteBuffer* reader,
+                                     Vesk2Context* context) {
     if (!out || *out || !reader) return VESK2_ERR_INVALID_PARAM;
-    std::uint32_t result = MatchText(reader, "(8:sequence");
-    if (result != 0) return result;
+    platform::Result result = MatchText(reader, "(8:sequence");
+    if (!result.ok()) return result;
     Ref<CertSequence> sequence(new (std::nothrow) CertSequence(context));
     if (!sequence) return VESK2_ERR_MEM_ALLOC;
-    if ((result = sequence->AppendText("sequence")) != 0) return result;
+    if (!(result = sequence->AppendText("sequence")).ok()) return result;
     while (reader->GetByte(false) == '(') {
         Ref<Cert> cert(new (std::nothrow) Cert(context));
         if (!cert) return VESK2_ERR_MEM_ALLOC;
-        if ((result = cert->Parse(reader)) != 0) return result;
-        if ((result = AppendOwned(sequence.Get(), cert.Detach())) != 0) return result;
+        if (!(result = cert->Parse(reader)).ok()) return result;
+        if (!(result = AppendOwned(sequence.Get(), cert.Detach())).ok()) return result;
         Ref<Signature> signature(new (std::nothrow) Signature(context));
         if (!signature) return VESK2_ERR_MEM_ALLOC;
-        if ((result = signature->Parse(reader)) != 0) return result;
-        if ((result = AppendOwned(sequence.Get(), signature.Detach())) != 0) return result;
+        if (!(result = signature->Parse(reader)).ok()) return result;
+        if (!(result = AppendOwned(sequence.Get(), signature.Detach())).ok()) return result;
         SExpression* owner = nullptr;
-        if ((result = ReadList(&owner, reader, context)) != 0) return result;
-        if ((result = AppendOwned(sequence.Get(), owner)) != 0) return result;
+        if (!(result = ReadList(&owner, reader, context)).ok()) return result;
+        if (!(result = AppendOwned(sequence.Get(), owner)).ok()) return result;
     }
-    if ((result = MatchText(reader, ")")) != 0) return result;
+    if (!(result = MatchText(reader, ")")).ok()) return result;
     *out = sequence.Detach();
-    return 0;
+    return platform::kOk;
 }
 
-std::uint32_t LoadCertFile(CertSequence** out, const char16_t* name, std::uint32_t location,
-                           Vesk2Context* context) {
+platform::Result LoadCertFile(CertSequence** out, const char16_t* name, std::uint32_t location,
+                              Vesk2Context* context) {
     if (!out || *out || !name || !*name) return VESK2_ERR_INVALID_PARAM;
     WideText path(CalcPath(u"cert", u".cert", name, location));
     if (!path) return VESK2_ERR_MEM_ALLOC;
     // A certificate of the home store is read only when no other user could
     // have put it there; a path the caller names is the caller's choice.
     if (location != kLocationExplicit) {
-        if (std::uint32_t refused = CheckStoreFile(path.get(), u"KvVesk2::LoadCertFile")) {
-            return refused;
-        }
+        const platform::Result refused = CheckStoreFile(path.get(), u"KvVesk2::LoadCertFile");
+        if (!refused.ok()) return refused;
     }
-    // A file or certificate that fails for want of memory gives 3.
+    // A file or certificate that fails for want of memory gives the memory
+    // result.
     const std::uint64_t failures = vesk2::platform::MemFailuresOnThread();
     ByteBuffer* reader = ByteBuffer::CreateFromFile(path.get());
     const bool lacked = !reader && vesk2::platform::MemFailuresOnThread() != failures;
-    if (!reader)
-        return lacked ? std::uint32_t{VESK2_ERR_MEM_ALLOC} : std::uint32_t{VESK2_ERR_FILE_OPEN};
-    std::uint32_t result = CertSequence::Parse(out, reader, context);
+    if (!reader) return lacked ? platform::Result::Memory() : VESK2_ERR_FILE_OPEN;
+    platform::Result result = CertSequence::Parse(out, reader, context);
     delete reader;
-    if (result != 0 && vesk2::platform::MemFailuresOnThread() != failures)
+    if (!result.ok() && vesk2::platform::MemFailuresOnThread() != failures)
         return VESK2_ERR_MEM_ALLOC;
     return result;
 }
@@ -155,47 +176,43 @@ bool ListCertFiles(const char16_t* folder, std::vector<WideText>& names) {
     return true;
 }
 
-vesk2::platform::Result CertSequence::Verify(const DExpression* key, const DExpression* tag,
-                                             TimeStamp* notBefore, TimeStamp* notAfter) {
-    const std::uint64_t failures = vesk2::platform::MemFailuresOnThread();
-    const vesk2::platform::Result result = vesk2::platform::CatchExhaustion(
-        [&] { return VerifyChain(key, tag, notBefore, notAfter); });
-    return vesk2::platform::MemFailuresOnThread() != failures ? vesk2::platform::Result::Memory()
-                                                              : result;
+platform::Result CertSequence::Verify(const DExpression* key, const DExpression* tag,
+                                      TimeStamp* notBefore, TimeStamp* notAfter) {
+    return vesk2::platform::RunEntry([&] { return VerifyChain(key, tag, notBefore, notAfter); });
 }
 
-vesk2::platform::Result CertSequence::VerifyChain(const DExpression* key, const DExpression* tag,
-                                                  TimeStamp* notBefore, TimeStamp* notAfter) {
-    using vesk2::platform::Result;
+platform::Result CertSequence::VerifyChain(const DExpression* key, const DExpression* tag,
+                                           TimeStamp* notBefore, TimeStamp* notAfter) {
+    using platform::Result;
     if (!HasCertificate(this)) return Result::Library(VESK2_ERR_INVALID_SEQUENCE);
     Triple triple;
-    std::uint32_t step = 0;
+    Step step = Step::kTriple;
     TripleWalk signatures(this);
-    while ((step = signatures.Next(&triple)) == 0) {
-        std::uint32_t result = triple.signature->Verify(triple.cert);
-        if (result != 0) return Result::FromCode(result);
+    while ((step = signatures.Next(&triple)) == Step::kTriple) {
+        platform::Result result = triple.signature->Verify(triple.cert);
+        if (!result.ok()) return result;
     }
-    if (step != 1) return Result::FromCode(step);
+    if (step != Step::kEnd) return Result::Library(VESK2_ERR_INVALID_SEQUENCE);
 
     Ref<SExpression> certificates(new (std::nothrow) SExpression(Context()));
     if (!certificates) return Result::Memory();
     TripleWalk walk(this);
-    while ((step = walk.Next(&triple)) == 0) {
-        std::uint32_t result = AppendShared(certificates.Get(), triple.cert);
-        if (result != 0) return Result::FromCode(result);
+    while ((step = walk.Next(&triple)) == Step::kTriple) {
+        platform::Result result = AppendShared(certificates.Get(), triple.cert);
+        if (!result.ok()) return result;
     }
-    if (step != 1) return Result::FromCode(step);
+    if (step != Step::kEnd) return Result::Library(VESK2_ERR_INVALID_SEQUENCE);
 
     {
         Ref<SExpression> acl;
-        if (AclEntry::Import(acl.Out(), Context(), nullptr, nullptr) != 0) {
+        if (!AclEntry::Import(acl.Out(), Context(), nullptr, nullptr).ok()) {
             return Result::Library(VESK2_ERR_ACL_ENTRY_NOT_FOUND);
         }
         Ref<SExpression> stored;
         std::string statistics;
-        std::uint32_t result =
+        platform::Result result =
             CrlSequence::ImportStore(stored.Out(), acl.Get(), Context(), &statistics);
-        if (result != 0) return Result::FromCode(result);
+        if (!result.ok()) return result;
         InstallRevocationFinder();
         for (ChildNode* node = certificates->FirstNode(); node; node = node->next) {
             static_cast<Cert*>(node->element)
@@ -212,19 +229,19 @@ vesk2::platform::Result CertSequence::VerifyChain(const DExpression* key, const 
     return VerifyCertSequence(this, key, tag, notBefore, notAfter);
 }
 
-vesk2::platform::Result VerifyCertSequence(const CertSequence* sequence, const DExpression* key,
-                                           const DExpression* tag, TimeStamp* notBefore,
-                                           TimeStamp* notAfter) {
-    using vesk2::platform::Result;
+platform::Result VerifyCertSequence(const CertSequence* sequence, const DExpression* key,
+                                    const DExpression* tag, TimeStamp* notBefore,
+                                    TimeStamp* notAfter) {
+    using platform::Result;
     if (!sequence || !HasCertificate(sequence)) return Result::Library(VESK2_ERR_INVALID_SEQUENCE);
     Vesk2Context* context = sequence->Context();
     Ref<SExpression> copies;
-    std::uint32_t result = SExpression::CreateNamed(copies.Out(), "sequence", context);
-    if (result != 0) return Result::FromCode(result);
+    platform::Result result = SExpression::CreateNamed(copies.Out(), "sequence", context);
+    if (!result.ok()) return result;
     Triple triple;
-    std::uint32_t step = 0;
+    Step step = Step::kTriple;
     TripleWalk walk(sequence);
-    while ((step = walk.Next(&triple)) == 0) {
+    while ((step = walk.Next(&triple)) == Step::kTriple) {
         const Cert* source = triple.cert;
         Ref<Cert> copy(new (std::nothrow) Cert(context));
         if (!copy) return Result::Memory();
@@ -233,23 +250,23 @@ vesk2::platform::Result VerifyCertSequence(const CertSequence* sequence, const D
         result =
             copy->Build(source->Issuer(), source->GetSubject(), source->Propagate(), source->Tag(),
                         source->NotBefore(), source->NotAfter(), source->Comment(), nullptr);
-        if (result != 0) return Result::FromCode(result);
-        if ((result = AppendOwned(copies.Get(), copy.Detach())) != 0) {
-            return Result::FromCode(result);
+        if (!result.ok()) return result;
+        if (!(result = AppendOwned(copies.Get(), copy.Detach())).ok()) {
+            return result;
         }
         if (!key) key = source->GetSubject();
     }
-    if (step != 1) return Result::FromCode(step);
+    if (step != Step::kEnd) return Result::Library(VESK2_ERR_INVALID_SEQUENCE);
 
     Ref<SExpression> acl;
-    if (AclEntry::Import(acl.Out(), context, nullptr, nullptr) != 0) {
+    if (!AclEntry::Import(acl.Out(), context, nullptr, nullptr).ok()) {
         return Result::Library(VESK2_ERR_ACL_ENTRY_NOT_FOUND);
     }
     Ref<SExpression> validity;
-    if ((result = MakeValidity(context, notBefore, notAfter, &validity)) != 0) {
-        return Result::FromCode(result);
+    if (!(result = MakeValidity(context, notBefore, notAfter, &validity)).ok()) {
+        return result;
     }
     return CheckAuthorization(context, acl.Get(), copies.Get(), key, tag, validity.Get());
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::stores

@@ -4,7 +4,7 @@
 
 #include "base/scoped_listing.h"
 #include "base/text_routines.h"
-#include "platform/memory.h"
+#include "platform/result.h"
 #include "sexp/byte_buffer.h"
 #include "spki/cert.h"
 #include "spki/read_util.h"
@@ -13,11 +13,21 @@
 #include "stores/store_file.h"
 #include "stores/store_paths.h"
 
-namespace vesk2 {
+namespace vesk2::stores {
+using base::ScopedListing;
+using base::WideText;
+using sexp::ChildNode;
+using sexp::kLocationExplicit;
+using sexp::kLocationGlobal;
+using sexp::Ref;
+using sexp::SExpression;
+using sexp::StoreLocation;
+using spki::AppendShared;
 
-using vesk2::ByteBuffer;
+using vesk2::sexp::ByteBuffer;
 
-std::uint32_t LoadCrlDirectory(SExpression** list, const char16_t* folder, Vesk2Context* context) {
+platform::Result LoadCrlDirectory(SExpression** list, const char16_t* folder,
+                                  Vesk2Context* context) {
     if (!list || *list) return VESK2_ERR_INVALID_PARAM;
     ScopedListing listing;
     if (listing.Open(folder, u"*.crl") != 0) return VESK2_ERR_FILE_NOT_FOUND;
@@ -28,57 +38,54 @@ std::uint32_t LoadCrlDirectory(SExpression** list, const char16_t* folder, Vesk2
         ByteBuffer* reader = ByteBuffer::CreateFromFile(path);
         if (!reader) continue;
         Ref<CrlSequence> sequence(new (std::nothrow) CrlSequence(context));
-        std::uint32_t result = VESK2_ERR_MEM_ALLOC;
+        platform::Result result = VESK2_ERR_MEM_ALLOC;
         if (sequence) {
             sequence->SetStoreLocation(kLocationExplicit);
             result = SetStoreFile(*sequence, path);
-            if (result == 0) result = sequence->ParseSequence(reader);
+            if (result.ok()) result = sequence->ParseSequence(reader);
         }
         delete reader;
-        if (result != 0) continue;
-        if ((result = loaded->Append(sequence.Get())) != 0) return result;
+        if (!result.ok()) continue;
+        if (!(result = loaded->Append(sequence.Get())).ok()) return result;
         sequence.Detach();
     }
     if (loaded->IsEmpty()) return VESK2_ERR_CRL_NOT_FOUND;
     *list = loaded.Detach();
-    return 0;
+    return platform::kOk;
 }
 
 namespace {
 
-std::uint32_t ImportFolder(const char16_t* folder, Vesk2Context* context) {
+platform::Result ImportFolder(const char16_t* folder, Vesk2Context* context) {
     Ref<SExpression> acl;
-    if (AclEntry::Import(acl.Out(), context, nullptr, nullptr) != 0) return 0;
+    if (!AclEntry::Import(acl.Out(), context, nullptr, nullptr).ok()) return platform::kOk;
     Ref<SExpression> sequences;
-    std::uint32_t result = LoadCrlDirectory(sequences.Out(), folder, context);
-    if (result != 0) return result;
+    platform::Result result = LoadCrlDirectory(sequences.Out(), folder, context);
+    if (!result.ok()) return result;
     for (ChildNode* node = sequences->FirstNode(); node; node = node->next) {
         static_cast<CrlSequence*>(node->element)->UpdateStore(acl.Get());
     }
-    return 0;
+    return platform::kOk;
 }
 
 }  // namespace
 
-std::uint32_t ImportCrls(const char16_t* folder, Vesk2Context* context) {
-    // A list passed over for want of memory must not look like a folder
-    // without lists: any failed allocation makes the result 3.
-    const std::uint64_t failures = vesk2::platform::MemFailuresOnThread();
-    const std::uint32_t result = ImportFolder(folder, context);
-    return vesk2::platform::MemFailuresOnThread() != failures ? std::uint32_t{VESK2_ERR_MEM_ALLOC}
-                                                              : result;
+platform::Result ImportCrls(const char16_t* folder, Vesk2Context* context) {
+    // A list passed over for want of memory must not look like a folder without
+    // lists: any failed allocation makes the result the memory result.
+    return vesk2::platform::RunEntry([&] { return ImportFolder(folder, context); });
 }
 
-std::uint32_t CrlFind(CrlSequence** sequence, const SExpression* tag) {
+platform::Result CrlFind(CrlSequence** sequence, const SExpression* tag) {
     if (!sequence || !tag) return VESK2_ERR_PARAM_NULL;
     if (*sequence) return VESK2_ERR_PARAM_NOT_NULL;
 
     Ref<SExpression> search;
-    std::uint32_t result = SExpression::CreateNamed(search.Out(), "tag", tag->Context());
-    if (result != 0) return result;
+    platform::Result result = SExpression::CreateNamed(search.Out(), "tag", tag->Context());
+    if (!result.ok()) return result;
     for (ChildNode* node = tag->FirstNode() ? tag->FirstNode()->next : nullptr; node;
          node = node->next) {
-        if ((result = AppendShared(search.Get(), node->element)) != 0) return result;
+        if (!(result = AppendShared(search.Get(), node->element)).ok()) return result;
     }
 
     WideText folder(CalcDir(u"cert", StoreLocation::Global));
@@ -95,13 +102,13 @@ std::uint32_t CrlFind(CrlSequence** sequence, const SExpression* tag) {
         *sequence = new (std::nothrow) CrlSequence(tag->Context());
         if (!*sequence) return VESK2_ERR_MEM_ALLOC;
         (*sequence)->SetStoreLocation(kLocationGlobal);
-        if (SetStoreFile(**sequence, path.get()) != 0) continue;
-        if ((*sequence)->LoadCrlFile(path.get()) == 0 &&
+        if (!SetStoreFile(**sequence, path.get()).ok()) continue;
+        if ((*sequence)->LoadCrlFile(path.get()).ok() &&
             search->Equals((*sequence)->Certificate()->Tag())) {
-            return 0;
+            return platform::kOk;
         }
     }
     return VESK2_ERR_ACL_ENTRY_NOT_FOUND;
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::stores

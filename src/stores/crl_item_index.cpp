@@ -2,14 +2,20 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 #include "sexp/byte_string.h"
 #include "sexp/s_expression.h"
 #include "spki/hash.h"
 #include "vesk2.h"
 
-namespace vesk2 {
+namespace vesk2::stores {
+using sexp::ChildNode;
+using sexp::DExpression;
+using sexp::kHashRmd160;
+using sexp::kHashSha1;
+using sexp::kHashSha256;
+using sexp::SExpression;
+using spki::Hash;
 
 bool CrlItemIndex::Before(const Entry& a, const Entry& b) {
     if (a.algorithm != b.algorithm) return a.algorithm < b.algorithm;
@@ -19,34 +25,28 @@ bool CrlItemIndex::Before(const Entry& a, const Entry& b) {
     return a.place < b.place;
 }
 
-std::uint32_t CrlItemIndex::Build(const SExpression* items) {
+void CrlItemIndex::Build(const SExpression* items) {
     entries_.clear();
     built_ = false;
-    try {
-        std::size_t place = 0;
-        for (ChildNode* node = items && items->FirstNode() ? items->FirstNode()->next : nullptr;
-             node; node = node->next, ++place) {
-            const DExpression* element = node->element;
-            if (!element->IsList()) continue;
-            const auto* item = static_cast<const SExpression*>(element);
-            if (item->Count() < 3) continue;
-            ChildNode* hashNode = item->FirstNode()->next;
-            const auto* hash = dynamic_cast<const Hash*>(hashNode->element);
-            if (!hash || !hash->Value()) continue;
-            const std::int32_t algorithm = hash->AlgorithmId();
-            if (algorithm != kHashSha1 && algorithm != kHashSha256 && algorithm != kHashRmd160) {
-                continue;
-            }
-            entries_.push_back({algorithm, hash->Value()->Data(), hash->Value()->Length(), place,
-                                hashNode->next->element});
+    std::size_t place = 0;
+    for (ChildNode* node = items && items->FirstNode() ? items->FirstNode()->next : nullptr; node;
+         node = node->next, ++place) {
+        const DExpression* element = node->element;
+        if (!element->IsList()) continue;
+        const auto* item = static_cast<const SExpression*>(element);
+        if (item->Count() < 3) continue;
+        ChildNode* hashNode = item->FirstNode()->next;
+        const auto* hash = dynamic_cast<const Hash*>(hashNode->element);
+        if (!hash || !hash->Value()) continue;
+        const std::int32_t algorithm = hash->AlgorithmId();
+        if (algorithm != kHashSha1 && algorithm != kHashSha256 && algorithm != kHashRmd160) {
+            continue;
         }
-        std::sort(entries_.begin(), entries_.end(), Before);
-    } catch (const std::bad_alloc&) {
-        entries_.clear();
-        return VESK2_ERR_MEM_ALLOC;
+        entries_.push_back({algorithm, hash->Value()->Data(), hash->Value()->Length(), place,
+                            hashNode->next->element});
     }
+    std::sort(entries_.begin(), entries_.end(), Before);
     built_ = true;
-    return 0;
 }
 
 bool CrlItemIndex::Uses(std::int32_t algorithm) const {
@@ -69,4 +69,4 @@ const DExpression* CrlItemIndex::Find(std::int32_t algorithm, const std::uint8_t
     return at->time;
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::stores

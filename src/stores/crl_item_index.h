@@ -8,18 +8,21 @@
 #include <cstdint>
 #include <vector>
 
-namespace vesk2 {
-
+namespace vesk2::sexp {
 class DExpression;
 class SExpression;
+}  // namespace vesk2::sexp
+
+namespace vesk2::stores {
 
 class CrlItemIndex {
   public:
     // Indexes the items of (list1 item...) or (list2 item...): every item
     // (item hash time ...) whose hash is a Hash of SHA-1, SHA-256 or
-    // RIPEMD-160 with a value; others can match nothing. 0, or 3 when
-    // memory runs out (the index is then empty and not built).
-    std::uint32_t Build(const SExpression* items);
+    // RIPEMD-160 with a value; others can match nothing. Raises
+    // std::bad_alloc when the index cannot grow; it is then not built, and
+    // a later Build starts afresh.
+    void Build(const sexp::SExpression* items);
     bool Built() const { return built_; }
 
     // Whether some indexed item uses the algorithm.
@@ -27,8 +30,8 @@ class CrlItemIndex {
     // The revocation time (the third element) of the first item, in list
     // order, whose hash under `algorithm` is `digest`, and its place in the
     // list; null when none is.
-    const DExpression* Find(std::int32_t algorithm, const std::uint8_t* digest,
-                            std::uint32_t length, std::size_t* place) const;
+    const sexp::DExpression* Find(std::int32_t algorithm, const std::uint8_t* digest,
+                                  std::uint32_t length, std::size_t* place) const;
 
   private:
     struct Entry {
@@ -36,7 +39,7 @@ class CrlItemIndex {
         const std::uint8_t* value;
         std::uint32_t length;
         std::size_t place;
-        const DExpression* time;
+        const sexp::DExpression* time;
     };
     static bool Before(const Entry& a, const Entry& b);
 
@@ -44,4 +47,4 @@ class CrlItemIndex {
     bool built_ = false;
 };
 
-}  // namespace vesk2
+}  // namespace vesk2::stores

@@ -18,9 +18,29 @@
 #include "stores/store_access.h"
 #include "stores/store_file.h"
 
-namespace vesk2 {
+namespace vesk2::stores {
+using base::FileNamePart;
+using base::IsSeparator;
+using base::NarrowText;
+using base::Utf8ToWide;
+using base::WideText;
+using sexp::ChildNode;
+using sexp::DExpression;
+using sexp::kHashRmd160;
+using sexp::kHashSha1;
+using sexp::kHashSha256;
+using sexp::kLocationHomeDirect;
+using sexp::Ref;
+using sexp::SExpression;
+using spki::AppendShared;
+using spki::Cert;
+using spki::Crl;
+using spki::Hash;
+using spki::MatchText;
+using spki::Signature;
+using spki::Subject;
 
-using vesk2::ByteBuffer;
+using vesk2::sexp::ByteBuffer;
 
 namespace {
 
@@ -36,9 +56,9 @@ bool IsUnsafeStoreName(const char16_t* name) {
     return false;
 }
 
-std::uint32_t FailVerifySelf(std::uint32_t code) {
+platform::Result FailVerifySelf(platform::Result code) {
     kv_orn_log_write(5, u"%s: VerifySelf failed with %ls", kVerifySelf,
-                     Vesk2ErrorMessage(static_cast<std::int32_t>(code)));
+                     Vesk2ErrorMessage(static_cast<std::int32_t>(code.Code())));
     return code;
 }
 
@@ -52,39 +72,40 @@ bool CrlSequence::IsVerified() const {
     return crl_ && crl_->Tag() != nullptr;
 }
 
-std::uint32_t CrlSequence::LoadCrlFile(const char16_t* name) {
+platform::Result CrlSequence::LoadCrlFile(const char16_t* name) {
     if (!name) return VESK2_ERR_INVALID_PARAM;
     const char16_t* path = name;
     if (FileNamePart(name) == name) {
-        std::uint32_t result = SetStoreFile(*this, name);
-        if (result != 0) return result;
+        platform::Result result = SetStoreFile(*this, name);
+        if (!result.ok()) return result;
         path = StoreFile();
     }
     // A stored list that another user could have put back is not read.
-    std::uint32_t result = CheckStoreFile(path, kLoadCrlFile);
-    if (result != 0) {
-        return result == VESK2_ERR_MEM_ALLOC ? result : std::uint32_t{VESK2_ERR_FILE_NOT_FOUND};
+    platform::Result result = CheckStoreFile(path, kLoadCrlFile);
+    if (!result.ok()) {
+        return result == VESK2_ERR_MEM_ALLOC ? result : VESK2_ERR_FILE_NOT_FOUND;
     }
     const std::uint64_t failures = vesk2::platform::MemFailuresOnThread();
     ByteBuffer* reader = ByteBuffer::CreateFromFile(path, kMaxFileSize, &result);
     if (!reader) {
-        // The reader gives 3 for a file over its limit as well: without a
-        // failed allocation the file was too large, and it counts as
-        // unreadable, so that it can be replaced and fails nothing else.
+        // The reader gives VESK2_ERR_MEM_ALLOC for a file over its limit as
+        // well: without a failed allocation the file was too large, and it
+        // counts as unreadable, so that it can be replaced and fails nothing
+        // else.
         if (result == VESK2_ERR_MEM_ALLOC && vesk2::platform::MemFailuresOnThread() == failures) {
             kv_orn_log_write(5, u"%s: Crl file %s has more than %d bytes, it is not read.",
                              kLoadCrlFile, path, static_cast<int>(kMaxFileSize));
             return VESK2_ERR_FILE_NOT_FOUND;
         }
         // Running out of memory is not the absence of a file.
-        return result == VESK2_ERR_MEM_ALLOC ? result : std::uint32_t{VESK2_ERR_FILE_NOT_FOUND};
+        return result == VESK2_ERR_MEM_ALLOC ? result : VESK2_ERR_FILE_NOT_FOUND;
     }
     result = ParseSequence(reader);
     delete reader;
     return result;
 }
 
-std::uint32_t CrlSequence::ParseSequence(ByteBuffer* reader) {
+platform::Result CrlSequence::ParseSequence(ByteBuffer* reader) {
     if (!reader) return VESK2_ERR_INVALID_PARAM;
     // The head and the closing parenthesis are passed over unchecked: the
     // parts in between are read strictly.
@@ -93,24 +114,24 @@ std::uint32_t CrlSequence::ParseSequence(ByteBuffer* reader) {
     certIndex_ = CrlItemIndex();
     crl_.Reset(new (std::nothrow) Crl(Context()));
     if (!crl_) return VESK2_ERR_MEM_ALLOC;
-    std::uint32_t result = crl_->Parse(reader);
-    if (result != 0) return result;
+    platform::Result result = crl_->Parse(reader);
+    if (!result.ok()) return result;
     cert_.Reset(new (std::nothrow) Cert(Context()));
     if (!cert_) return VESK2_ERR_MEM_ALLOC;
-    if ((result = cert_->Parse(reader)) != 0) return result;
+    if (!(result = cert_->Parse(reader)).ok()) return result;
     signature_.Reset(new (std::nothrow) Signature(Context()));
     if (!signature_) return VESK2_ERR_MEM_ALLOC;
-    if ((result = signature_->Parse(reader)) != 0) return result;
+    if (!(result = signature_->Parse(reader)).ok()) return result;
     MatchText(reader, ")");
 
     Clear();
-    if ((result = AppendText("sequence")) != 0) return result;
-    if ((result = AppendShared(this, crl_.Get())) != 0) return result;
-    if ((result = AppendShared(this, cert_.Get())) != 0) return result;
+    if (!(result = AppendText("sequence")).ok()) return result;
+    if (!(result = AppendShared(this, crl_.Get())).ok()) return result;
+    if (!(result = AppendShared(this, cert_.Get())).ok()) return result;
     return AppendShared(this, signature_.Get());
 }
 
-std::uint32_t CrlSequence::VerifySelf(const SExpression* acl) {
+platform::Result CrlSequence::VerifySelf(const SExpression* acl) {
     if (!acl || acl->IsEmpty()) return VESK2_ERR_INVALID_PARAM;
     if (!crl_ || !cert_ || !signature_) return FailVerifySelf(VESK2_ERR_INVALID_PARAM);
 
@@ -138,31 +159,31 @@ std::uint32_t CrlSequence::VerifySelf(const SExpression* acl) {
     Ref<Hash> computed(new (std::nothrow) Hash(Context()));
     if (!computed) return FailVerifySelf(VESK2_ERR_MEM_ALLOC);
     computed->SetStoreLocation(kLocationHomeDirect);
-    std::uint32_t result = computed->Begin(static_cast<std::uint32_t>(algorithm));
-    if (result == 0) result = crl_->HashInto(computed->Handle(), false);
-    if (result == 0) result = computed->Finish();
-    if (result != 0) return FailVerifySelf(result);
+    platform::Result result = computed->Begin(static_cast<std::uint32_t>(algorithm));
+    if (result.ok()) result = crl_->HashInto(computed->Handle(), false);
+    if (result.ok()) result = computed->Finish();
+    if (!result.ok()) return FailVerifySelf(result);
     if (!computed->Equals(expected)) return FailVerifySelf(VESK2_ERR_SIGNATURE);
 
-    if ((result = signature_->Verify(cert_.Get())) != 0) return FailVerifySelf(result);
+    if (!(result = signature_->Verify(cert_.Get())).ok()) return FailVerifySelf(result);
 
     crl_->SetTag(cert_->Tag());
     kv_orn_log_write(5, u"%s: that's it, CRL is ready to be used", kVerifySelf);
-    return 0;
+    return platform::kOk;
 }
 
 const CrlItemIndex* CrlSequence::ItemIndex(bool keys) {
     if (!crl_) return nullptr;
     CrlItemIndex& index = keys ? keyIndex_ : certIndex_;
-    if (!index.Built() && index.Build(keys ? crl_->List2() : crl_->List1()) != 0) return nullptr;
+    if (!index.Built()) index.Build(keys ? crl_->List2() : crl_->List1());
     return &index;
 }
 
-std::uint32_t CrlSequence::VerifyOnce(const SExpression* acl) {
-    if (IsVerified()) return 0;
-    if (refusal_ != 0 && refusedBy_ == acl) return refusal_;
-    const std::uint32_t result = VerifySelf(acl);
-    if (result != 0 && result != VESK2_ERR_MEM_ALLOC) {
+platform::Result CrlSequence::VerifyOnce(const SExpression* acl) {
+    if (IsVerified()) return platform::kOk;
+    if (!refusal_.ok() && refusedBy_ == acl) return refusal_;
+    const platform::Result result = VerifySelf(acl);
+    if (!result.ok() && !result.IsMemory()) {
         refusal_ = result;
         refusedBy_ = acl;
     }
@@ -186,4 +207,4 @@ bool GrantsRevocation(const SExpression* tag) {
     return list->HasName("revoke");
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::stores

@@ -9,21 +9,24 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/result.h"
 #include "sexp/ref.h"
 #include "sexp/s_expression.h"
 #include "stores/crl_item_index.h"
 
-namespace vesk2 {
-class ByteBuffer;
-}
-
-namespace vesk2 {
-
+namespace vesk2::spki {
 class Cert;
 class Crl;
 class Signature;
+}  // namespace vesk2::spki
 
-class CrlSequence final : public SExpression {
+namespace vesk2::sexp {
+class ByteBuffer;
+}
+
+namespace vesk2::stores {
+
+class CrlSequence final : public sexp::SExpression {
   public:
     explicit CrlSequence(Vesk2Context* context);
     // Releases the list, the certificate and the signature.
@@ -37,29 +40,36 @@ class CrlSequence final : public SExpression {
     const char16_t* StoreExtension() const override { return u".crl"; }
 
     // Reads a sequence file: a bare name from the store folder at the present
-    // location, anything with a folder part as given. 5 when the file cannot
-    // be read, 3 when memory runs out, else the parse result.
-    std::uint32_t LoadCrlFile(const char16_t* name);
+    // location, anything with a folder part as given. VESK2_ERR_FILE_NOT_FOUND
+    // when the file cannot be read, VESK2_ERR_MEM_ALLOC when memory runs out,
+    // else the parse result.
+    vesk2::platform::Result LoadCrlFile(const char16_t* name);
     // Reads "(8:sequence" crl cert signature ")" and rebuilds the children.
-    std::uint32_t ParseSequence(vesk2::ByteBuffer* reader);
+    vesk2::platform::Result ParseSequence(vesk2::sexp::ByteBuffer* reader);
 
     // Proves that an authority of the ACL issued the sequence: the last ACL
     // entry with the certificate's tag must name the certificate's issuer,
     // the certificate's subject must be the list's hash and the signature
     // must verify. On success the list is marked verified (its tag is set).
-    std::uint32_t VerifySelf(const SExpression* acl);
+    vesk2::platform::Result VerifySelf(const sexp::SExpression* acl);
 
-    // Loads the stored sequence of every ACL entry that grants revocation
-    // into a new plain list (*list must be null, else 2). With a null ACL one
-    // is imported. *statistics receives the quoted file names and digests.
-    static std::uint32_t ImportStore(SExpression** list, const SExpression* acl,
-                                     Vesk2Context* context, std::string* statistics);
+    // Loads the stored sequence of every ACL entry that grants revocation into
+    // a new plain list (*list must be null, else VESK2_ERR_INVALID_PARAM). With
+    // a null ACL one is imported. *statistics receives the quoted file names
+    // and digests. A container that cannot grow raises std::bad_alloc, for the
+    // operation that runs the import (the revocation check, the chain check) to
+    // settle.
+    static vesk2::platform::Result ImportStore(sexp::SExpression** list,
+                                               const sexp::SExpression* acl, Vesk2Context* context,
+                                               std::string* statistics);
 
-    // Offers this sequence to the store: it replaces the stored one of its
-    // tag when that is missing or not yet valid, or when this one is no
-    // older and expires no later, and this one verifies. 0 also when the
-    // stored one is kept; 76 when this one is too large to be read back.
-    std::uint32_t UpdateStore(const SExpression* acl);
+    // Offers this sequence to the store: it replaces the stored one of its tag
+    // when that is missing or not yet valid, or when this one is no older and
+    // expires no later, and this one verifies. 0 also when the stored one is
+    // kept; VESK2_ERR_WRITE_FILE when this one is too large to be read back.
+    // Raises std::bad_alloc as ImportStore does; the stored file is then the
+    // old one, whole.
+    vesk2::platform::Result UpdateStore(const sexp::SExpression* acl);
 
     // VerifySelf once for this object: the outcome is kept and given again
     // without a second verification, a refusal together with the ACL root
@@ -67,37 +77,37 @@ class CrlSequence final : public SExpression {
     // against that operation's ACL, so one verification hashes each list
     // once however many certificates ask for it. A lack of memory is not
     // kept: the next call tries again.
-    std::uint32_t VerifyOnce(const SExpression* acl);
+    vesk2::platform::Result VerifyOnce(const sexp::SExpression* acl);
 
     // The index of list2 (revoked keys) or list1 (revoked certificates),
-    // made on first use and kept with the list; null when memory runs out.
+    // made on first use and kept with the list; null before a list is read.
     const CrlItemIndex* ItemIndex(bool keys);
 
-    Crl* List() const { return crl_.Get(); }
-    Cert* Certificate() const { return cert_.Get(); }
-    Signature* CertSignature() const { return signature_.Get(); }
+    spki::Crl* List() const { return crl_.Get(); }
+    spki::Cert* Certificate() const { return cert_.Get(); }
+    spki::Signature* CertSignature() const { return signature_.Get(); }
     // True once VerifySelf has succeeded on this object.
     bool IsVerified() const;
 
   private:
-    Ref<Crl> crl_;
-    Ref<Cert> cert_;
-    Ref<Signature> signature_;
+    sexp::Ref<spki::Crl> crl_;
+    sexp::Ref<spki::Cert> cert_;
+    sexp::Ref<spki::Signature> signature_;
     CrlItemIndex keyIndex_;
     CrlItemIndex certIndex_;
-    std::uint32_t refusal_ = 0;
-    const SExpression* refusedBy_ = nullptr;
+    vesk2::platform::Result refusal_;
+    const sexp::SExpression* refusedBy_ = nullptr;
 };
 
 // The store name of a sequence or revocation entry: the text of its tag
 // without the enclosing "(tag " and ")". Null when it cannot be made or when
 // it could name a file outside the store folder (it holds '/' or '\', or is
 // "." or ".."): such a tag has no store file.
-char16_t* CrlStoreName(const SExpression* tag);
+char16_t* CrlStoreName(const sexp::SExpression* tag);
 
 // Whether an ACL entry's tag grants revocation: its last element is a list
 // whose first element is the atom "revoke".
-bool GrantsRevocation(const SExpression* tag);
+bool GrantsRevocation(const sexp::SExpression* tag);
 
 // What UpdateStore does with a candidate when a stored sequence exists.
 enum class StoreDecision {
@@ -115,21 +125,26 @@ enum class StoreDecision {
 // stored sequence, as does a stored one without a not-after; a stored one
 // without a not-before counts as valid already and as no newer than any
 // candidate.
-StoreDecision DecideStoreUpdate(const Cert* stored, const Cert* candidate, std::int64_t now);
+StoreDecision DecideStoreUpdate(const spki::Cert* stored, const spki::Cert* candidate,
+                                std::int64_t now);
 
 // Loads every "*.crl" file of a folder into a new plain list (*list must be
-// null). 5 when nothing is listed, 73 when no file parses, 3 for memory.
-std::uint32_t LoadCrlDirectory(SExpression** list, const char16_t* folder, Vesk2Context* context);
+// null). VESK2_ERR_FILE_NOT_FOUND when nothing is listed,
+// VESK2_ERR_CRL_NOT_FOUND when no file parses, VESK2_ERR_MEM_ALLOC for
+// memory.
+vesk2::platform::Result LoadCrlDirectory(sexp::SExpression** list, const char16_t* folder,
+                                         Vesk2Context* context);
 
 // Offers every sequence of a folder to the store. 0 also when no ACL can be
-// imported (nothing is done then); 3 when any allocation failed on the way
-// (the store file is then the old one or the new one, whole).
-std::uint32_t ImportCrls(const char16_t* folder, Vesk2Context* context);
+// imported (nothing is done then); the memory result when any allocation failed
+// on the way (the store file is then the old one or the new one, whole).
+vesk2::platform::Result ImportCrls(const char16_t* folder, Vesk2Context* context);
 
 // The stored sequence whose certificate tag is the search tag made from
-// `tag`'s elements after its name. *sequence must be null (else 39); 38 for
-// a null tag; 54 when none matches (*sequence may then hold the last one
-// tried, for the caller to release).
-std::uint32_t CrlFind(CrlSequence** sequence, const SExpression* tag);
+// `tag`'s elements after its name. *sequence must be null (else
+// VESK2_ERR_PARAM_NOT_NULL); VESK2_ERR_PARAM_NULL for a null tag;
+// VESK2_ERR_ACL_ENTRY_NOT_FOUND when none matches (*sequence may then hold
+// the last one tried, for the caller to release).
+vesk2::platform::Result CrlFind(CrlSequence** sequence, const sexp::SExpression* tag);
 
-}  // namespace vesk2
+}  // namespace vesk2::stores

@@ -23,7 +23,23 @@
 #include "stores/store_file.h"
 #include "stores/store_paths.h"
 
-namespace vesk2 {
+namespace vesk2::stores {
+using base::FileNamePart;
+using base::NarrowText;
+using base::WideText;
+using base::WideToUtf8;
+using sexp::AtomHeader;
+using sexp::ByteString;
+using sexp::ChildNode;
+using sexp::CompareDates;
+using sexp::DExpression;
+using sexp::kAtomHeaderSize;
+using sexp::kLocationGlobal;
+using sexp::Ref;
+using sexp::SExpression;
+using sexp::TimeStamp;
+using sexp::WalkTree;
+using spki::Cert;
 
 namespace {
 
@@ -51,21 +67,21 @@ struct DateText {
 struct FileLengthVisitor {
     std::uint64_t total = 0;
 
-    std::uint32_t Open(const SExpression&, int) {
+    platform::Result Open(const SExpression&, int) {
         total += 2;
-        return 0;
+        return platform::kOk;
     }
-    std::uint32_t Element(const SExpression&, bool, int) { return 0; }
-    std::uint32_t Close(const SExpression&, int) { return 0; }
-    std::uint32_t Atom(const DExpression& element, int) {
+    platform::Result Element(const SExpression&, bool, int) { return platform::kOk; }
+    platform::Result Close(const SExpression&, int) { return platform::kOk; }
+    platform::Result Atom(const DExpression& element, int) {
         const auto* atom = dynamic_cast<const ByteString*>(&element);
         if (!atom) {
             total += element.CanonicalLength();
-            return 0;
+            return platform::kOk;
         }
         char header[kAtomHeaderSize];
         total += AtomHeader(atom->Hint(), atom->Length(), true, header) + atom->Length();
-        return 0;
+        return platform::kOk;
     }
 };
 
@@ -76,29 +92,28 @@ struct FileLengthVisitor {
 // owner can open, so another user can neither hold it nor make it unusable.
 class StoreTurn {
   public:
-    // 0 when the turn is held (or no lock can be made on this system, when
-    // the update goes ahead as before: the replacement itself is atomic);
-    // 3 for memory; 76 when another process keeps the turn too long.
-    std::uint32_t Take() {
-        try {
-            std::u16string path = GetGlobalDirectory();
-            path += u"/.vesk2-crl-store.lock";
-            int error = 0;
-            if (!lock_.Open(path, &error)) return error == ENOMEM ? VESK2_ERR_MEM_ALLOC : 0;
-        } catch (const std::bad_alloc&) {
-            return VESK2_ERR_MEM_ALLOC;
-        }
+    // 0 when the turn is held (or no lock can be made on this system, when the
+    // update goes ahead as before: the replacement itself is atomic); the
+    // memory result when the lock file reports a lack of memory;
+    // VESK2_ERR_WRITE_FILE when another process keeps the turn too long. Raises
+    // std::bad_alloc when its path cannot be made.
+    platform::Result Take() {
+        std::u16string path = GetGlobalDirectory();
+        path += u"/.vesk2-crl-store.lock";
+        int error = 0;
+        if (!lock_.Open(path, &error))
+            return error == ENOMEM ? platform::Result::Memory() : platform::kOk;
         switch (lock_.Wait(kWaitMs)) {
             case vesk2::platform::MutexWait::Acquired:
             case vesk2::platform::MutexWait::Abandoned:
                 held_ = true;
-                return 0;
+                return platform::kOk;
             case vesk2::platform::MutexWait::Timeout:
                 return VESK2_ERR_WRITE_FILE;
             case vesk2::platform::MutexWait::Failed:
-                return 0;
+                return platform::kOk;
         }
-        return 0;
+        return platform::kOk;
     }
     ~StoreTurn() {
         if (held_) lock_.Release();
@@ -132,65 +147,60 @@ StoreDecision DecideStoreUpdate(const Cert* stored, const Cert* candidate, std::
     return StoreDecision::KeepStored;
 }
 
-std::uint32_t CrlSequence::ImportStore(SExpression** list, const SExpression* acl,
-                                       Vesk2Context* context, std::string* statistics) {
+platform::Result CrlSequence::ImportStore(SExpression** list, const SExpression* acl,
+                                          Vesk2Context* context, std::string* statistics) {
     if (!list || *list) return VESK2_ERR_INVALID_PARAM;
-    try {
-        Ref<SExpression> imported;
-        if (!acl) {
-            std::uint32_t result = AclEntry::Import(imported.Out(), context, nullptr, nullptr);
-            if (result != 0) return result;
-            acl = imported.Get();
-        } else if (acl->IsEmpty()) {
-            return VESK2_ERR_INVALID_PARAM;
-        }
-
-        Ref<SExpression> found(new (std::nothrow) SExpression(context));
-        if (!found) return VESK2_ERR_MEM_ALLOC;
-
-        std::string items;
-        std::uint32_t loaded = 0;
-        for (ChildNode* node = acl->FirstNode()->next; node; node = node->next) {
-            const auto* entry = dynamic_cast<const AclEntry*>(node->element);
-            if (!entry || !GrantsRevocation(entry->Tag())) continue;
-            WideText name(CrlStoreName(entry->Tag()));
-            if (!name) continue;
-            kv_orn_log_write(5, u"%s: CRL store check for (%s).", kImportStore, name.get());
-            Ref<CrlSequence> sequence(new (std::nothrow) CrlSequence(context));
-            if (!sequence) return VESK2_ERR_MEM_ALLOC;
-            sequence->SetStoreLocation(kLocationGlobal);
-            std::uint32_t loadResult = sequence->LoadCrlFile(name.get());
-            // Without memory a stored list cannot be told absent: a check
-            // that went on without it could miss a revocation.
-            if (loadResult == VESK2_ERR_MEM_ALLOC) return loadResult;
-            if (loadResult != 0) {
-                kv_orn_log_write(5, u"%s: CRL was not found in CRL store.", kImportStore);
-                continue;
-            }
-            kv_orn_log_write(5, u"%s: CRL (%s) was found in CRL store.", kImportStore, name.get());
-            if (loaded > 0) items += ", ";
-            ++loaded;
-            CrlSequence* held = sequence.Get();
-            std::uint32_t result = found->Append(held);
-            if (result != 0) return result;
-            sequence.Detach();
-            std::string digest = FileDigestHex(held->StoreFile(), context);
-            NarrowText fileName(WideToUtf8(FileNamePart(held->StoreFile())));
-            if (!digest.empty() && fileName) {
-                AppendNamedDigest(items, fileName.get(), digest);
-            }
-        }
-        if (statistics) *statistics = items;
-        kv_orn_log_write(5, u"%s: passing CRL Entries statistic : %hs\n", kImportStore,
-                         items.c_str());
-        *list = found.Detach();
-        return 0;
-    } catch (const std::bad_alloc&) {
-        return VESK2_ERR_MEM_ALLOC;
+    Ref<SExpression> imported;
+    if (!acl) {
+        platform::Result result = AclEntry::Import(imported.Out(), context, nullptr, nullptr);
+        if (!result.ok()) return result;
+        acl = imported.Get();
+    } else if (acl->IsEmpty()) {
+        return VESK2_ERR_INVALID_PARAM;
     }
+
+    Ref<SExpression> found(new (std::nothrow) SExpression(context));
+    if (!found) return VESK2_ERR_MEM_ALLOC;
+
+    std::string items;
+    std::uint32_t loaded = 0;
+    for (ChildNode* node = acl->FirstNode()->next; node; node = node->next) {
+        const auto* entry = dynamic_cast<const AclEntry*>(node->element);
+        if (!entry || !GrantsRevocation(entry->Tag())) continue;
+        WideText name(CrlStoreName(entry->Tag()));
+        if (!name) continue;
+        kv_orn_log_write(5, u"%s: CRL store check for (%s).", kImportStore, name.get());
+        Ref<CrlSequence> sequence(new (std::nothrow) CrlSequence(context));
+        if (!sequence) return VESK2_ERR_MEM_ALLOC;
+        sequence->SetStoreLocation(kLocationGlobal);
+        platform::Result loadResult = sequence->LoadCrlFile(name.get());
+        // Without memory a stored list cannot be told absent: a check
+        // that went on without it could miss a revocation.
+        if (loadResult == VESK2_ERR_MEM_ALLOC) return loadResult;
+        if (!loadResult.ok()) {
+            kv_orn_log_write(5, u"%s: CRL was not found in CRL store.", kImportStore);
+            continue;
+        }
+        kv_orn_log_write(5, u"%s: CRL (%s) was found in CRL store.", kImportStore, name.get());
+        if (loaded > 0) items += ", ";
+        ++loaded;
+        CrlSequence* held = sequence.Get();
+        platform::Result result = found->Append(held);
+        if (!result.ok()) return result;
+        sequence.Detach();
+        std::string digest = FileDigestHex(held->StoreFile(), context);
+        NarrowText fileName(WideToUtf8(FileNamePart(held->StoreFile())));
+        if (!digest.empty() && fileName) {
+            AppendNamedDigest(items, fileName.get(), digest);
+        }
+    }
+    if (statistics) *statistics = items;
+    kv_orn_log_write(5, u"%s: passing CRL Entries statistic : %hs\n", kImportStore, items.c_str());
+    *list = found.Detach();
+    return platform::kOk;
 }
 
-std::uint32_t CrlSequence::UpdateStore(const SExpression* acl) {
+platform::Result CrlSequence::UpdateStore(const SExpression* acl) {
     if (!cert_) return VESK2_ERR_INVALID_PARAM;
     WideText name(CrlStoreName(cert_->Tag()));
     if (!name) {
@@ -200,7 +210,8 @@ std::uint32_t CrlSequence::UpdateStore(const SExpression* acl) {
     }
 
     StoreTurn turn;
-    if (std::uint32_t taken = turn.Take()) {
+    const platform::Result taken = turn.Take();
+    if (!taken.ok()) {
         kv_orn_log_write(5, u"%s: The CRL store is busy, the list is not stored.", kUpdateStore);
         return taken;
     }
@@ -211,7 +222,7 @@ std::uint32_t CrlSequence::UpdateStore(const SExpression* acl) {
         Ref<CrlSequence> stored(new (std::nothrow) CrlSequence(Context()));
         if (!stored) return VESK2_ERR_MEM_ALLOC;
         stored->SetStoreLocation(kLocationGlobal);
-        if (stored->LoadCrlFile(name.get()) == 0) {
+        if (stored->LoadCrlFile(name.get()).ok()) {
             storedFound = true;
             kv_orn_log_write(5, u"%s: Crl (%s) was found in CRL store.", kUpdateStore, name.get());
         } else {
@@ -252,10 +263,11 @@ std::uint32_t CrlSequence::UpdateStore(const SExpression* acl) {
         }
     }
     kv_orn_log_write(5, u"%s: Check the signature.", kUpdateStore);
-    if (!write) return 0;
+    if (!write) return platform::kOk;
 
     FileLengthVisitor length;
-    if (std::uint32_t walked = WalkTree(*this, 0, length)) return walked;
+    const platform::Result walked = WalkTree(*this, 0, length);
+    if (!walked.ok()) return walked;
     if (length.total > static_cast<std::uint64_t>(kMaxFileSize)) {
         kv_orn_log_write(5,
                          u"%s: Crl %s has %llu bytes, more than the store reads (%d): it is not "
@@ -266,14 +278,14 @@ std::uint32_t CrlSequence::UpdateStore(const SExpression* acl) {
     }
 
     if (!IsVerified()) {
-        std::uint32_t result = VerifyOnce(acl);
-        if (result != 0) {
+        platform::Result result = VerifyOnce(acl);
+        if (!result.ok()) {
             kv_orn_log_write(5, u"%s: Verification did not pass through, do not overwrite it.",
                              kUpdateStore);
             if (storedFound) {
                 kv_orn_log_write(5, u"%s: The one which was found in store will be tried.",
                                  kUpdateStore);
-                return 0;
+                return platform::kOk;
             }
             return result;
         }
@@ -285,12 +297,12 @@ std::uint32_t CrlSequence::UpdateStore(const SExpression* acl) {
                      storedFound ? u"%s: Crl was found in CRL store, overwrite it."
                                  : u"%s: Crl was not found in store, we will put it there.",
                      kUpdateStore);
-    std::uint32_t result = SaveToStore(*this, name.get());
+    platform::Result result = SaveToStore(*this, name.get());
     kv_orn_log_write(5,
-                     result == 0 ? u"%s: Crl %s was written on disc."
+                     result.ok() ? u"%s: Crl %s was written on disc."
                                  : u"%s: Crl %s was not written on disc, openfile failed.",
                      kUpdateStore, name.get());
     return result;
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::stores

@@ -6,7 +6,7 @@
 
 #include "vesk2.h"
 
-namespace vesk2 {
+namespace vesk2::stores {
 
 // Empty when the file cannot be hashed.
 std::string FileDigestHex(const char16_t* path, Vesk2Context* context);
@@ -14,4 +14,4 @@ std::string FileDigestHex(const char16_t* path, Vesk2Context* context);
 // Appends one statistics item: "\"" + name + "\": \"" + digest + "\"".
 void AppendNamedDigest(std::string& items, const char* name, const std::string& digest);
 
-}  // namespace vesk2
+}  // namespace vesk2::stores

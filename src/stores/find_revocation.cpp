@@ -11,7 +11,19 @@
 #include "stores/crl_sequence.h"
 #include "stores/revocation_check.h"
 
-namespace vesk2 {
+namespace vesk2::stores {
+using sexp::ByteString;
+using sexp::ChildNode;
+using sexp::CompareDates;
+using sexp::DExpression;
+using sexp::kHashRmd160;
+using sexp::kHashSha1;
+using sexp::kHashSha256;
+using sexp::SExpression;
+using sexp::TimeStamp;
+using spki::Cert;
+using spki::RevocationMode;
+using spki::SetRevocationFinder;
 
 namespace {
 
@@ -26,15 +38,16 @@ class DigestCache {
     DigestCache& operator=(const DigestCache&) = delete;
 
     // 0 and the digest of `algorithm` (0, 2 or 3), or the digest's failure.
-    std::uint32_t Get(std::uint32_t algorithm, const std::uint8_t** bytes, std::uint32_t* length) {
+    platform::Result Get(std::uint32_t algorithm, const std::uint8_t** bytes,
+                         std::uint32_t* length) {
         Slot& slot = slots_[algorithm == kHashSha1 ? 0 : algorithm == kHashSha256 ? 1 : 2];
         if (!slot.bytes) {
-            std::uint32_t result = subject_->Digest(algorithm, false, &slot.bytes, &slot.length);
-            if (result != 0) return result;
+            platform::Result result = subject_->Digest(algorithm, false, &slot.bytes, &slot.length);
+            if (!result.ok()) return result;
         }
         *bytes = slot.bytes;
         *length = slot.length;
-        return 0;
+        return platform::kOk;
     }
 
   private:
@@ -58,9 +71,9 @@ struct DateText {
 
 // Looks the subject up in one list's items. 0 with *revokedAt set to the
 // revocation time of the first item (in list order) naming the subject, or
-// null; 3 without the index; or the failure of a digest.
-std::uint32_t FindItem(CrlSequence* sequence, bool keys, DigestCache* digests,
-                       const DExpression** revokedAt) {
+// null; VESK2_ERR_MEM_ALLOC without the index; or the failure of a digest.
+platform::Result FindItem(CrlSequence* sequence, bool keys, DigestCache* digests,
+                          const DExpression** revokedAt) {
     *revokedAt = nullptr;
     const CrlItemIndex* index = sequence->ItemIndex(keys);
     if (!index) return VESK2_ERR_MEM_ALLOC;
@@ -69,9 +82,9 @@ std::uint32_t FindItem(CrlSequence* sequence, bool keys, DigestCache* digests,
         if (!index->Uses(algorithm)) continue;
         const std::uint8_t* digest = nullptr;
         std::uint32_t length = 0;
-        std::uint32_t result =
+        platform::Result result =
             digests->Get(static_cast<std::uint32_t>(algorithm), &digest, &length);
-        if (result != 0) return result;
+        if (!result.ok()) return result;
         std::size_t place = 0;
         const DExpression* time = index->Find(algorithm, digest, length, &place);
         if (time && place < first) {
@@ -79,7 +92,7 @@ std::uint32_t FindItem(CrlSequence* sequence, bool keys, DigestCache* digests,
             *revokedAt = time;
         }
     }
-    return 0;
+    return platform::kOk;
 }
 
 // A revocation at `revokedAt` matters for a period starting at `start` when
@@ -91,19 +104,19 @@ bool RevokedByStart(const DExpression* revokedAt, const TimeStamp* start) {
     return CompareDates(DateText(atom).text, start, false, true);
 }
 
-std::uint32_t Finder(RevocationMode mode, SExpression* acl, SExpression* crls, SExpression* tag,
-                     DExpression* subject, TimeStamp* start, TimeStamp* end) {
+platform::Result Finder(RevocationMode mode, SExpression* acl, SExpression* crls, SExpression* tag,
+                        DExpression* subject, TimeStamp* start, TimeStamp* end) {
     return FindRevocation(mode, acl, crls, tag, subject, start, end);
 }
 
 }  // namespace
 
-std::uint32_t FindRevocation(RevocationMode mode, SExpression* acl, SExpression* crls,
-                             SExpression* tag, DExpression* subject, TimeStamp* start,
-                             TimeStamp* end) {
+platform::Result FindRevocation(RevocationMode mode, SExpression* acl, SExpression* crls,
+                                SExpression* tag, DExpression* subject, TimeStamp* start,
+                                TimeStamp* end) {
     if (!subject) return VESK2_ERR_PARAM_NULL;
     const bool keyMode = mode == RevocationMode::Key;
-    const std::uint32_t revokedCode = keyMode ? VESK2_ERR_KEY_REVOKED : VESK2_ERR_CERT_REVOKED;
+    const platform::Result revokedCode = keyMode ? VESK2_ERR_KEY_REVOKED : VESK2_ERR_CERT_REVOKED;
     DigestCache digests(subject);
     const TimeStamp* best = nullptr;
     bool covered = false;
@@ -120,13 +133,13 @@ std::uint32_t FindRevocation(RevocationMode mode, SExpression* acl, SExpression*
         // however many certificates ask for it, and its items are never
         // scanned. One that could not be verified for want of memory leaves
         // the subject unchecked rather than clear.
-        std::uint32_t result = sequence->VerifyOnce(acl);
-        if (result == VESK2_ERR_MEM_ALLOC) return result;
-        if (result != 0) continue;
+        platform::Result result = sequence->VerifyOnce(acl);
+        if (result.IsMemory()) return result;
+        if (!result.ok()) continue;
 
         const DExpression* revokedAt = nullptr;
         result = FindItem(sequence, keyMode, &digests, &revokedAt);
-        if (result != 0) return result;
+        if (!result.ok()) return result;
         if (revokedAt) {
             if (keyMode || !start || !end) return revokedCode;
             if (RevokedByStart(revokedAt, start)) return revokedCode;
@@ -144,16 +157,16 @@ std::uint32_t FindRevocation(RevocationMode mode, SExpression* acl, SExpression*
             best = notAfter;
         }
     }
-    if (keyMode) return 0;
+    if (keyMode) return platform::kOk;
     if (!best) return VESK2_ERR_CRL_NOT_FOUND;
     if (!covered && start && CompareDates(DateText(best).text, start, false, false)) {
         return VESK2_ERR_NOT_AFTER;
     }
-    return 0;
+    return platform::kOk;
 }
 
 void InstallRevocationFinder() {
     SetRevocationFinder(Finder);
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::stores

@@ -12,13 +12,16 @@
 #include "sexp/s_expression.h"
 #include "stores/acl_entry.h"
 
-namespace vesk2 {
+namespace vesk2::stores {
+using sexp::DExpression;
+using sexp::Ref;
+using sexp::SExpression;
 
 namespace {
 
 // The library's result type knows the engine's memory codes by value.
-static_assert(engine::SPKI_ERR_NO_MEM == vesk2::platform::Result::kEngineNoMemory);
-static_assert(engine::SPKI_ERR_NO_POOL == vesk2::platform::Result::kEngineNoPool);
+static_assert(engine::SPKI_ERR_NO_MEM == platform::Result::kEngineNoMemory);
+static_assert(engine::SPKI_ERR_NO_POOL == platform::Result::kEngineNoPool);
 
 constexpr const char16_t* kReductA = u"KvVesk2::Verify::ReductA";
 
@@ -39,24 +42,24 @@ class EngineSession {
     EngineSession(const EngineSession&) = delete;
     EngineSession& operator=(const EngineSession&) = delete;
 
-    vesk2::platform::Result Open(std::uint64_t crypto) {
-        vesk2::platform::Result result = EngineResult(engine::CreateContext(&context_));
+    platform::Result Open(std::uint64_t crypto) {
+        platform::Result result = EngineResult(engine::CreateContext(&context_));
         if (!result.ok()) return result;
         ready_ = true;
         context_.crypto = crypto;
-        return vesk2::platform::kOk;
+        return platform::kOk;
     }
 
     // The engine copy of an expression (a list), kept in slot `slot`.
-    vesk2::platform::Result Copy(int slot, const DExpression* expression) {
+    platform::Result Copy(int slot, const DExpression* expression) {
         const auto* list = expression && expression->IsList()
                                ? static_cast<const SExpression*>(expression)
                                : nullptr;
-        if (!list) return vesk2::platform::Result::Library(VESK2_ERR_INVALID_PARAM);
+        if (!list) return platform::Result::Library(VESK2_ERR_INVALID_PARAM);
         std::uint8_t* canonical = nullptr;
         std::uint32_t length = 0;
-        std::uint32_t code = list->ToCanonical(&canonical, &length);
-        if (code != 0) return vesk2::platform::Result::FromCode(code);
+        platform::Result code = list->ToCanonical(&canonical, &length);
+        if (!code.ok()) return code;
         return EngineResult(engine::ToEngine(&context_, canonical, length, &copies_[slot]));
     }
 
@@ -79,13 +82,14 @@ struct PrintedText {
     ~PrintedText() { vesk2::platform::MemFree(bytes); }
 };
 
-// The hint-free canonical encoding of a list, or null with 2 (not a list)
-// or 3.
-std::uint32_t CanonicalOf(const DExpression* expression, PrintedText* out) {
+// The hint-free canonical encoding of a list, or null with
+// VESK2_ERR_INVALID_PARAM (not a list) or VESK2_ERR_MEM_ALLOC.
+platform::Result CanonicalOf(const DExpression* expression, PrintedText* out) {
     if (!expression || !expression->IsList()) return VESK2_ERR_INVALID_PARAM;
     std::uint8_t* bytes = nullptr;
     std::uint32_t length = 0;
-    std::uint32_t code = static_cast<const SExpression*>(expression)->ToCanonical(&bytes, &length);
+    platform::Result code =
+        static_cast<const SExpression*>(expression)->ToCanonical(&bytes, &length);
     out->bytes = bytes;
     out->length = length;
     return code;
@@ -94,20 +98,18 @@ std::uint32_t CanonicalOf(const DExpression* expression, PrintedText* out) {
 // TagGranted with the lack of memory told apart from a refusal: ok when
 // granted, VESK2_ERR_NOT_GRANTED when not, a memory result (the library's,
 // SPKI_ERR_NO_MEM or SPKI_ERR_NO_POOL) when memory ran out on the way.
-vesk2::platform::Result CheckGrant(const DExpression* requested, const DExpression* granted) {
-    const vesk2::platform::Result notGranted =
-        vesk2::platform::Result::Library(VESK2_ERR_NOT_GRANTED);
+platform::Result CheckGrant(const DExpression* requested, const DExpression* granted) {
+    const platform::Result notGranted = platform::Result::Library(VESK2_ERR_NOT_GRANTED);
     if (!granted || !requested) return notGranted;
     // Equal hint-free encodings are what Equals compares (by digest).
     PrintedText a, b;
-    std::uint32_t code = CanonicalOf(requested, &a);
-    if (code == 0) code = CanonicalOf(granted, &b);
-    if (code == VESK2_ERR_MEM_ALLOC) return vesk2::platform::Result::Memory();
-    if (code != 0) return notGranted;
-    if (a.length == b.length && std::memcmp(a.bytes, b.bytes, a.length) == 0)
-        return vesk2::platform::kOk;
+    platform::Result code = CanonicalOf(requested, &a);
+    if (code.ok()) code = CanonicalOf(granted, &b);
+    if (code == VESK2_ERR_MEM_ALLOC) return platform::Result::Memory();
+    if (!code.ok()) return notGranted;
+    if (a.length == b.length && std::memcmp(a.bytes, b.bytes, a.length) == 0) return platform::kOk;
     EngineSession session;
-    vesk2::platform::Result result = session.Open(0);
+    platform::Result result = session.Open(0);
     if (!result.ok()) return result;
     if (!(result = session.Copy(0, requested)).ok()) return result;
     if (!(result = session.Copy(1, granted)).ok()) return result;
@@ -116,16 +118,15 @@ vesk2::platform::Result CheckGrant(const DExpression* requested, const DExpressi
                                                         session[0]) == engine::REL_EQUAL;
     // The tag algebra cannot fail; a block it could not get shows in the pool.
     if (session.Context()->pool.exhausted) return EngineResult(engine::SPKI_ERR_NO_MEM);
-    return holds ? vesk2::platform::kOk : notGranted;
+    return holds ? platform::kOk : notGranted;
 }
 
-vesk2::platform::Result Reduct(Vesk2Context* context, const DExpression* acl,
-                               const DExpression* certificates, const DExpression* key,
-                               const DExpression* tag, const DExpression* validity) {
-    if (!acl || !certificates || !key)
-        return vesk2::platform::Result::Library(VESK2_ERR_INVALID_PARAM);
+platform::Result Reduct(Vesk2Context* context, const DExpression* acl,
+                        const DExpression* certificates, const DExpression* key,
+                        const DExpression* tag, const DExpression* validity) {
+    if (!acl || !certificates || !key) return platform::Result::Library(VESK2_ERR_INVALID_PARAM);
     EngineSession session;
-    vesk2::platform::Result result = session.Open(context ? context->cryptoHandle : 0);
+    platform::Result result = session.Open(context ? context->cryptoHandle : 0);
     if (!result.ok()) return result;
     if (!(result = session.Copy(kAcl, acl)).ok()) return result;
     if (!(result = session.Copy(kCertificates, certificates)).ok()) return result;
@@ -141,10 +142,10 @@ vesk2::platform::Result Reduct(Vesk2Context* context, const DExpression* acl,
 
     PrintedText printed;
     printed.length = engine::PrintedLength(session.result);
-    if (printed.length > 0xFFFFFFFFu) return vesk2::platform::Result::Memory();
+    if (printed.length > 0xFFFFFFFFu) return platform::Result::Memory();
     printed.bytes =
         static_cast<std::uint8_t*>(vesk2::platform::MemAlloc(printed.length ? printed.length : 1));
-    if (!printed.bytes) return vesk2::platform::Result::Memory();
+    if (!printed.bytes) return platform::Result::Memory();
     std::uint8_t* position = printed.bytes;
     engine::PrintExpression(session.result, &position);
 
@@ -153,15 +154,15 @@ vesk2::platform::Result Reduct(Vesk2Context* context, const DExpression* acl,
         printed.length < sizeof kEmptyAcl - 1 ? printed.length : sizeof kEmptyAcl - 1;
     if (std::memcmp(printed.bytes, kEmptyAcl, compared) == 0) {
         kv_orn_log_write(5, u"%s: Resulting acl is empty", kReductA);
-        return vesk2::platform::Result::Library(VESK2_ERR_NOT_AUTHORIZED);
+        return platform::Result::Library(VESK2_ERR_NOT_AUTHORIZED);
     }
 
     Ref<SExpression> granted;
-    std::uint32_t code = GetAclTag(granted.Out(), reinterpret_cast<const char*>(printed.bytes),
-                                   static_cast<std::uint32_t>(printed.length), context);
-    if (code != 0) return vesk2::platform::Result::FromCode(code);
+    platform::Result code = GetAclTag(granted.Out(), reinterpret_cast<const char*>(printed.bytes),
+                                      static_cast<std::uint32_t>(printed.length), context);
+    if (!code.ok()) return code;
     result = CheckGrant(tag, granted.Get());
-    if (result == vesk2::platform::Result::Library(VESK2_ERR_NOT_GRANTED)) {
+    if (result == platform::Result::Library(VESK2_ERR_NOT_GRANTED)) {
         kv_orn_log_write(5, u"%s: Comparition result tag and the requested tag failed: %d",
                          kReductA, 0);
     }
@@ -170,13 +171,13 @@ vesk2::platform::Result Reduct(Vesk2Context* context, const DExpression* acl,
 
 }  // namespace
 
-vesk2::platform::Result EngineResult(std::int32_t code) {
-    return code == engine::SPKI_OK ? vesk2::platform::kOk : vesk2::platform::Result::Engine(code);
+platform::Result EngineResult(std::int32_t code) {
+    return code == engine::SPKI_OK ? platform::kOk : platform::Result::Engine(code);
 }
 
-vesk2::platform::Result CheckAuthorization(Vesk2Context* context, const DExpression* acl,
-                                           const DExpression* certificates, const DExpression* key,
-                                           const DExpression* tag, const DExpression* validity) {
+platform::Result CheckAuthorization(Vesk2Context* context, const DExpression* acl,
+                                    const DExpression* certificates, const DExpression* key,
+                                    const DExpression* tag, const DExpression* validity) {
     return vesk2::platform::CatchExhaustion(
         [&] { return Reduct(context, acl, certificates, key, tag, validity); });
 }
@@ -185,4 +186,4 @@ bool TagGranted(const DExpression* requested, const DExpression* granted) {
     return vesk2::platform::CatchExhaustion([&] { return CheckGrant(requested, granted); }).ok();
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::stores

@@ -8,10 +8,12 @@
 #include "platform/result.h"
 #include "vesk2.h"
 
-namespace vesk2 {
-
+namespace vesk2::sexp {
 class DExpression;
 class SExpression;
+}  // namespace vesk2::sexp
+
+namespace vesk2::stores {
 
 // Reduces the certificates against the ACL for `key` in a fresh engine
 // context and checks that the first entry of the reduced ACL grants the
@@ -24,19 +26,21 @@ class SExpression;
 // GetAclTag in theirs. `context` (may be null) gives the crypto handle;
 // `tag` and `validity` may be null. Its log lines name it
 // "KvVesk2::Verify::ReductA".
-vesk2::platform::Result CheckAuthorization(Vesk2Context* context, const DExpression* acl,
-                                           const DExpression* certificates, const DExpression* key,
-                                           const DExpression* tag, const DExpression* validity);
+vesk2::platform::Result CheckAuthorization(Vesk2Context* context, const sexp::DExpression* acl,
+                                           const sexp::DExpression* certificates,
+                                           const sexp::DExpression* key,
+                                           const sexp::DExpression* tag,
+                                           const sexp::DExpression* validity);
 
 // True when `granted` holds the whole `requested` tag: equal by Equals, or
 // the requested tag's intersection with the granted one is the requested
 // tag. False without a granted tag, and false without a requested tag: an
 // authorization is only ever shown for a tag that was named.
-bool TagGranted(const DExpression* requested, const DExpression* granted);
+bool TagGranted(const sexp::DExpression* requested, const sexp::DExpression* granted);
 
 // The one mapping of the trust engine's codes (engine/errors.h) to the
 // library's result: SPKI_OK is ok, every other code keeps its value in the
 // engine's space, so that callers see the values they always saw.
 vesk2::platform::Result EngineResult(std::int32_t code);
 
-}  // namespace vesk2
+}  // namespace vesk2::stores

@@ -20,9 +20,22 @@
 #include "spki/read_util.h"
 #include "stores/crl_sequence.h"
 
-namespace vesk2 {
+namespace vesk2::stores {
+using sexp::ChildNode;
+using sexp::DExpression;
+using sexp::kHashSha256;
+using sexp::kLocationGlobal;
+using sexp::Ref;
+using sexp::SExpression;
+using sexp::TimeStamp;
+using spki::AppendShared;
+using spki::Cert;
+using spki::CRITICALLY_REVOKED;
+using spki::MatchText;
+using spki::NON_CRITICALLY_REVOKED;
+using spki::REVOCATION_UNCHECKED;
 
-using vesk2::ByteBuffer;
+using vesk2::sexp::ByteBuffer;
 
 namespace {
 
@@ -58,27 +71,27 @@ const char16_t* RemovalText(std::uint32_t status) {
 // A sequence's identity: the SHA-256 of its file encoding. Sequences with
 // one identity are the same list, certificate and signature, so one of them
 // stands for all: a manifest that repeats a list does not repeat the work.
-std::uint32_t IdentityOf(const DExpression* sequence, std::string* identity) {
+platform::Result IdentityOf(const DExpression* sequence, std::string* identity) {
     std::uint8_t* digest = nullptr;
     std::uint32_t length = 0;
-    std::uint32_t result = sequence->Digest(kHashSha256, false, &digest, &length);
-    if (result != 0) return result;
+    platform::Result result = sequence->Digest(kHashSha256, false, &digest, &length);
+    if (!result.ok()) return result;
     struct Freed {
         std::uint8_t* block;
         ~Freed() { vesk2::platform::MemFree(block); }
     } freed{digest};
     identity->assign(reinterpret_cast<const char*>(digest), length);
-    return 0;
+    return platform::kOk;
 }
 
-std::uint32_t RunChecks(SExpression* certificates, SExpression* crls, TimeStamp* start,
-                        TimeStamp* end, SExpression* acl, std::string* statistics) {
+platform::Result RunChecks(SExpression* certificates, SExpression* crls, TimeStamp* start,
+                           TimeStamp* end, SExpression* acl, std::string* statistics) {
     kv_orn_log_write(5, u"%s: Check CRLs.", kCheckRevocations);
     Ref<SExpression> lists;
     std::string stored;
-    std::uint32_t result =
+    platform::Result result =
         CrlSequence::ImportStore(lists.Out(), acl, certificates->Context(), &stored);
-    if (result != 0) return result;
+    if (!result.ok()) return result;
 
     std::string text;
     if (!stored.empty()) text = "\"CRL_present\": {" + stored + " }, ";
@@ -88,17 +101,17 @@ std::uint32_t RunChecks(SExpression* certificates, SExpression* crls, TimeStamp*
     std::set<std::string> present;
     std::string identity;
     for (ChildNode* node = lists->FirstNode(); node; node = node->next) {
-        if ((result = IdentityOf(node->element, &identity)) != 0) return result;
+        if (!(result = IdentityOf(node->element, &identity)).ok()) return result;
         present.insert(identity);
     }
     // The identity of each manifest list, in order; a list that is already
     // at hand (stored, or earlier in the manifest) is not added again.
     std::vector<std::string> offered;
     for (ChildNode* node = crls ? crls->FirstNode() : nullptr; node; node = node->next) {
-        if ((result = IdentityOf(node->element, &identity)) != 0) return result;
+        if (!(result = IdentityOf(node->element, &identity)).ok()) return result;
         offered.push_back(identity);
         if (!present.insert(identity).second) continue;
-        if ((result = AppendShared(lists.Get(), node->element)) != 0) return result;
+        if (!(result = AppendShared(lists.Get(), node->element)).ok()) return result;
     }
 
     InstallRevocationFinder();
@@ -122,7 +135,7 @@ std::uint32_t RunChecks(SExpression* certificates, SExpression* crls, TimeStamp*
         auto* sequence = dynamic_cast<CrlSequence*>(node->element);
         auto earlier = outcomes.find(offered[index]);
         const bool passed = earlier != outcomes.end() ? earlier->second
-                                                      : sequence && sequence->UpdateStore(acl) == 0;
+                                                      : sequence && sequence->UpdateStore(acl).ok();
         outcomes.emplace(offered[index++], passed);
         if (passed) {
             kv_orn_log_write(5, u"%s: Updating crl store has passed ok.", kCheckRevocations);
@@ -133,24 +146,24 @@ std::uint32_t RunChecks(SExpression* certificates, SExpression* crls, TimeStamp*
         }
     }
     if (statistics) *statistics = text;
-    return 0;
+    return platform::kOk;
 }
 
 }  // namespace
 
-std::uint32_t CheckRevocations(SExpression* certificates, SExpression* crls, TimeStamp* start,
-                               TimeStamp* end, SExpression* acl, std::string* statistics) {
+platform::Result CheckRevocations(SExpression* certificates, SExpression* crls, TimeStamp* start,
+                                  TimeStamp* end, SExpression* acl, std::string* statistics) {
     if (!certificates) return VESK2_ERR_INVALID_PARAM;
-    const vesk2::platform::Result result = vesk2::platform::CatchExhaustion(
+    const platform::Result result = vesk2::platform::CatchExhaustion(
         [&] { return RunChecks(certificates, crls, start, end, acl, statistics); });
     // A failed check, memory included, leaves no statistics.
     if (!result.ok() && statistics) statistics->clear();
-    return result.Code();
+    return result;
 }
 
-std::uint32_t VerifyRevocations(SExpression* certificates, ByteBuffer* reader, TimeStamp* start,
-                                TimeStamp* end, const TimeStamp* timeOfSigning, SExpression* acl,
-                                std::string* statistics) {
+platform::Result VerifyRevocations(SExpression* certificates, ByteBuffer* reader, TimeStamp* start,
+                                   TimeStamp* end, const TimeStamp* timeOfSigning, SExpression* acl,
+                                   std::string* statistics) {
     if (!certificates || !reader) return VESK2_ERR_INVALID_PARAM;
     Ref<SExpression> crls(new (std::nothrow) SExpression(certificates->Context()));
     if (!crls) return VESK2_ERR_MEM_ALLOC;
@@ -160,8 +173,8 @@ std::uint32_t VerifyRevocations(SExpression* certificates, ByteBuffer* reader, T
         Ref<CrlSequence> sequence(new (std::nothrow) CrlSequence(certificates->Context()));
         if (!sequence) return VESK2_ERR_MEM_ALLOC;
         sequence->SetStoreLocation(kLocationGlobal);
-        std::uint32_t result = sequence->ParseSequence(reader);
-        if (result != 0) return result;
+        platform::Result result = sequence->ParseSequence(reader);
+        if (!result.ok()) return result;
         if (!ValidAtSigning(sequence.Get(), timeOfSigning)) {
             std::fputs("Revocation check did not pass: CRL in manifest is not valid.\n", stderr);
             kv_orn_log_write(5,
@@ -170,15 +183,16 @@ std::uint32_t VerifyRevocations(SExpression* certificates, ByteBuffer* reader, T
                              kVerifyRevocations);
             return VESK2_ERR_CRL_NOT_FOUND;
         }
-        if ((result = crls->Append(sequence.Get())) != 0) return result;
+        if (!(result = crls->Append(sequence.Get())).ok()) return result;
         sequence.Detach();
         kv_orn_log_write(5, u"%s: Revocation check did pass: CRL in manifest is valid.\n",
                          kVerifyRevocations);
     }
     MatchText(reader, ")");
 
-    std::uint32_t result = CheckRevocations(certificates, crls.Get(), start, end, acl, statistics);
-    if (result != 0) {
+    platform::Result result =
+        CheckRevocations(certificates, crls.Get(), start, end, acl, statistics);
+    if (!result.ok()) {
         kv_orn_log_write(5, u"%s: Revocation check did not pass.", kVerifyRevocations);
         return result;
     }
@@ -190,11 +204,11 @@ std::uint32_t VerifyRevocations(SExpression* certificates, ByteBuffer* reader, T
         auto* cert = dynamic_cast<Cert*>(node->element);
         if (const char16_t* text = cert ? RemovalText(cert->Status()) : nullptr) {
             kv_orn_log_write(5, text, kVerifyRevocations);
-            if (certificates->Remove(cert) == 0) cert->Release();
+            if (certificates->Remove(cert).ok()) cert->Release();
         }
         node = next;
     }
-    return 0;
+    return platform::kOk;
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::stores

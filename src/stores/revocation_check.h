@@ -7,17 +7,17 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/result.h"
 #include "spki/revocation_finder.h"
 
-namespace vesk2 {
+namespace vesk2::sexp {
 class ByteBuffer;
-}
-
-namespace vesk2 {
-
 class DExpression;
 class SExpression;
 class TimeStamp;
+}  // namespace vesk2::sexp
+
+namespace vesk2::stores {
 
 // Reads the manifest's "(3:crl" element at the reader's position (each list
 // must be valid at the time of signing, else VESK2_ERR_CRL_NOT_FOUND), runs
@@ -25,9 +25,11 @@ class TimeStamp;
 // removes every certificate whose status is not NOT_REVOKED from
 // `certificates` (a list whose first element is a name atom). `statistics`
 // receives the revocation piece of the telemetry text.
-std::uint32_t VerifyRevocations(SExpression* certificates, vesk2::ByteBuffer* reader,
-                                TimeStamp* start, TimeStamp* end, const TimeStamp* timeOfSigning,
-                                SExpression* acl, std::string* statistics);
+vesk2::platform::Result VerifyRevocations(sexp::SExpression* certificates,
+                                          vesk2::sexp::ByteBuffer* reader, sexp::TimeStamp* start,
+                                          sexp::TimeStamp* end,
+                                          const sexp::TimeStamp* timeOfSigning,
+                                          sexp::SExpression* acl, std::string* statistics);
 
 // Sets the revocation status of every certificate of `certificates` from the
 // stored lists and the manifest's lists `crls`, then offers the manifest's
@@ -35,8 +37,9 @@ std::uint32_t VerifyRevocations(SExpression* certificates, vesk2::ByteBuffer* re
 // in the manifest) is searched once and offered once; each copy in the
 // manifest still has its digit in the statistics. 0, or the code of the
 // store import (with an empty statistics text).
-std::uint32_t CheckRevocations(SExpression* certificates, SExpression* crls, TimeStamp* start,
-                               TimeStamp* end, SExpression* acl, std::string* statistics);
+vesk2::platform::Result CheckRevocations(sexp::SExpression* certificates, sexp::SExpression* crls,
+                                         sexp::TimeStamp* start, sexp::TimeStamp* end,
+                                         sexp::SExpression* acl, std::string* statistics);
 
 // Searches the lists of `crls` for `subject`: in key mode list2 of every
 // list (VESK2_ERR_KEY_REVOKED when revoked), in certificate mode list1 of
@@ -45,12 +48,13 @@ std::uint32_t CheckRevocations(SExpression* certificates, SExpression* crls, Tim
 // not-after; VESK2_ERR_NOT_AFTER when the newest ends before the period
 // start and none overlaps the period). Each list is verified against `acl` before its items
 // are read, once per sequence object (CrlSequence::VerifyOnce).
-std::uint32_t FindRevocation(RevocationMode mode, SExpression* acl, SExpression* crls,
-                             SExpression* tag, DExpression* subject, TimeStamp* start,
-                             TimeStamp* end);
+vesk2::platform::Result FindRevocation(spki::RevocationMode mode, sexp::SExpression* acl,
+                                       sexp::SExpression* crls, sexp::SExpression* tag,
+                                       sexp::DExpression* subject, sexp::TimeStamp* start,
+                                       sexp::TimeStamp* end);
 
 // Makes Cert::CheckRevocation search with FindRevocation. Every caller of
 // Cert::CheckRevocation in the stores runs it first.
 void InstallRevocationFinder();
 
-}  // namespace vesk2
+}  // namespace vesk2::stores

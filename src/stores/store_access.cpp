@@ -9,7 +9,8 @@
 #include "platform/result.h"
 #include "vesk2.h"
 
-namespace vesk2 {
+namespace vesk2::stores {
+using base::IsSeparator;
 
 bool IsProtectedStorePath(const char16_t* path, const char16_t* function) {
     const vesk2::platform::WriteProtection protection = vesk2::platform::GetWriteProtection(path);
@@ -22,28 +23,27 @@ bool IsProtectedStorePath(const char16_t* path, const char16_t* function) {
     return false;
 }
 
-std::uint32_t CheckStoreFile(const char16_t* path, const char16_t* function) {
-    if (!path) return 0;
-    return vesk2::platform::CatchExhaustion([&]() -> std::uint32_t {
-               std::u16string chain[3];
-               std::u16string text(path);
-               chain[2] = text;
-               for (int i = 1; i >= 0; --i) {
-                   std::size_t end = text.size();
-                   while (end > 0 && !IsSeparator(text[end - 1])) --end;
-                   if (end == 0) break;  // no folder part left
-                   text.resize(end > 1 ? end - 1 : end);
-                   chain[i] = text;
-               }
-               // From the top down, so that the log names the outermost exposed part.
-               for (const std::u16string& part : chain) {
-                   if (!part.empty() && !IsProtectedStorePath(part.c_str(), function)) {
-                       return VESK2_ERR_FILE_OPEN;
-                   }
-               }
-               return 0;
-           })
-        .Code();
+platform::Result CheckStoreFile(const char16_t* path, const char16_t* function) {
+    if (!path) return platform::kOk;
+    return vesk2::platform::CatchExhaustion([&]() -> platform::Result {
+        std::u16string chain[3];
+        std::u16string text(path);
+        chain[2] = text;
+        for (int i = 1; i >= 0; --i) {
+            std::size_t end = text.size();
+            while (end > 0 && !IsSeparator(text[end - 1])) --end;
+            if (end == 0) break;  // no folder part left
+            text.resize(end > 1 ? end - 1 : end);
+            chain[i] = text;
+        }
+        // From the top down, so that the log names the outermost exposed part.
+        for (const std::u16string& part : chain) {
+            if (!part.empty() && !IsProtectedStorePath(part.c_str(), function)) {
+                return VESK2_ERR_FILE_OPEN;
+            }
+        }
+        return platform::kOk;
+    });
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::stores

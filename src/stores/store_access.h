@@ -7,7 +7,9 @@
 
 #include <cstdint>
 
-namespace vesk2 {
+#include "platform/result.h"
+
+namespace vesk2::stores {
 
 // True when `path` passes vesk2::platform::GetWriteProtection, and also when its
 // status cannot be read (the read that follows then fails as for a missing
@@ -17,7 +19,8 @@ bool IsProtectedStorePath(const char16_t* path, const char16_t* function);
 // A store file with the folders the store uses above it: the file, its
 // folder (such as cert) and that folder's folder (the global or home
 // directory), each as IsProtectedStorePath. 0 when all pass,
-// VESK2_ERR_FILE_OPEN (7) when one does not, VESK2_ERR_MEM_ALLOC (3).
-std::uint32_t CheckStoreFile(const char16_t* path, const char16_t* function);
+// VESK2_ERR_FILE_OPEN when one does not, the memory result when memory
+// runs out.
+vesk2::platform::Result CheckStoreFile(const char16_t* path, const char16_t* function);
 
-}  // namespace vesk2
+}  // namespace vesk2::stores

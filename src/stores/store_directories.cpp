@@ -11,7 +11,13 @@
 #include "sexp/store_location.h"
 #include "stores/store_paths.h"
 
-namespace vesk2 {
+namespace vesk2::stores {
+using base::AppendWide;
+using base::CopyWide;
+using base::IsSeparator;
+using base::kMaxPath;
+using sexp::StoreLocation;
+
 namespace {
 
 char16_t g_home[kMaxPath];
@@ -108,4 +114,4 @@ void SetKnownFolderLookup(KnownFolderLookup lookup) {
     g_lookup = lookup;
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::stores

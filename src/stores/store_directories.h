@@ -11,7 +11,7 @@
 
 #include "platform/known_folders.h"
 
-namespace vesk2 {
+namespace vesk2::stores {
 
 // The resolved folder texts (never null; at most 259 units). The pointer is
 // the process-wide buffer itself: copy it, never free it.
@@ -42,4 +42,4 @@ using KnownFolderLookup = bool (*)(vesk2::platform::KnownFolder folder, std::u16
                                    bool create);
 void SetKnownFolderLookup(KnownFolderLookup lookup);
 
-}  // namespace vesk2
+}  // namespace vesk2::stores

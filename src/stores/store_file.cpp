@@ -2,7 +2,6 @@
 #include "stores/store_file.h"
 
 #include <cstdio>
-#include <new>
 
 #include "base/path_routines.h"
 #include "platform/file.h"
@@ -11,19 +10,25 @@
 #include "stores/store_directories.h"
 #include "stores/store_paths.h"
 
-namespace vesk2 {
+namespace vesk2::stores {
+using base::PathJoin;
+using sexp::kLocationExplicit;
+using sexp::kLocationGlobal;
+using sexp::kLocationHome;
+using sexp::kLocationHomeDirect;
+using sexp::SExpression;
 
-std::uint32_t SetStoreFile(SExpression& list, const char16_t* name) {
+platform::Result SetStoreFile(SExpression& list, const char16_t* name) {
     if (!name) return VESK2_ERR_INVALID_PARAM;
-    std::uint32_t failure = VESK2_ERR_MEM_ALLOC;
+    platform::Result failure = VESK2_ERR_MEM_ALLOC;
     char16_t* path =
         CalcPath(list.StoreFolder(), list.StoreExtension(), name, list.StoreLocation(), &failure);
-    if (!path) return failure ? failure : std::uint32_t{VESK2_ERR_MEM_ALLOC};
+    if (!path) return failure.ok() ? platform::Result::Memory() : failure;
     list.AdoptStoreFile(path);
-    return 0;
+    return platform::kOk;
 }
 
-std::uint32_t SaveToStore(SExpression& list, const char16_t* name) {
+platform::Result SaveToStore(SExpression& list, const char16_t* name) {
     if (name && !name[0]) return VESK2_ERR_INVALID_PARAM;
     const std::uint32_t location = list.StoreLocation();
     switch (location) {
@@ -46,26 +51,23 @@ std::uint32_t SaveToStore(SExpression& list, const char16_t* name) {
             return VESK2_ERR_FIND_DIR;
     }
     if (name) {
-        std::uint32_t code = SetStoreFile(list, name);
-        if (code != 0) return code;
+        platform::Result code = SetStoreFile(list, name);
+        if (!code.ok()) return code;
     }
     // The new contents go to a temporary file beside the target, renamed
     // over it once complete: a reader never sees a half-written store file.
     // The platform's writer makes its paths with the standard library, which
-    // throws when memory runs out; the temporary file is then dropped.
-    try {
-        vesk2::platform::AtomicFileWriter writer;
-        if (!list.StoreFile() || !writer.Begin(list.StoreFile(), StoreFileMode(location))) {
-            std::fputs("Failed to open file\n", stdout);
-            std::fflush(stdout);
-            return VESK2_ERR_FILE_OPEN;
-        }
-        std::uint32_t code = list.WriteToFile(writer.Output());
-        if (code != 0) return code;
-        return writer.Commit() ? 0 : std::uint32_t{VESK2_ERR_WRITE_FILE};
-    } catch (const std::bad_alloc&) {
-        return VESK2_ERR_MEM_ALLOC;
+    // throws when memory runs out; the writer then drops the temporary file
+    // as the exception passes.
+    vesk2::platform::AtomicFileWriter writer;
+    if (!list.StoreFile() || !writer.Begin(list.StoreFile(), StoreFileMode(location))) {
+        std::fputs("Failed to open file\n", stdout);
+        std::fflush(stdout);
+        return VESK2_ERR_FILE_OPEN;
     }
+    platform::Result code = list.WriteToFile(writer.Output());
+    if (!code.ok()) return code;
+    return writer.Commit() ? platform::kOk : VESK2_ERR_WRITE_FILE;
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::stores

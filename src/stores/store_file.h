@@ -5,19 +5,26 @@
 
 #include <cstdint>
 
-namespace vesk2 {
+#include "platform/result.h"
 
+namespace vesk2::sexp {
 class SExpression;
+}
+
+namespace vesk2::stores {
 
 // Makes the path of the store file for `name` at the list's location
 // (CalcPath with the list's store folder and extension) and gives it to the
-// list. 2 for null, 3 when the path cannot be made, 30 when it is too long.
-std::uint32_t SetStoreFile(SExpression& list, const char16_t* name);
+// list. VESK2_ERR_INVALID_PARAM for null or for a Home or Global name
+// without a file-name part, VESK2_ERR_MEM_ALLOC when memory runs out,
+// VESK2_ERR_BUFFER_OVERFLOW when the path is too long.
+vesk2::platform::Result SetStoreFile(sexp::SExpression& list, const char16_t* name);
 
 // Writes the list's store file (file encoding), replacing it atomically.
 // With a name, SetStoreFile(name) first; without, the path set earlier.
-// 2 for an empty name, 26 for a bad location, 7 when the folder or file
-// cannot be made, 76 when a write fails.
-std::uint32_t SaveToStore(SExpression& list, const char16_t* name);
+// VESK2_ERR_INVALID_PARAM for an empty name, VESK2_ERR_FIND_DIR for a bad
+// location, VESK2_ERR_FILE_OPEN when the folder or file cannot be made,
+// VESK2_ERR_WRITE_FILE when a write fails.
+vesk2::platform::Result SaveToStore(sexp::SExpression& list, const char16_t* name);
 
-}  // namespace vesk2
+}  // namespace vesk2::stores

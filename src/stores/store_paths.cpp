@@ -8,10 +8,20 @@
 #include "platform/file.h"
 #include "platform/memory.h"
 #include "platform/path_separator.h"
+#include "platform/result.h"
 #include "stores/store_directories.h"
 #include "vesk2.h"
 
-namespace vesk2 {
+namespace vesk2::stores {
+using base::CopyWide;
+using base::DuplicateText;
+using base::EqualsNoCase;
+using base::FileNamePart;
+using base::FindExtension;
+using base::kMaxPath;
+using base::PathJoin;
+using sexp::StoreLocation;
+
 namespace {
 
 constexpr auto kHome = static_cast<std::uint32_t>(StoreLocation::Home);
@@ -23,20 +33,22 @@ constexpr auto kExplicit = static_cast<std::uint32_t>(StoreLocation::Explicit);
 // the separator after the store folder.
 constexpr std::size_t kFolderCapacity = kMaxPath - 2;
 
-char16_t* Fail(std::uint32_t* failure, std::uint32_t code) {
+char16_t* Fail(platform::Result* failure, platform::Result code) {
     if (failure) *failure = code;
     return nullptr;
 }
 
-// The path before the extension, in `buffer`; 0 or the failure code.
-std::uint32_t BuildBase(char16_t* buffer, const char16_t* folder, const char16_t* name,
-                        std::uint32_t location) {
+// The path before the extension, in `buffer`; kOk or the failure.
+platform::Result BuildBase(char16_t* buffer, const char16_t* folder, const char16_t* name,
+                           std::uint32_t location) {
     if (!name) return VESK2_ERR_INVALID_PARAM;
     if (location == kExplicit) {
-        return CopyWide(buffer, kFolderCapacity, name) == 0 ? 0 : VESK2_ERR_BUFFER_OVERFLOW;
+        return CopyWide(buffer, kFolderCapacity, name) == 0 ? platform::kOk
+                                                            : VESK2_ERR_BUFFER_OVERFLOW;
     }
     if (location == kHomeDirect) {
-        return PathJoin(buffer, kMaxPath, GetHomeDirectory(), name) ? 0 : VESK2_ERR_BUFFER_OVERFLOW;
+        return PathJoin(buffer, kMaxPath, GetHomeDirectory(), name) ? platform::kOk
+                                                                    : VESK2_ERR_BUFFER_OVERFLOW;
     }
     const char16_t* base = location == kGlobal ? GetGlobalDirectory() : GetHomeDirectory();
     if (!PathJoin(buffer, kFolderCapacity, base, folder ? folder : u"")) {
@@ -49,7 +61,8 @@ std::uint32_t BuildBase(char16_t* buffer, const char16_t* folder, const char16_t
     std::size_t used = std::char_traits<char16_t>::length(buffer);
     buffer[used++] = vesk2::platform::kPathSeparator;
     buffer[used] = u'\0';
-    return CopyWide(buffer + used, kMaxPath - used, file) == 0 ? 0 : VESK2_ERR_BUFFER_OVERFLOW;
+    return CopyWide(buffer + used, kMaxPath - used, file) == 0 ? platform::kOk
+                                                               : VESK2_ERR_BUFFER_OVERFLOW;
 }
 
 // A new text of `a` followed by `b`.
@@ -88,13 +101,14 @@ char16_t* CalcDir(const char16_t* folder, std::uint32_t location) {
 }
 
 char16_t* CalcPath(const char16_t* folder, const char16_t* extension, const char16_t* name,
-                   std::uint32_t location, std::uint32_t* failure) {
+                   std::uint32_t location, platform::Result* failure) {
     char16_t buffer[kMaxPath] = {};
-    if (std::uint32_t code = BuildBase(buffer, folder, name, location)) return Fail(failure, code);
+    const platform::Result code = BuildBase(buffer, folder, name, location);
+    if (!code.ok()) return Fail(failure, code);
     const char16_t* present = FindExtension(buffer);
     const bool keep = !extension || !extension[0] || (present && EqualsNoCase(present, extension));
     char16_t* path = keep ? DuplicateText(buffer) : Concatenate(buffer, extension);
     return path ? path : Fail(failure, VESK2_ERR_MEM_ALLOC);
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::stores

@@ -5,9 +5,10 @@
 
 #include <cstdint>
 
+#include "platform/result.h"
 #include "sexp/store_location.h"
 
-namespace vesk2 {
+namespace vesk2::stores {
 
 // The modes of the folders and files the stores make, applied exactly
 // whatever the umask: the machine-wide global store 0755 and 0644 (only
@@ -21,7 +22,7 @@ std::uint32_t StoreFileMode(std::uint32_t location);
 // home directory. Any other value: as Home (the home directory alone for an
 // empty folder). Null when memory runs out.
 char16_t* CalcDir(const char16_t* folder, std::uint32_t location);
-inline char16_t* CalcDir(const char16_t* folder, StoreLocation location) {
+inline char16_t* CalcDir(const char16_t* folder, sexp::StoreLocation location) {
     return CalcDir(folder, static_cast<std::uint32_t>(location));
 }
 
@@ -31,19 +32,20 @@ inline char16_t* CalcDir(const char16_t* folder, StoreLocation location) {
 //   Global                        global directory/folder/file-name part of name
 //   HomeDirect                    home directory/name
 //   Explicit                      name
-// then the extension, unless the path already ends in it (ASCII case
-// ignored). Home and Global make the store folder. Null when memory runs
-// out, when the name is null, when a Home or Global name has no file-name
-// part (it ends in a separator or is empty), or when the path before the
-// extension would not fit in 260 units: a path that does not fit is never
-// cut down to another file's path. `failure`, when given, receives
-// VESK2_ERR_MEM_ALLOC, VESK2_ERR_INVALID_PARAM (no name) or
+// then the extension, unless the path already ends in it (ASCII case ignored).
+// Home and Global make the store folder. Null when memory runs out, when the
+// name is null, when a Home or Global name has no file-name part (it ends in a
+// separator or is empty), or when the path before the extension would not fit
+// in 260 units: a path that does not fit is never cut down to another file's
+// path. `failure`, when given, receives VESK2_ERR_MEM_ALLOC,
+// VESK2_ERR_INVALID_PARAM (no name, or no file-name part) or
 // VESK2_ERR_BUFFER_OVERFLOW (too long).
 char16_t* CalcPath(const char16_t* folder, const char16_t* extension, const char16_t* name,
-                   std::uint32_t location, std::uint32_t* failure = nullptr);
+                   std::uint32_t location, vesk2::platform::Result* failure = nullptr);
 inline char16_t* CalcPath(const char16_t* folder, const char16_t* extension, const char16_t* name,
-                          StoreLocation location, std::uint32_t* failure = nullptr) {
+                          sexp::StoreLocation location,
+                          vesk2::platform::Result* failure = nullptr) {
     return CalcPath(folder, extension, name, static_cast<std::uint32_t>(location), failure);
 }
 
-}  // namespace vesk2
+}  // namespace vesk2::stores

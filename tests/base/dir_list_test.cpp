@@ -12,10 +12,12 @@
 #include "platform/text.h"
 #include "support/native_path.h"
 #include "support/temp_dir.h"
+#include "vesk2.h"
 
 namespace {
 
 using namespace vesk2;
+using namespace vesk2::base;
 using vesk2test::NativePath;
 using vesk2test::TempDir;
 using vesk2test::WriteFile;
@@ -125,21 +127,23 @@ TEST(DirList, OpenFailures) {
     WriteFile(dir / "a.acl", "x");
     const std::u16string folder = U16(dir.path());
     DirList list = nullptr;
-    EXPECT_EQ(DirListOpen(&list, U16(dir / "missing").c_str(), u"*"), 7);
-    EXPECT_EQ(DirListOpen(&list, folder.c_str(), u"*.crl"), 7);          // nothing matches
-    EXPECT_EQ(DirListOpen(&list, U16(dir / "a.acl").c_str(), u"*"), 7);  // not a folder
-    EXPECT_EQ(DirListOpen(&list, nullptr, u"*"), 2);
+    EXPECT_EQ(DirListOpen(&list, U16(dir / "missing").c_str(), u"*"), VESK2_ERR_FILE_OPEN);
+    EXPECT_EQ(DirListOpen(&list, folder.c_str(), u"*.crl"),
+              VESK2_ERR_FILE_OPEN);  // nothing matches
+    EXPECT_EQ(DirListOpen(&list, U16(dir / "a.acl").c_str(), u"*"),
+              VESK2_ERR_FILE_OPEN);  // not a folder
+    EXPECT_EQ(DirListOpen(&list, nullptr, u"*"), VESK2_ERR_INVALID_PARAM);
     EXPECT_EQ(list, nullptr);
 
     // 260 units fit, 261 do not.
     std::u16string part(260 - folder.size() - 1, u'x');
-    EXPECT_EQ(DirListOpen(&list, folder.c_str(), part.c_str()), 7);
+    EXPECT_EQ(DirListOpen(&list, folder.c_str(), part.c_str()), VESK2_ERR_FILE_OPEN);
     part += u'x';
     EXPECT_EQ(DirListOpen(&list, folder.c_str(), part.c_str()), -1);
 
     ASSERT_EQ(DirListOpen(&list, folder.c_str(), u"*.acl"), 0);
     DirList open = list;
-    EXPECT_EQ(DirListOpen(&list, folder.c_str(), u"*.acl"), 6);
+    EXPECT_EQ(DirListOpen(&list, folder.c_str(), u"*.acl"), VESK2_ERR_INVALID_DATA);
     EXPECT_EQ(list, open);  // left open
     EXPECT_NE(DirListNext(list, false), nullptr);
     DirListClose(&list);

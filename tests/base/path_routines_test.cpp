@@ -12,6 +12,7 @@
 namespace {
 
 using namespace vesk2;
+using namespace vesk2::base;
 using vesk2test::NativePath;
 
 std::string Show(const char16_t* text) {

@@ -12,6 +12,7 @@
 namespace {
 
 using namespace vesk2;
+using namespace vesk2::base;
 
 class Telemetry : public ::testing::Test {
   protected:

@@ -8,6 +8,7 @@
 namespace {
 
 using namespace vesk2;
+using namespace vesk2::base;
 
 TEST(TextRoutines, ConversionsAndCopies) {
     NarrowText narrow(WideToUtf8(u"k\u00e9y\U0001F600"));

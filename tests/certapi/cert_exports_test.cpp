@@ -67,7 +67,8 @@ TEST_F(CertExports, ReadsByBareNameAndByPathWithTheExtensionAddedWhenMissing) {
     Records withContext;
     EXPECT_EQ(Vesk2CertReadCtx(&withContext.first, u"chain.cert", &context), 0u);
     ASSERT_NE(withContext.first, nullptr);
-    EXPECT_EQ(static_cast<vesk2::CertSequence*>(withContext.first->sequence)->Context(), &context);
+    EXPECT_EQ(static_cast<vesk2::stores::CertSequence*>(withContext.first->sequence)->Context(),
+              &context);
 }
 
 TEST_F(CertExports, TwoCertificatesGiveTwoRecordsSharingOneSequence) {
@@ -107,7 +108,7 @@ TEST_F(CertExports, TwoCertificatesGiveTwoRecordsSharingOneSequence) {
     }
 
     // Freeing the first record frees both and releases the sequence once.
-    auto* sequence = static_cast<vesk2::CertSequence*>(first->sequence);
+    auto* sequence = static_cast<vesk2::stores::CertSequence*>(first->sequence);
     sequence->AddRef();
     EXPECT_EQ(Vesk2CertFree(records.first), 0u);
     records.first = nullptr;
@@ -146,7 +147,7 @@ TEST_F(CertExports, NullArguments) {
     EXPECT_EQ(Vesk2CertRead(nullptr, u"chain"), VESK2_ERR_PARAM_NULL);
     EXPECT_EQ(Vesk2CertRead(&records, nullptr), VESK2_ERR_PARAM_NULL);
     EXPECT_EQ(Vesk2CertReadA(&records, nullptr), VESK2_ERR_PARAM_NULL);
-    EXPECT_EQ(Vesk2CertFree(nullptr), 38u);
+    EXPECT_EQ(Vesk2CertFree(nullptr), VESK2_ERR_PARAM_NULL);
     EXPECT_EQ(Vesk2CertVerify(nullptr, kLeafTag, 0, 0), VESK2_ERR_PARAM_NULL);
     EXPECT_EQ(Vesk2CertVerifyFile(nullptr, kLeafTag, 0, 0), VESK2_ERR_PARAM_NULL);
     EXPECT_EQ(Vesk2CertVerifyFileA(nullptr, kLeafTag, 0, 0), VESK2_ERR_PARAM_NULL);
@@ -229,6 +230,29 @@ TEST_F(CertExports, FindListsCertificateFiles) {
     EXPECT_EQ(names(CertFindA(HomeCerts().string().c_str())), both);
     EXPECT_EQ(CertFindA(Folder("empty").string().c_str()), nullptr);
     EXPECT_EQ(CertFindA((dir_ / "absent").string().c_str()), nullptr);
+}
+
+// A list export raises nothing and hands out no partial list: with any
+// allocation failing, the listing is the whole store or nothing.
+TEST_F(CertExports, FindRunningOutOfMemoryGivesTheWholeListOrNone) {
+    WriteCertFile(HomeCerts() / "a.cert", Chain());
+    WriteCertFile(HomeCerts() / "b.cert", Chain());
+    const std::string folder = HomeCerts().string();
+    for (std::int64_t n = 0;; ++n) {
+        vesk2::platform::MemFailAfter(n);
+        FileItem* list = CertFindA(folder.c_str());
+        const bool injected = vesk2::platform::MemFailureInjected();
+        vesk2::platform::MemFailNever();
+        std::multiset<std::string> found;
+        for (FileItem* item = list; item; item = item->next) found.insert(item->nameUtf8);
+        FreeFileItemList(list);
+        if (!injected) {
+            EXPECT_EQ(found, (std::multiset<std::string>{"a.cert", "b.cert"}));
+            break;
+        }
+        EXPECT_TRUE(found.empty() || found.size() == 2) << "after " << n << " allocations";
+        ASSERT_LT(n, 100000) << "no end";
+    }
 }
 
 TEST_F(CertExports, RunningOutOfMemoryWhileReadingLeavesNothingBehind) {

@@ -71,7 +71,7 @@ TEST_F(CrlExports, TheRecordHoldsTheValidityTheTagAndOneReference) {
     EXPECT_EQ(read.record->notBefore, DaySeconds(-1));
     EXPECT_EQ(read.record->notAfter, DaySeconds(9));
     EXPECT_STREQ(read.record->tag, kTag);
-    auto* sequence = static_cast<vesk2::CrlSequence*>(read.record->sequence);
+    auto* sequence = static_cast<vesk2::stores::CrlSequence*>(read.record->sequence);
     EXPECT_EQ(sequence->Context(), &context);
     sequence->AddRef();
     EXPECT_EQ(Vesk2CrlFree(read.record), 0u);

@@ -23,8 +23,8 @@
 namespace vesk2test {
 namespace {
 
-using vesk2::GuardedLoad;
-using vesk2::LoadReport;
+using vesk2::crypto::GuardedLoad;
+using vesk2::crypto::LoadReport;
 
 const std::string kRealModule = TESSL_MODULE_PATH;
 const std::string kFakeModule = FAKE_MODULE_PATH;
@@ -82,14 +82,14 @@ void WriteMachineHive(const std::string& body) {
 class CryptoLoader : public ::testing::Test {
   protected:
     void SetUp() override {
-        vesk2::ResetCryptoBinding();
-        vesk2::GetLoadingContext().searchExeFolder = false;
-        vesk2::SetSystemFolderOverride(empty_.path().c_str());
+        vesk2::crypto::ResetCryptoBinding();
+        vesk2::crypto::GetLoadingContext().searchExeFolder = false;
+        vesk2::crypto::SetSystemFolderOverride(empty_.path().c_str());
     }
     void TearDown() override {
-        vesk2::ResetCryptoBinding();
-        vesk2::GetLoadingContext().searchExeFolder = true;
-        vesk2::SetSystemFolderOverride(nullptr);
+        vesk2::crypto::ResetCryptoBinding();
+        vesk2::crypto::GetLoadingContext().searchExeFolder = true;
+        vesk2::crypto::SetSystemFolderOverride(nullptr);
         unlink(
             vesk2::platform::RegistryHivePath(vesk2::platform::RegistryHive::LocalMachine).c_str());
     }
@@ -104,7 +104,7 @@ class CryptoLoader : public ::testing::Test {
 };
 
 TEST_F(CryptoLoader, ExecutableFolderComesFirstWithoutReadingTheRegistry) {
-    vesk2::GetLoadingContext().searchExeFolder = true;
+    vesk2::crypto::GetLoadingContext().searchExeFolder = true;
     WriteMachineHive("[this hive is malformed");
     int reads = 0;
     vesk2::platform::SetDebugOutputSink(
@@ -158,22 +158,22 @@ TEST_F(CryptoLoader, RegistryLocationUnderEachSelector) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        vesk2::ResetCryptoBinding();
+        vesk2::crypto::ResetCryptoBinding();
         WriteMachineHive(c.hive);
         LoadReport report;
         EXPECT_EQ(GuardedLoad(c.selector, &TESSLDelayLoadInit, &report), c.status);
         EXPECT_EQ(report.status, c.status);
         EXPECT_STREQ(report.module, c.status ? "tessl64.dll" : "");
         EXPECT_STREQ(report.entry, "");
-        EXPECT_EQ(vesk2::GetLoadingContext().selector.load(), 100u);
-        EXPECT_EQ(vesk2::GetLoadingContext().currentEntry.load(), nullptr);
+        EXPECT_EQ(vesk2::crypto::GetLoadingContext().selector.load(), 100u);
+        EXPECT_EQ(vesk2::crypto::GetLoadingContext().currentEntry.load(), nullptr);
     }
 }
 
 TEST_F(CryptoLoader, SystemFolderIsSearchedLast) {
     WriteMachineHive(Key(kKey100, Value("dword:00000001")));
     const std::string bin = kRealModule.substr(0, kRealModule.rfind('/'));
-    vesk2::SetSystemFolderOverride(bin.c_str());
+    vesk2::crypto::SetSystemFolderOverride(bin.c_str());
     EXPECT_EQ(GuardedLoad(100, &TESSLDelayLoadInit, nullptr), 0u);
     EXPECT_EQ(Bound(), "real");
 }
@@ -190,9 +190,9 @@ TEST_F(CryptoLoader, ModuleWithoutTheEntryGivesStatus2AndStaysLoaded) {
         EXPECT_EQ(report.status, 2u);
         EXPECT_STREQ(report.module, "tessl64.dll");
         EXPECT_STREQ(report.entry, "TESSLDelayLoadInit");
-        if (!first) first = vesk2::BoundCryptoModule();
+        if (!first) first = vesk2::crypto::BoundCryptoModule();
         EXPECT_NE(first, nullptr);
-        EXPECT_EQ(vesk2::BoundCryptoModule(), first);
+        EXPECT_EQ(vesk2::crypto::BoundCryptoModule(), first);
     }
     // Entries the module has are bound; the others fail with 127.
     EXPECT_EQ(Bound(), "fake");
@@ -247,17 +247,17 @@ TEST_F(CryptoLoader, ConcurrentFirstCallsBindOneModule) {
     }
     for (auto& t : threads) t.join();
     EXPECT_EQ(failures.load(), 0);
-    EXPECT_NE(vesk2::BoundCryptoModule(), nullptr);
+    EXPECT_NE(vesk2::crypto::BoundCryptoModule(), nullptr);
 }
 
 TEST(CryptoModuleName, DllNamesMapToSharedObjects) {
     char out[32];
-    ASSERT_TRUE(vesk2::ModuleFileName("tessl64.dll", out, sizeof out));
+    ASSERT_TRUE(vesk2::crypto::ModuleFileName("tessl64.dll", out, sizeof out));
     EXPECT_STREQ(out, "libtessl64.so");
-    ASSERT_TRUE(vesk2::ModuleFileName("other.so", out, sizeof out));
+    ASSERT_TRUE(vesk2::crypto::ModuleFileName("other.so", out, sizeof out));
     EXPECT_STREQ(out, "other.so");
-    EXPECT_FALSE(vesk2::ModuleFileName("a-very-long-module-name.dll", out, 16));
-    EXPECT_EQ(vesk2::LocateModule("\xff\xfe.dll"), nullptr);
+    EXPECT_FALSE(vesk2::crypto::ModuleFileName("a-very-long-module-name.dll", out, 16));
+    EXPECT_EQ(vesk2::crypto::LocateModule("\xff\xfe.dll"), nullptr);
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include "sexp/s_expression.h"
 
 namespace vesk2::engine::tests {
+using sexp::SExpression;
+
 namespace {
 
 using ReaderTest = EngineTest;
@@ -367,8 +369,8 @@ namespace {
 
 TEST_F(ReaderTest, EngineCopyOfAnObjectModelList) {
     SExpression* list = nullptr;
-    ASSERT_EQ(0u, SExpression::CreateNamed(&list, "tag", nullptr));
-    ASSERT_EQ(0u, list->AppendText("read"));
+    ASSERT_EQ(vesk2::platform::kOk, SExpression::CreateNamed(&list, "tag", nullptr));
+    ASSERT_EQ(vesk2::platform::kOk, list->AppendText("read"));
     SpkiNode* copy = nullptr;
     ASSERT_EQ(0, ToEngine(&context_, list, &copy));
     EXPECT_EQ("(3:tag4:read)", Print(copy));

@@ -37,6 +37,12 @@ TEST_F(TagTest, CompareElements) {
         {"(file a)", "(* set (file) b)", REL_SUBSET},
         {"(* set a xyz)", "(* prefix xy)", REL_OVERLAP},
         {"(* set a b)", "(* prefix xy)", REL_DISJOINT},
+        // a member narrower than the other side: an overlap, in either order
+        {"(post)", "(* set (post ged) b)", REL_OVERLAP},
+        {"(* set (post ged) b)", "(post)", REL_OVERLAP},
+        {"(* set (post a) (post b))", "(* set (ged c) (post))", REL_OVERLAP},
+        {"(* set (ged c) (post))", "(* set (post a) (post b))", REL_OVERLAP},
+        {"(post)", "(* set (ged c) b)", REL_DISJOINT},
         // prefixes
         {"ab", "(* prefix ab)", REL_SUBSET},
         {"abc", "(* prefix ab)", REL_SUBSET},
@@ -173,6 +179,9 @@ TEST_F(TagTest, IntersectTags) {
         {"(tag (* set (* prefix a) (* prefix ab)))", "(tag (* prefix abc))",
          "(tag (* prefix abc))"},
         {"(tag (* set (* set a b) c))", "(tag (* set b c d))", "(tag (* set b c))"},
+        {"(tag (post))", "(tag (* set (post a) (ged)))", "(tag (post a))"},
+        {"(tag (* set (post a) (ged) (post b)))", "(tag (* set (ged c) (post)))",
+         "(tag (* set (post a) (ged c) (post b)))"},
         {"(tag (* prefix ab))", "(tag (* prefix abc))", "(tag (* prefix abc))"},
         {"(tag (* prefix ab))", "(tag (* prefix b))", ""},
         {"(tag (* prefix ab))", "(tag (* range alpha (ge aa)))", "(tag (* prefix ab))"},

@@ -95,30 +95,33 @@ std::int64_t VerifyFolder(const std::string& folder, const std::string& manifest
     return code;
 }
 
-Ref<vesk2::SExpression> ToList(const Sexp& expression) {
+Ref<vesk2::sexp::SExpression> ToList(const Sexp& expression) {
     return ToList(vesk2::producer::FileEncoding(expression));
 }
 
-Ref<vesk2::SExpression> ToList(const std::string& fileEncoding) {
-    vesk2::ByteBuffer source;
+Ref<vesk2::sexp::SExpression> ToList(const std::string& fileEncoding) {
+    vesk2::sexp::ByteBuffer source;
     EXPECT_EQ(
-        source.AttachCopy(fileEncoding.data(), static_cast<std::int32_t>(fileEncoding.size())), 0u);
-    Ref<vesk2::SExpression> list;
-    vesk2::ReadList(list.Out(), &source, nullptr);
+        source.AttachCopy(fileEncoding.data(), static_cast<std::int32_t>(fileEncoding.size())),
+        vesk2::platform::kOk);
+    Ref<vesk2::sexp::SExpression> list;
+    vesk2::sexp::ReadList(list.Out(), &source, nullptr);
     return list;
 }
 
 void HardeningTest::SetUp() {
     fs::create_directories(Global());
     fs::create_directories(Home());
-    ASSERT_EQ(vesk2::SetGlobalDirectory(vesk2::platform::ToUtf16(Global().string()).c_str()), 0u);
-    ASSERT_EQ(vesk2::SetHomeDirectory(vesk2::platform::ToUtf16(Home().string()).c_str()), 0u);
+    ASSERT_EQ(
+        vesk2::stores::SetGlobalDirectory(vesk2::platform::ToUtf16(Global().string()).c_str()), 0u);
+    ASSERT_EQ(vesk2::stores::SetHomeDirectory(vesk2::platform::ToUtf16(Home().string()).c_str()),
+              0u);
 }
 
 void HardeningTest::TearDown() {
     vesk2::platform::MemFailNever();
-    vesk2::SetGlobalDirectory(u"");
-    vesk2::SetHomeDirectory(u"");
+    vesk2::stores::SetGlobalDirectory(u"");
+    vesk2::stores::SetHomeDirectory(u"");
 }
 
 fs::path HardeningTest::StoredCrl() const {

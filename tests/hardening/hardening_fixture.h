@@ -28,8 +28,8 @@
 namespace hardeningtest {
 
 namespace fs = std::filesystem;
-using vesk2::Ref;
 using vesk2::producer::Sexp;
+using vesk2::sexp::Ref;
 
 const vesk2::producer::PrivateKey& Key(const std::string& name);
 
@@ -63,8 +63,8 @@ std::int64_t VerifyFolder(const std::string& folder, const std::string& manifest
 
 // The library's list read from the file encoding of an expression (null
 // when the reader refuses it).
-Ref<vesk2::SExpression> ToList(const Sexp& expression);
-Ref<vesk2::SExpression> ToList(const std::string& fileEncoding);
+Ref<vesk2::sexp::SExpression> ToList(const Sexp& expression);
+Ref<vesk2::sexp::SExpression> ToList(const std::string& fileEncoding);
 
 class HardeningTest : public testing::Test {
   protected:

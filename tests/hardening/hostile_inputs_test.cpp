@@ -61,10 +61,11 @@ TEST_F(HostileInputs, ManifestSizeLimit) {
 TEST_F(HostileInputs, MillionNestedLists) {
     const std::string deep = Nested(1000000);
     // The readers refuse the depth.
-    vesk2::ByteBuffer source;
-    ASSERT_EQ(source.AttachCopy(deep.data(), static_cast<std::int32_t>(deep.size())), 0u);
-    Ref<vesk2::SExpression> list;
-    EXPECT_EQ(vesk2::ReadList(list.Out(), &source, nullptr), VESK2_ERR_INVALID_S_EXPRESSION);
+    vesk2::sexp::ByteBuffer source;
+    ASSERT_EQ(source.AttachCopy(deep.data(), static_cast<std::int32_t>(deep.size())),
+              vesk2::platform::kOk);
+    Ref<vesk2::sexp::SExpression> list;
+    EXPECT_EQ(vesk2::sexp::ReadList(list.Out(), &source, nullptr), VESK2_ERR_INVALID_S_EXPRESSION);
     // A manifest, a certificate file and a certificate inside one.
     EXPECT_NE(Verify("(8:manifest" + deep + ")"), 0);
     const std::string valid = SignManifest(ManifestSpecOf(folder_, false));
@@ -75,8 +76,9 @@ TEST_F(HostileInputs, MillionNestedLists) {
     for (const std::string& file :
          {"(8:sequence" + deep + ")", "(8:sequence(4:cert" + deep + "))"}) {
         vesk2test::WriteFile(Home() / "cert" / "deep.cert", file);
-        vesk2::CertSequence* read = nullptr;
-        EXPECT_NE(vesk2::LoadCertFile(&read, u"deep", vesk2::kLocationHome, nullptr), 0u);
+        vesk2::stores::CertSequence* read = nullptr;
+        EXPECT_NE(vesk2::stores::LoadCertFile(&read, u"deep", vesk2::sexp::kLocationHome, nullptr),
+                  vesk2::platform::kOk);
         EXPECT_EQ(read, nullptr);
     }
     // An ACL entry file that nests too deep is passed over: the others
@@ -210,7 +212,7 @@ TEST_F(HostileInputs, LinksAreCheckedAsWhatTheyName) {
     EXPECT_EQ(VerifySpec(plan), 0);
     // The same links with other contents behind them are invalid.
     vesk2test::WriteFile(Folder("target.txt"), "changed");
-    EXPECT_EQ(VerifySpec(plan), 22);
+    EXPECT_EQ(VerifySpec(plan), VESK2_ERR_HASH_MISMATCH);
 }
 
 TEST_F(HostileInputs, UnreadableFile) {
@@ -229,7 +231,7 @@ TEST_F(HostileInputs, UnreadableFile) {
     plan = ManifestSpecOf(folder_, false);
     plan.body.items.push_back(vesk2::producer::FileEntry(
         "status", "0", vesk2::producer::Digest(vesk2::producer::HashAlg::Sha256, "")));
-    EXPECT_EQ(VerifySpec(plan), 22);
+    EXPECT_EQ(VerifySpec(plan), VESK2_ERR_HASH_MISMATCH);
     fs::remove(folder_ / "status");
     if (geteuid() != 0) {
         chmod((folder_ / "top.txt").c_str(), 0);

@@ -20,18 +20,18 @@
 namespace hardeningtest {
 namespace {
 
-using vesk2::SExpression;
 using vesk2::engine::SPKI_ERR_NO_MEM;
 using vesk2::engine::SPKI_ERR_NO_POOL;
 using vesk2::engine::tests::Canon;
+using vesk2::sexp::SExpression;
 
 Ref<SExpression> Counted(const std::string& canonical) {
     Ref<SExpression> list;
     std::int32_t position = 0;
-    EXPECT_EQ(
-        vesk2::ParseCanonical(list.Out(), canonical.data(),
-                              static_cast<std::int32_t>(canonical.size()), &position, nullptr),
-        0u);
+    EXPECT_EQ(vesk2::sexp::ParseCanonical(list.Out(), canonical.data(),
+                                          static_cast<std::int32_t>(canonical.size()), &position,
+                                          nullptr),
+              vesk2::platform::kOk);
     return list;
 }
 
@@ -44,23 +44,26 @@ TEST_F(OutOfMemory, Readers) {
     const std::string canonical = vesk2::producer::Canonical(RevocationSequence(-1, 1));
     const std::string plain = "install (* set a (b c)) (* range numeric (ge 1) (l 9)) (d (e (f)))";
     Sweep({"ReadList", [&] {
-               vesk2::ByteBuffer source;
-               if (source.AttachCopy(file.data(), static_cast<std::int32_t>(file.size())) != 0) {
+               vesk2::sexp::ByteBuffer source;
+               if (!source.AttachCopy(file.data(), static_cast<std::int32_t>(file.size())).ok()) {
                    return std::int64_t{VESK2_ERR_MEM_ALLOC};
                }
                Ref<SExpression> list;
-               return std::int64_t{vesk2::ReadList(list.Out(), &source, nullptr)};
+               return std::int64_t{vesk2::sexp::ReadList(list.Out(), &source, nullptr).Code()};
            }});
     Sweep({"ParseCanonical", [&] {
                Ref<SExpression> list;
                std::int32_t position = 0;
-               return std::int64_t{vesk2::ParseCanonical(
-                   list.Out(), canonical.data(), static_cast<std::int32_t>(canonical.size()),
-                   &position, nullptr)};
+               return std::int64_t{
+                   vesk2::sexp::ParseCanonical(list.Out(), canonical.data(),
+                                               static_cast<std::int32_t>(canonical.size()),
+                                               &position, nullptr)
+                       .Code()};
            }});
     Sweep({"ParsePlain", [&] {
                Ref<SExpression> list;
-               return std::int64_t{vesk2::ParsePlain(list.Out(), plain.c_str(), "tag", nullptr)};
+               return std::int64_t{
+                   vesk2::sexp::ParsePlain(list.Out(), plain.c_str(), "tag", nullptr).Code()};
            }});
 }
 
@@ -76,13 +79,14 @@ TEST_F(OutOfMemory, ReductionWithNamesAndThresholds) {
     Ref<SExpression> key = Counted(Canon("(public-key P)"));
     Ref<SExpression> tag = Counted(Canon("(tag a)"));
     Ref<SExpression> validity = Counted(Canon("(valid (not-after 2100-01-01_00:00:00))"));
-    ASSERT_TRUE(vesk2::CheckAuthorization(nullptr, acl.Get(), certs.Get(), key.Get(), tag.Get(),
-                                          validity.Get())
+    ASSERT_TRUE(vesk2::stores::CheckAuthorization(nullptr, acl.Get(), certs.Get(), key.Get(),
+                                                  tag.Get(), validity.Get())
                     .ok());
     Sweep({"ReductA",
            [&] {
-               return std::int64_t{vesk2::CheckAuthorization(nullptr, acl.Get(), certs.Get(),
-                                                             key.Get(), tag.Get(), validity.Get())
+               return std::int64_t{vesk2::stores::CheckAuthorization(nullptr, acl.Get(),
+                                                                     certs.Get(), key.Get(),
+                                                                     tag.Get(), validity.Get())
                                        .value()};
            },
            {VESK2_ERR_MEM_ALLOC, SPKI_ERR_NO_MEM, SPKI_ERR_NO_POOL, TESSL_ERR_NO_MEMORY}});
@@ -100,11 +104,11 @@ TEST_F(OutOfMemory, CertificateFileVerification) {
     Sweep({"Vesk2CertVerifyFileA",
            [&] { return std::int64_t{Vesk2CertVerifyFileA(path.c_str(), "(install)", 0, 0)}; }});
     Sweep({"CertSequence::Verify", [&] {
-               vesk2::CertSequence* read = nullptr;
-               std::uint32_t code =
-                   vesk2::LoadCertFile(&read, u"chain", vesk2::kLocationHome, nullptr);
-               if (code != 0) return std::int64_t{code};
-               Ref<vesk2::CertSequence> sequence(read);
+               vesk2::stores::CertSequence* read = nullptr;
+               vesk2::platform::Result code = vesk2::stores::LoadCertFile(
+                   &read, u"chain", vesk2::sexp::kLocationHome, nullptr);
+               if (!code.ok()) return std::int64_t{code.Code()};
+               Ref<vesk2::stores::CertSequence> sequence(read);
                return std::int64_t{sequence->Verify(nullptr, tag.Get(), nullptr, nullptr).Code()};
            }});
 }
@@ -118,7 +122,7 @@ TEST_F(OutOfMemory, RevocationListImport) {
     const std::u16string folder = vesk2::platform::ToUtf16(Folder("incoming").string());
     bool replacedOnce = false;
     Sweep({"ImportCrls",
-           [&] { return std::int64_t{vesk2::ImportCrls(folder.c_str(), nullptr)}; },
+           [&] { return std::int64_t{vesk2::stores::ImportCrls(folder.c_str(), nullptr).Code()}; },
            {VESK2_ERR_MEM_ALLOC, TESSL_ERR_NO_MEMORY},
            [&] { WriteTrustStore(); },
            [&](std::int64_t) {
@@ -157,12 +161,33 @@ TEST_F(OutOfMemory, ManifestVerificationWithRevocationLists) {
                // The record stays a text of whole pieces: each ends with its
                // closing brace, and no quoted name or digest is cut. (A
                // piece without a manifest digest has no opening brace.)
-               const std::string record = vesk2::TelemetryRecord();
+               const std::string record = vesk2::base::TelemetryRecord();
                EXPECT_TRUE(record.empty() || record.back() == '}') << record;
                EXPECT_EQ(std::count(record.begin(), record.end(), '"') % 2, 0) << record;
-               vesk2::TelemetryClear();
+               vesk2::base::TelemetryClear();
            }});
     EXPECT_TRUE(vesk2test::ReadFile(StoredCrl()) == newer);
+}
+
+// With hashing workers the files are hashed on other threads: an
+// allocation failing there (the library's or the crypto module's) must
+// still end in a memory code, never in a file listed as invalid.
+TEST_F(OutOfMemory, ManifestVerificationOnHashingWorkers) {
+    WriteTrustStore();
+    const fs::path folder = WriteSampleFolder();
+    const fs::path manifest = Folder("data.manifest");
+    vesk2test::WriteFile(manifest, SignManifest(ManifestSpecOf(folder)));
+    const std::string folderText = folder.string(), manifestText = manifest.string();
+    Sweep({"VerifyManifest on four threads", [&]() -> std::int64_t {
+               Vesk2ManifestContext* context = nullptr;
+               std::uint32_t code = CreateManifestContextA(&context, folderText.c_str(),
+                                                           manifestText.c_str(), "(install)");
+               if (code != 0) return code;
+               SetVerifyThreads(context, 4);
+               code = VerifyManifest(context, 0, 0);
+               DeleteManifestContext(context);
+               return code;
+           }});
 }
 
 }  // namespace

@@ -53,11 +53,11 @@ std::vector<int> RunAtOnce(int count, Child child) {
 class Processes : public HardeningTest {};
 
 // 0 when the stored list reads whole and verifies against the ACL.
-int CheckStoreFile(const std::u16string& path, const vesk2::SExpression* acl) {
-    Ref<vesk2::CrlSequence> stored(new vesk2::CrlSequence(nullptr));
-    stored->SetStoreLocation(vesk2::kLocationGlobal);
-    if (stored->LoadCrlFile(path.c_str()) != 0) return 1;
-    return stored->VerifySelf(acl) == 0 ? 0 : 2;
+int CheckStoreFile(const std::u16string& path, const vesk2::sexp::SExpression* acl) {
+    Ref<vesk2::stores::CrlSequence> stored(new vesk2::stores::CrlSequence(nullptr));
+    stored->SetStoreLocation(vesk2::sexp::kLocationGlobal);
+    if (!stored->LoadCrlFile(path.c_str()).ok()) return 1;
+    return stored->VerifySelf(acl).ok() ? 0 : 2;
 }
 
 TEST_F(Processes, VerifyingWithNewerRevocationListsAgainstOneStore) {
@@ -75,8 +75,9 @@ TEST_F(Processes, VerifyingWithNewerRevocationListsAgainstOneStore) {
         manifests.push_back(path.string());
         lists.push_back(vesk2::producer::FileEncoding(list));
     }
-    Ref<vesk2::SExpression> acl;
-    ASSERT_EQ(vesk2::AclEntry::Import(acl.Out(), nullptr, nullptr, nullptr), 0u);
+    Ref<vesk2::sexp::SExpression> acl;
+    ASSERT_EQ(vesk2::stores::AclEntry::Import(acl.Out(), nullptr, nullptr, nullptr),
+              vesk2::platform::kOk);
     const std::u16string stored = vesk2::platform::ToUtf16(StoredCrl().string());
     const std::string folderText = folder.string();
     std::vector<int> results = RunAtOnce(kProcesses, [&](int i) {

@@ -72,7 +72,7 @@ TEST_F(RevocationStore, AnOlderListNeverUnrevokesAKey) {
 TEST_F(RevocationStore, AListLargerThanTheStoreReadsIsNeverStored) {
     const Sexp large = LargeList(13000);
     ASSERT_GT(vesk2::producer::FileEncoding(large).size(),
-              static_cast<std::size_t>(vesk2::ByteBuffer::kDefaultLimit));
+              static_cast<std::size_t>(vesk2::sexp::ByteBuffer::kDefaultLimit));
     const std::string before = Stored();
     SignWith({large});
     EXPECT_EQ(Verify(), 0);

@@ -12,7 +12,6 @@
 #include "engine/errors.h"
 #include "platform/memory.h"
 #include "platform/result.h"
-#include "support/result_print.h"
 #include "vesk2.h"
 
 namespace {
@@ -82,10 +81,10 @@ TEST(ExportGuard, EachSpaceReachesTheCallerWithItsValue) {
         {"a binding failure", Result::Binding(TESSL_BIND_ENTRY_MISSING), TESSL_BIND_ENTRY_MISSING},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(vesk2::GuardCode([&] { return c.result; }), c.code) << c.what;
-        EXPECT_EQ(vesk2::ExportCode(c.result), c.code) << c.what;
+        EXPECT_EQ(vesk2::api::GuardCode([&] { return c.result; }), c.code) << c.what;
+        EXPECT_EQ(vesk2::api::ExportCode(c.result), c.code) << c.what;
     }
-    EXPECT_EQ(vesk2::GuardCode([] { return std::uint32_t{VESK2_ERR_CRL_NOT_FOUND}; }),
+    EXPECT_EQ(vesk2::api::GuardCode([] { return std::uint32_t{VESK2_ERR_CRL_NOT_FOUND}; }),
               VESK2_ERR_CRL_NOT_FOUND);
 }
 
@@ -96,7 +95,7 @@ struct Holder {
 
 TEST(ExportGuard, EveryWayOfRunningOutOfMemoryGivesTheMemoryCode) {
     bool released = false;
-    EXPECT_EQ(vesk2::GuardCode([&]() -> Result {
+    EXPECT_EQ(vesk2::api::GuardCode([&]() -> Result {
                   Holder holder{&released};
                   throw std::bad_alloc();
               }),
@@ -104,12 +103,12 @@ TEST(ExportGuard, EveryWayOfRunningOutOfMemoryGivesTheMemoryCode) {
         << "operator new failing";
     EXPECT_TRUE(released) << "what the body held is released on the way out";
 
-    EXPECT_EQ(vesk2::GuardCode([]() -> Result { throw std::length_error("too long"); }),
+    EXPECT_EQ(vesk2::api::GuardCode([]() -> Result { throw std::length_error("too long"); }),
               VESK2_ERR_MEM_ALLOC)
         << "no exception crosses an export";
 
     // A failed allocation that the body passed over still decides.
-    EXPECT_EQ(vesk2::GuardCode([] {
+    EXPECT_EQ(vesk2::api::GuardCode([] {
                   vesk2::platform::MemFailAfter(0);
                   void* block = vesk2::platform::MemAlloc(16);
                   vesk2::platform::MemFailNever();
@@ -118,7 +117,7 @@ TEST(ExportGuard, EveryWayOfRunningOutOfMemoryGivesTheMemoryCode) {
               }),
               VESK2_ERR_MEM_ALLOC)
         << "an allocation that failed unseen";
-    EXPECT_EQ(vesk2::GuardCode([] { return Result::Library(VESK2_ERR_SIGNATURE); }),
+    EXPECT_EQ(vesk2::api::GuardCode([] { return Result::Library(VESK2_ERR_SIGNATURE); }),
               VESK2_ERR_SIGNATURE)
         << "a later export is not affected";
 }

@@ -122,7 +122,7 @@ TEST(Conversion, NullInputAndAllocationFailureGiveNoTextAndWriteNothing) {
 }
 
 TEST(FileItems, CreateFromEitherFormOrBoth) {
-    FileItem* wide = vesk2::CreateFileItem(u"d\u00e9j\u00e0/x", nullptr, 1);
+    FileItem* wide = vesk2::api::CreateFileItem(u"d\u00e9j\u00e0/x", nullptr, 1);
     ASSERT_NE(wide, nullptr);
     EXPECT_EQ(Wide(wide->name), u"d\u00e9j\u00e0/x");
     EXPECT_STREQ(wide->nameUtf8, "d\xC3\xA9j\xC3\xA0/x");
@@ -132,18 +132,18 @@ TEST(FileItems, CreateFromEitherFormOrBoth) {
     EXPECT_EQ(wide->reservedNarrow, nullptr);
     EXPECT_EQ(wide->next, nullptr);
 
-    FileItem* narrow = vesk2::CreateFileItem(nullptr, "\xE2\x82\xAC", 0);
+    FileItem* narrow = vesk2::api::CreateFileItem(nullptr, "\xE2\x82\xAC", 0);
     ASSERT_NE(narrow, nullptr);
     EXPECT_EQ(Wide(narrow->name), u"\u20ac");
     EXPECT_EQ(narrow->isDirectory, 0u);
 
     // Both given: stored as given, not converted from each other.
-    FileItem* both = vesk2::CreateFileItem(u"wide", "narrow", 0);
+    FileItem* both = vesk2::api::CreateFileItem(u"wide", "narrow", 0);
     ASSERT_NE(both, nullptr);
     EXPECT_EQ(Wide(both->name), u"wide");
     EXPECT_STREQ(both->nameUtf8, "narrow");
 
-    EXPECT_EQ(vesk2::CreateFileItem(nullptr, nullptr, 0), nullptr);
+    EXPECT_EQ(vesk2::api::CreateFileItem(nullptr, nullptr, 0), nullptr);
     wide->next = narrow;
     narrow->next = both;
     EXPECT_EQ(FreeFileItemList(wide), 3u);
@@ -154,10 +154,10 @@ TEST(FileItems, AllocationFailureAtEachStepLeaksNothing) {
     MemFailGuard guard;
     for (int64_t n = 0; n < 3; ++n) {
         vesk2::platform::MemFailAfter(n);
-        EXPECT_EQ(vesk2::CreateFileItem(u"name", nullptr, 0), nullptr) << n;
+        EXPECT_EQ(vesk2::api::CreateFileItem(u"name", nullptr, 0), nullptr) << n;
     }
     vesk2::platform::MemFailAfter(3);
-    FileItem* item = vesk2::CreateFileItem(u"name", nullptr, 0);
+    FileItem* item = vesk2::api::CreateFileItem(u"name", nullptr, 0);
     vesk2::platform::MemFailNever();
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(FreeFileItemList(item), 1u);
@@ -165,9 +165,9 @@ TEST(FileItems, AllocationFailureAtEachStepLeaksNothing) {
     auto* name = static_cast<char16_t*>(vesk2::platform::MemAlloc(4 * sizeof(char16_t)));
     std::char_traits<char16_t>::copy(name, u"abc", 4);
     vesk2::platform::MemFailAfter(1);  // the UTF-8 form succeeds, the item fails
-    EXPECT_EQ(vesk2::CreateFileItemTakingName(name, 0), nullptr);
+    EXPECT_EQ(vesk2::api::CreateFileItemTakingName(name, 0), nullptr);
     vesk2::platform::MemFailNever();
-    FileItem* taken = vesk2::CreateFileItemTakingName(name, 1);  // still the caller's
+    FileItem* taken = vesk2::api::CreateFileItemTakingName(name, 1);  // still the caller's
     ASSERT_NE(taken, nullptr);
     EXPECT_EQ(taken->name, name);
     EXPECT_STREQ(taken->nameUtf8, "abc");
@@ -175,8 +175,8 @@ TEST(FileItems, AllocationFailureAtEachStepLeaksNothing) {
 }
 
 TEST(FileItems, FreeReleasesReservedTextsAndSharedPointersOnce) {
-    FileItem* first = vesk2::CreateFileItem(u"a", nullptr, 0);
-    FileItem* second = vesk2::CreateFileItem(u"b", nullptr, 0);
+    FileItem* first = vesk2::api::CreateFileItem(u"a", nullptr, 0);
+    FileItem* second = vesk2::api::CreateFileItem(u"b", nullptr, 0);
     ASSERT_TRUE(first && second);
     first->reservedWide = static_cast<char16_t*>(vesk2::platform::MemAlloc(8));
     first->reservedNarrow = static_cast<char*>(vesk2::platform::MemAlloc(8));
@@ -190,14 +190,14 @@ TEST(FileItems, FreeReleasesReservedTextsAndSharedPointersOnce) {
 }
 
 TEST(FileItems, ListHolderAppendsPrependsAndFreesWhatItKeeps) {
-    vesk2::FileItemList list;
+    vesk2::api::FileItemList list;
     ASSERT_TRUE(list.Append(u"b", nullptr, 0));
     ASSERT_TRUE(list.Append(u"c", nullptr, 0));
     ASSERT_TRUE(list.Prepend(u"a", nullptr, 1));
     std::u16string names;
     for (FileItem* item = list.head(); item; item = item->next) names += item->name;
     EXPECT_EQ(names, u"abc");
-    vesk2::FileItemList kept;  // freed by its destructor
+    vesk2::api::FileItemList kept;  // freed by its destructor
     ASSERT_TRUE(kept.Append(nullptr, "x", 0));
     FileItem* handed = list.Release();
     EXPECT_EQ(list.head(), nullptr);

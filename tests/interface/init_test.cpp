@@ -14,15 +14,15 @@ namespace {
 class Init : public ::testing::Test {
   protected:
     void SetUp() override {
-        vesk2::ResetCryptoBinding();
-        ASSERT_TRUE(vesk2::TelemetryAppend("\"earlier\":{}"));
+        vesk2::crypto::ResetCryptoBinding();
+        ASSERT_TRUE(vesk2::base::TelemetryAppend("\"earlier\":{}"));
     }
     void TearDown() override {
         vesk2::platform::MemFailNever();
-        vesk2::ResetCryptoBinding();
-        vesk2::GetLoadingContext().searchExeFolder = true;
-        vesk2::SetSystemFolderOverride(nullptr);
-        vesk2::TelemetryClear();
+        vesk2::crypto::ResetCryptoBinding();
+        vesk2::crypto::GetLoadingContext().searchExeFolder = true;
+        vesk2::crypto::SetSystemFolderOverride(nullptr);
+        vesk2::base::TelemetryClear();
     }
 };
 
@@ -31,29 +31,29 @@ TEST_F(Init, MakesTheContextClearsTheRecordAndBindsTheModule) {
     EXPECT_EQ(Vesk2Init(&context, 0x1122334455667788ull), 0u);
     ASSERT_NE(context, nullptr);
     EXPECT_EQ(context->cryptoHandle, 0x1122334455667788ull);
-    EXPECT_NE(vesk2::BoundCryptoModule(), nullptr);
+    EXPECT_NE(vesk2::crypto::BoundCryptoModule(), nullptr);
     EXPECT_STREQ(Vesk2GetTelemetry(), "{}");
-    ASSERT_TRUE(vesk2::TelemetryAppend("\"x\":{}"));
+    ASSERT_TRUE(vesk2::base::TelemetryAppend("\"x\":{}"));
     EXPECT_EQ(Vesk2FreeContext(context), 0u);
-    EXPECT_STREQ(vesk2::TelemetryRecord(), "");
+    EXPECT_STREQ(vesk2::base::TelemetryRecord(), "");
 }
 
 TEST_F(Init, WithoutAnOutPointerStillClearsAndBinds) {
     EXPECT_EQ(Vesk2Init(nullptr, 7), 0u);
-    EXPECT_STREQ(vesk2::TelemetryRecord(), "");
-    EXPECT_NE(vesk2::BoundCryptoModule(), nullptr);
+    EXPECT_STREQ(vesk2::base::TelemetryRecord(), "");
+    EXPECT_NE(vesk2::crypto::BoundCryptoModule(), nullptr);
 }
 
 TEST_F(Init, MissingModuleGives126AndStillAContext) {
     vesk2test::TempDir empty;
-    vesk2::GetLoadingContext().searchExeFolder = false;
-    vesk2::SetSystemFolderOverride(empty.path().string().c_str());
+    vesk2::crypto::GetLoadingContext().searchExeFolder = false;
+    vesk2::crypto::SetSystemFolderOverride(empty.path().string().c_str());
     Vesk2Context* context = nullptr;
     EXPECT_EQ(Vesk2Init(&context, 5), VESK2_ERR_MODULE_NOT_FOUND);
     ASSERT_NE(context, nullptr);
     EXPECT_EQ(context->cryptoHandle, 5u);
-    EXPECT_STREQ(vesk2::TelemetryRecord(), "");
-    EXPECT_EQ(vesk2::BoundCryptoModule(), nullptr);
+    EXPECT_STREQ(vesk2::base::TelemetryRecord(), "");
+    EXPECT_EQ(vesk2::crypto::BoundCryptoModule(), nullptr);
     EXPECT_EQ(Vesk2FreeContext(context), 0u);
     EXPECT_EQ(Vesk2ErrorMessage(126), std::u16string(u"VESK_UNKNOWN_ERROR"));
 }
@@ -65,8 +65,8 @@ TEST_F(Init, NoMemoryForTheContextDoesNothingElse) {
     vesk2::platform::MemFailNever();
     EXPECT_EQ(rc, VESK2_ERR_MEM_ALLOC);
     EXPECT_EQ(context, nullptr);
-    EXPECT_STREQ(vesk2::TelemetryRecord(), "\"earlier\":{}");
-    EXPECT_EQ(vesk2::BoundCryptoModule(), nullptr);
+    EXPECT_STREQ(vesk2::base::TelemetryRecord(), "\"earlier\":{}");
+    EXPECT_EQ(vesk2::crypto::BoundCryptoModule(), nullptr);
 }
 
 }  // namespace

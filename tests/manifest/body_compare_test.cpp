@@ -11,10 +11,10 @@ namespace {
 
 const std::string kOne(32, '1'), kTwo(32, '2');
 
-std::uint32_t Compare(Vesk2ManifestContext& context, const std::string& first,
-                      const std::string& second) {
+vesk2::platform::Result Compare(Vesk2ManifestContext& context, const std::string& first,
+                                const std::string& second) {
     Buffer a(first), b(second);
-    return vesk2::CompareFolders(&context, a.get(), b.get());
+    return vesk2::api::CompareFolders(&context, a.get(), b.get());
 }
 
 const std::string kBase =
@@ -62,7 +62,7 @@ TEST(BodyCompare, OutcomesTable) {
     };
     for (const Case& c : cases) {
         Vesk2ManifestContext context;
-        EXPECT_EQ(Compare(context, kBase, c.second), c.code) << c.what;
+        EXPECT_EQ(Compare(context, kBase, c.second).Code(), c.code) << c.what;
         EXPECT_EQ(Read(context, ""), c.outcomes) << c.what;
     }
 }
@@ -75,14 +75,15 @@ TEST(BodyCompare, IgnoredNamesApplyWhereTheyPoint) {
     std::string second = Body(FileEntry("top", kTwo) + FileEntry("y", kOne) +
                               DirEntry("sub", FileEntry("x", kOne) + FileEntry("y", kOne)));
     // "y" at the top is not the ignored sub/y: it is extra.
-    EXPECT_EQ(Compare(context, kBase, second), 74u);
+    EXPECT_EQ(Compare(context, kBase, second), VESK2_ERR_EXTRA_FILES);
     EXPECT_EQ(Read(context, ""), (Outcomes{{"sub/", "sub/x"}, {}, {}, {"y"}}));
 }
 
 TEST(BodyCompare, ComparisonsAddToTheLists) {
     Vesk2ManifestContext context;
-    EXPECT_EQ(Compare(context, kBase, kBase), 0u);
-    EXPECT_EQ(Compare(context, Body(FileEntry("a", kOne)), Body(FileEntry("a", kTwo))), 22u);
+    EXPECT_EQ(Compare(context, kBase, kBase), vesk2::platform::kOk);
+    EXPECT_EQ(Compare(context, Body(FileEntry("a", kOne)), Body(FileEntry("a", kTwo))),
+              VESK2_ERR_HASH_MISMATCH);
     std::vector<std::string> valid = ListNames(context.valid, "");
     EXPECT_EQ(valid.size(), 7u);
     EXPECT_EQ(ListNames(context.invalid, ""), (std::vector<std::string>{"a"}));
@@ -90,13 +91,13 @@ TEST(BodyCompare, ComparisonsAddToTheLists) {
 
 TEST(BodyCompare, BadBodiesAndNullArguments) {
     Vesk2ManifestContext context;
-    EXPECT_EQ(Compare(context, kBase, Body("", "abc")), 33u);
-    EXPECT_EQ(Compare(context, Body(FileEntry("a", "short")), kBase), 13u);
+    EXPECT_EQ(Compare(context, kBase, Body("", "abc")), VESK2_ERR_RANDOM_TOKEN);
+    EXPECT_EQ(Compare(context, Body(FileEntry("a", "short")), kBase), VESK2_ERR_UNKNOWN_HASH_ID);
     EXPECT_EQ(Read(context, ""), Outcomes{});
     Buffer a(kBase);
-    EXPECT_EQ(vesk2::CompareFolders(&context, a.get(), nullptr), 38u);
-    EXPECT_EQ(vesk2::VerifyFolder(&context, nullptr, u"x"), 38u);
-    EXPECT_EQ(vesk2::VerifyFolder(&context, a.get(), nullptr), 38u);
+    EXPECT_EQ(vesk2::api::CompareFolders(&context, a.get(), nullptr), VESK2_ERR_PARAM_NULL);
+    EXPECT_EQ(vesk2::api::VerifyFolder(&context, nullptr, u"x"), VESK2_ERR_PARAM_NULL);
+    EXPECT_EQ(vesk2::api::VerifyFolder(&context, a.get(), nullptr), VESK2_ERR_PARAM_NULL);
 }
 
 // A name listed many times in both cases: the k-th copy of a name pairs
@@ -113,7 +114,7 @@ TEST(BodyCompare, RepeatedNamesPairCopyByCopy) {
     }
     first += DirEntry("d", "");
     Vesk2ManifestContext context;
-    EXPECT_EQ(Compare(context, Body(first), Body(second)), 22u);
+    EXPECT_EQ(Compare(context, Body(first), Body(second)), VESK2_ERR_HASH_MISMATCH);
     std::vector<std::string> valid = ListNames(context.valid, "");
     EXPECT_EQ(valid.size(), 2 * kCopies - 2 + 1);
     EXPECT_EQ(ListNames(context.invalid, ""), (std::vector<std::string>{"a"}));

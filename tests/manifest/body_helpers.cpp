@@ -32,7 +32,8 @@ std::string Sha256(const std::string& bytes) {
     std::uint8_t digest[32];
     std::uint32_t length = sizeof digest;
     std::u16string path = vesk2::platform::ToUtf16((dir / "f").string());
-    EXPECT_EQ(vesk2::FileDigest(path.c_str(), digest, &length, nullptr), 0u);
+    EXPECT_EQ(vesk2::spki::FileDigest(path.c_str(), digest, &length, nullptr),
+              vesk2::platform::kOk);
     return std::string(reinterpret_cast<char*>(digest), length);
 }
 
@@ -87,16 +88,16 @@ Vesk2ManifestContext& FolderTest::Context() {
     if (!context_) {
         context_ = std::make_unique<Vesk2ManifestContext>();
         std::u16string folder = vesk2::platform::ToUtf16(RootText());
-        context_->folderPath.reset(vesk2::DuplicateText(folder.c_str()));
+        context_->folderPath.reset(vesk2::base::DuplicateText(folder.c_str()));
     }
     return *context_;
 }
 
-std::uint32_t FolderTest::Verify(const std::string& body) {
+vesk2::platform::Result FolderTest::Verify(const std::string& body) {
     Buffer buffer(body);
     Vesk2ManifestContext& context = Context();
     context.ClearOutcomes();
-    return vesk2::VerifyFolder(&context, buffer.get(), context.folderPath.get());
+    return vesk2::api::VerifyFolder(&context, buffer.get(), context.folderPath.get());
 }
 
 }  // namespace bodytest

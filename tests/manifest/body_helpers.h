@@ -30,7 +30,7 @@ std::string Sha256(const std::string& bytes);
 // A byte source holding a copy of the bytes.
 struct Buffer : vesk2test::ByteSource {
     using ByteSource::ByteSource;
-    vesk2::ByteBuffer* get() { return In(); }
+    vesk2::sexp::ByteBuffer* get() { return In(); }
 };
 
 // The four lists of a context as names relative to `root` (a trailing "/"
@@ -55,7 +55,7 @@ class FolderTest : public testing::Test {
     // A context for the folder whose options the test sets directly.
     Vesk2ManifestContext& Context();
     // VerifyFolder of a body over the folder: the outcomes in the context.
-    std::uint32_t Verify(const std::string& body);
+    vesk2::platform::Result Verify(const std::string& body);
     Outcomes Lists() { return Read(Context(), RootText()); }
 
     vesk2test::TempDir dir_;

@@ -31,7 +31,7 @@ TEST(NameLess, OrderTable) {
         {u"a\\b", u"a/b", false}, {nullptr, u"a", false}, {u"a", nullptr, true},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i)
-        EXPECT_EQ(vesk2::NameLess(cases[i].a, cases[i].b), cases[i].less) << "case " << i;
+        EXPECT_EQ(vesk2::manifest::NameLess(cases[i].a, cases[i].b), cases[i].less) << "case " << i;
 }
 
 TEST(PairNames, PairsTable) {
@@ -53,7 +53,7 @@ TEST(PairNames, PairsTable) {
     };
     for (const Case& c : cases) {
         std::vector<bool> taken;
-        auto partner = vesk2::PairNames(Names(c.left), Names(c.right), &taken);
+        auto partner = vesk2::manifest::PairNames(Names(c.left), Names(c.right), &taken);
         EXPECT_EQ(partner, c.partner) << c.what;
         ASSERT_EQ(taken.size(), c.right.size()) << c.what;
         for (std::size_t j = 0; j < taken.size(); ++j) {
@@ -82,7 +82,7 @@ std::vector<std::ptrdiff_t> PairOneByOne(const std::vector<std::u16string>& left
         }
     }
     auto folded = [](const std::u16string& x, const std::u16string& y) {
-        return vesk2::CompareNames(x.c_str(), y.c_str()) == 0;
+        return vesk2::manifest::CompareNames(x.c_str(), y.c_str()) == 0;
     };
     for (std::size_t a = 0; a < left.size(); ++a) {
         if (partner[a] >= 0) continue;
@@ -109,7 +109,7 @@ std::vector<std::u16string> RandomSortedNames(std::mt19937& random) {
         for (std::size_t k = 0; k < length; ++k) name.push_back(kUnits[random() % 6]);
     }
     std::stable_sort(names.begin(), names.end(), [](const auto& x, const auto& y) {
-        return vesk2::NameLess(x.c_str(), y.c_str());
+        return vesk2::manifest::NameLess(x.c_str(), y.c_str());
     });
     return names;
 }
@@ -122,7 +122,7 @@ TEST(PairNames, AgreesWithTheRuleNameByName) {
         std::vector<std::u16string> left = RandomSortedNames(random);
         std::vector<std::u16string> right = RandomSortedNames(random);
         std::vector<bool> taken;
-        auto partner = vesk2::PairNames(Names(left), Names(right), &taken);
+        auto partner = vesk2::manifest::PairNames(Names(left), Names(right), &taken);
         ASSERT_EQ(partner, PairOneByOne(left, right)) << "round " << round;
     }
 }
@@ -132,11 +132,11 @@ struct CountingOrder {
     std::size_t* count;
     int Folded(const char16_t* a, const char16_t* b) const {
         ++*count;
-        return vesk2::CompareNames(a, b);
+        return vesk2::manifest::CompareNames(a, b);
     }
     bool Less(const char16_t* a, const char16_t* b) const {
         ++*count;
-        return vesk2::NameLess(a, b);
+        return vesk2::manifest::NameLess(a, b);
     }
 };
 
@@ -157,8 +157,8 @@ TEST(PairNames, ComparisonsGrowLinearlyWithRepeatedNames) {
         right.resize(c.rightUpper + c.rightLower, u"a");
         std::size_t count = 0;
         std::vector<bool> taken;
-        auto partner =
-            vesk2::PairNamesWith(Names(left), Names(right), &taken, CountingOrder{&count});
+        auto partner = vesk2::manifest::PairNamesWith(Names(left), Names(right), &taken,
+                                                      CountingOrder{&count});
         EXPECT_LE(count, 4 * (left.size() + right.size())) << c.what;
         std::size_t paired = std::count(taken.begin(), taken.end(), true);
         EXPECT_EQ(paired, std::min(c.leftUpper, c.rightUpper) + std::min(c.leftLower, c.rightLower))

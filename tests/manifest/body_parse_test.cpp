@@ -10,20 +10,20 @@
 #include "support/native_path.h"
 
 using namespace bodytest;
-using vesk2::BodyDirectory;
+using vesk2::manifest::BodyDirectory;
 
 namespace {
 
 const std::string kDigest(32, 'd');
 
 // A tree points into its body, so the bodies read stay for the whole test.
-std::uint32_t Parse(const std::string& body, BodyDirectory& root,
-                    const vesk2::IgnoreArray* ignore = nullptr) {
+vesk2::platform::Result Parse(const std::string& body, BodyDirectory& root,
+                              const vesk2::manifest::IgnoreArray* ignore = nullptr) {
     static std::deque<Buffer> buffers;
     return root.ParseBody(buffers.emplace_back(body).get(), ignore);
 }
 
-std::uint32_t Parse(const std::string& body) {
+vesk2::platform::Result Parse(const std::string& body) {
     BodyDirectory root(nullptr, nullptr);
     return Parse(body, root);
 }
@@ -71,15 +71,15 @@ TEST(BodyParse, RefusalsTable) {
         {"deep but bounded", Nested(1000), 0},
         {"deeper than the bound", Nested(1024), VESK2_ERR_INVALID_S_EXPRESSION},
     };
-    for (const Case& c : cases) EXPECT_EQ(Parse(c.body), c.code) << c.what;
+    for (const Case& c : cases) EXPECT_EQ(Parse(c.body).Code(), c.code) << c.what;
 }
 
 TEST(BodyParse, TreeIsSortedWithoutRegardToCaseAndKnowsItsFolders) {
-    BodyDirectory root(nullptr, vesk2::DuplicateText(u"top"));
+    BodyDirectory root(nullptr, vesk2::base::DuplicateText(u"top"));
     ASSERT_EQ(Parse(Body(FileEntry("b", kDigest) + FileEntry("A", kDigest) +
                          DirEntry("Z", FileEntry("y", kDigest)) + DirEntry("m", "")),
                     root),
-              0u);
+              vesk2::platform::kOk);
     ASSERT_EQ(root.files.items.size(), 2u);
     EXPECT_EQ(std::u16string(root.files.items[0].name), u"A");
     EXPECT_EQ(std::u16string(root.files.items[1].name), u"b");
@@ -93,22 +93,22 @@ TEST(BodyParse, TreeIsSortedWithoutRegardToCaseAndKnowsItsFolders) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(root.files.items[0].digest), 32), kDigest);
 
     BodyDirectory filesOnly(nullptr, nullptr);
-    ASSERT_EQ(Parse(Body(FileEntry("a", kDigest)), filesOnly), 0u);
+    ASSERT_EQ(Parse(Body(FileEntry("a", kDigest)), filesOnly), vesk2::platform::kOk);
     EXPECT_FALSE(filesOnly.hasSubfolders);
     EXPECT_EQ(std::u16string(filesOnly.files.items[0].name), u"a");
 }
 
 TEST(BodyParse, EachFolderTakesItsOwnIgnoredNames) {
-    vesk2::IgnoreArray ignore;
+    vesk2::manifest::IgnoreArray ignore;
     for (const char16_t* entry :
          {u"top/x", u"TOP\\Sub\\y", u"top/sub/deeper/z", u"top/subx/w", u"other/q", u"top"}) {
-        ignore.emplace_back(vesk2::DuplicateText(entry));
+        ignore.emplace_back(vesk2::base::DuplicateText(entry));
     }
-    vesk2::SortNames(ignore);
-    BodyDirectory root(nullptr, vesk2::DuplicateText(u"top"));
+    vesk2::manifest::SortNames(ignore);
+    BodyDirectory root(nullptr, vesk2::base::DuplicateText(u"top"));
     ASSERT_EQ(
         Parse(Body(DirEntry("sub", DirEntry("deeper", "")) + DirEntry("subx", "")), root, &ignore),
-        0u);
+        vesk2::platform::kOk);
     auto names = [](const BodyDirectory& d) {
         std::vector<std::u16string> out;
         for (const auto& n : d.ignored.items) out.emplace_back(n.get());
@@ -125,10 +125,11 @@ TEST(BodyParse, EachFolderTakesItsOwnIgnoredNames) {
 
     // Without a folder (a comparison) the names are relative.
     BodyDirectory relative(nullptr, nullptr);
-    vesk2::IgnoreArray bare;
-    for (const char16_t* entry : {u"a", u"s/b"}) bare.emplace_back(vesk2::DuplicateText(entry));
-    vesk2::SortNames(bare);
-    ASSERT_EQ(Parse(Body(DirEntry("S", "")), relative, &bare), 0u);
+    vesk2::manifest::IgnoreArray bare;
+    for (const char16_t* entry : {u"a", u"s/b"})
+        bare.emplace_back(vesk2::base::DuplicateText(entry));
+    vesk2::manifest::SortNames(bare);
+    ASSERT_EQ(Parse(Body(DirEntry("S", "")), relative, &bare), vesk2::platform::kOk);
     EXPECT_EQ(names(relative), (std::vector<std::u16string>{u"a"}));
     EXPECT_EQ(names(*relative.subfolders.items[0]), (std::vector<std::u16string>{u"b"}));
 }

@@ -29,7 +29,8 @@ TEST(ManifestContext, CreationChecksItsArguments) {
 
     ASSERT_EQ(CreateManifestContext(&ctx, u"f", u"m", "(install (folder x))"), 0u);
     Vesk2ManifestContext* held = ctx;
-    EXPECT_EQ(CreateManifestContext(&ctx, u"g", u"n", ""), 2u);  // out must be empty
+    EXPECT_EQ(CreateManifestContext(&ctx, u"g", u"n", ""),
+              VESK2_ERR_INVALID_PARAM);  // out must be empty
     EXPECT_EQ(ctx, held);
     char* tag = ctx->requestedTag->GetTagText(nullptr);
     ASSERT_NE(tag, nullptr);
@@ -79,11 +80,11 @@ TEST(ManifestContext, NewContextHasNoOutcomes) {
 TEST(ManifestContext, IgnoredEntriesAreCopiedInReverseOrder) {
     Vesk2ManifestContext* ctx = nullptr;
     ASSERT_EQ(CreateManifestContextA(&ctx, "f", "m", ""), 0u);
-    vesk2::FileItemList callers;
+    vesk2::api::FileItemList callers;
     ASSERT_TRUE(callers.Append(u"a", nullptr, 0));
     ASSERT_TRUE(callers.Append(nullptr, "b", 0));
     ASSERT_TRUE(callers.Append(u"sub/c", nullptr, 0));
-    FileItem* bare = vesk2::CreateFileItem(u"x", nullptr, 0);  // an item with no name
+    FileItem* bare = vesk2::api::CreateFileItem(u"x", nullptr, 0);  // an item with no name
     vesk2::platform::MemFree(bare->name);
     vesk2::platform::MemFree(bare->nameUtf8);
     bare->name = nullptr;

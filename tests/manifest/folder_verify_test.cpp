@@ -137,7 +137,7 @@ TEST_F(FolderVerify, FolderModeOutcomesTable) {
     for (const Case& c : cases) {
         MakeSample();
         c.change(*this);
-        EXPECT_EQ(Verify(FolderBody()), c.code) << c.what;
+        EXPECT_EQ(Verify(FolderBody()).Code(), c.code) << c.what;
         EXPECT_EQ(Lists(), c.outcomes) << c.what;
     }
 }
@@ -154,7 +154,7 @@ TEST_F(FolderVerify, MissingSubfolderIsInvalidTwice) {
 
 TEST_F(FolderVerify, ListsHoldTheReverseOrderOfChecking) {
     MakeSample();
-    ASSERT_EQ(Verify(FolderBody()), 0u);
+    ASSERT_EQ(Verify(FolderBody()), vesk2::platform::kOk);
     EXPECT_EQ(
         ListNames(Context().valid, RootText()),
         (std::vector<std::string>{"b/", "b/c/", "b/c/deep.txt", "a/", "a/two.txt", "a/one.txt"}));
@@ -167,8 +167,8 @@ TEST_F(FolderVerify, ListsHoldTheReverseOrderOfChecking) {
 TEST_F(FolderVerify, TrailingSeparatorOfTheFolderIsNotDoubled) {
     MakeSample();
     Context().folderPath.reset(
-        vesk2::DuplicateText(vesk2::platform::ToUtf16(RootText() + "//").c_str()));
-    EXPECT_EQ(Verify(FolderBody()), 0u);
+        vesk2::base::DuplicateText(vesk2::platform::ToUtf16(RootText() + "//").c_str()));
+    EXPECT_EQ(Verify(FolderBody()), vesk2::platform::kOk);
     EXPECT_EQ(Lists(), (Outcomes{kAllValid, {}, {}, {}}));
 }
 
@@ -180,7 +180,7 @@ TEST_F(FolderVerify, FilesOnlyManifestScansTheTopFolder) {
 
     fs::remove_all(Root() / "a");
     fs::remove_all(Root() / "b");
-    EXPECT_EQ(Verify(body), 0u);
+    EXPECT_EQ(Verify(body), vesk2::platform::kOk);
     EXPECT_EQ(Lists(), (Outcomes{{"top.txt"}, {}, {}, {}}));
 
     // Refused when only signed folders are allowed, however intact.
@@ -193,10 +193,10 @@ TEST_F(FolderVerify, FilesOnlyManifestScansTheTopFolder) {
     EXPECT_EQ(Lists(), Outcomes{});
     // Also when the body does not parse, and not for a folder manifest.
     testing::internal::CaptureStdout();
-    EXPECT_EQ(Verify(Body("", "abc")), 24u);
+    EXPECT_EQ(Verify(Body("", "abc")), VESK2_ERR_NOT_SUPPORTED);
     testing::internal::GetCapturedStdout();
     MakeSample();
-    EXPECT_EQ(Verify(FolderBody()), 0u);
+    EXPECT_EQ(Verify(FolderBody()), vesk2::platform::kOk);
 }
 
 TEST_F(FolderVerify, IgnoredEntriesAreNeitherCheckedNorReported) {
@@ -217,10 +217,10 @@ TEST_F(FolderVerify, IgnoredEntriesAreNeitherCheckedNorReported) {
     EXPECT_EQ(Lists(), (Outcomes{{"b/", "b/c/"}, {"deep.txt"}, {}, {}}));
 
     Write("deep.txt", "top level deep");
-    EXPECT_EQ(Verify(body), 0u);
+    EXPECT_EQ(Verify(body), vesk2::platform::kOk);
     // An ignored folder that is missing is not reported either.
     fs::remove_all(Root() / "a");
-    EXPECT_EQ(Verify(body), 0u);
+    EXPECT_EQ(Verify(body), vesk2::platform::kOk);
     EXPECT_EQ(Lists(), (Outcomes{{"b/", "b/c/", "deep.txt"}, {}, {}, {}}));
 }
 

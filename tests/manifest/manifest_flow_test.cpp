@@ -21,7 +21,7 @@ class ManifestFlow : public ManifestTest {
   protected:
     void SetUp() override {
         ManifestTest::SetUp();
-        vesk2::TelemetryClear();
+        vesk2::base::TelemetryClear();
     }
     std::uint32_t Verify(std::int64_t notBefore = 0, std::int64_t notAfter = 0) {
         if (!context_) Context();
@@ -39,7 +39,7 @@ TEST_F(ManifestFlow, IntactFolderVerifiesAndIsRecorded) {
     EXPECT_EQ(Verify(), 0u);
     EXPECT_EQ(Lists(), (Outcomes{kAllValid, {}, {}, {}}));
     EXPECT_EQ(GetValidEntries(context_), context_->valid);
-    EXPECT_EQ(std::string(vesk2::TelemetryRecord()), context_->statusText);
+    EXPECT_EQ(std::string(vesk2::base::TelemetryRecord()), context_->statusText);
     EXPECT_EQ(context_->statusText.back(), '}');
 }
 
@@ -109,14 +109,14 @@ TEST_F(ManifestFlow, FailedReadKeepsTheListsAndIsStillRecorded) {
     EXPECT_EQ(Lists(), (Outcomes{kAllValid, {}, {}, {}}));
     std::string second = context_->statusText;
     EXPECT_EQ(second.substr(second.size() - 14), ", \"error\": 32}");
-    EXPECT_EQ(std::string(vesk2::TelemetryRecord()), first + ", " + second);
+    EXPECT_EQ(std::string(vesk2::base::TelemetryRecord()), first + ", " + second);
 
     // A manifest that cannot be read leaves the status text, which is
     // recorded again.
     fs::remove(ManifestPath());
     EXPECT_EQ(Verify(), VESK2_ERR_OPEN_MANIFEST_FILE);
     EXPECT_EQ(context_->statusText, second);
-    EXPECT_EQ(std::string(vesk2::TelemetryRecord()), first + ", " + second + ", " + second);
+    EXPECT_EQ(std::string(vesk2::base::TelemetryRecord()), first + ", " + second + ", " + second);
     EXPECT_EQ(Lists(), (Outcomes{kAllValid, {}, {}, {}}));
     EXPECT_EQ(VerifyManifest(nullptr, 0, 0), VESK2_ERR_INVALID_PARAM);
 }
@@ -140,7 +140,7 @@ TEST_F(ManifestFlow, ComparisonsAddUp) {
     EXPECT_EQ(RelativeLists().extra, (std::set<std::string>{"b/new.txt"}));
 
     // The comparison records nothing in the telemetry record.
-    EXPECT_EQ(std::string(vesk2::TelemetryRecord()), "");
+    EXPECT_EQ(std::string(vesk2::base::TelemetryRecord()), "");
     EXPECT_EQ(CompareManifestA(context_, (dir_ / "absent.manifest").string().c_str()),
               VESK2_ERR_OPEN_MANIFEST_FILE);
     EXPECT_EQ(CompareManifestA(context_, nullptr), VESK2_ERR_INVALID_PARAM);
@@ -280,7 +280,7 @@ TEST_F(ManifestFlow, ProgressCallbackCountsFilesAndBytes) {
     Context();
     Seen seen;
     EXPECT_EQ(SetProgressCallback(context_, Note, &seen), 0u);
-    EXPECT_EQ(SetProgressCallback(nullptr, Note, &seen), 2u);
+    EXPECT_EQ(SetProgressCallback(nullptr, Note, &seen), VESK2_ERR_INVALID_PARAM);
     EXPECT_EQ(Verify(), std::uint32_t(VESK2_ERR_HASH_MISMATCH));
     ASSERT_EQ(seen.calls.size(), 3u);  // a/one.txt, a/two.txt, b/c/deep.txt
     std::uint64_t bytes = 0;

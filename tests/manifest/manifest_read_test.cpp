@@ -11,7 +11,7 @@
 #include "sexp/time_stamp.h"
 
 using namespace manifesttest;
-using vesk2::ByteBuffer;
+using vesk2::sexp::ByteBuffer;
 
 namespace {
 
@@ -28,7 +28,7 @@ class ManifestRead : public ManifestTest {
         if (!context_) Context();
         ByteBuffer* body = reinterpret_cast<ByteBuffer*>(1);
         std::uint32_t r =
-            vesk2::Manifest::ReadManifest(context_, fullCheck, notBefore, notAfter, &body).Code();
+            vesk2::manifest::ReadManifest(context_, fullCheck, notBefore, notAfter, &body).Code();
         body_.reset(body);
         return r;
     }
@@ -97,10 +97,10 @@ TEST_F(ManifestRead, BodyIsHandedOutAsTheFileHoldsIt) {
     ASSERT_EQ(Read(1), 0u);
     EXPECT_EQ(BodyBytes(), vesk2::producer::FileEncoding(plan.body));
     EXPECT_EQ(body_->Position(), 0);
-    EXPECT_EQ(GetTimeOfSigning(context_), vesk2::UtcToSeconds(2026, 1, 1, 0, 0, 0));
+    EXPECT_EQ(GetTimeOfSigning(context_), vesk2::sexp::UtcToSeconds(2026, 1, 1, 0, 0, 0));
 
     // Without a body out pointer the read still proves the manifest.
-    EXPECT_TRUE(vesk2::Manifest::ReadManifest(context_, 1, 0, 0, nullptr).ok());
+    EXPECT_TRUE(vesk2::manifest::ReadManifest(context_, 1, 0, 0, nullptr).ok());
 }
 
 TEST_F(ManifestRead, FormOnlyReadUsesNoStore) {
@@ -209,7 +209,7 @@ TEST_F(ManifestRead, ContentHashAlgorithms) {
 
 TEST_F(ManifestRead, ValidityOfTheReduction) {
     Write(Sign(Plan()));
-    auto at = [](int year) { return vesk2::UtcToSeconds(year, 6, 1, 0, 0, 0); };
+    auto at = [](int year) { return vesk2::sexp::UtcToSeconds(year, 6, 1, 0, 0, 0); };
     EXPECT_EQ(Read(1, at(2030), at(2031)), 0u);
     EXPECT_EQ(Read(1, 0, at(2031)), 0u);
     EXPECT_EQ(Read(1, at(2030), 0), 0u);
@@ -232,7 +232,7 @@ TEST_F(ManifestRead, TelemetryEntryOfEachRead) {
 
     Replace(bytes, "4:tokn", "4:tokm");
     WriteBytes(bytes);
-    ASSERT_EQ(Read(1), 32u);
+    ASSERT_EQ(Read(1), VESK2_ERR_HASH_MATCH);
     EXPECT_EQ(context_->statusText,
               "\"" + HexSha256(bytes) + "\":{" + aclPiece + ", \"CRL_updated\": , \"error\": 32}");
 
@@ -259,14 +259,14 @@ TEST_F(ManifestRead, LaterReadsReplaceVersionTypeAndTime) {
     text = context_->versionList->GetTagText(nullptr);
     EXPECT_STREQ(text, "(version 1 0)");
     vesk2::platform::MemFree(text);
-    EXPECT_EQ(GetTimeOfSigning(context_), vesk2::UtcToSeconds(2027, 3, 4, 5, 6, 7));
+    EXPECT_EQ(GetTimeOfSigning(context_), vesk2::sexp::UtcToSeconds(2027, 3, 4, 5, 6, 7));
 
     // A read that fails after the time of signing keeps what it read.
     std::string bytes = vesk2::producer::FileEncoding(Sign(Plan()));
     Replace(bytes, "4:tokn", "4:tokm");
     WriteBytes(bytes);
-    ASSERT_EQ(Read(1), 32u);
-    EXPECT_EQ(GetTimeOfSigning(context_), vesk2::UtcToSeconds(2026, 1, 1, 0, 0, 0));
+    ASSERT_EQ(Read(1), VESK2_ERR_HASH_MATCH);
+    EXPECT_EQ(GetTimeOfSigning(context_), vesk2::sexp::UtcToSeconds(2026, 1, 1, 0, 0, 0));
 }
 
 }  // namespace

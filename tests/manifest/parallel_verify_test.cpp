@@ -67,7 +67,7 @@ class ParallelVerify : public FolderTest {
         Context().verifyThreads = threads;
         storetest::LogWatch watch;
         Seen run;
-        run.code = Verify(body);
+        run.code = Verify(body).Code();
         run.valid = ListNames(Context().valid, RootText());
         run.invalid = ListNames(Context().invalid, RootText());
         run.missing = ListNames(Context().missing, RootText());

@@ -182,6 +182,23 @@ TEST_F(Reasons, UntrustedRootNamesTheRootsKey) {
         << run.err;
 }
 
+#ifndef _WIN32
+// A store another user could write is passed over, and the tool says so
+// rather than blaming the folder (POSIX modes).
+TEST_F(Reasons, StoreWritableByOthersIsNamed) {
+    StoreList("");
+    fs::permissions(dir_ / "global", fs::perms::group_write, fs::perm_options::add);
+    const Run run =
+        Vesk2((dir_ / "global").string(), "verify " + ShellQuote(folder_.string()) + " " +
+                                              Path("good.manifest") + " --tag '(install)'");
+    EXPECT_EQ(run.status, 7) << run.out << run.err;
+    EXPECT_NE(run.err.find((dir_ / "global").string() +
+                           " is not used, as it is writable by group or others"),
+              std::string::npos)
+        << run.err;
+}
+#endif
+
 // Linux only: the tool learns of the revocation from the library's log,
 // which it reads only on Linux (see cli/library_log.h); on Windows it says
 // that the chain does not authorize the signer, with the library's status.

@@ -90,7 +90,7 @@ TEST_F(StalledRead, AReadThatWouldWaitMakesTheFileInvalid) {
         ADD_FAILURE() << "the verification waits for data from b.txt";
         Release();
     }
-    EXPECT_EQ(verification.get(), 22u);
+    EXPECT_EQ(verification.get(), VESK2_ERR_HASH_MISMATCH);
     EXPECT_EQ(Lists(), (Outcomes{{"a.txt"}, {"b.txt"}, {}, {}}));
 }
 

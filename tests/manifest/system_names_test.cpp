@@ -17,9 +17,9 @@ namespace {
 class SystemNames : public FolderTest {
   protected:
     // Verifies `body` over the folder spelled `folder` (UTF-16).
-    std::uint32_t VerifyAt(const std::u16string& folder, const std::string& body) {
+    vesk2::platform::Result VerifyAt(const std::u16string& folder, const std::string& body) {
         context_.reset();
-        Context().folderPath.reset(vesk2::DuplicateText(folder.c_str()));
+        Context().folderPath.reset(vesk2::base::DuplicateText(folder.c_str()));
         return Verify(body);
     }
     // top.txt, a/one.txt, a/b/c/deep.txt below `root`, and a body naming them.
@@ -61,12 +61,14 @@ TEST_F(SystemNames, TreesUnderLongPathsVerifyAsUnderShortOnes) {
     for (const auto& c : cases) {
         fs::path root = LongBase(dir_ / "t", c.units);
         std::string body = MakeTree(root);
-        EXPECT_EQ(VerifyAt(vesk2::platform::ToUtf16(root.string()), body), 0u) << c.what;
+        EXPECT_EQ(VerifyAt(vesk2::platform::ToUtf16(root.string()), body), vesk2::platform::kOk)
+            << c.what;
         EXPECT_EQ(Read(Context(), root.string()), (Outcomes{kTreeValid, {}, {}, {}})) << c.what;
         // Changes are still seen there.
         vesk2test::WriteFile(root / "a/b/c/deep.txt", "changed");
         vesk2test::WriteFile(root / "a/b/c/new.txt", "new");
-        EXPECT_EQ(VerifyAt(vesk2::platform::ToUtf16(root.string()), body), 22u) << c.what;
+        EXPECT_EQ(VerifyAt(vesk2::platform::ToUtf16(root.string()), body), VESK2_ERR_HASH_MISMATCH)
+            << c.what;
         EXPECT_EQ(Read(Context(), root.string()),
                   (Outcomes{{"top.txt", "a/one.txt"},
                             {"a/", "a/b/", "a/b/c/", "a/b/c/deep.txt"},
@@ -105,7 +107,7 @@ TEST_F(SystemNames, NamesThatAreNotUtf8StayDistinctAndOpen) {
             Write(n.bytes, "content of " + n.bytes);
         expected.insert(root16 + u"/" + n.name);
     }
-    EXPECT_EQ(VerifyAt(root16, Body(Entry("top.txt"))), 74u);
+    EXPECT_EQ(VerifyAt(root16, Body(Entry("top.txt"))), VESK2_ERR_EXTRA_FILES);
     std::set<std::u16string> extra;
     for (const FileItem* item = Context().extra; item; item = item->next) extra.insert(item->name);
     EXPECT_EQ(extra, expected);
@@ -130,12 +132,12 @@ TEST_F(SystemNames, FolderUnderAParentThatIsNotUtf8) {
     std::string body = MakeTree(root);
     const std::u16string root16 =
         vesk2::platform::ToUtf16(dir_.path().string()) + u"/fold\xDCE9r/in\xDCFF";
-    EXPECT_EQ(VerifyAt(root16, body), 0u);
+    EXPECT_EQ(VerifyAt(root16, body), vesk2::platform::kOk);
     // The UTF-8 forms of the lists keep their U+FFFD for such units.
     EXPECT_EQ(Read(Context(), vesk2::platform::ToUtf8(root16)), (Outcomes{kTreeValid, {}, {}, {}}));
     // The folder spelled with U+FFFD is another folder, which does not exist.
     const std::u16string replaced = vesk2::platform::ToUtf16(vesk2::platform::ToUtf8(root16));
-    EXPECT_EQ(VerifyAt(replaced, body), 22u);
+    EXPECT_EQ(VerifyAt(replaced, body), VESK2_ERR_HASH_MISMATCH);
     EXPECT_EQ(Read(Context(), vesk2::platform::ToUtf8(root16)).missing,
               (std::set<std::string>{"top.txt", "a/one.txt", "a/b/c/deep.txt"}));
 }

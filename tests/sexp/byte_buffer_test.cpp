@@ -12,7 +12,7 @@
 
 namespace {
 
-using vesk2::ByteBuffer;
+using vesk2::sexp::ByteBuffer;
 
 ByteBuffer* Filled(ByteBuffer& buffer, const char* text) {
     buffer.AttachCopy(text, static_cast<std::int32_t>(std::strlen(text)));
@@ -23,7 +23,7 @@ TEST(ByteSource, AttachTakesOwnershipOnce) {
     ByteBuffer buffer;
     auto* bytes = static_cast<std::uint8_t*>(vesk2::platform::MemAlloc(3));
     std::memcpy(bytes, "abc", 3);
-    EXPECT_EQ(buffer.Attach(bytes, 3), 0u);
+    EXPECT_EQ(buffer.Attach(bytes, 3), vesk2::platform::kOk);
     EXPECT_EQ(buffer.Size(), 3);
     std::uint8_t other[1] = {'x'};
     EXPECT_EQ(buffer.Attach(other, 1), VESK2_ERR_INVALID_DATA);
@@ -37,27 +37,27 @@ TEST(ByteSource, AttachTakesOwnershipOnce) {
 TEST(ByteSource, TakeSpanHandsOverPartOfTheBlock) {
     ByteBuffer file, body, inner;
     Filled(file, "(head(body)x)");
-    EXPECT_EQ(body.TakeSpan(file, 20, 1), 2u);
-    EXPECT_EQ(body.TakeSpan(file, 5, 9), 2u);
-    EXPECT_EQ(body.TakeSpan(file, -1, 2), 2u);
-    EXPECT_EQ(body.TakeSpan(body, 0, 0), 2u);
-    ASSERT_EQ(body.TakeSpan(file, 5, 6), 0u);
+    EXPECT_EQ(body.TakeSpan(file, 20, 1), VESK2_ERR_INVALID_PARAM);
+    EXPECT_EQ(body.TakeSpan(file, 5, 9), VESK2_ERR_INVALID_PARAM);
+    EXPECT_EQ(body.TakeSpan(file, -1, 2), VESK2_ERR_INVALID_PARAM);
+    EXPECT_EQ(body.TakeSpan(body, 0, 0), VESK2_ERR_INVALID_PARAM);
+    ASSERT_EQ(body.TakeSpan(file, 5, 6), vesk2::platform::kOk);
     EXPECT_FALSE(file.HasData());
-    EXPECT_EQ(body.TakeSpan(file, 0, 0), 6u);
+    EXPECT_EQ(body.TakeSpan(file, 0, 0), VESK2_ERR_INVALID_DATA);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(body.Data()), std::size_t(body.Size())),
               "(body)");
-    EXPECT_EQ(body.Match("(body)", 6, ByteBuffer::kMoveAlways), 0u);
+    EXPECT_EQ(body.Match("(body)", 6, ByteBuffer::kMoveAlways), vesk2::platform::kOk);
     EXPECT_EQ(body.GetByte(false), -1);
 
-    ASSERT_EQ(inner.TakeSpan(body, 1, 4), 0u);
-    EXPECT_EQ(inner.Match("body", 4, ByteBuffer::kMoveNever), 0u);
+    ASSERT_EQ(inner.TakeSpan(body, 1, 4), vesk2::platform::kOk);
+    EXPECT_EQ(inner.Match("body", 4, ByteBuffer::kMoveNever), vesk2::platform::kOk);
     EXPECT_FALSE(body.HasData());
 }
 
 TEST(ByteSource, WithoutDataEveryAccessFails) {
     ByteBuffer buffer;
     char byte;
-    EXPECT_EQ(buffer.Match("a", 1, 0), 2u);
+    EXPECT_EQ(buffer.Match("a", 1, 0), VESK2_ERR_INVALID_PARAM);
     EXPECT_EQ(buffer.Seek(0, 1), -1);
     EXPECT_EQ(buffer.GetByte(false), -1);
     EXPECT_EQ(buffer.Read(&byte, 1, true), -1);
@@ -90,12 +90,12 @@ TEST(ByteSource, MatchModesMoveThePositionAsSpecified) {
     for (const Case& c : cases) {
         ByteBuffer buffer;
         Filled(buffer, c.data)->Seek(c.start, 1);
-        EXPECT_EQ(buffer.Match(c.literal, c.length, c.mode), c.result)
+        EXPECT_EQ(buffer.Match(c.literal, c.length, c.mode).Code(), c.result)
             << c.literal << " mode " << c.mode;
         EXPECT_EQ(buffer.Position(), c.position) << c.literal << " mode " << c.mode;
     }
     ByteBuffer buffer;
-    EXPECT_EQ(Filled(buffer, "abc")->Match(nullptr, 1, 0), 2u);
+    EXPECT_EQ(Filled(buffer, "abc")->Match(nullptr, 1, 0), VESK2_ERR_INVALID_PARAM);
 }
 
 TEST(ByteSource, SeekOriginsAndBounds) {
@@ -153,37 +153,37 @@ TEST(ByteSource, LoadLimitedCodes) {
     };
     for (const Case& c : cases) {
         ByteBuffer buffer;
-        EXPECT_EQ(buffer.LoadLimited(path(c.name).c_str(), c.maximum), c.code) << c.name;
+        EXPECT_EQ(buffer.LoadLimited(path(c.name).c_str(), c.maximum).Code(), c.code) << c.name;
         EXPECT_EQ(buffer.Size(), c.size) << c.name;
         EXPECT_EQ(buffer.Position(), 0) << c.name;
         EXPECT_EQ(buffer.HasData(), c.code == 0) << c.name;
     }
     ByteBuffer buffer;
-    ASSERT_EQ(buffer.Load(path("ten").c_str()), 0u);
+    ASSERT_EQ(buffer.Load(path("ten").c_str()), vesk2::platform::kOk);
     EXPECT_EQ(std::memcmp(buffer.Data(), "0123456789", 10), 0);
     EXPECT_EQ(buffer.Load(path("ten").c_str()), VESK2_ERR_INVALID_DATA);
     // Backslashes separate as well.
     std::u16string windows = path("ten");
     for (auto& c : windows) c = c == u'/' ? u'\\' : c;
     ByteBuffer other;
-    EXPECT_EQ(other.Load(windows.c_str()), 0u);
+    EXPECT_EQ(other.Load(windows.c_str()), vesk2::platform::kOk);
 }
 
 TEST(ByteSource, CreateFromFileReportsItsCode) {
     vesk2test::TempDir dir;
     vesk2test::WriteFile(dir / "f", "(3:abc)");
     std::u16string path = vesk2::platform::ToUtf16((dir / "f").string());
-    std::uint32_t code = 99;
+    vesk2::platform::Result code = VESK2_ERR_FAILURE;
     ByteBuffer* buffer = ByteBuffer::CreateFromFile(path.c_str(), &code);
     ASSERT_NE(buffer, nullptr);
-    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(code, vesk2::platform::kOk);
     EXPECT_EQ(buffer->Size(), 7);
     delete buffer;
     EXPECT_EQ(ByteBuffer::CreateFromFile(path.c_str(), 6, &code), nullptr);
-    EXPECT_EQ(code, 3u);
+    EXPECT_EQ(code, VESK2_ERR_MEM_ALLOC);
     std::u16string missing = path + u"x";
     EXPECT_EQ(ByteBuffer::CreateFromFile(missing.c_str(), &code), nullptr);
-    EXPECT_EQ(code, 6u);
+    EXPECT_EQ(code, VESK2_ERR_INVALID_DATA);
 }
 
 }  // namespace

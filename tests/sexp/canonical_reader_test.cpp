@@ -8,9 +8,10 @@ namespace {
 
 using namespace sexptest;
 
-std::uint32_t ParseCounted(const std::string& text, Ref<SExpression>* out, std::int32_t* position) {
-    return vesk2::ParseCanonical(out->Out(), text.data(), static_cast<std::int32_t>(text.size()),
-                                 position, nullptr);
+vesk2::platform::Result ParseCounted(const std::string& text, Ref<SExpression>* out,
+                                     std::int32_t* position) {
+    return vesk2::sexp::ParseCanonical(out->Out(), text.data(),
+                                       static_cast<std::int32_t>(text.size()), position, nullptr);
 }
 
 TEST(CountedTextReader, AcceptsWhitespaceBetweenElements) {
@@ -37,7 +38,7 @@ TEST(CountedTextReader, AcceptsWhitespaceBetweenElements) {
     for (const Case& c : cases) {
         Ref<SExpression> list;
         std::int32_t position = 0;
-        ASSERT_EQ(ParseCounted(c.text, &list, &position), 0u) << c.text;
+        ASSERT_EQ(ParseCounted(c.text, &list, &position), vesk2::platform::kOk) << c.text;
         EXPECT_EQ(Canonical(*list), c.canonical);
         EXPECT_EQ(position, c.end) << c.text;
     }
@@ -47,9 +48,9 @@ TEST(CountedTextReader, ReadsSeveralListsInARow) {
     const std::string text = "(3:acl(5:entry))  (1:b) ";
     std::int32_t position = 0;
     Ref<SExpression> first, second, third;
-    ASSERT_EQ(ParseCounted(text, &first, &position), 0u);
+    ASSERT_EQ(ParseCounted(text, &first, &position), vesk2::platform::kOk);
     EXPECT_EQ(position, 16);
-    ASSERT_EQ(ParseCounted(text, &second, &position), 0u);
+    ASSERT_EQ(ParseCounted(text, &second, &position), vesk2::platform::kOk);
     EXPECT_EQ(Canonical(*second), "(1:b)");
     EXPECT_EQ(ParseCounted(text, &third, &position), VESK2_ERR_BUFFER_OVERFLOW);
     EXPECT_EQ(position, 23);  // unchanged by the failure
@@ -82,7 +83,7 @@ TEST(CountedTextReader, MalformedInputGetsItsCode) {
     for (const Case& c : cases) {
         Ref<SExpression> list;
         std::int32_t position = 0;
-        EXPECT_EQ(ParseCounted(c.text, &list, &position), c.code) << c.text;
+        EXPECT_EQ(ParseCounted(c.text, &list, &position).Code(), c.code) << c.text;
         EXPECT_EQ(bool(list), c.code == 0) << c.text;
         if (c.code != 0) {
             EXPECT_EQ(position, 0) << c.text;
@@ -94,22 +95,23 @@ TEST(CountedTextReader, LengthBoundsTheTextEvenWithoutNul) {
     const char text[] = "(3:abc)(3:abc)";
     Ref<SExpression> list;
     std::int32_t position = 0;
-    EXPECT_EQ(vesk2::ParseCanonical(list.Out(), text, 5, &position, nullptr),
+    EXPECT_EQ(vesk2::sexp::ParseCanonical(list.Out(), text, 5, &position, nullptr),
               VESK2_ERR_BUFFER_OVERFLOW);
-    EXPECT_EQ(vesk2::ParseCanonical(list.Out(), text, 6, &position, nullptr),
+    EXPECT_EQ(vesk2::sexp::ParseCanonical(list.Out(), text, 6, &position, nullptr),
               VESK2_ERR_INVALID_S_EXPRESSION);
-    EXPECT_EQ(vesk2::ParseCanonical(list.Out(), text, 7, &position, nullptr), 0u);
+    EXPECT_EQ(vesk2::sexp::ParseCanonical(list.Out(), text, 7, &position, nullptr),
+              vesk2::platform::kOk);
 }
 
 TEST(CountedTextReader, RefusesBadArgumentsAndDeepNesting) {
     Ref<SExpression> list;
     std::int32_t position = 0;
-    EXPECT_EQ(vesk2::ParseCanonical(list.Out(), nullptr, 0, &position, nullptr),
+    EXPECT_EQ(vesk2::sexp::ParseCanonical(list.Out(), nullptr, 0, &position, nullptr),
               VESK2_ERR_INVALID_PARAM);
-    EXPECT_EQ(vesk2::ParseCanonical(list.Out(), "()", 2, nullptr, nullptr),
+    EXPECT_EQ(vesk2::sexp::ParseCanonical(list.Out(), "()", 2, nullptr, nullptr),
               VESK2_ERR_INVALID_PARAM);
     position = 3;
-    EXPECT_EQ(vesk2::ParseCanonical(list.Out(), "()", 2, &position, nullptr),
+    EXPECT_EQ(vesk2::sexp::ParseCanonical(list.Out(), "()", 2, &position, nullptr),
               VESK2_ERR_INVALID_PARAM);
     auto nested = [](int depth) {
         std::string text;
@@ -117,9 +119,10 @@ TEST(CountedTextReader, RefusesBadArgumentsAndDeepNesting) {
         return text + std::string(depth, ')');
     };
     position = 0;
-    EXPECT_EQ(ParseCounted(nested(vesk2::kMaxReaderNesting), &list, &position), 0u);
+    EXPECT_EQ(ParseCounted(nested(vesk2::sexp::kMaxReaderNesting), &list, &position),
+              vesk2::platform::kOk);
     position = 0;
-    EXPECT_EQ(ParseCounted(nested(vesk2::kMaxReaderNesting + 1), &list, &position),
+    EXPECT_EQ(ParseCounted(nested(vesk2::sexp::kMaxReaderNesting + 1), &list, &position),
               VESK2_ERR_INVALID_S_EXPRESSION);
     position = 0;
     EXPECT_EQ(ParseCounted(nested(100000), &list, &position), VESK2_ERR_INVALID_S_EXPRESSION);

@@ -8,9 +8,9 @@
 namespace {
 
 using namespace sexptest;
-using vesk2::ByteString;
-using vesk2::DExpression;
-using vesk2::TimeStamp;
+using vesk2::sexp::ByteString;
+using vesk2::sexp::DExpression;
+using vesk2::sexp::TimeStamp;
 
 TEST(ByteString, SetDataLimits) {
     struct Case {
@@ -20,24 +20,25 @@ TEST(ByteString, SetDataLimits) {
     const std::string bytes(8193, 'b');
     for (const Case& c : cases) {
         Ref<ByteString> atom(new ByteString(nullptr));
-        EXPECT_EQ(atom->SetData(bytes.data(), c.length, vesk2::kHintBin), c.code) << c.length;
+        EXPECT_EQ(atom->SetData(bytes.data(), c.length, vesk2::sexp::kHintBin).Code(), c.code)
+            << c.length;
         EXPECT_EQ(atom->Length(), c.code == 0 ? c.length : 0u);
-        EXPECT_EQ(atom->Hint(), c.code == 0 ? vesk2::kHintBin : 0u);
+        EXPECT_EQ(atom->Hint(), c.code == 0 ? vesk2::sexp::kHintBin : 0u);
     }
     Ref<ByteString> atom(new ByteString(nullptr));
-    EXPECT_EQ(atom->SetData(nullptr, 3, 0), 2u);
+    EXPECT_EQ(atom->SetData(nullptr, 3, 0), VESK2_ERR_INVALID_PARAM);
 }
 
 TEST(ByteString, ReserveKeepsABufferWithinEightBytes) {
     Ref<ByteString> atom(new ByteString(nullptr));
-    ASSERT_EQ(atom->Reserve(20), 0u);
+    ASSERT_EQ(atom->Reserve(20), vesk2::platform::kOk);
     struct Step {
         std::uint32_t length;
         bool kept;
     } steps[] = {{20, true}, {13, true}, {12, false}, {12, true}, {13, false}};
     for (const Step& s : steps) {
         vesk2::platform::MemResetCount();
-        ASSERT_EQ(atom->Reserve(s.length), 0u);
+        ASSERT_EQ(atom->Reserve(s.length), vesk2::platform::kOk);
         EXPECT_EQ(vesk2::platform::MemAllocationCount(), s.kept ? 0u : 1u) << s.length;
         EXPECT_EQ(atom->Length(), s.length);
     }
@@ -71,40 +72,41 @@ TEST(ByteString, EqualsTextAndToWide) {
 TEST(SExpression, AppendRemoveAndClearKeepTheLinksSound) {
     Ref<SExpression> list(new SExpression(nullptr));
     Ref<ByteString> stranger = Atom("x");
-    EXPECT_EQ(list->Remove(stranger.Get()), 69u);
-    EXPECT_EQ(list->Remove(nullptr), 38u);
-    EXPECT_EQ(list->Append(nullptr), 38u);
+    EXPECT_EQ(list->Remove(stranger.Get()), VESK2_ERR_NOT_IN_LIST);
+    EXPECT_EQ(list->Remove(nullptr), VESK2_ERR_PARAM_NULL);
+    EXPECT_EQ(list->Append(nullptr), VESK2_ERR_PARAM_NULL);
 
     ByteString* only = Atom("only").Detach();
-    ASSERT_EQ(list->Append(only), 0u);
-    ASSERT_EQ(list->Remove(only), 0u);
+    ASSERT_EQ(list->Append(only), vesk2::platform::kOk);
+    ASSERT_EQ(list->Remove(only), vesk2::platform::kOk);
     EXPECT_EQ(list->FirstNode(), nullptr);
     EXPECT_EQ(list->LastNode(), nullptr);
     only->Release();
 
-    for (const char* text : {"a", "b", "c", "d"}) ASSERT_EQ(list->AppendText(text), 0u);
-    EXPECT_EQ(list->AppendText(""), 2u);
-    EXPECT_EQ(list->AppendText(nullptr), 2u);
+    for (const char* text : {"a", "b", "c", "d"})
+        ASSERT_EQ(list->AppendText(text), vesk2::platform::kOk);
+    EXPECT_EQ(list->AppendText(""), VESK2_ERR_INVALID_PARAM);
+    EXPECT_EQ(list->AppendText(nullptr), VESK2_ERR_INVALID_PARAM);
     DExpression* b = list->FirstNode()->next->element;
     DExpression* d = list->LastNode()->element;
     DExpression* a = list->First();
-    EXPECT_EQ(list->Remove(b), 0u);
+    EXPECT_EQ(list->Remove(b), vesk2::platform::kOk);
     EXPECT_EQ(Canonical(*list), "(1:a1:c1:d)");
-    EXPECT_EQ(list->Remove(b), 69u);
+    EXPECT_EQ(list->Remove(b), VESK2_ERR_NOT_IN_LIST);
     b->Release();
-    ASSERT_EQ(list->Remove(d), 0u);
+    ASSERT_EQ(list->Remove(d), vesk2::platform::kOk);
     d->Release();
-    ASSERT_EQ(list->Remove(a), 0u);
+    ASSERT_EQ(list->Remove(a), vesk2::platform::kOk);
     a->Release();
     EXPECT_EQ(Canonical(*list), "(1:c)");
     EXPECT_EQ(list->FirstNode(), list->LastNode());
     EXPECT_EQ(list->FirstNode()->previous, nullptr);
-    ASSERT_EQ(list->AppendText("e"), 0u);
+    ASSERT_EQ(list->AppendText("e"), vesk2::platform::kOk);
     EXPECT_EQ(list->LastNode()->previous, list->FirstNode());
     EXPECT_EQ(Canonical(*list), "(1:c1:e)");
     list->Clear();
     EXPECT_TRUE(list->IsEmpty());
-    ASSERT_EQ(list->AppendText("f"), 0u);
+    ASSERT_EQ(list->AppendText("f"), vesk2::platform::kOk);
     EXPECT_EQ(Canonical(*list), "(1:f)");
 }
 
@@ -113,7 +115,7 @@ TEST(SExpression, ListsOwnOneReferencePerElement) {
     {
         Ref<SExpression> list(new SExpression(nullptr));
         atom->AddRef();
-        ASSERT_EQ(list->Append(atom.Get()), 0u);
+        ASSERT_EQ(list->Append(atom.Get()), vesk2::platform::kOk);
         EXPECT_EQ(atom->RefCount(), 2);
     }
     EXPECT_EQ(atom->RefCount(), 1);
@@ -121,38 +123,40 @@ TEST(SExpression, ListsOwnOneReferencePerElement) {
 
 TEST(SExpression, CreateNamedWithKeepsTheStampAlive) {
     Ref<TimeStamp> stamp(new TimeStamp(nullptr));
-    ASSERT_EQ(stamp->SetTime(86400), 0u);
+    ASSERT_EQ(stamp->SetTime(86400), vesk2::platform::kOk);
     SExpression* list = nullptr;
     stamp->AddRef();  // the maker's extra reference; the list takes the other
-    ASSERT_EQ(SExpression::CreateNamedWith(&list, "time-of-signing", stamp.Get(), nullptr), 0u);
+    ASSERT_EQ(SExpression::CreateNamedWith(&list, "time-of-signing", stamp.Get(), nullptr),
+              vesk2::platform::kOk);
     stamp.Reset();  // the maker drops its own
     Ref<SExpression> held(list);
     EXPECT_EQ(Canonical(*held), "(15:time-of-signing19:1970-01-02_00:00:00)");
     EXPECT_EQ(held->LastNode()->element->RefCount(), 1);
 
     Ref<SExpression> named;
-    ASSERT_EQ(SExpression::CreateNamedWith(named.Out(), "name", nullptr, nullptr), 0u);
+    ASSERT_EQ(SExpression::CreateNamedWith(named.Out(), "name", nullptr, nullptr),
+              vesk2::platform::kOk);
     EXPECT_EQ(Canonical(*named), "(4:name)");
-    ASSERT_EQ(SExpression::CreateNamed(named.Out(), "acl", nullptr), 0u);
+    ASSERT_EQ(SExpression::CreateNamed(named.Out(), "acl", nullptr), vesk2::platform::kOk);
     EXPECT_EQ(Canonical(*named), "(3:acl)");
     EXPECT_TRUE(named->HasName("acl"));
-    ASSERT_EQ(SExpression::CreateVersion(named.Out(), nullptr), 0u);
+    ASSERT_EQ(SExpression::CreateVersion(named.Out(), nullptr), vesk2::platform::kOk);
     EXPECT_EQ(Canonical(*named), "(7:version1:1)");
     SExpression* occupied = named.Get();
-    EXPECT_EQ(SExpression::CreateNamed(&occupied, "x", nullptr), 2u);
+    EXPECT_EQ(SExpression::CreateNamed(&occupied, "x", nullptr), VESK2_ERR_INVALID_PARAM);
 }
 
 TEST(SExpression, FailedMakersLeaveNoList) {
     for (std::int64_t n = 0; n < 6; ++n) {
         SExpression* list = nullptr;
         vesk2::platform::MemFailAfter(n);
-        std::uint32_t code = SExpression::CreateVersion(&list, nullptr);
+        vesk2::platform::Result code = SExpression::CreateVersion(&list, nullptr);
         vesk2::platform::MemFailNever();
-        if (code == 0) {
+        if (code.ok()) {
             list->Release();
             break;
         }
-        EXPECT_EQ(code, 3u);
+        EXPECT_EQ(code, VESK2_ERR_MEM_ALLOC);
         EXPECT_EQ(list, nullptr);
     }
 }
@@ -175,7 +179,7 @@ TEST(SExpression, GetTagText) {
     };
     for (const Case& c : cases) {
         Ref<SExpression> list;
-        ASSERT_EQ(ReadStream(c.bytes, &list), 0u);
+        ASSERT_EQ(ReadStream(c.bytes, &list), vesk2::platform::kOk);
         char* text = list->GetTagText(c.name);
         if (!c.text) {
             EXPECT_EQ(text, nullptr) << c.bytes << " " << c.name;
@@ -189,7 +193,8 @@ TEST(SExpression, GetTagText) {
 
 TEST(SExpression, LookupsWalkTheChildren) {
     Ref<SExpression> list;
-    ASSERT_EQ(ReadStream("(4:cert(6:issuer1:a)(7:subject1:b)(7:subject1:c))", &list), 0u);
+    ASSERT_EQ(ReadStream("(4:cert(6:issuer1:a)(7:subject1:b)(7:subject1:c))", &list),
+              vesk2::platform::kOk);
     EXPECT_TRUE(list->HasName("cert"));
     ASSERT_NE(list->FindList("subject"), nullptr);
     EXPECT_EQ(Canonical(*list->FindList("subject")), "(7:subject1:b)");

@@ -14,42 +14,43 @@ using namespace sexptest;
 // succeeds: each failing run must report 3 (and leak nothing, which the
 // sanitizer build checks).
 void Sweep(
-    const char* name, const std::function<std::uint32_t()>& operation,
+    const char* name, const std::function<vesk2::platform::Result()>& operation,
     const std::function<void()>& prepare = [] {}) {
     for (std::int64_t n = 0; n < 10000; ++n) {
         prepare();
         vesk2::platform::MemFailAfter(n);
-        std::uint32_t code = operation();
+        vesk2::platform::Result code = operation();
         bool injected = vesk2::platform::MemFailureInjected();
         vesk2::platform::MemFailNever();
         if (!injected) {
-            EXPECT_EQ(code, 0u) << name;
+            EXPECT_EQ(code, vesk2::platform::kOk) << name;
             return;
         }
-        EXPECT_EQ(code, 3u) << name << " with allocation " << n << " failing";
+        EXPECT_EQ(code, VESK2_ERR_MEM_ALLOC) << name << " with allocation " << n << " failing";
     }
     ADD_FAILURE() << name << " never succeeded";
 }
 
 TEST(OutOfMemory, EveryAllocatingOperationReportsIt) {
     Ref<SExpression> tree;
-    ASSERT_EQ(ReadStream("(3:tag(1:a[bin]1:b)(1:c(1:d)))", &tree), 0u);
+    ASSERT_EQ(ReadStream("(3:tag(1:a[bin]1:b)(1:c(1:d)))", &tree), vesk2::platform::kOk);
     const std::string counted = "(3:tag (1:a 1:b) (1:c (1:d)))";
 
     Sweep("ParseCanonical", [&] {
         Ref<SExpression> list;
         std::int32_t position = 0;
-        return vesk2::ParseCanonical(list.Out(), counted.data(),
-                                     static_cast<std::int32_t>(counted.size()), &position, nullptr);
+        return vesk2::sexp::ParseCanonical(list.Out(), counted.data(),
+                                           static_cast<std::int32_t>(counted.size()), &position,
+                                           nullptr);
     });
     Sweep("ParsePlain", [&] {
         Ref<SExpression> list;
-        return vesk2::ParsePlain(list.Out(), "a (b c) (d (e))", "tag", nullptr);
+        return vesk2::sexp::ParsePlain(list.Out(), "a (b c) (d (e))", "tag", nullptr);
     });
     Sweep("ToCanonical", [&] {
         std::uint8_t* bytes = nullptr;
         std::uint32_t length = 0;
-        std::uint32_t code = tree->ToCanonical(&bytes, &length);
+        vesk2::platform::Result code = tree->ToCanonical(&bytes, &length);
         vesk2::platform::MemFree(bytes);
         return code;
     });
@@ -57,9 +58,9 @@ TEST(OutOfMemory, EveryAllocatingOperationReportsIt) {
         char* text = tree->GetTagText("tag");
         bool ok = text != nullptr;
         vesk2::platform::MemFree(text);
-        return ok ? 0u : 3u;
+        return ok ? vesk2::platform::kOk : vesk2::platform::Result::Memory();
     });
-    Ref<vesk2::TimeStamp> stamp;
+    Ref<vesk2::sexp::TimeStamp> stamp;
     Ref<SExpression> made;
     Sweep(
         "CreateNamedWith",
@@ -67,15 +68,15 @@ TEST(OutOfMemory, EveryAllocatingOperationReportsIt) {
             made.Reset();
             return SExpression::CreateNamedWith(made.Out(), "time", stamp.Detach(), nullptr);
         },
-        [&] { stamp.Reset(new vesk2::TimeStamp(nullptr)); });
+        [&] { stamp.Reset(new vesk2::sexp::TimeStamp(nullptr)); });
     Sweep(
         "SetTime", [&] { return stamp->SetTime(86400); },
-        [&] { stamp.Reset(new vesk2::TimeStamp(nullptr)); });
-    Ref<vesk2::ByteString> atom = Atom("wide");
+        [&] { stamp.Reset(new vesk2::sexp::TimeStamp(nullptr)); });
+    Ref<vesk2::sexp::ByteString> atom = Atom("wide");
     Sweep("ToWide", [&] {
         char16_t* wide = atom->ToWide();
         vesk2::platform::MemFree(wide);
-        return wide ? 0u : 3u;
+        return wide ? vesk2::platform::kOk : vesk2::platform::Result::Memory();
     });
 }
 

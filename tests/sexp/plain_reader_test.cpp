@@ -27,7 +27,8 @@ TEST(PlainTextReader, TokensAndListsUnderTheName) {
     };
     for (const Case& c : cases) {
         Ref<SExpression> list;
-        ASSERT_EQ(vesk2::ParsePlain(list.Out(), c.text, "tag", nullptr), 0u) << c.text;
+        ASSERT_EQ(vesk2::sexp::ParsePlain(list.Out(), c.text, "tag", nullptr), vesk2::platform::kOk)
+            << c.text;
         EXPECT_EQ(Canonical(*list), c.canonical) << c.text;
     }
 }
@@ -41,26 +42,29 @@ TEST(PlainTextReader, MalformedInputGetsItsCode) {
     };
     for (const Case& c : cases) {
         Ref<SExpression> list;
-        EXPECT_EQ(vesk2::ParsePlain(list.Out(), c.text, "tag", nullptr), c.code) << c.text;
+        EXPECT_EQ(vesk2::sexp::ParsePlain(list.Out(), c.text, "tag", nullptr).Code(), c.code)
+            << c.text;
         EXPECT_FALSE(list);
     }
 }
 
 TEST(PlainTextReader, RefusesBadArgumentsAndDeepNesting) {
     Ref<SExpression> list;
-    EXPECT_EQ(vesk2::ParsePlain(list.Out(), nullptr, "tag", nullptr), VESK2_ERR_INVALID_PARAM);
-    ASSERT_EQ(vesk2::ParsePlain(list.Out(), "a", "tag", nullptr), 0u);
+    EXPECT_EQ(vesk2::sexp::ParsePlain(list.Out(), nullptr, "tag", nullptr),
+              VESK2_ERR_INVALID_PARAM);
+    ASSERT_EQ(vesk2::sexp::ParsePlain(list.Out(), "a", "tag", nullptr), vesk2::platform::kOk);
     SExpression* held = list.Get();
-    EXPECT_EQ(vesk2::ParsePlain(&held, "a", "tag", nullptr), VESK2_ERR_INVALID_PARAM);
+    EXPECT_EQ(vesk2::sexp::ParsePlain(&held, "a", "tag", nullptr), VESK2_ERR_INVALID_PARAM);
     auto nested = [](int depth) { return std::string(depth, '(') + std::string(depth, ')'); };
     // The outer list counts as the first level.
-    EXPECT_EQ(
-        vesk2::ParsePlain(list.Out(), nested(vesk2::kMaxReaderNesting - 1).c_str(), "tag", nullptr),
-        0u);
-    EXPECT_EQ(
-        vesk2::ParsePlain(list.Out(), nested(vesk2::kMaxReaderNesting).c_str(), "tag", nullptr),
-        29u);
-    EXPECT_EQ(vesk2::ParsePlain(list.Out(), std::string(100000, '(').c_str(), "tag", nullptr), 29u);
+    EXPECT_EQ(vesk2::sexp::ParsePlain(
+                  list.Out(), nested(vesk2::sexp::kMaxReaderNesting - 1).c_str(), "tag", nullptr),
+              vesk2::platform::kOk);
+    EXPECT_EQ(vesk2::sexp::ParsePlain(list.Out(), nested(vesk2::sexp::kMaxReaderNesting).c_str(),
+                                      "tag", nullptr),
+              VESK2_ERR_INVALID_S_EXPRESSION);
+    EXPECT_EQ(vesk2::sexp::ParsePlain(list.Out(), std::string(100000, '(').c_str(), "tag", nullptr),
+              VESK2_ERR_INVALID_S_EXPRESSION);
 }
 
 }  // namespace

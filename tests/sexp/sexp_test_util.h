@@ -16,16 +16,16 @@
 
 namespace sexptest {
 
-using vesk2::Ref;
-using vesk2::SExpression;
+using vesk2::sexp::Ref;
+using vesk2::sexp::SExpression;
 
 // Reads one list from `bytes` with the stream reader; *end gets the source
 // position afterwards.
-inline std::uint32_t ReadStream(const std::string& bytes, Ref<SExpression>* out,
-                                std::int32_t* end = nullptr) {
-    vesk2::ByteBuffer source;
+inline vesk2::platform::Result ReadStream(const std::string& bytes, Ref<SExpression>* out,
+                                          std::int32_t* end = nullptr) {
+    vesk2::sexp::ByteBuffer source;
     source.AttachCopy(bytes.data(), static_cast<std::int32_t>(bytes.size()));
-    std::uint32_t code = vesk2::ReadList(out->Out(), &source, nullptr);
+    vesk2::platform::Result code = vesk2::sexp::ReadList(out->Out(), &source, nullptr);
     if (end) *end = source.Position();
     return code;
 }
@@ -33,34 +33,34 @@ inline std::uint32_t ReadStream(const std::string& bytes, Ref<SExpression>* out,
 inline std::string Canonical(const SExpression& list) {
     std::uint8_t* bytes = nullptr;
     std::uint32_t length = 0;
-    if (list.ToCanonical(&bytes, &length) != 0) return "<failed>";
+    if (!list.ToCanonical(&bytes, &length).ok()) return "<failed>";
     std::string out(reinterpret_cast<char*>(bytes), length);
     vesk2::platform::MemFree(bytes);
     return out;
 }
 
 // The file encoding, written through WriteToFile into a temporary file.
-inline std::string FileEncoding(const vesk2::DExpression& expression) {
+inline std::string FileEncoding(const vesk2::sexp::DExpression& expression) {
     vesk2test::TempDir dir;
     std::u16string path = vesk2::platform::ToUtf16((dir / "out").string());
     vesk2::platform::File file;
     if (!file.OpenWrite(path.c_str())) return "<open failed>";
-    if (expression.WriteToFile(file) != 0 || !file.Close()) return "<write failed>";
+    if (!expression.WriteToFile(file).ok() || !file.Close()) return "<write failed>";
     return vesk2test::ReadFile(dir / "out");
 }
 
-inline std::string Text(const vesk2::DExpression& expression) {
+inline std::string Text(const vesk2::sexp::DExpression& expression) {
     std::string buffer(expression.TextLength(), '\xEE');
     std::uint32_t position = 0;
-    if (expression.WriteText(buffer.data(), &position, static_cast<std::uint32_t>(buffer.size())) !=
-        0) {
+    if (!expression.WriteText(buffer.data(), &position, static_cast<std::uint32_t>(buffer.size()))
+             .ok()) {
         return "<failed>";
     }
     return buffer.substr(0, position);
 }
 
-inline Ref<vesk2::ByteString> Atom(const std::string& bytes, std::uint32_t hint = 0) {
-    Ref<vesk2::ByteString> atom(new vesk2::ByteString(nullptr));
+inline Ref<vesk2::sexp::ByteString> Atom(const std::string& bytes, std::uint32_t hint = 0) {
+    Ref<vesk2::sexp::ByteString> atom(new vesk2::sexp::ByteString(nullptr));
     atom->SetBytes(bytes.data(), static_cast<std::uint32_t>(bytes.size()), hint);
     return atom;
 }

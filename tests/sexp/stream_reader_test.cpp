@@ -7,7 +7,7 @@
 namespace {
 
 using namespace sexptest;
-using vesk2::ByteString;
+using vesk2::sexp::ByteString;
 
 TEST(StreamReader, FileEncodingRoundTripsByteForByte) {
     const std::string cases[] = {
@@ -21,7 +21,7 @@ TEST(StreamReader, FileEncodingRoundTripsByteForByte) {
     for (const std::string& bytes : cases) {
         Ref<SExpression> list;
         std::int32_t end = 0;
-        ASSERT_EQ(ReadStream(bytes, &list, &end), 0u) << bytes;
+        ASSERT_EQ(ReadStream(bytes, &list, &end), vesk2::platform::kOk) << bytes;
         EXPECT_EQ(end, static_cast<std::int32_t>(bytes.size()));
         EXPECT_EQ(FileEncoding(*list), bytes);
     }
@@ -30,18 +30,18 @@ TEST(StreamReader, FileEncodingRoundTripsByteForByte) {
 TEST(StreamReader, EmbeddedZeroBytesAreKept) {
     std::string bytes("(3:a\0b[bin]2:\0\0)", 16);
     Ref<SExpression> list;
-    ASSERT_EQ(ReadStream(bytes, &list), 0u);
+    ASSERT_EQ(ReadStream(bytes, &list), vesk2::platform::kOk);
     EXPECT_EQ(FileEncoding(*list), bytes);
     EXPECT_EQ(Canonical(*list), std::string("(3:a\0b2:\0\0)", 11));
 }
 
 TEST(StreamReader, HintsAreReadAndLeftOutOfTheCanonicalForm) {
     Ref<SExpression> list;
-    ASSERT_EQ(ReadStream("(3:abc[utf-8]2:hi0:)", &list), 0u);
+    ASSERT_EQ(ReadStream("(3:abc[utf-8]2:hi0:)", &list), vesk2::platform::kOk);
     ASSERT_EQ(list->Count(), 3u);
     auto* second = static_cast<ByteString*>(list->FirstNode()->next->element);
     auto* third = static_cast<ByteString*>(list->LastNode()->element);
-    EXPECT_EQ(second->Hint(), vesk2::kHintUtf8);
+    EXPECT_EQ(second->Hint(), vesk2::sexp::kHintUtf8);
     EXPECT_EQ(third->Length(), 0u);
     EXPECT_EQ(Canonical(*list), "(3:abc2:hi0:)");
 }
@@ -49,7 +49,7 @@ TEST(StreamReader, HintsAreReadAndLeftOutOfTheCanonicalForm) {
 TEST(StreamReader, StopsAfterTheOutermostList) {
     Ref<SExpression> list;
     std::int32_t end = 0;
-    ASSERT_EQ(ReadStream("(1:a)(1:b)trailing", &list, &end), 0u);
+    ASSERT_EQ(ReadStream("(1:a)(1:b)trailing", &list, &end), vesk2::platform::kOk);
     EXPECT_EQ(end, 5);
     EXPECT_EQ(Canonical(*list), "(1:a)");
 }
@@ -79,55 +79,56 @@ TEST(StreamReader, MalformedInputGetsItsCode) {
     };
     for (const Case& c : cases) {
         Ref<SExpression> list;
-        EXPECT_EQ(ReadStream(c.bytes, &list), c.code) << c.bytes.substr(0, 40);
+        EXPECT_EQ(ReadStream(c.bytes, &list).Code(), c.code) << c.bytes.substr(0, 40);
         EXPECT_FALSE(list) << c.bytes.substr(0, 40);
     }
 }
 
 TEST(StreamReader, TakesTheLargestAtomAndTenByteHints) {
     Ref<SExpression> list;
-    EXPECT_EQ(ReadStream("(8192:" + std::string(8192, 'x') + ")", &list), 0u);
+    EXPECT_EQ(ReadStream("(8192:" + std::string(8192, 'x') + ")", &list), vesk2::platform::kOk);
     // Ten bytes of hint text are read before the name is checked.
-    EXPECT_EQ(ReadStream("([0123456789]1:a)", &list), 9u);
-    EXPECT_EQ(ReadStream("(0003:abc)", &list), 0u);
+    EXPECT_EQ(ReadStream("([0123456789]1:a)", &list), VESK2_ERR_PARSE_FILE);
+    EXPECT_EQ(ReadStream("(0003:abc)", &list), vesk2::platform::kOk);
     EXPECT_EQ(Canonical(*list), "(3:abc)");
 }
 
 TEST(StreamReader, RefusesNonNullOutAndMissingSource) {
     Ref<SExpression> list;
-    ASSERT_EQ(ReadStream("()", &list), 0u);
-    vesk2::ByteBuffer source;
+    ASSERT_EQ(ReadStream("()", &list), vesk2::platform::kOk);
+    vesk2::sexp::ByteBuffer source;
     source.AttachCopy("()", 2);
     SExpression* held = list.Get();
-    EXPECT_EQ(vesk2::ReadList(&held, &source, nullptr), VESK2_ERR_INVALID_PARAM);
+    EXPECT_EQ(vesk2::sexp::ReadList(&held, &source, nullptr), VESK2_ERR_INVALID_PARAM);
     SExpression* none = nullptr;
-    EXPECT_EQ(vesk2::ReadList(&none, nullptr, nullptr), VESK2_ERR_INVALID_PARAM);
+    EXPECT_EQ(vesk2::sexp::ReadList(&none, nullptr, nullptr), VESK2_ERR_INVALID_PARAM);
 }
 
 TEST(StreamReader, NestingIsBounded) {
     auto nested = [](int depth) { return std::string(depth, '(') + std::string(depth, ')'); };
     Ref<SExpression> list;
-    EXPECT_EQ(ReadStream(nested(vesk2::kMaxReaderNesting), &list), 0u);
-    EXPECT_EQ(ReadStream(nested(vesk2::kMaxReaderNesting + 1), &list), 29u);
-    EXPECT_EQ(ReadStream(nested(100000), &list), 29u);
-    EXPECT_EQ(ReadStream(std::string(100000, '('), &list), 29u);
+    EXPECT_EQ(ReadStream(nested(vesk2::sexp::kMaxReaderNesting), &list), vesk2::platform::kOk);
+    EXPECT_EQ(ReadStream(nested(vesk2::sexp::kMaxReaderNesting + 1), &list),
+              VESK2_ERR_INVALID_S_EXPRESSION);
+    EXPECT_EQ(ReadStream(nested(100000), &list), VESK2_ERR_INVALID_S_EXPRESSION);
+    EXPECT_EQ(ReadStream(std::string(100000, '('), &list), VESK2_ERR_INVALID_S_EXPRESSION);
 }
 
 TEST(StreamReader, FailingAllocationsLeaveNothingBehind) {
     const std::string bytes = "(3:abc(4:deep(1:x))[bin]2:zz)";
     for (std::int64_t n = 0;; ++n) {
         Ref<SExpression> list;
-        vesk2::ByteBuffer source;
+        vesk2::sexp::ByteBuffer source;
         source.AttachCopy(bytes.data(), static_cast<std::int32_t>(bytes.size()));
         vesk2::platform::MemFailAfter(n);
-        std::uint32_t code = vesk2::ReadList(list.Out(), &source, nullptr);
+        vesk2::platform::Result code = vesk2::sexp::ReadList(list.Out(), &source, nullptr);
         bool injected = vesk2::platform::MemFailureInjected();
         vesk2::platform::MemFailNever();
         if (!injected) {
-            ASSERT_EQ(code, 0u);
+            ASSERT_EQ(code, vesk2::platform::kOk);
             break;
         }
-        EXPECT_EQ(code, 3u) << n;
+        EXPECT_EQ(code, VESK2_ERR_MEM_ALLOC) << n;
         EXPECT_FALSE(list);
     }
 }
@@ -156,12 +157,12 @@ TEST(StreamReader, AtomShortcutMatchesTheGeneralRead) {
         "(3:abc)",
     };
     for (const std::string& bytes : cases) {
-        vesk2::ByteBuffer general, direct;
+        vesk2::sexp::ByteBuffer general, direct;
         general.AttachCopy(bytes.data(), std::int32_t(bytes.size()));
         direct.AttachCopy(bytes.data(), std::int32_t(bytes.size()));
         ByteString a(nullptr), b(nullptr);
-        std::uint32_t codeA = a.ReadAtom(static_cast<vesk2::ByteSource*>(&general));
-        std::uint32_t codeB = b.ReadAtom(&direct);
+        vesk2::platform::Result codeA = a.ReadAtom(static_cast<vesk2::sexp::ByteSource*>(&general));
+        vesk2::platform::Result codeB = b.ReadAtom(&direct);
         EXPECT_EQ(codeA, codeB) << bytes;
         EXPECT_EQ(general.Position(), direct.Position()) << bytes;
         EXPECT_EQ(a.Hint(), b.Hint()) << bytes;

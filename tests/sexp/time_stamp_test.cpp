@@ -11,11 +11,11 @@
 namespace {
 
 using namespace sexptest;
-using vesk2::TimeStamp;
+using vesk2::sexp::TimeStamp;
 
 std::string Stamp(std::int64_t seconds) {
     Ref<TimeStamp> stamp(new TimeStamp(nullptr));
-    if (stamp->SetTime(seconds) != 0) return "<failed>";
+    if (!stamp->SetTime(seconds).ok()) return "<failed>";
     return std::string(reinterpret_cast<const char*>(stamp->Data()), stamp->Length());
 }
 
@@ -65,18 +65,18 @@ TEST(TimeStamp, KnownInstants) {
         }
     });
     Ref<TimeStamp> stamp(new TimeStamp(nullptr));
-    EXPECT_EQ(stamp->SetTime(253402300800), static_cast<std::uint32_t>(-1));
-    EXPECT_EQ(stamp->SetTime(-62167219201), static_cast<std::uint32_t>(-1));
-    EXPECT_EQ(stamp->SetTime(INT64_MIN), static_cast<std::uint32_t>(-1));
-    EXPECT_EQ(stamp->SetTime(INT64_MAX), static_cast<std::uint32_t>(-1));
+    EXPECT_EQ(stamp->SetTime(253402300800), vesk2::platform::Result::TimeOutOfRange());
+    EXPECT_EQ(stamp->SetTime(-62167219201), vesk2::platform::Result::TimeOutOfRange());
+    EXPECT_EQ(stamp->SetTime(INT64_MIN), vesk2::platform::Result::TimeOutOfRange());
+    EXPECT_EQ(stamp->SetTime(INT64_MAX), vesk2::platform::Result::TimeOutOfRange());
 }
 
 TEST(TimeStamp, SetTimeReusesOnlyABufferThatHoldsTheText) {
     Ref<TimeStamp> stamp(new TimeStamp(nullptr));
-    ASSERT_EQ(stamp->SetBytes("abc", 3, 0), 0u);
-    ASSERT_EQ(stamp->SetTime(0), 0u);
+    ASSERT_EQ(stamp->SetBytes("abc", 3, 0), vesk2::platform::kOk);
+    ASSERT_EQ(stamp->SetTime(0), vesk2::platform::kOk);
     const std::uint8_t* buffer = stamp->Data();
-    ASSERT_EQ(stamp->SetTime(86400), 0u);
+    ASSERT_EQ(stamp->SetTime(86400), vesk2::platform::kOk);
     EXPECT_EQ(stamp->Data(), buffer);
     EXPECT_EQ(stamp->Data()[19], 0);  // the uncounted NUL
     EXPECT_EQ(Canonical(*[&] {
@@ -95,7 +95,7 @@ TEST(TimeStamp, ToTimeReversesSetTimeForEveryDayInEveryZone) {
         Ref<TimeStamp> stamp(new TimeStamp(nullptr));
         for (std::int64_t day = 0; day < 47847; ++day) {
             std::int64_t seconds = day * 86400 + (day * 3607) % 86400;
-            ASSERT_EQ(stamp->SetTime(seconds), 0u);
+            ASSERT_EQ(stamp->SetTime(seconds), vesk2::platform::kOk);
             ASSERT_EQ(stamp->ToTime(), seconds) << zone << " day " << day;
         }
     });
@@ -139,7 +139,7 @@ TEST(TimeStamp, ShortOrNonDigitStampsGiveMinusOne) {
 
 TEST(TimeStamp, CompareDates) {
     Ref<TimeStamp> stamp(new TimeStamp(nullptr));
-    ASSERT_EQ(stamp->SetTime(1299334020), 0u);  // 2011-03-05_14:07:00
+    ASSERT_EQ(stamp->SetTime(1299334020), vesk2::platform::kOk);  // 2011-03-05_14:07:00
     struct Case {
         const char* text;
         bool later, orEqual, result;
@@ -158,10 +158,10 @@ TEST(TimeStamp, CompareDates) {
         {"", true, false, false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(vesk2::CompareDates(c.text, stamp.Get(), c.later, c.orEqual), c.result)
+        EXPECT_EQ(vesk2::sexp::CompareDates(c.text, stamp.Get(), c.later, c.orEqual), c.result)
             << c.text << " later " << c.later << " or-equal " << c.orEqual;
     }
-    EXPECT_FALSE(vesk2::CompareDates("2011-03-05_14:07:00", nullptr, false, true));
+    EXPECT_FALSE(vesk2::sexp::CompareDates("2011-03-05_14:07:00", nullptr, false, true));
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 namespace {
 
 using namespace sexptest;
-using vesk2::ByteString;
+using vesk2::sexp::ByteString;
 
 std::string Hex(const std::uint8_t* bytes, std::uint32_t length) {
     std::string out;
@@ -21,11 +21,11 @@ std::string Hex(const std::uint8_t* bytes, std::uint32_t length) {
     return out;
 }
 
-std::string DigestHex(const vesk2::DExpression& e, std::uint32_t algorithm, bool omitHints) {
+std::string DigestHex(const vesk2::sexp::DExpression& e, std::uint32_t algorithm, bool omitHints) {
     std::uint8_t* digest = nullptr;
     std::uint32_t length = 0;
-    std::uint32_t code = e.Digest(algorithm, omitHints, &digest, &length);
-    if (code != 0) return "code " + std::to_string(code);
+    vesk2::platform::Result code = e.Digest(algorithm, omitHints, &digest, &length);
+    if (!code.ok()) return "code " + std::to_string(code.Code());
     std::string hex = Hex(digest, length);
     vesk2::platform::MemFree(digest);
     return hex;
@@ -33,13 +33,13 @@ std::string DigestHex(const vesk2::DExpression& e, std::uint32_t algorithm, bool
 
 Ref<SExpression> Read(const std::string& bytes) {
     Ref<SExpression> list;
-    EXPECT_EQ(ReadStream(bytes, &list), 0u) << bytes;
+    EXPECT_EQ(ReadStream(bytes, &list), vesk2::platform::kOk) << bytes;
     return list;
 }
 
-std::uint32_t CollectPieces(const char* bytes, std::uint32_t length, void* context) {
+vesk2::platform::Result CollectPieces(const char* bytes, std::uint32_t length, void* context) {
     static_cast<std::vector<std::string>*>(context)->emplace_back(bytes, length);
-    return 0;
+    return vesk2::platform::kOk;
 }
 
 TEST(Writers, LengthsOfTheTextForms) {
@@ -70,12 +70,12 @@ TEST(Writers, CanonicalWriterStopsAtTheBufferEnd) {
     for (std::uint32_t size = 0; size <= canonical.size(); ++size) {
         std::string buffer(canonical.size(), '\0');
         std::uint32_t position = 0;
-        std::uint32_t code =
+        vesk2::platform::Result code =
             list->WriteCanonical(reinterpret_cast<std::uint8_t*>(buffer.data()), &position, size);
         if (size < canonical.size()) {
-            EXPECT_EQ(code, 30u) << size;
+            EXPECT_EQ(code, VESK2_ERR_BUFFER_OVERFLOW) << size;
         } else {
-            ASSERT_EQ(code, 0u);
+            ASSERT_EQ(code, vesk2::platform::kOk);
             EXPECT_EQ(buffer, canonical);
             EXPECT_EQ(position, size);
         }
@@ -85,11 +85,11 @@ TEST(Writers, CanonicalWriterStopsAtTheBufferEnd) {
     std::uint32_t position = 4;
     ASSERT_EQ(list->WriteCanonical(reinterpret_cast<std::uint8_t*>(buffer.data()), &position,
                                    static_cast<std::uint32_t>(buffer.size())),
-              0u);
+              vesk2::platform::kOk);
     EXPECT_EQ(buffer, "----" + canonical);
     std::uint8_t* out = reinterpret_cast<std::uint8_t*>(buffer.data());
     std::uint32_t length = 0;
-    EXPECT_EQ(list->ToCanonical(&out, &length), 2u);
+    EXPECT_EQ(list->ToCanonical(&out, &length), VESK2_ERR_INVALID_PARAM);
 }
 
 TEST(Writers, PrintableTextLeavesThePositionOnTheNul) {
@@ -99,13 +99,13 @@ TEST(Writers, PrintableTextLeavesThePositionOnTheNul) {
     std::string buffer(expected.size() + 1, 'x');
     std::uint32_t position = 0;
     ASSERT_EQ(list->WriteText(buffer.data(), &position, static_cast<std::uint32_t>(buffer.size())),
-              0u);
+              vesk2::platform::kOk);
     EXPECT_EQ(position, expected.size());
     EXPECT_EQ(buffer, expected + '\0');
     position = 0;
     EXPECT_EQ(
         list->WriteText(buffer.data(), &position, static_cast<std::uint32_t>(expected.size())),
-        30u);
+        VESK2_ERR_BUFFER_OVERFLOW);
     Ref<SExpression> empty(new SExpression(nullptr));
     EXPECT_EQ(Text(*empty), "()");
 }
@@ -124,22 +124,24 @@ TEST(Writers, DisplayHandsOverPieces) {
     for (const Case& c : cases) {
         Ref<SExpression> list = Read(c.bytes);
         std::vector<std::string> pieces;
-        ASSERT_EQ(list->Display(CollectPieces, &pieces, 0), 0u);
+        ASSERT_EQ(list->Display(CollectPieces, &pieces, 0), vesk2::platform::kOk);
         EXPECT_EQ(pieces, c.pieces) << c.bytes;
     }
 }
 
 TEST(Writers, DisplayOfUnusualAtoms) {
     Ref<SExpression> list(new SExpression(nullptr));
-    list->Append(Atom("", vesk2::kHintNum).Detach());  // empty number: nothing
-    list->Append(Atom("zz", 7).Detach());              // unknown hint: nothing
-    list->Append(Atom("", vesk2::kHintBin).Detach());  // empty binary: two bars
+    list->Append(Atom("", vesk2::sexp::kHintNum).Detach());  // empty number: nothing
+    list->Append(Atom("zz", 7).Detach());                    // unknown hint: nothing
+    list->Append(Atom("", vesk2::sexp::kHintBin).Detach());  // empty binary: two bars
     std::vector<std::string> pieces;
-    ASSERT_EQ(list->Display(CollectPieces, &pieces, 0), 0u);
+    ASSERT_EQ(list->Display(CollectPieces, &pieces, 0), vesk2::platform::kOk);
     EXPECT_EQ(pieces, (std::vector<std::string>{" ", " ", "|", "|"}));
     // A failing sink stops the display with its code.
-    auto failing = [](const char*, std::uint32_t, void*) -> std::uint32_t { return 76; };
-    EXPECT_EQ(Read("(1:a1:b)")->Display(failing, nullptr, 0), 76u);
+    auto failing = [](const char*, std::uint32_t, void*) -> vesk2::platform::Result {
+        return VESK2_ERR_WRITE_FILE;
+    };
+    EXPECT_EQ(Read("(1:a1:b)")->Display(failing, nullptr, 0), VESK2_ERR_WRITE_FILE);
 }
 
 TEST(Writers, DigestsOfFileAndCanonicalEncodings) {
@@ -149,19 +151,19 @@ TEST(Writers, DigestsOfFileAndCanonicalEncodings) {
         bool omitHints;
         const char* hex;
     } cases[] = {
-        {"(3:abc)", vesk2::kHashSha256, false,
+        {"(3:abc)", vesk2::sexp::kHashSha256, false,
          "c2e56f541cc9262fdcafcb7a6f5e79bfe2b3771e9b14d916ab02b4505fde1f99"},
-        {"(3:abc)", vesk2::kHashSha1, true, "ef78b5f24c46a0039f5f889af0344de1246c520e"},
-        {"([bin]1:a)", vesk2::kHashSha256, false,
+        {"(3:abc)", vesk2::sexp::kHashSha1, true, "ef78b5f24c46a0039f5f889af0344de1246c520e"},
+        {"([bin]1:a)", vesk2::sexp::kHashSha256, false,
          "ce1fa2638203751e7564a6614f01d57b9bb68926a67ce8de2bfddcf831b68235"},
-        {"([bin]1:a)", vesk2::kHashSha256, true,
+        {"([bin]1:a)", vesk2::sexp::kHashSha256, true,
          "e4eff4a2db39e6b96836fac9d8717537a467e9a3005841f1d4c43c25b299b676"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(DigestHex(*Read(c.bytes), c.algorithm, c.omitHints), c.hex) << c.bytes;
     }
-    EXPECT_EQ(DigestHex(*Atom("abc"), vesk2::kHashSha256, true),
-              DigestHex(*Atom("abc", vesk2::kHintBin), vesk2::kHashSha256, true));
+    EXPECT_EQ(DigestHex(*Atom("abc"), vesk2::sexp::kHashSha256, true),
+              DigestHex(*Atom("abc", vesk2::sexp::kHintBin), vesk2::sexp::kHashSha256, true));
     EXPECT_EQ(DigestHex(*Read("()"), 9, false), "code 1003");
 }
 
@@ -192,9 +194,9 @@ TEST(Writers, DeepAndLongTreesNeverExhaustTheStack) {
     EXPECT_EQ(FileEncoding(*deep), canonical);
     EXPECT_EQ(Text(*deep), canonical);
     std::vector<std::string> pieces;
-    EXPECT_EQ(deep->Display(CollectPieces, &pieces, 0), 0u);
+    EXPECT_EQ(deep->Display(CollectPieces, &pieces, 0), vesk2::platform::kOk);
     EXPECT_EQ(pieces.size(), 2u * (depth - 1));
-    EXPECT_EQ(DigestHex(*deep, vesk2::kHashSha256, true).size(), 64u);
+    EXPECT_EQ(DigestHex(*deep, vesk2::sexp::kHashSha256, true).size(), 64u);
     deep.Reset();  // releasing must not recurse either
 
     Ref<SExpression> wide(new SExpression(nullptr));

@@ -14,8 +14,8 @@
 
 namespace {
 
-using vesk2::Cert;
-using vesk2::Ref;
+using vesk2::sexp::Ref;
+using vesk2::spki::Cert;
 using namespace spkitest;
 
 const std::string kIssuer = HashText("sha1", Bytes(20, 'i'));
@@ -58,7 +58,7 @@ TEST(CertParse, OptionalElementsAtTheirPlace) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         Ref<Cert> cert;
-        ASSERT_EQ(ParseAs(c.text, &cert), 0u);
+        ASSERT_EQ(ParseAs(c.text, &cert), vesk2::platform::kOk);
         EXPECT_EQ(FileEncoding(*cert), c.text);
         EXPECT_EQ(cert->Version() != nullptr, c.version);
         ASSERT_NE(cert->Issuer(), nullptr);
@@ -80,7 +80,7 @@ TEST(CertParse, OptionalElementsAtTheirPlace) {
         if (c.revocation) {
             EXPECT_EQ(FileEncoding(*cert->RevocationField()), kRevocation);
         }
-        EXPECT_EQ(cert->Status(), vesk2::NOT_REVOKED);
+        EXPECT_EQ(cert->Status(), vesk2::spki::NOT_REVOKED);
     }
 }
 
@@ -127,7 +127,7 @@ TEST(CertParse, RefusesMisplacedAndMalformedElements) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Ref<Cert> cert;
-        EXPECT_EQ(ParseAs(c.text, &cert), c.code);
+        EXPECT_EQ(ParseAs(c.text, &cert).Code(), c.code);
     }
 }
 
@@ -136,9 +136,9 @@ TEST(CertCopy, AddsTheVersionAndKeepsTheParts) {
         CertText({kIssuerPart, kSubjectPart, kPropagate, kTag, L({A("valid"), kNotAfter}), kComment,
                   kRevocation});
     Ref<Cert> source;
-    ASSERT_EQ(ParseAs(withoutVersion, &source), 0u);
+    ASSERT_EQ(ParseAs(withoutVersion, &source), vesk2::platform::kOk);
     Ref<Cert> copy(new Cert(nullptr));
-    ASSERT_EQ(copy->Copy(source.Get()), 0u);
+    ASSERT_EQ(copy->Copy(source.Get()), vesk2::platform::kOk);
     source.Reset();  // the copy holds its parts on its own
 
     std::string expected = withoutVersion;
@@ -157,7 +157,7 @@ TEST(CertCopy, AddsTheVersionAndKeepsTheParts) {
     EXPECT_EQ(bare->Copy(nullptr), VESK2_ERR_INVALID_PARAM);
     ASSERT_EQ(bare->Build(copy->Issuer(), copy->GetSubject(), false, nullptr, nullptr, nullptr,
                           nullptr, nullptr),
-              0u);
+              vesk2::platform::kOk);
     EXPECT_EQ(FileEncoding(*bare), CertText({kVersion, kIssuerPart, kSubjectPart}));
 }
 
@@ -166,39 +166,41 @@ struct FakeSearch {
     std::uint32_t keyResult = 0;
     std::uint32_t certResult = 0;
     struct Call {
-        vesk2::RevocationMode mode;
+        vesk2::spki::RevocationMode mode;
         std::string tag;
-        const vesk2::DExpression* subject;
-        const vesk2::TimeStamp* start;
-        const vesk2::TimeStamp* end;
+        const vesk2::sexp::DExpression* subject;
+        const vesk2::sexp::TimeStamp* start;
+        const vesk2::sexp::TimeStamp* end;
     };
     std::vector<Call> calls;
 };
 FakeSearch* g_fake = nullptr;
 
-std::uint32_t FakeFind(vesk2::RevocationMode mode, vesk2::SExpression*, vesk2::SExpression*,
-                       vesk2::SExpression* tag, vesk2::DExpression* subject,
-                       vesk2::TimeStamp* start, vesk2::TimeStamp* end) {
+vesk2::platform::Result FakeFind(vesk2::spki::RevocationMode mode, vesk2::sexp::SExpression*,
+                                 vesk2::sexp::SExpression*, vesk2::sexp::SExpression* tag,
+                                 vesk2::sexp::DExpression* subject, vesk2::sexp::TimeStamp* start,
+                                 vesk2::sexp::TimeStamp* end) {
     g_fake->calls.push_back({mode, tag ? Canonical(*tag) : "", subject, start, end});
-    return mode == vesk2::RevocationMode::Key ? g_fake->keyResult : g_fake->certResult;
+    return vesk2::platform::Result::FromCode(
+        mode == vesk2::spki::RevocationMode::Key ? g_fake->keyResult : g_fake->certResult);
 }
 
 class CertRevocation : public ::testing::Test {
   protected:
     void SetUp() override {
-        previous_ = vesk2::SetRevocationFinder(FakeFind);
+        previous_ = vesk2::spki::SetRevocationFinder(FakeFind);
         g_fake = &fake_;
     }
     void TearDown() override {
-        vesk2::SetRevocationFinder(previous_);
+        vesk2::spki::SetRevocationFinder(previous_);
         g_fake = nullptr;
     }
     FakeSearch fake_;
-    vesk2::RevocationFinder previous_ = nullptr;
+    vesk2::spki::RevocationFinder previous_ = nullptr;
 };
 
 TEST_F(CertRevocation, StatusFromTheSearch) {
-    using vesk2::RevocationMode;
+    using vesk2::spki::RevocationMode;
     struct Case {
         const char* what;
         bool field;
@@ -206,30 +208,30 @@ TEST_F(CertRevocation, StatusFromTheSearch) {
         std::uint32_t code, status, revoked, calls;
     };
     const Case cases[] = {
-        {"nothing found, no field", false, 0, 0, 0, vesk2::NOT_REVOKED, 0, 1},
-        {"nothing found", true, 0, 0, 0, vesk2::NOT_REVOKED, 0, 2},
-        {"key revoked", true, VESK2_ERR_KEY_REVOKED, 0, 0, vesk2::CRITICALLY_REVOKED, 1, 1},
+        {"nothing found, no field", false, 0, 0, 0, vesk2::spki::NOT_REVOKED, 0, 1},
+        {"nothing found", true, 0, 0, 0, vesk2::spki::NOT_REVOKED, 0, 2},
+        {"key revoked", true, VESK2_ERR_KEY_REVOKED, 0, 0, vesk2::spki::CRITICALLY_REVOKED, 1, 1},
         {"key lookup failed", true, VESK2_ERR_MEM_ALLOC, 0, VESK2_ERR_MEM_ALLOC,
-         vesk2::REVOCATION_UNCHECKED, 0, 1},
-        {"certificate revoked", true, 0, VESK2_ERR_CERT_REVOKED, 0, vesk2::NON_CRITICALLY_REVOKED,
-         1, 2},
+         vesk2::spki::REVOCATION_UNCHECKED, 0, 1},
+        {"certificate revoked", true, 0, VESK2_ERR_CERT_REVOKED, 0,
+         vesk2::spki::NON_CRITICALLY_REVOKED, 1, 2},
         {"no list for the field", true, 0, VESK2_ERR_CRL_NOT_FOUND, VESK2_ERR_CRL_NOT_FOUND,
-         vesk2::REVOCATION_UNCHECKED, 0, 2},
+         vesk2::spki::REVOCATION_UNCHECKED, 0, 2},
         {"list too old", true, 0, VESK2_ERR_NOT_AFTER, VESK2_ERR_NOT_AFTER,
-         vesk2::REVOCATION_UNCHECKED, 0, 2},
+         vesk2::spki::REVOCATION_UNCHECKED, 0, 2},
     };
-    Ref<vesk2::TimeStamp> start(new vesk2::TimeStamp(nullptr));
-    Ref<vesk2::TimeStamp> end(new vesk2::TimeStamp(nullptr));
+    Ref<vesk2::sexp::TimeStamp> start(new vesk2::sexp::TimeStamp(nullptr));
+    Ref<vesk2::sexp::TimeStamp> end(new vesk2::sexp::TimeStamp(nullptr));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Ref<Cert> cert;
         ASSERT_EQ(ParseAs(c.field ? CertText({kIssuerPart, kSubjectPart, kRevocation})
                                   : CertText({kIssuerPart, kSubjectPart}),
                           &cert),
-                  0u);
+                  vesk2::platform::kOk);
         fake_ = FakeSearch{c.keyResult, c.certResult, {}};
         std::uint32_t revoked = 7;
-        EXPECT_EQ(cert->CheckRevocation(&revoked, nullptr, nullptr, start.Get(), end.Get()),
+        EXPECT_EQ(cert->CheckRevocation(&revoked, nullptr, nullptr, start.Get(), end.Get()).Code(),
                   c.code);
         EXPECT_EQ(cert->Status(), c.status);
         EXPECT_EQ(revoked, c.revoked);
@@ -248,15 +250,15 @@ TEST_F(CertRevocation, StatusFromTheSearch) {
 }
 
 TEST(CertRevocationUnset, NotCheckedWithoutASearch) {
-    vesk2::RevocationFinder previous = vesk2::SetRevocationFinder(nullptr);
+    vesk2::spki::RevocationFinder previous = vesk2::spki::SetRevocationFinder(nullptr);
     Ref<Cert> cert;
-    ASSERT_EQ(ParseAs(CertText({kIssuerPart, kSubjectPart}), &cert), 0u);
+    ASSERT_EQ(ParseAs(CertText({kIssuerPart, kSubjectPart}), &cert), vesk2::platform::kOk);
     std::uint32_t revoked = 7;
     EXPECT_EQ(cert->CheckRevocation(&revoked, nullptr, nullptr, nullptr, nullptr),
               VESK2_ERR_NOT_IMPLEMENTED);
-    EXPECT_EQ(cert->Status(), vesk2::REVOCATION_UNCHECKED);
+    EXPECT_EQ(cert->Status(), vesk2::spki::REVOCATION_UNCHECKED);
     EXPECT_EQ(revoked, 0u);
-    vesk2::SetRevocationFinder(previous);
+    vesk2::spki::SetRevocationFinder(previous);
 }
 
 }  // namespace

@@ -10,8 +10,8 @@
 
 namespace {
 
-using vesk2::Crl;
-using vesk2::Ref;
+using vesk2::sexp::Ref;
+using vesk2::spki::Crl;
 using namespace spkitest;
 
 const std::string kTime = A("2012-01-01_00:00:00");
@@ -43,7 +43,7 @@ TEST(CrlParse, ListsAndRebuiltChildren) {
         const std::string text = CrlText(k.list1, k.list2);
         SCOPED_TRACE(text);
         Ref<Crl> crl;
-        ASSERT_EQ(ParseAs(text, &crl), 0u);
+        ASSERT_EQ(ParseAs(text, &crl), vesk2::platform::kOk);
         EXPECT_EQ(FileEncoding(*crl), text);
         ASSERT_NE(crl->List1(), nullptr);
         ASSERT_NE(crl->List2(), nullptr);
@@ -56,8 +56,9 @@ TEST(CrlParse, ListsAndRebuiltChildren) {
         EXPECT_EQ(crl->LastNode()->element, crl->List2());
         EXPECT_EQ(crl->LastNode()->previous->element, crl->List1());
         if (k.count1 != 0) {
-            auto* item = static_cast<vesk2::SExpression*>(crl->List1()->FirstNode()->next->element);
-            auto* hash = static_cast<vesk2::Hash*>(item->FirstNode()->next->element);
+            auto* item =
+                static_cast<vesk2::sexp::SExpression*>(crl->List1()->FirstNode()->next->element);
+            auto* hash = static_cast<vesk2::spki::Hash*>(item->FirstNode()->next->element);
             EXPECT_TRUE(hash->IsHash());
         }
     }
@@ -90,15 +91,15 @@ TEST(CrlParse, Refusals) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Ref<Crl> crl;
-        EXPECT_EQ(ParseAs(c.text, &crl), c.code);
+        EXPECT_EQ(ParseAs(c.text, &crl).Code(), c.code);
     }
 }
 
 TEST(CrlTag, KeepsItsOwnReference) {
     Ref<Crl> crl;
-    ASSERT_EQ(ParseAs(CrlText("", ""), &crl), 0u);
-    Ref<vesk2::SExpression> tag(new vesk2::SExpression(nullptr));
-    ASSERT_EQ(tag->AppendText("tag"), 0u);
+    ASSERT_EQ(ParseAs(CrlText("", ""), &crl), vesk2::platform::kOk);
+    Ref<vesk2::sexp::SExpression> tag(new vesk2::sexp::SExpression(nullptr));
+    ASSERT_EQ(tag->AppendText("tag"), vesk2::platform::kOk);
     crl->SetTag(tag.Get());
     EXPECT_EQ(tag->RefCount(), 2);
     crl->SetTag(nullptr);

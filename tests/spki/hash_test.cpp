@@ -14,8 +14,8 @@
 
 namespace {
 
-using vesk2::Hash;
-using vesk2::Ref;
+using vesk2::sexp::Ref;
+using vesk2::spki::Hash;
 using namespace spkitest;
 
 TEST(HashParse, AlgorithmsAndValueLengths) {
@@ -45,7 +45,7 @@ TEST(HashParse, AlgorithmsAndValueLengths) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         Ref<Hash> hash;
-        EXPECT_EQ(ParseAs(c.text, &hash), c.code);
+        EXPECT_EQ(ParseAs(c.text, &hash).Code(), c.code);
         if (c.code != 0) continue;
         EXPECT_EQ(hash->AlgorithmId(), c.id);
         ASSERT_NE(hash->Value(), nullptr);
@@ -79,15 +79,15 @@ TEST(HashCompute, BeginFinishEqualsTheReadValue) {
     for (const auto& known : kAbc) {
         SCOPED_TRACE(known.name);
         Ref<Hash> computed(new Hash(nullptr));
-        ASSERT_EQ(computed->Begin(known.id), 0u);
+        ASSERT_EQ(computed->Begin(known.id), vesk2::platform::kOk);
         ASSERT_NE(computed->Handle(), nullptr);
         ASSERT_EQ(tessl_HashUpdate(computed->Handle(), "abc", 3, 0), 0u);
-        ASSERT_EQ(computed->Finish(), 0u);
+        ASSERT_EQ(computed->Finish(), vesk2::platform::kOk);
         EXPECT_EQ(computed->Handle(), nullptr);
         EXPECT_EQ(computed->AlgorithmId(), static_cast<std::int32_t>(known.id));
 
         Ref<Hash> read;
-        ASSERT_EQ(ParseAs(HashText(known.name, FromHex(known.hex)), &read), 0u);
+        ASSERT_EQ(ParseAs(HashText(known.name, FromHex(known.hex)), &read), vesk2::platform::kOk);
         EXPECT_TRUE(computed->Equals(read.Get()));
         EXPECT_EQ(Canonical(*computed), Canonical(*read));
     }
@@ -98,7 +98,7 @@ TEST(HashCompute, BeginFinishEqualsTheReadValue) {
 
 TEST(HashPrincipal, CannotVerify) {
     Ref<Hash> hash;
-    ASSERT_EQ(ParseAs(HashText("sha1", Bytes(20)), &hash), 0u);
+    ASSERT_EQ(ParseAs(HashText("sha1", Bytes(20)), &hash), vesk2::platform::kOk);
     EXPECT_EQ(hash->Verify(nullptr, nullptr, nullptr, nullptr), VESK2_ERR_NOT_IMPLEMENTED);
     const std::uint8_t block[54] = {};
     EXPECT_EQ(hash->VerifyRaw(nullptr, block, nullptr, block, 1), VESK2_ERR_NOT_IMPLEMENTED);
@@ -108,16 +108,16 @@ TEST(HashPrincipal, CannotVerify) {
 TEST(FileDigest, RoomAndContent) {
     vesk2test::TempDir dir;
     // More than two pieces, the last one partial.
-    std::string content = Bytes(2 * vesk2::kFileDigestChunk + 1000, 'x');
+    std::string content = Bytes(2 * vesk2::spki::kFileDigestChunk + 1000, 'x');
     vesk2test::WriteFile(dir / "data", content);
     std::u16string path = vesk2::platform::ToUtf16((dir / "data").string());
 
     Ref<Hash> whole(new Hash(nullptr));
-    ASSERT_EQ(whole->Begin(2), 0u);
+    ASSERT_EQ(whole->Begin(2), vesk2::platform::kOk);
     ASSERT_EQ(tessl_HashUpdate(whole->Handle(), content.data(),
                                static_cast<std::uint32_t>(content.size()), 0),
               0u);
-    ASSERT_EQ(whole->Finish(), 0u);
+    ASSERT_EQ(whole->Finish(), vesk2::platform::kOk);
     std::string expected(reinterpret_cast<const char*>(whole->Value()->Data()), 32);
 
     for (std::uint32_t room : {0u, 32u, 64u}) {
@@ -125,31 +125,33 @@ TEST(FileDigest, RoomAndContent) {
         std::uint8_t out[64] = {};
         std::uint32_t length = room;
         const std::uint64_t crypto = 7;
-        ASSERT_EQ(vesk2::FileDigest(path.c_str(), out, &length, room == 32 ? &crypto : nullptr),
-                  0u);
+        ASSERT_EQ(
+            vesk2::spki::FileDigest(path.c_str(), out, &length, room == 32 ? &crypto : nullptr),
+            vesk2::platform::kOk);
         EXPECT_EQ(length, 32u);
         EXPECT_EQ(std::string(reinterpret_cast<char*>(out), 32), expected);
     }
     // The same digest of the bytes already in memory.
     std::uint8_t loaded[32] = {};
-    ASSERT_EQ(vesk2::LoadedFileDigest(reinterpret_cast<const std::uint8_t*>(content.data()),
-                                      content.size(), loaded, nullptr),
-              0u);
+    ASSERT_EQ(vesk2::spki::LoadedFileDigest(reinterpret_cast<const std::uint8_t*>(content.data()),
+                                            content.size(), loaded, nullptr),
+              vesk2::platform::kOk);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(loaded), 32), expected);
 
     std::uint8_t out[32];
     std::uint32_t length = 20;
-    EXPECT_EQ(vesk2::FileDigest(path.c_str(), out, &length, nullptr), VESK2_ERR_BUFFER_OVERFLOW);
+    EXPECT_EQ(vesk2::spki::FileDigest(path.c_str(), out, &length, nullptr),
+              VESK2_ERR_BUFFER_OVERFLOW);
     EXPECT_EQ(length, 20u);
     length = 0;
     std::u16string missing = vesk2::platform::ToUtf16((dir / "missing").string());
-    EXPECT_EQ(vesk2::FileDigest(missing.c_str(), out, &length, nullptr), VESK2_ERR_FILE_OPEN);
-    EXPECT_EQ(vesk2::FileDigest(nullptr, out, &length, nullptr), VESK2_ERR_INVALID_PARAM);
+    EXPECT_EQ(vesk2::spki::FileDigest(missing.c_str(), out, &length, nullptr), VESK2_ERR_FILE_OPEN);
+    EXPECT_EQ(vesk2::spki::FileDigest(nullptr, out, &length, nullptr), VESK2_ERR_INVALID_PARAM);
 
     vesk2test::WriteFile(dir / "empty", "");
     std::u16string empty = vesk2::platform::ToUtf16((dir / "empty").string());
     length = 0;
-    ASSERT_EQ(vesk2::FileDigest(empty.c_str(), out, &length, nullptr), 0u);
+    ASSERT_EQ(vesk2::spki::FileDigest(empty.c_str(), out, &length, nullptr), vesk2::platform::kOk);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(out), 32),
               FromHex("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"));
 }

@@ -21,34 +21,35 @@
 
 namespace {
 
-using vesk2::Ref;
+using vesk2::sexp::Ref;
 using namespace spkitest;
 
 // Runs `operation` on a fresh source of `text` with the nth allocation
 // failing, for every n until it succeeds; `allowed` is a further code that a
 // failing run may report besides the memory codes.
 void Sweep(const char* name, const std::string& text,
-           const std::function<std::uint32_t(vesk2::ByteBuffer*)>& operation,
-           std::uint32_t allowed = VESK2_ERR_MEM_ALLOC) {
+           const std::function<vesk2::platform::Result(vesk2::sexp::ByteBuffer*)>& operation,
+           vesk2::platform::Result allowed = VESK2_ERR_MEM_ALLOC) {
     for (std::int64_t n = 0; n < 100000; ++n) {
         auto source = std::make_unique<Source>(text);
         vesk2::platform::MemFailAfter(n);
-        std::uint32_t code = operation(source->In());
+        vesk2::platform::Result code = operation(source->In());
         bool injected = vesk2::platform::MemFailureInjected();
         vesk2::platform::MemFailNever();
         if (!injected) {
-            EXPECT_EQ(code, 0u) << name;
+            EXPECT_EQ(code, vesk2::platform::kOk) << name;
             return;
         }
         // The crypto module reports its own memory failures with its code.
-        EXPECT_TRUE(code == VESK2_ERR_MEM_ALLOC || code == TESSL_ERR_NO_MEMORY || code == allowed)
-            << name << " with allocation " << n << " failing: " << code;
+        EXPECT_TRUE(code == VESK2_ERR_MEM_ALLOC ||
+                    code == vesk2::platform::Result::Crypto(TESSL_ERR_NO_MEMORY) || code == allowed)
+            << name << " with allocation " << n << " failing: " << code.Code();
     }
     ADD_FAILURE() << name << " never succeeded";
 }
 
 template <class T>
-std::uint32_t ParseNew(vesk2::ByteBuffer* buffer) {
+vesk2::platform::Result ParseNew(vesk2::sexp::ByteBuffer* buffer) {
     Ref<T> object(new (std::nothrow) T(nullptr));
     if (!object) return VESK2_ERR_MEM_ALLOC;
     return object->Parse(buffer);
@@ -74,47 +75,48 @@ TEST(OutOfMemory, ReadersAndVerification) {
         {vesk2::producer::RevokeKey(RsaKey(1).Public(), "2021-01-01_00:00:00",
                                     vesk2::producer::HashAlg::Sha1)}));
     // Bind the crypto module before counting.
-    ASSERT_EQ(ReadAndVerify(certText, signatureText), 0u);
+    ASSERT_EQ(ReadAndVerify(certText, signatureText), vesk2::platform::kOk);
 
-    Sweep("Cert::Parse", certText, ParseNew<vesk2::Cert>);
-    Sweep("Signature::Parse", signatureText, ParseNew<vesk2::Signature>);
-    Sweep("Crl::Parse", crlText, ParseNew<vesk2::Crl>);
+    Sweep("Cert::Parse", certText, ParseNew<vesk2::spki::Cert>);
+    Sweep("Signature::Parse", signatureText, ParseNew<vesk2::spki::Signature>);
+    Sweep("Crl::Parse", crlText, ParseNew<vesk2::spki::Crl>);
 
-    Ref<vesk2::Cert> readCert(new vesk2::Cert(nullptr));
+    Ref<vesk2::spki::Cert> readCert(new vesk2::spki::Cert(nullptr));
     Source certSource(certText);
-    ASSERT_EQ(readCert->Parse(certSource.In()), 0u);
+    ASSERT_EQ(readCert->Parse(certSource.In()), vesk2::platform::kOk);
     // A digest that cannot be made compares unequal: the signer check may
     // then report a mismatch.
     Sweep(
         "Signature::Verify", signatureText,
-        [&](vesk2::ByteBuffer* buffer) {
-            Ref<vesk2::Signature> signature(new (std::nothrow) vesk2::Signature(nullptr));
-            if (!signature) return static_cast<std::uint32_t>(VESK2_ERR_MEM_ALLOC);
-            std::uint32_t result = signature->Parse(buffer);
-            return result != 0 ? result : signature->Verify(readCert.Get());
+        [&](vesk2::sexp::ByteBuffer* buffer) {
+            Ref<vesk2::spki::Signature> signature(new (std::nothrow)
+                                                      vesk2::spki::Signature(nullptr));
+            if (!signature) return vesk2::platform::Result::Memory();
+            vesk2::platform::Result result = signature->Parse(buffer);
+            return !result.ok() ? result : signature->Verify(readCert.Get());
         },
         VESK2_ERR_SIGNATURE);
-    Sweep("Cert::Copy", "-", [&](vesk2::ByteBuffer*) {
-        Ref<vesk2::Cert> copy(new (std::nothrow) vesk2::Cert(nullptr));
-        if (!copy) return static_cast<std::uint32_t>(VESK2_ERR_MEM_ALLOC);
+    Sweep("Cert::Copy", "-", [&](vesk2::sexp::ByteBuffer*) {
+        Ref<vesk2::spki::Cert> copy(new (std::nothrow) vesk2::spki::Cert(nullptr));
+        if (!copy) return vesk2::platform::Result::Memory();
         return copy->Copy(readCert.Get());
     });
 
     // The search tag cannot be made: the certificate is left unchecked.
-    vesk2::RevocationFinder previous = vesk2::SetRevocationFinder(
-        [](vesk2::RevocationMode, vesk2::SExpression*, vesk2::SExpression*, vesk2::SExpression*,
-           vesk2::DExpression*, vesk2::TimeStamp*,
-           vesk2::TimeStamp*) -> std::uint32_t { return 0; });
-    Sweep("Cert::CheckRevocation", "-", [&](vesk2::ByteBuffer*) {
-        readCert->SetStatus(vesk2::NOT_REVOKED);
+    vesk2::spki::RevocationFinder previous = vesk2::spki::SetRevocationFinder(
+        [](vesk2::spki::RevocationMode, vesk2::sexp::SExpression*, vesk2::sexp::SExpression*,
+           vesk2::sexp::SExpression*, vesk2::sexp::DExpression*, vesk2::sexp::TimeStamp*,
+           vesk2::sexp::TimeStamp*) -> vesk2::platform::Result { return vesk2::platform::kOk; });
+    Sweep("Cert::CheckRevocation", "-", [&](vesk2::sexp::ByteBuffer*) {
+        readCert->SetStatus(vesk2::spki::NOT_REVOKED);
         std::uint32_t revoked = 0;
-        std::uint32_t result =
+        vesk2::platform::Result result =
             readCert->CheckRevocation(&revoked, nullptr, nullptr, nullptr, nullptr);
         EXPECT_EQ(readCert->Status(),
-                  result == 0 ? vesk2::NOT_REVOKED : vesk2::REVOCATION_UNCHECKED);
+                  result.ok() ? vesk2::spki::NOT_REVOKED : vesk2::spki::REVOCATION_UNCHECKED);
         return result;
     });
-    vesk2::SetRevocationFinder(previous);
+    vesk2::spki::SetRevocationFinder(previous);
 }
 
 }  // namespace

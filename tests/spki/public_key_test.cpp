@@ -14,10 +14,18 @@
 #include "spki_test_util.h"
 #include "support/test_keys.h"
 
+using vesk2::sexp::StoreLocation;
+
+using vesk2::sexp::StoreLocation;
+
+using vesk2::sexp::StoreLocation;
+
+using vesk2::sexp::StoreLocation;
+
 namespace {
 
-using vesk2::PublicKey;
-using vesk2::Ref;
+using vesk2::sexp::Ref;
+using vesk2::spki::PublicKey;
 using namespace spkitest;
 
 // Replaces the first `from` in `text` (which must hold it) by `to`.
@@ -44,7 +52,7 @@ TEST(PublicKeyParse, RsaAndDsaKeysRead) {
         SCOPED_TRACE(c.name);
         const std::string text = PublicText(*c.key);
         Ref<PublicKey> key;
-        ASSERT_EQ(ParseAs(text, &key), 0u);
+        ASSERT_EQ(ParseAs(text, &key), vesk2::platform::kOk);
         EXPECT_EQ(FileEncoding(*key), text);
         EXPECT_EQ(key->Algorithm(), c.algorithm);
         EXPECT_STREQ(key->AlgorithmName(), c.name);
@@ -52,12 +60,12 @@ TEST(PublicKeyParse, RsaAndDsaKeysRead) {
         EXPECT_FALSE(key->IsHash());
         EXPECT_FALSE(key->IsThreshold());
         EXPECT_EQ(key->Reserved(), 0u);
-        EXPECT_EQ(key->StoreLocation(), vesk2::kLocationHomeDirect);
+        EXPECT_EQ(key->StoreLocation(), vesk2::sexp::kLocationHomeDirect);
         EXPECT_EQ(std::u16string(key->StoreExtension()), u".pub");
 
         std::uint8_t* exported = nullptr;
         std::uint32_t length = 0;
-        ASSERT_EQ(key->Export(&exported, &length), 0u);
+        ASSERT_EQ(key->Export(&exported, &length), vesk2::platform::kOk);
         EXPECT_EQ(std::string(reinterpret_cast<char*>(exported), length),
                   vesk2test::TestKeyDer(c.file));
         vesk2::platform::MemFree(exported);
@@ -101,7 +109,7 @@ TEST(PublicKeyParse, RefusesAnythingButTheExactForm) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Ref<PublicKey> key;
-        EXPECT_EQ(ParseAs(c.text, &key), c.code);
+        EXPECT_EQ(ParseAs(c.text, &key).Code(), c.code);
     }
 }
 
@@ -111,19 +119,19 @@ TEST(PublicKeyParse, KeyMaterialTheModuleRefuses) {
     const std::string text =
         L({A("public-key"), L({A("rsa"), L({A("e"), A("\x03")}), L({A("n"), A("\x0f")})})});
     Ref<PublicKey> key;
-    std::uint32_t code = ParseAs(text, &key);
-    EXPECT_NE(code, 0u);
-    EXPECT_GT(code, static_cast<std::uint32_t>(VESK2_MAX_ERROR));
+    vesk2::platform::Result code = ParseAs(text, &key);
+    EXPECT_NE(code, vesk2::platform::kOk);
+    EXPECT_GT(code.Code(), static_cast<std::uint32_t>(VESK2_MAX_ERROR));
 }
 
 TEST(PublicKeyParse, HintsOnParametersAreKept) {
     const std::string rsa = PublicText(RsaKey(1));
     const std::string hinted = Replace(rsa, "(1:e", "(1:e[bin]");
     Ref<PublicKey> key;
-    ASSERT_EQ(ParseAs(hinted, &key), 0u);
+    ASSERT_EQ(ParseAs(hinted, &key), vesk2::platform::kOk);
     EXPECT_EQ(FileEncoding(*key), hinted);
     Ref<PublicKey> plain;
-    ASSERT_EQ(ParseAs(rsa, &plain), 0u);
+    ASSERT_EQ(ParseAs(rsa, &plain), vesk2::platform::kOk);
     EXPECT_TRUE(key->Equals(plain.Get()));
 }
 
@@ -151,11 +159,11 @@ TEST(PublicKeyVerifyRaw, DsaBlockOverHeaderAndData) {
     auto raw = [](const std::string& s) { return reinterpret_cast<const std::uint8_t*>(s.data()); };
 
     Ref<PublicKey> key;
-    ASSERT_EQ(ParseAs(PublicText(dsa), &key), 0u);
-    Ref<vesk2::ByteString> name(new vesk2::ByteString(nullptr));
-    ASSERT_EQ(name->SetData("dsa-sha1", 8, 0), 0u);
+    ASSERT_EQ(ParseAs(PublicText(dsa), &key), vesk2::platform::kOk);
+    Ref<vesk2::sexp::ByteString> name(new vesk2::sexp::ByteString(nullptr));
+    ASSERT_EQ(name->SetData("dsa-sha1", 8, 0), vesk2::platform::kOk);
     const auto n = static_cast<std::uint32_t>(data.size());
-    EXPECT_EQ(key->VerifyRaw(name.Get(), raw(block), nullptr, raw(data), n), 0u);
+    EXPECT_EQ(key->VerifyRaw(name.Get(), raw(block), nullptr, raw(data), n), vesk2::platform::kOk);
 
     std::string changed = data;
     changed[3] ^= 1;
@@ -167,13 +175,13 @@ TEST(PublicKeyVerifyRaw, DsaBlockOverHeaderAndData) {
               VESK2_ERR_SIGNATURE);
     EXPECT_EQ(key->VerifyRaw(nullptr, raw(block), nullptr, raw(data), n), VESK2_ERR_INVALID_PARAM);
     EXPECT_EQ(key->VerifyRaw(name.Get(), nullptr, nullptr, raw(data), n), VESK2_ERR_INVALID_PARAM);
-    Ref<vesk2::ByteString> other(new vesk2::ByteString(nullptr));
-    ASSERT_EQ(other->SetData("dsa-sha2", 8, 0), 0u);
+    Ref<vesk2::sexp::ByteString> other(new vesk2::sexp::ByteString(nullptr));
+    ASSERT_EQ(other->SetData("dsa-sha2", 8, 0), vesk2::platform::kOk);
     EXPECT_EQ(key->VerifyRaw(other.Get(), raw(block), nullptr, raw(data), n),
               VESK2_ERR_SIGNATURE_ID);
 
     Ref<PublicKey> rsa;
-    ASSERT_EQ(ParseAs(PublicText(RsaKey(0)), &rsa), 0u);
+    ASSERT_EQ(ParseAs(PublicText(RsaKey(0)), &rsa), vesk2::platform::kOk);
     EXPECT_EQ(rsa->VerifyRaw(name.Get(), raw(block), nullptr, raw(data), n),
               VESK2_ERR_NOT_IMPLEMENTED);
 }
@@ -200,16 +208,17 @@ TEST(PrincipalReaders, ChooseTheKindFromTheInput) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 20));
         Source forPrincipal(c.text);
-        vesk2::Principal* principal = reinterpret_cast<vesk2::Principal*>(1);
-        EXPECT_EQ(vesk2::ParsePrincipal(forPrincipal.In(), nullptr, &principal), c.principal);
+        vesk2::spki::Principal* principal = reinterpret_cast<vesk2::spki::Principal*>(1);
+        EXPECT_EQ(vesk2::spki::ParsePrincipal(forPrincipal.In(), nullptr, &principal).Code(),
+                  c.principal);
         EXPECT_EQ(principal != nullptr, c.principal == 0);
         if (principal) {
             EXPECT_EQ(principal->IsHash(), c.kind == 1);
             principal->Release();
         }
         Source forSubject(c.text);
-        vesk2::Subject* subject = nullptr;
-        EXPECT_EQ(vesk2::ParseSubject(forSubject.In(), nullptr, &subject), c.subject);
+        vesk2::spki::Subject* subject = nullptr;
+        EXPECT_EQ(vesk2::spki::ParseSubject(forSubject.In(), nullptr, &subject).Code(), c.subject);
         EXPECT_EQ(subject != nullptr, c.subject == 0);
         if (subject) {
             EXPECT_EQ(subject->IsThreshold(), c.kind == 2);

@@ -18,9 +18,9 @@
 
 namespace {
 
-using vesk2::Cert;
-using vesk2::Ref;
-using vesk2::Signature;
+using vesk2::sexp::Ref;
+using vesk2::spki::Cert;
+using vesk2::spki::Signature;
 using namespace spkitest;
 
 // Points the logger at a fresh folder with level-5 messages let through,
@@ -70,11 +70,11 @@ class VerifyLog {
     vesk2test::TempDir dir_;
 };
 
-std::uint32_t Verify(const std::string& certText, const std::string& signatureText) {
+vesk2::platform::Result Verify(const std::string& certText, const std::string& signatureText) {
     Ref<Cert> cert;
-    EXPECT_EQ(ParseAs(certText, &cert), 0u);
+    EXPECT_EQ(ParseAs(certText, &cert), vesk2::platform::kOk);
     Ref<Signature> signature;
-    EXPECT_EQ(ParseAs(signatureText, &signature), 0u);
+    EXPECT_EQ(ParseAs(signatureText, &signature), vesk2::platform::kOk);
     return signature->Verify(cert.Get());
 }
 
@@ -139,7 +139,7 @@ TEST(SignatureLog, LinesOfEachOutcome) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::size_t before = log.Lines().size();
-        EXPECT_EQ(Verify(c.cert, c.signature), c.code);
+        EXPECT_EQ(Verify(c.cert, c.signature).Code(), c.code);
         std::vector<std::string> lines = log.Lines();
         lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(before));
         EXPECT_EQ(lines, c.lines);

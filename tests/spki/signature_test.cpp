@@ -14,11 +14,11 @@
 
 namespace {
 
-using vesk2::Cert;
-using vesk2::Ref;
-using vesk2::Signature;
 using vesk2::producer::HashAlg;
 using vesk2::producer::SigAlg;
+using vesk2::sexp::Ref;
+using vesk2::spki::Cert;
+using vesk2::spki::Signature;
 using namespace spkitest;
 
 // A certificate from `issuer` to `subject` whose tag carries a display hint,
@@ -61,18 +61,18 @@ TEST(SignatureVerify, EveryAlgorithmVerifies) {
         const std::string signatureText = Encoded(signer.Sign(cert));
 
         Ref<Cert> readCert;
-        ASSERT_EQ(ParseAs(certText, &readCert), 0u);
+        ASSERT_EQ(ParseAs(certText, &readCert), vesk2::platform::kOk);
         Ref<Signature> signature;
-        ASSERT_EQ(ParseAs(signatureText, &signature), 0u);
+        ASSERT_EQ(ParseAs(signatureText, &signature), vesk2::platform::kOk);
         EXPECT_EQ(FileEncoding(*signature), signatureText);
         ASSERT_NE(signature->HashElement(), nullptr);
         EXPECT_EQ(signature->HashElement()->AlgorithmId(), c.hash == HashAlg::Sha1 ? 0 : 2);
         EXPECT_TRUE(signature->Signer()->Equals(readCert->Issuer()));
         EXPECT_TRUE(signature->Algorithm()->EqualsText(
             std::string(vesk2::producer::SigAlgName(c.alg)).c_str()));
-        EXPECT_EQ(signature->Verify(readCert.Get()), 0u);
+        EXPECT_EQ(signature->Verify(readCert.Get()), vesk2::platform::kOk);
         // Verifying changes nothing: it verifies again.
-        EXPECT_EQ(signature->Verify(readCert.Get()), 0u);
+        EXPECT_EQ(signature->Verify(readCert.Get()), vesk2::platform::kOk);
         EXPECT_EQ(FileEncoding(*readCert), certText);
     }
 }
@@ -123,7 +123,7 @@ TEST(SignatureVerify, DisplayHintsAreCovered) {
     std::string unhinted = certText;
     unhinted.erase(unhinted.find("[utf-8]"), 7);
     EXPECT_EQ(ReadAndVerify(unhinted, signatureText), VESK2_ERR_HASH_MISMATCH);
-    EXPECT_EQ(ReadAndVerify(certText, signatureText), 0u);
+    EXPECT_EQ(ReadAndVerify(certText, signatureText), vesk2::platform::kOk);
 
     // A signer written with hints still is the issuer.
     vesk2::producer::Sexp hintedSigner = signer.Public();
@@ -132,7 +132,7 @@ TEST(SignatureVerify, DisplayHintsAreCovered) {
     hinted.principal = hintedSigner;
     const std::string hintedSignature = Encoded(hinted.Sign(cert));
     ASSERT_NE(hintedSignature.find("[bin]"), std::string::npos);
-    EXPECT_EQ(ReadAndVerify(certText, hintedSignature), 0u);
+    EXPECT_EQ(ReadAndVerify(certText, hintedSignature), vesk2::platform::kOk);
 }
 
 TEST(SignatureVerify, DsaDigestsWithSha1WhateverTheHashSays) {
@@ -160,7 +160,7 @@ TEST(SignatureVerify, DsaDigestsWithSha1WhateverTheHashSays) {
         SCOPED_TRACE(c.what);
         vesk2::producer::Sexp signature =
             vesk2::producer::SignatureSexp(c.hash, dsa.Public(), "dsa-sha1", value);
-        EXPECT_EQ(ReadAndVerify(certText, Encoded(signature)), c.code);
+        EXPECT_EQ(ReadAndVerify(certText, Encoded(signature)).Code(), c.code);
     }
 }
 
@@ -198,7 +198,7 @@ TEST(SignatureVerify, AlgorithmNamesAndHashes) {
             isDsa ? digest : vesk2::producer::Digest(HashAlg::Sha256, Encoded(cert)));
         vesk2::producer::Sexp signature = vesk2::producer::SignatureSexp(
             vesk2::producer::HashSexp(c.hash, digest), c.key->Public(), c.algorithm, value);
-        EXPECT_EQ(ReadAndVerify(Encoded(cert), Encoded(signature)), c.code);
+        EXPECT_EQ(ReadAndVerify(Encoded(cert), Encoded(signature)).Code(), c.code);
     }
 }
 
@@ -217,7 +217,7 @@ TEST(SignatureVerify, SignerAndCertificate) {
     EXPECT_EQ(ReadAndVerify(Encoded(cert), Encoded(signer.Sign(cert))), VESK2_ERR_SIGNATURE);
 
     Ref<Signature> signature;
-    ASSERT_EQ(ParseAs(Encoded(signer.Sign(cert)), &signature), 0u);
+    ASSERT_EQ(ParseAs(Encoded(signer.Sign(cert)), &signature), vesk2::platform::kOk);
     EXPECT_EQ(signature->Verify(nullptr), VESK2_ERR_PARAM_NULL);
 }
 
@@ -251,7 +251,7 @@ TEST(SignatureParse, Form) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Ref<Signature> signature;
-        EXPECT_EQ(ParseAs(c.text, &signature), c.code);
+        EXPECT_EQ(ParseAs(c.text, &signature).Code(), c.code);
     }
 }
 

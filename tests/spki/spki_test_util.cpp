@@ -31,22 +31,22 @@ std::string Bytes(std::size_t n, char seed) {
     return out;
 }
 
-std::string Canonical(const vesk2::SExpression& list) {
+std::string Canonical(const vesk2::sexp::SExpression& list) {
     std::uint8_t* bytes = nullptr;
     std::uint32_t length = 0;
-    EXPECT_EQ(list.ToCanonical(&bytes, &length), 0u);
+    EXPECT_EQ(list.ToCanonical(&bytes, &length), vesk2::platform::kOk);
     std::string out(reinterpret_cast<const char*>(bytes), length);
     vesk2::platform::MemFree(bytes);
     return out;
 }
 
-std::string FileEncoding(const vesk2::DExpression& expression) {
+std::string FileEncoding(const vesk2::sexp::DExpression& expression) {
     vesk2test::TempDir dir;
     std::u16string path = vesk2::platform::ToUtf16((dir / "encoding").string());
     {
         vesk2::platform::File file;
         EXPECT_TRUE(file.OpenWrite(path.c_str()));
-        EXPECT_EQ(expression.WriteToFile(file), 0u);
+        EXPECT_EQ(expression.WriteToFile(file), vesk2::platform::kOk);
         EXPECT_TRUE(file.Close());
     }
     return vesk2test::ReadFile(dir / "encoding");

@@ -25,26 +25,27 @@ std::string Bytes(std::size_t n, char seed = 'a');
 using Source = vesk2test::ByteSource;
 
 // The hint-free canonical encoding and the file encoding (with hints).
-std::string Canonical(const vesk2::SExpression& list);
-std::string FileEncoding(const vesk2::DExpression& expression);
+std::string Canonical(const vesk2::sexp::SExpression& list);
+std::string FileEncoding(const vesk2::sexp::DExpression& expression);
 
 // Reads `bytes` into a new object of kind T with its member Parse; the code
 // and, on success, the object.
 template <class T>
-std::uint32_t ParseAs(std::string_view bytes, vesk2::Ref<T>* out, Vesk2Context* context = nullptr) {
+vesk2::platform::Result ParseAs(std::string_view bytes, vesk2::sexp::Ref<T>* out,
+                                Vesk2Context* context = nullptr) {
     Source source(bytes);
-    vesk2::Ref<T> object(new T(context));
-    std::uint32_t result = object->Parse(source.In());
-    if (result == 0) *out = std::move(object);
+    vesk2::sexp::Ref<T> object(new T(context));
+    vesk2::platform::Result result = object->Parse(source.In());
+    if (result.ok()) *out = std::move(object);
     return result;
 }
 
 // The read position after a failed or successful Parse of `bytes` as T.
 template <class T>
-std::uint32_t ParseAt(std::string_view bytes, std::int32_t* position) {
+vesk2::platform::Result ParseAt(std::string_view bytes, std::int32_t* position) {
     Source source(bytes);
-    vesk2::Ref<T> object(new T(nullptr));
-    std::uint32_t result = object->Parse(source.In());
+    vesk2::sexp::Ref<T> object(new T(nullptr));
+    vesk2::platform::Result result = object->Parse(source.In());
     *position = source.buffer.Position();
     return result;
 }

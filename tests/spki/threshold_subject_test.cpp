@@ -12,8 +12,8 @@
 
 namespace {
 
-using vesk2::Ref;
-using vesk2::ThresholdSubject;
+using vesk2::sexp::Ref;
+using vesk2::spki::ThresholdSubject;
 using namespace spkitest;
 
 std::string Threshold(const std::string& k, const std::string& n, const std::string& members) {
@@ -37,7 +37,7 @@ TEST(ThresholdSubjectParse, CountsAreRebuiltWithNumHints) {
         const std::string text = Threshold(c.k, c.n, keys);
         SCOPED_TRACE(c.k + c.n);
         Ref<ThresholdSubject> subject;
-        ASSERT_EQ(ParseAs(text, &subject), 0u);
+        ASSERT_EQ(ParseAs(text, &subject), vesk2::platform::kOk);
         EXPECT_TRUE(subject->IsThreshold());
         EXPECT_EQ(subject->K(), c.expectK);
         EXPECT_EQ(subject->N(), c.expectN);
@@ -47,14 +47,14 @@ TEST(ThresholdSubjectParse, CountsAreRebuiltWithNumHints) {
         EXPECT_EQ(FileEncoding(*subject), rebuilt);
         EXPECT_EQ(subject->Count(), 3 + c.expectN);
         for (auto* node = subject->FirstNode()->next->next->next; node; node = node->next) {
-            EXPECT_FALSE(static_cast<vesk2::Subject*>(node->element)->IsHash());
+            EXPECT_FALSE(static_cast<vesk2::spki::Subject*>(node->element)->IsHash());
         }
     }
     // The producer writes what the reader rebuilds.
     Ref<ThresholdSubject> made;
     const std::string producerText = Encoded(
         vesk2::producer::KOfN(2, {RsaKey(0).Public(), DsaKey(0).Public(), RsaKey(1).Public()}));
-    ASSERT_EQ(ParseAs(producerText, &made), 0u);
+    ASSERT_EQ(ParseAs(producerText, &made), vesk2::platform::kOk);
     EXPECT_EQ(FileEncoding(*made), producerText);
 }
 
@@ -83,7 +83,7 @@ TEST(ThresholdSubjectParse, Refusals) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Ref<ThresholdSubject> subject;
-        EXPECT_EQ(ParseAs(c.text, &subject), c.code);
+        EXPECT_EQ(ParseAs(c.text, &subject).Code(), c.code);
     }
 }
 

@@ -8,26 +8,28 @@
 
 namespace spkitest {
 
-std::uint32_t ReadAndVerify(const std::string& certText, const std::string& signatureText) {
-    vesk2::Ref<vesk2::Cert> cert;
-    std::uint32_t result = ParseAs(certText, &cert);
-    if (result != 0) return result;
-    vesk2::Ref<vesk2::Signature> signature;
-    if ((result = ParseAs(signatureText, &signature)) != 0) return result;
+vesk2::platform::Result ReadAndVerify(const std::string& certText,
+                                      const std::string& signatureText) {
+    vesk2::sexp::Ref<vesk2::spki::Cert> cert;
+    vesk2::platform::Result result = ParseAs(certText, &cert);
+    if (!result.ok()) return result;
+    vesk2::sexp::Ref<vesk2::spki::Signature> signature;
+    if (!(result = ParseAs(signatureText, &signature)).ok()) return result;
     return signature->Verify(cert.Get());
 }
 
 void ExpectEveryChangedByteFails(const std::string& certText, const std::string& signatureText) {
-    ASSERT_EQ(ReadAndVerify(certText, signatureText), 0u);
+    ASSERT_EQ(ReadAndVerify(certText, signatureText), vesk2::platform::kOk);
     for (std::size_t i = 0; i < certText.size(); ++i) {
         std::string changed = certText;
         changed[i] ^= 0x01;
-        EXPECT_NE(ReadAndVerify(changed, signatureText), 0u) << "certificate byte " << i;
+        EXPECT_NE(ReadAndVerify(changed, signatureText), vesk2::platform::kOk)
+            << "certificate byte " << i;
     }
     for (std::size_t i = 0; i < signatureText.size(); ++i) {
         std::string changed = signatureText;
         changed[i] ^= 0x01;
-        EXPECT_NE(ReadAndVerify(certText, changed), 0u) << "signature byte " << i;
+        EXPECT_NE(ReadAndVerify(certText, changed), vesk2::platform::kOk) << "signature byte " << i;
     }
 }
 

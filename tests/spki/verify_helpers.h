@@ -5,10 +5,13 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/result.h"
+
 namespace spkitest {
 
 // Reads both texts and verifies; the first nonzero code on the way.
-std::uint32_t ReadAndVerify(const std::string& certText, const std::string& signatureText);
+vesk2::platform::Result ReadAndVerify(const std::string& certText,
+                                      const std::string& signatureText);
 
 // Expects ReadAndVerify to fail after any one byte of either text changes.
 void ExpectEveryChangedByteFails(const std::string& certText, const std::string& signatureText);

@@ -17,8 +17,8 @@
 namespace storetest {
 namespace {
 
-using vesk2::AclEntry;
-using vesk2::SExpression;
+using vesk2::sexp::SExpression;
+using vesk2::stores::AclEntry;
 
 std::u16string Wide(const fs::path& path) {
     return vesk2::platform::ToUtf16(path.string());
@@ -31,12 +31,12 @@ std::string Hex(const fs::path& file) {
 // The names of a folder's "*.acl" files in the order the listing gives them.
 std::vector<std::string> ListingOrder(const fs::path& folder) {
     std::vector<std::string> names;
-    vesk2::DirList listing = nullptr;
-    if (vesk2::DirListOpen(&listing, Wide(folder).c_str(), u"*.acl") != 0) return names;
-    while (const char16_t* name = vesk2::DirListNext(listing, false)) {
+    vesk2::base::DirList listing = nullptr;
+    if (vesk2::base::DirListOpen(&listing, Wide(folder).c_str(), u"*.acl") != 0) return names;
+    while (const char16_t* name = vesk2::base::DirListNext(listing, false)) {
         names.push_back(vesk2::platform::ToUtf8(name));
     }
-    vesk2::DirListClose(&listing);
+    vesk2::base::DirListClose(&listing);
     return names;
 }
 
@@ -55,14 +55,15 @@ vesk2::producer::AclEntrySpec EntryFor(const vesk2::producer::PrivateKey& key,
     return vesk2test::TrustEntry(key, Tag(tag), false);
 }
 
-std::uint32_t ParseBytes(AclEntry* entry, const std::string& bytes) {
+vesk2::platform::Result ParseBytes(AclEntry* entry, const std::string& bytes) {
     vesk2test::ByteSource source(bytes);
     return entry->ParseEntry(source.In());
 }
 
 class AclStoreTest : public StoreTest {
   protected:
-    std::uint32_t Import(Ref<SExpression>* root, std::string* piece, const fs::path& extra = {}) {
+    vesk2::platform::Result Import(Ref<SExpression>* root, std::string* piece,
+                                   const fs::path& extra = {}) {
         std::u16string extraText = Wide(extra);
         return AclEntry::Import(root->Out(), nullptr, piece,
                                 extra.empty() ? nullptr : extraText.c_str());
@@ -75,14 +76,14 @@ TEST_F(AclStoreTest, TwoEntryFilesImportInListingOrderWithTheirDigests) {
 
     Ref<SExpression> root;
     std::string piece = "before ";
-    ASSERT_EQ(Import(&root, &piece), 0u);
+    ASSERT_EQ(Import(&root, &piece), vesk2::platform::kOk);
     EXPECT_EQ(piece, "before " + PresentPiece(AclFolder()) + ", \"ACL_found\": 1 ");
 
     ASSERT_EQ(root->Count(), 3u);
     EXPECT_TRUE(root->HasName("acl"));
     std::vector<std::string> order = ListingOrder(AclFolder());
     std::size_t i = 0;
-    for (vesk2::ChildNode* node = root->FirstNode()->next; node; node = node->next, ++i) {
+    for (vesk2::sexp::ChildNode* node = root->FirstNode()->next; node; node = node->next, ++i) {
         auto* entry = dynamic_cast<AclEntry*>(node->element);
         ASSERT_NE(entry, nullptr);
         EXPECT_EQ(vesk2::platform::ToUtf8(entry->StoreFile()), (AclFolder() / order[i]).string());
@@ -103,7 +104,7 @@ TEST_F(AclStoreTest, ImportStatusFollowsTheLastListedFile) {
     Ref<SExpression> root;
     std::string piece;
     LogWatch log;
-    EXPECT_EQ(Import(&root, &piece), 5u);
+    EXPECT_EQ(Import(&root, &piece), VESK2_ERR_FILE_NOT_FOUND);
     EXPECT_TRUE(log.Saw("KvVesk2::AclEntry::Import: acl entries not found"));
     EXPECT_EQ(root.Get(), nullptr);
     EXPECT_EQ(piece, "");
@@ -111,7 +112,7 @@ TEST_F(AclStoreTest, ImportStatusFollowsTheLastListedFile) {
     // Malformed first file: skipped, the last one decides.
     vesk2test::WriteFile(AclFolder() / order[0], "garbage");
     vesk2test::WriteFile(AclFolder() / order[1], valid);
-    ASSERT_EQ(Import(&root, &piece), 0u);
+    ASSERT_EQ(Import(&root, &piece), vesk2::platform::kOk);
     EXPECT_EQ(root->Count(), 2u);
     EXPECT_EQ(piece, "\"ACL_present\": {\"" + order[1] + "\": \"" + Hex(AclFolder() / order[1]) +
                          "\"}, \"ACL_found\": 1 ");
@@ -123,14 +124,14 @@ TEST_F(AclStoreTest, ExtraFolderPieces) {
     // A missing extra folder: "ACL_found" 0, yet the global entries hold.
     Ref<SExpression> root;
     std::string piece;
-    ASSERT_EQ(Import(&root, &piece, Folder("no-such-folder")), 0u);
+    ASSERT_EQ(Import(&root, &piece, Folder("no-such-folder")), vesk2::platform::kOk);
     EXPECT_EQ(piece, "\"ACL_found\": 0 }");
     EXPECT_EQ(root->Count(), 2u);
 
     // Both folders valid: global piece, extra piece, then "ACL_found" 1.
     WriteAcl("extra.acl", EntryFor(OtherKey(), "(extra)"), Folder("extra"));
     piece.clear();
-    ASSERT_EQ(Import(&root, &piece, Folder("extra")), 0u);
+    ASSERT_EQ(Import(&root, &piece, Folder("extra")), vesk2::platform::kOk);
     EXPECT_EQ(piece, PresentPiece(AclFolder()) + ", " + PresentPiece(Folder("extra")) +
                          ", \"ACL_found\": 1 ");
     EXPECT_EQ(root->Count(), 3u);
@@ -138,23 +139,23 @@ TEST_F(AclStoreTest, ExtraFolderPieces) {
     // Only the extra folder holds entries: the global failure is forgiven.
     fs::remove_all(AclFolder());
     piece.clear();
-    ASSERT_EQ(Import(&root, &piece, Folder("extra")), 0u);
+    ASSERT_EQ(Import(&root, &piece, Folder("extra")), vesk2::platform::kOk);
     EXPECT_EQ(root->Count(), 2u);
 }
 
 TEST_F(AclStoreTest, NothingImportedGivesFileNotFound) {
     Ref<SExpression> root;
     std::string piece;
-    EXPECT_EQ(Import(&root, &piece), 5u);  // no acl folder at all
+    EXPECT_EQ(Import(&root, &piece), VESK2_ERR_FILE_NOT_FOUND);  // no acl folder at all
     fs::create_directories(AclFolder());
-    EXPECT_EQ(Import(&root, &piece), 5u);  // an empty one
+    EXPECT_EQ(Import(&root, &piece), VESK2_ERR_FILE_NOT_FOUND);  // an empty one
     fs::create_directories(Folder("empty"));
-    EXPECT_EQ(Import(&root, &piece, Folder("empty")), 5u);
+    EXPECT_EQ(Import(&root, &piece, Folder("empty")), VESK2_ERR_FILE_NOT_FOUND);
     EXPECT_EQ(piece, "\"ACL_found\": 0 }");
 
     Ref<SExpression> held = ToList(Tag("(x)"));
     SExpression* taken = held.Get();
-    EXPECT_EQ(AclEntry::Import(&taken, nullptr, nullptr, nullptr), 2u);
+    EXPECT_EQ(AclEntry::Import(&taken, nullptr, nullptr, nullptr), VESK2_ERR_INVALID_PARAM);
 }
 
 TEST_F(AclStoreTest, EntryFieldsAndCanonicalForm) {
@@ -166,7 +167,7 @@ TEST_F(AclStoreTest, EntryFieldsAndCanonicalForm) {
     const Sexp made = vesk2::producer::MakeAclEntry(plan);
 
     Ref<AclEntry> entry(new AclEntry(nullptr));
-    ASSERT_EQ(ParseBytes(entry.Get(), vesk2::producer::FileEncoding(made)), 0u);
+    ASSERT_EQ(ParseBytes(entry.Get(), vesk2::producer::FileEncoding(made)), vesk2::platform::kOk);
     EXPECT_NE(entry->Version(), nullptr);
     EXPECT_NE(entry->EntrySubject(), nullptr);
     EXPECT_EQ(entry->Propagate(), 1);
@@ -181,7 +182,7 @@ TEST_F(AclStoreTest, EntryFieldsAndCanonicalForm) {
 
     std::uint8_t* canonical = nullptr;
     std::uint32_t length = 0;
-    ASSERT_EQ(entry->ToCanonical(&canonical, &length), 0u);
+    ASSERT_EQ(entry->ToCanonical(&canonical, &length), vesk2::platform::kOk);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(canonical), length),
               vesk2::producer::Canonical(made));
     vesk2::platform::MemFree(canonical);
@@ -208,18 +209,18 @@ TEST_F(AclStoreTest, EntryForms) {
     };
     for (const Case& c : cases) {
         Ref<AclEntry> entry(new AclEntry(nullptr));
-        EXPECT_EQ(ParseBytes(entry.Get(), c.bytes), c.result) << c.what;
+        EXPECT_EQ(ParseBytes(entry.Get(), c.bytes).Code(), c.result) << c.what;
     }
 }
 
 TEST_F(AclStoreTest, LoadFileByNameAndByPath) {
     WriteAcl("root.acl", EntryFor(RootKey(), "(install)"));
     Ref<AclEntry> byName(new AclEntry(nullptr));
-    ASSERT_EQ(byName->LoadFile(u"root"), 0u);
+    ASSERT_EQ(byName->LoadFile(u"root"), vesk2::platform::kOk);
     EXPECT_EQ(vesk2::platform::ToUtf8(byName->StoreFile()), (AclFolder() / "root.acl").string());
 
     Ref<AclEntry> byPath(new AclEntry(nullptr));
-    EXPECT_EQ(byPath->LoadFile(Wide(AclFolder() / "root.acl").c_str()), 0u);
+    EXPECT_EQ(byPath->LoadFile(Wide(AclFolder() / "root.acl").c_str()), vesk2::platform::kOk);
     Ref<AclEntry> missing(new AclEntry(nullptr));
     EXPECT_EQ(missing->LoadFile(u"absent"), VESK2_ERR_FILE_OPEN);
     EXPECT_EQ(missing->LoadFile(nullptr), VESK2_ERR_INVALID_PARAM);
@@ -253,19 +254,20 @@ TEST(GetAclTagTest, ReadsTheFirstEntrysTag) {
     };
     for (const Case& c : cases) {
         Ref<SExpression> tag;
-        EXPECT_EQ(vesk2::GetAclTag(tag.Out(), c.text.data(),
-                                   static_cast<std::uint32_t>(c.text.size()), nullptr),
+        EXPECT_EQ(vesk2::stores::GetAclTag(tag.Out(), c.text.data(),
+                                           static_cast<std::uint32_t>(c.text.size()), nullptr)
+                      .Code(),
                   c.result)
             << c.what;
         if (c.tag) {
             ASSERT_NE(tag.Get(), nullptr) << c.what;
-            vesk2::NarrowText text(tag->GetTagText(nullptr));
+            vesk2::base::NarrowText text(tag->GetTagText(nullptr));
             EXPECT_STREQ(text.get(), c.tag) << c.what;
         }
     }
     Ref<SExpression> tag;
-    EXPECT_EQ(vesk2::GetAclTag(tag.Out(), nullptr, 5, nullptr), VESK2_ERR_INVALID_PARAM);
-    EXPECT_EQ(vesk2::GetAclTag(tag.Out(), "(3:acl", 0, nullptr), VESK2_ERR_INVALID_PARAM);
+    EXPECT_EQ(vesk2::stores::GetAclTag(tag.Out(), nullptr, 5, nullptr), VESK2_ERR_INVALID_PARAM);
+    EXPECT_EQ(vesk2::stores::GetAclTag(tag.Out(), "(3:acl", 0, nullptr), VESK2_ERR_INVALID_PARAM);
 }
 
 }  // namespace

@@ -9,15 +9,14 @@
 #include "sexp/byte_buffer.h"
 #include "sexp/time_stamp.h"
 #include "stores/cert_sequence.h"
-#include "support/result_print.h"
 #include "trust_fixture.h"
 #include "vesk2.h"
 
 namespace storetest {
 namespace {
 
-using vesk2::CertSequence;
-using vesk2::SExpression;
+using vesk2::sexp::SExpression;
+using vesk2::stores::CertSequence;
 
 const Sexp kInstall = Tag("(install)");
 const Sexp kUpdates = Tag("(revoke updates)");
@@ -60,15 +59,15 @@ class CertStoreTest : public StoreTest {
         vesk2test::WriteFile(path,
                              vesk2::producer::FileEncoding(vesk2::producer::MakeCertFile(chain)));
     }
-    std::uint32_t Load(Ref<CertSequence>* out, const std::u16string& name,
-                       std::uint32_t location = vesk2::kLocationHome) {
-        return vesk2::LoadCertFile(out->Out(), name.c_str(), location, nullptr);
+    vesk2::platform::Result Load(Ref<CertSequence>* out, const std::u16string& name,
+                                 std::uint32_t location = vesk2::sexp::kLocationHome) {
+        return vesk2::stores::LoadCertFile(out->Out(), name.c_str(), location, nullptr);
     }
     std::uint32_t VerifyChain(const std::vector<vesk2::producer::CertFileEntry>& chain,
                               const Sexp& tag = kInstall) {
         WriteCertFile(HomeCerts() / "chain.cert", chain);
         Ref<CertSequence> sequence;
-        EXPECT_EQ(Load(&sequence, u"chain"), 0u);
+        EXPECT_EQ(Load(&sequence, u"chain"), vesk2::platform::kOk);
         if (!sequence) return 0xFFFFFFFF;
         Ref<SExpression> wanted = ToList(tag);
         return sequence->Verify(nullptr, wanted.Get(), nullptr, nullptr).Code();
@@ -81,26 +80,28 @@ TEST_F(CertStoreTest, LoadCertFileByNameAndByPath) {
     WriteCertFile(Folder("elsewhere") / "file.cert", Chain());
 
     Ref<CertSequence> sequence;
-    ASSERT_EQ(Load(&sequence, u"mine"), 0u);
+    ASSERT_EQ(Load(&sequence, u"mine"), vesk2::platform::kOk);
     EXPECT_EQ(sequence->Count(), 7u);  // "sequence" and two triples
-    EXPECT_EQ(Load(&sequence, u"mine.cert"), 0u);
-    EXPECT_EQ(Load(&sequence, u"upper.CERT"), 0u);
-    EXPECT_EQ(Load(&sequence, Wide(Folder("elsewhere") / "file"), vesk2::kLocationExplicit), 0u);
-    EXPECT_EQ(Load(&sequence, Wide(Folder("elsewhere") / "file.cert"), vesk2::kLocationExplicit),
-              0u);
+    EXPECT_EQ(Load(&sequence, u"mine.cert"), vesk2::platform::kOk);
+    EXPECT_EQ(Load(&sequence, u"upper.CERT"), vesk2::platform::kOk);
+    EXPECT_EQ(Load(&sequence, Wide(Folder("elsewhere") / "file"), vesk2::sexp::kLocationExplicit),
+              vesk2::platform::kOk);
+    EXPECT_EQ(
+        Load(&sequence, Wide(Folder("elsewhere") / "file.cert"), vesk2::sexp::kLocationExplicit),
+        vesk2::platform::kOk);
 
-    EXPECT_EQ(Load(&sequence, u"absent"), 7u);
-    EXPECT_EQ(Load(&sequence, u""), 2u);
+    EXPECT_EQ(Load(&sequence, u"absent"), VESK2_ERR_FILE_OPEN);
+    EXPECT_EQ(Load(&sequence, u""), VESK2_ERR_INVALID_PARAM);
     CertSequence* held = sequence.Get();
-    ASSERT_EQ(Load(&sequence, u"mine"), 0u);
+    ASSERT_EQ(Load(&sequence, u"mine"), vesk2::platform::kOk);
     held = sequence.Get();
-    EXPECT_EQ(vesk2::LoadCertFile(&held, u"mine", vesk2::kLocationHome, nullptr),
+    EXPECT_EQ(vesk2::stores::LoadCertFile(&held, u"mine", vesk2::sexp::kLocationHome, nullptr),
               VESK2_ERR_INVALID_PARAM);
 }
 
 TEST_F(CertStoreTest, MissingHomeStoreIsCreatedByTheLookup) {
     Ref<CertSequence> sequence;
-    EXPECT_EQ(Load(&sequence, u"nothing"), 7u);
+    EXPECT_EQ(Load(&sequence, u"nothing"), VESK2_ERR_FILE_OPEN);
     EXPECT_TRUE(fs::is_directory(HomeCerts()));
 }
 
@@ -120,18 +121,20 @@ TEST_F(CertStoreTest, ParseForms) {
         {"cut short", chain.substr(0, chain.size() - 1), VESK2_ERR_FILE_OPEN},
     };
     for (const Case& c : cases) {
-        vesk2::ByteBuffer buffer;
-        ASSERT_EQ(buffer.AttachCopy(c.bytes.data(), static_cast<std::int32_t>(c.bytes.size())), 0u);
+        vesk2::sexp::ByteBuffer buffer;
+        ASSERT_EQ(buffer.AttachCopy(c.bytes.data(), static_cast<std::int32_t>(c.bytes.size())),
+                  vesk2::platform::kOk);
         CertSequence* sequence = nullptr;
-        EXPECT_EQ(CertSequence::Parse(&sequence, &buffer, nullptr), c.result) << c.what;
+        EXPECT_EQ(CertSequence::Parse(&sequence, &buffer, nullptr).Code(), c.result) << c.what;
         EXPECT_EQ(sequence != nullptr, c.result == 0) << c.what;
         if (sequence) {
             if (c.bytes == "(8:sequence)") {
                 const vesk2::platform::Result invalid =
                     vesk2::platform::Result::Library(VESK2_ERR_INVALID_SEQUENCE);
                 EXPECT_EQ(sequence->Verify(nullptr, nullptr, nullptr, nullptr), invalid);
-                EXPECT_EQ(vesk2::VerifyCertSequence(sequence, nullptr, nullptr, nullptr, nullptr),
-                          invalid);
+                EXPECT_EQ(
+                    vesk2::stores::VerifyCertSequence(sequence, nullptr, nullptr, nullptr, nullptr),
+                    invalid);
             }
             sequence->Release();
         }

@@ -19,12 +19,20 @@
 #include "support/trust_store.h"
 #include "trust_fixture.h"
 
+using vesk2::sexp::StoreLocation;
+
+using vesk2::sexp::StoreLocation;
+
+using vesk2::sexp::StoreLocation;
+
+using vesk2::sexp::StoreLocation;
+
 namespace storetest {
 namespace {
 
-using vesk2::AclEntry;
-using vesk2::CrlSequence;
-using vesk2::SExpression;
+using vesk2::sexp::SExpression;
+using vesk2::stores::AclEntry;
+using vesk2::stores::CrlSequence;
 
 const Sexp kUpdates = Tag("(revoke updates)");
 
@@ -35,13 +43,13 @@ std::u16string Wide(const fs::path& path) {
 // An ACL root holding entries in exactly this order.
 Ref<SExpression> AclOf(const std::vector<vesk2::producer::AclEntrySpec>& plans) {
     Ref<SExpression> root;
-    EXPECT_EQ(SExpression::CreateNamed(root.Out(), "acl", nullptr), 0u);
+    EXPECT_EQ(SExpression::CreateNamed(root.Out(), "acl", nullptr), vesk2::platform::kOk);
     for (const vesk2::producer::AclEntrySpec& plan : plans) {
         vesk2test::ByteSource source(
             vesk2::producer::FileEncoding(vesk2::producer::MakeAclEntry(plan)));
         auto* entry = new AclEntry(nullptr);
-        EXPECT_EQ(entry->ParseEntry(source.In()), 0u);
-        EXPECT_EQ(root->Append(entry), 0u);
+        EXPECT_EQ(entry->ParseEntry(source.In()), vesk2::platform::kOk);
+        EXPECT_EQ(root->Append(entry), vesk2::platform::kOk);
     }
     return root;
 }
@@ -126,7 +134,7 @@ TEST(CrlSequenceTest, VerifySelf) {
     for (const Case& c : cases) {
         Ref<CrlSequence> sequence = ToSequence(c.sequence);
         LogWatch log;
-        EXPECT_EQ(sequence->VerifySelf(c.acl), c.result) << c.what;
+        EXPECT_EQ(sequence->VerifySelf(c.acl).Code(), c.result) << c.what;
         if (c.result == 54 || c.result == 21) {
             EXPECT_TRUE(
                 log.Saw(std::string("KvVesk2::CrlSequence::VerifySelf: VerifySelf failed "
@@ -140,11 +148,12 @@ TEST(CrlSequenceTest, VerifySelf) {
 
 TEST(CrlSequenceTest, VerifySelfUsesTheLaterOfTwoEntriesWithOneTag) {
     const Ref<SExpression> acl = AclOf({Trust(RootKey(), kUpdates), Trust(OtherKey(), kUpdates)});
-    EXPECT_EQ(ToSequence(Sequence(kUpdates, Day(-1), Day(3)))->VerifySelf(acl.Get()), 54u);
+    EXPECT_EQ(ToSequence(Sequence(kUpdates, Day(-1), Day(3)))->VerifySelf(acl.Get()),
+              VESK2_ERR_ACL_ENTRY_NOT_FOUND);
     EXPECT_EQ(ToSequence(
                   Sequence(kUpdates, Day(-1), Day(3), vesk2::producer::MakeCrl({}, {}), OtherKey()))
                   ->VerifySelf(acl.Get()),
-              0u);
+              vesk2::platform::kOk);
 }
 
 TEST(CrlSequenceTest, StoreNamesNeverLeaveTheStoreFolder) {
@@ -163,7 +172,7 @@ TEST(CrlSequenceTest, StoreNamesNeverLeaveTheStoreFolder) {
     };
     for (const Case& c : cases) {
         Ref<SExpression> tag = ToList(Tag(c.tag));
-        vesk2::WideText name(vesk2::CrlStoreName(tag.Get()));
+        vesk2::base::WideText name(vesk2::stores::CrlStoreName(tag.Get()));
         if (c.name) {
             ASSERT_NE(name, nullptr) << c.tag;
             EXPECT_EQ(std::u16string(name.get()), c.name) << c.tag;
@@ -185,14 +194,14 @@ class CrlStoreTest : public StoreTest {
 TEST_F(CrlStoreTest, LoadCrlFileByNameAndByPath) {
     const fs::path path = StoreSequence(Sequence(kUpdates, Day(-1), Day(3)));
     Ref<CrlSequence> byName(new CrlSequence(nullptr));
-    byName->SetStoreLocation(vesk2::kLocationGlobal);
-    EXPECT_EQ(byName->LoadCrlFile(u"(revoke updates)"), 0u);
+    byName->SetStoreLocation(vesk2::sexp::kLocationGlobal);
+    EXPECT_EQ(byName->LoadCrlFile(u"(revoke updates)"), vesk2::platform::kOk);
     EXPECT_EQ(vesk2::platform::ToUtf8(byName->StoreFile()), path.string());
     Ref<CrlSequence> byPath(new CrlSequence(nullptr));
-    EXPECT_EQ(byPath->LoadCrlFile(Wide(path).c_str()), 0u);
+    EXPECT_EQ(byPath->LoadCrlFile(Wide(path).c_str()), vesk2::platform::kOk);
     Ref<CrlSequence> missing(new CrlSequence(nullptr));
-    missing->SetStoreLocation(vesk2::kLocationGlobal);
-    EXPECT_EQ(missing->LoadCrlFile(u"(revoke nothing)"), 5u);
+    missing->SetStoreLocation(vesk2::sexp::kLocationGlobal);
+    EXPECT_EQ(missing->LoadCrlFile(u"(revoke nothing)"), VESK2_ERR_FILE_NOT_FOUND);
 }
 
 TEST_F(CrlStoreTest, ImportStoreLoadsTheListsOfRevocationEntries) {
@@ -204,14 +213,16 @@ TEST_F(CrlStoreTest, ImportStoreLoadsTheListsOfRevocationEntries) {
 
     Ref<SExpression> lists;
     std::string statistics = "old";
-    ASSERT_EQ(CrlSequence::ImportStore(lists.Out(), nullptr, nullptr, &statistics), 0u);
+    ASSERT_EQ(CrlSequence::ImportStore(lists.Out(), nullptr, nullptr, &statistics),
+              vesk2::platform::kOk);
     ASSERT_EQ(lists->Count(), 1u);
     EXPECT_NE(dynamic_cast<CrlSequence*>(lists->First()), nullptr);
     EXPECT_EQ(statistics, "\"(revoke updates).crl\": \"" +
                               vesk2::producer::Hex(vesk2::producer::FileSha256(path)) + "\"");
 
     SExpression* taken = lists.Get();
-    EXPECT_EQ(CrlSequence::ImportStore(&taken, nullptr, nullptr, &statistics), 2u);
+    EXPECT_EQ(CrlSequence::ImportStore(&taken, nullptr, nullptr, &statistics),
+              VESK2_ERR_INVALID_PARAM);
 }
 
 TEST_F(CrlStoreTest, ImportStoreWithoutRevocationEntriesFindsNothing) {
@@ -220,12 +231,14 @@ TEST_F(CrlStoreTest, ImportStoreWithoutRevocationEntriesFindsNothing) {
     StoreSequence(Sequence(kUpdates, Day(-1), Day(3)));
     Ref<SExpression> lists;
     std::string statistics = "old";
-    ASSERT_EQ(CrlSequence::ImportStore(lists.Out(), nullptr, nullptr, &statistics), 0u);
+    ASSERT_EQ(CrlSequence::ImportStore(lists.Out(), nullptr, nullptr, &statistics),
+              vesk2::platform::kOk);
     EXPECT_TRUE(lists->IsEmpty());
     EXPECT_EQ(statistics, "");
 
     fs::remove_all(AclFolder());
-    EXPECT_EQ(CrlSequence::ImportStore(lists.Out(), nullptr, nullptr, &statistics), 5u);
+    EXPECT_EQ(CrlSequence::ImportStore(lists.Out(), nullptr, nullptr, &statistics),
+              VESK2_ERR_FILE_NOT_FOUND);
 }
 
 TEST_F(CrlStoreTest, UpdateStoreDecisionTable) {
@@ -289,7 +302,7 @@ TEST_F(CrlStoreTest, UpdateStoreDecisionTable) {
             Sequence(kUpdates, c.notBefore, c.notAfter, vesk2::producer::MakeCrl({}, {}),
                      c.candidateVerifies ? RootKey() : OtherKey());
         Ref<SExpression> acl = ImportAcl();
-        EXPECT_EQ(ToSequence(candidate)->UpdateStore(acl.Get()), c.result) << c.what;
+        EXPECT_EQ(ToSequence(candidate)->UpdateStore(acl.Get()).Code(), c.result) << c.what;
         if (c.replaced) {
             EXPECT_EQ(Stored(), vesk2::producer::FileEncoding(candidate)) << c.what;
         } else if (c.stored) {
@@ -306,7 +319,8 @@ TEST_F(CrlStoreTest, UpdateStoreLogsTheRefusalOfAnOlderList) {
     const std::string before = Stored();
     Ref<SExpression> acl = ImportAcl();
     LogWatch log;
-    EXPECT_EQ(ToSequence(Sequence(kUpdates, past, later))->UpdateStore(acl.Get()), 0u);
+    EXPECT_EQ(ToSequence(Sequence(kUpdates, past, later))->UpdateStore(acl.Get()),
+              vesk2::platform::kOk);
     EXPECT_TRUE(
         log.Saw("KvVesk2::CrlSequence::UpdateStore: Crl (revoke updates) in the CRL store is newer "
                 "than the offered one -> keep it."));
@@ -320,7 +334,7 @@ TEST_F(CrlStoreTest, UpdateStoreReplacesAnUnreadableStoredFile) {
     Ref<SExpression> acl = ImportAcl();
     testing::internal::CaptureStderr();
     LogWatch log;
-    EXPECT_EQ(ToSequence(candidate)->UpdateStore(acl.Get()), 0u);
+    EXPECT_EQ(ToSequence(candidate)->UpdateStore(acl.Get()), vesk2::platform::kOk);
     EXPECT_TRUE(
         log.Saw("KvVesk2::CrlSequence::UpdateStore: Crl (revoke updates) was written on "
                 "disc."));
@@ -329,13 +343,14 @@ TEST_F(CrlStoreTest, UpdateStoreReplacesAnUnreadableStoredFile) {
 }
 
 TEST_F(CrlStoreTest, UpdateStoreStoresOnlyWhatTheStoreCanReadBack) {
-    constexpr std::size_t kLimit = vesk2::ByteBuffer::kDefaultLimit;
+    constexpr std::size_t kLimit = vesk2::sexp::ByteBuffer::kDefaultLimit;
     Ref<SExpression> acl = ImportAcl();
     const Sexp fits = SequenceOfSize(kLimit);
-    ASSERT_EQ(ToSequence(fits)->UpdateStore(acl.Get()), 0u);
+    ASSERT_EQ(ToSequence(fits)->UpdateStore(acl.Get()), vesk2::platform::kOk);
     EXPECT_TRUE(Stored() == vesk2::producer::FileEncoding(fits));
     Ref<SExpression> lists;
-    ASSERT_EQ(CrlSequence::ImportStore(lists.Out(), acl.Get(), nullptr, nullptr), 0u);
+    ASSERT_EQ(CrlSequence::ImportStore(lists.Out(), acl.Get(), nullptr, nullptr),
+              vesk2::platform::kOk);
     EXPECT_EQ(lists->Count(), 1u);
 
     // One byte more could not be read back: it is refused, whether or not
@@ -344,7 +359,7 @@ TEST_F(CrlStoreTest, UpdateStoreStoresOnlyWhatTheStoreCanReadBack) {
     for (bool stored : {true, false}) {
         if (!stored) fs::remove_all(CertFolder());
         LogWatch log;
-        EXPECT_EQ(ToSequence(tooLarge)->UpdateStore(acl.Get()), 76u) << stored;
+        EXPECT_EQ(ToSequence(tooLarge)->UpdateStore(acl.Get()), VESK2_ERR_WRITE_FILE) << stored;
         EXPECT_TRUE(
             log.Saw("KvVesk2::CrlSequence::UpdateStore: Crl (revoke updates) has 1048577 bytes, "
                     "more than the store reads (1048576): it is not stored."))
@@ -358,7 +373,7 @@ TEST_F(CrlStoreTest, UpdateStoreStoresOnlyWhatTheStoreCanReadBack) {
 }
 
 TEST_F(CrlStoreTest, AStoredFileTooLargeToReadIsReplaceable) {
-    constexpr std::size_t kLimit = vesk2::ByteBuffer::kDefaultLimit;
+    constexpr std::size_t kLimit = vesk2::sexp::ByteBuffer::kDefaultLimit;
     const fs::path path = StoreSequence(SequenceOfSize(kLimit + 1));
     Ref<SExpression> acl = ImportAcl();
     {
@@ -366,7 +381,8 @@ TEST_F(CrlStoreTest, AStoredFileTooLargeToReadIsReplaceable) {
         LogWatch log;
         Ref<SExpression> lists;
         std::string statistics = "old";
-        ASSERT_EQ(CrlSequence::ImportStore(lists.Out(), acl.Get(), nullptr, &statistics), 0u);
+        ASSERT_EQ(CrlSequence::ImportStore(lists.Out(), acl.Get(), nullptr, &statistics),
+                  vesk2::platform::kOk);
         EXPECT_TRUE(lists->IsEmpty());
         EXPECT_EQ(statistics, "");
         EXPECT_TRUE(log.Saw("KvVesk2::CrlSequence::LoadCrlFile: Crl file " + path.string() +
@@ -374,7 +390,7 @@ TEST_F(CrlStoreTest, AStoredFileTooLargeToReadIsReplaceable) {
     }
     const Sexp good = Sequence(kUpdates, Day(-1), Day(3));
     testing::internal::CaptureStderr();
-    EXPECT_EQ(ToSequence(good)->UpdateStore(acl.Get()), 0u);
+    EXPECT_EQ(ToSequence(good)->UpdateStore(acl.Get()), vesk2::platform::kOk);
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(Stored(), vesk2::producer::FileEncoding(good));
 }
@@ -384,7 +400,8 @@ TEST_F(CrlStoreTest, UpdateStoreNeverWritesOutsideTheStoreFolder) {
         TrustKey("unsafe.acl", RootKey(), Tag(tag));
         Ref<SExpression> acl = ImportAcl();
         const std::set<std::string> before = FilesBelow(dir_.path());
-        EXPECT_NE(ToSequence(Sequence(Tag(tag), Day(-1), Day(3)))->UpdateStore(acl.Get()), 0u)
+        EXPECT_NE(ToSequence(Sequence(Tag(tag), Day(-1), Day(3)))->UpdateStore(acl.Get()),
+                  vesk2::platform::kOk)
             << tag;
         EXPECT_EQ(FilesBelow(dir_.path()), before) << tag;
     }
@@ -399,17 +416,17 @@ TEST_F(CrlStoreTest, ImportCrlsReplacesOnlyWithANewerVerifiedList) {
         fs::remove_all(incoming);
         fs::create_directories(incoming);
         vesk2test::WriteFile(incoming / "list.crl", vesk2::producer::FileEncoding(sequence));
-        return vesk2::ImportCrls(Wide(incoming).c_str(), nullptr);
+        return vesk2::stores::ImportCrls(Wide(incoming).c_str(), nullptr);
     };
 
-    EXPECT_EQ(import(Sequence(kUpdates, Day(-1), Day(5))), 0u);  // older
+    EXPECT_EQ(import(Sequence(kUpdates, Day(-1), Day(5))), vesk2::platform::kOk);  // older
     EXPECT_EQ(Stored(), original);
     EXPECT_EQ(
         import(Sequence(kUpdates, Day(-1), Day(20), vesk2::producer::MakeCrl({}, {}), OtherKey())),
-        0u);  // unverifiable
+        vesk2::platform::kOk);  // unverifiable
     EXPECT_EQ(Stored(), original);
     const Sexp newer = Sequence(kUpdates, Day(-1), Day(20));
-    EXPECT_EQ(import(newer), 0u);
+    EXPECT_EQ(import(newer), vesk2::platform::kOk);
     EXPECT_EQ(Stored(), vesk2::producer::FileEncoding(newer));
 }
 
@@ -417,16 +434,18 @@ TEST_F(CrlStoreTest, ImportCrlsResults) {
     const fs::path folder = Folder("incoming");
     fs::create_directories(folder);
     vesk2test::WriteFile(folder / "notes.txt", "x");
-    EXPECT_EQ(vesk2::ImportCrls(Wide(folder).c_str(), nullptr), 5u);  // no "*.crl"
+    EXPECT_EQ(vesk2::stores::ImportCrls(Wide(folder).c_str(), nullptr),
+              VESK2_ERR_FILE_NOT_FOUND);  // no "*.crl"
     vesk2test::WriteFile(folder / "a.crl", "garbage");
     vesk2test::WriteFile(folder / "b.crl", "(8:sequence)");
-    EXPECT_EQ(vesk2::ImportCrls(Wide(folder).c_str(), nullptr), 73u);  // none parses
+    EXPECT_EQ(vesk2::stores::ImportCrls(Wide(folder).c_str(), nullptr),
+              VESK2_ERR_CRL_NOT_FOUND);  // none parses
 
     // Without an ACL nothing is done, and that is no failure.
     fs::remove_all(AclFolder());
     vesk2test::WriteFile(folder / "c.crl",
                          vesk2::producer::FileEncoding(Sequence(kUpdates, Day(-1), Day(3))));
-    EXPECT_EQ(vesk2::ImportCrls(Wide(folder).c_str(), nullptr), 0u);
+    EXPECT_EQ(vesk2::stores::ImportCrls(Wide(folder).c_str(), nullptr), vesk2::platform::kOk);
     EXPECT_FALSE(fs::exists(CertFolder()));
 }
 
@@ -437,38 +456,42 @@ TEST_F(CrlStoreTest, LoadCrlDirectoryKeepsWhatParses) {
                          vesk2::producer::FileEncoding(Sequence(kUpdates, Day(-1), Day(3))));
     vesk2test::WriteFile(folder / "bad.crl", "garbage");
     Ref<SExpression> lists;
-    ASSERT_EQ(vesk2::LoadCrlDirectory(lists.Out(), Wide(folder).c_str(), nullptr), 0u);
+    ASSERT_EQ(vesk2::stores::LoadCrlDirectory(lists.Out(), Wide(folder).c_str(), nullptr),
+              vesk2::platform::kOk);
     ASSERT_EQ(lists->Count(), 1u);
     auto* sequence = dynamic_cast<CrlSequence*>(lists->First());
     ASSERT_NE(sequence, nullptr);
-    EXPECT_EQ(sequence->StoreLocation(), vesk2::kLocationExplicit);
+    EXPECT_EQ(sequence->StoreLocation(), vesk2::sexp::kLocationExplicit);
     EXPECT_EQ(vesk2::platform::ToUtf8(sequence->StoreFile()), (folder / "good.crl").string());
-    EXPECT_EQ(vesk2::LoadCrlDirectory(lists.Out(), Wide(Folder("none")).c_str(), nullptr), 5u);
+    EXPECT_EQ(vesk2::stores::LoadCrlDirectory(lists.Out(), Wide(Folder("none")).c_str(), nullptr),
+              VESK2_ERR_FILE_NOT_FOUND);
 }
 
 TEST_F(CrlStoreTest, CrlFindByTag) {
     Ref<SExpression> wanted = ToList(Tag("(revoke second)"));
     CrlSequence* found = nullptr;
-    EXPECT_EQ(vesk2::CrlFind(&found, wanted.Get()), 54u);  // no store folder
+    EXPECT_EQ(vesk2::stores::CrlFind(&found, wanted.Get()),
+              VESK2_ERR_ACL_ENTRY_NOT_FOUND);  // no store folder
     fs::create_directories(CertFolder());
-    EXPECT_EQ(vesk2::CrlFind(&found, wanted.Get()), 54u);  // an empty one
+    EXPECT_EQ(vesk2::stores::CrlFind(&found, wanted.Get()),
+              VESK2_ERR_ACL_ENTRY_NOT_FOUND);  // an empty one
 
     StoreSequence(Sequence(kUpdates, Day(-1), Day(3)));
     StoreSequence(Sequence(Tag("(revoke second)"), Day(-1), Day(3)));
     vesk2test::WriteFile(CertFolder() / "broken.crl", "garbage");
     if (found) found->Release();
     found = nullptr;
-    ASSERT_EQ(vesk2::CrlFind(&found, wanted.Get()), 0u);
+    ASSERT_EQ(vesk2::stores::CrlFind(&found, wanted.Get()), vesk2::platform::kOk);
     ASSERT_NE(found, nullptr);
     EXPECT_TRUE(found->Certificate()->Tag()->Equals(wanted.Get()));
-    EXPECT_EQ(vesk2::CrlFind(&found, wanted.Get()), 39u);
+    EXPECT_EQ(vesk2::stores::CrlFind(&found, wanted.Get()), VESK2_ERR_PARAM_NOT_NULL);
     found->Release();
     found = nullptr;
-    EXPECT_EQ(vesk2::CrlFind(&found, nullptr), 38u);
+    EXPECT_EQ(vesk2::stores::CrlFind(&found, nullptr), VESK2_ERR_PARAM_NULL);
 
     // The search tag is made from the elements after the given list's name.
     Ref<SExpression> plain = ToList(vesk2::producer::ParsePlain("(revoke updates)", "anything"));
-    ASSERT_EQ(vesk2::CrlFind(&found, plain.Get()), 0u);
+    ASSERT_EQ(vesk2::stores::CrlFind(&found, plain.Get()), vesk2::platform::kOk);
     found->Release();
 }
 

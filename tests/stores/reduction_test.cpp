@@ -9,15 +9,14 @@
 #include "log_watch.h"
 #include "sexp/s_expression.h"
 #include "stores/acl_entry.h"
-#include "support/result_print.h"
 #include "trust_fixture.h"
 
 namespace storetest {
 namespace {
 
-using vesk2::CheckAuthorization;
-using vesk2::SExpression;
 using vesk2::platform::Result;
+using vesk2::sexp::SExpression;
+using vesk2::stores::CheckAuthorization;
 
 constexpr Result kGranted = vesk2::platform::kOk;
 constexpr Result kNotGranted = Result::Library(VESK2_ERR_NOT_GRANTED);
@@ -142,7 +141,7 @@ TEST(TagGrantedTest, Table) {
         Ref<SExpression> requested, granted;
         if (c.requested) requested = ToList(Tag(c.requested));
         if (c.granted) granted = ToList(Tag(c.granted));
-        EXPECT_EQ(vesk2::TagGranted(requested.Get(), granted.Get()), c.result)
+        EXPECT_EQ(vesk2::stores::TagGranted(requested.Get(), granted.Get()), c.result)
             << (c.requested ? c.requested : "none") << " / " << (c.granted ? c.granted : "none");
     }
 }

@@ -15,15 +15,16 @@
 namespace storetest {
 namespace {
 
-using vesk2::Cert;
-using vesk2::SExpression;
-using vesk2::TimeStamp;
+using vesk2::sexp::SExpression;
+using vesk2::sexp::TimeStamp;
+using vesk2::spki::Cert;
 
 const Sexp kUpdates = Tag("(revoke updates)");
 
 Ref<TimeStamp> Stamp(const std::string& text) {
     Ref<TimeStamp> stamp(new TimeStamp(nullptr));
-    EXPECT_EQ(stamp->SetData(text.data(), static_cast<std::uint32_t>(text.size()), 0), 0u);
+    EXPECT_EQ(stamp->SetData(text.data(), static_cast<std::uint32_t>(text.size()), 0),
+              vesk2::platform::kOk);
     return stamp;
 }
 
@@ -40,24 +41,26 @@ Sexp LeafCert(bool revocable, const Sexp& crlTag = kUpdates) {
 // The manifest's certificate list: a name atom, then the certificates.
 Ref<SExpression> Chain(const std::vector<Sexp>& certs) {
     Ref<SExpression> chain;
-    EXPECT_EQ(SExpression::CreateNamed(chain.Out(), "certificates", nullptr), 0u);
-    for (const Sexp& cert : certs) EXPECT_EQ(chain->Append(ToCert(cert).Detach()), 0u);
+    EXPECT_EQ(SExpression::CreateNamed(chain.Out(), "certificates", nullptr), vesk2::platform::kOk);
+    for (const Sexp& cert : certs)
+        EXPECT_EQ(chain->Append(ToCert(cert).Detach()), vesk2::platform::kOk);
     return chain;
 }
 
 Cert* CertAt(const SExpression* chain, int index) {
-    vesk2::ChildNode* node = chain->FirstNode()->next;
+    vesk2::sexp::ChildNode* node = chain->FirstNode()->next;
     while (index-- > 0) node = node->next;
     return dynamic_cast<Cert*>(node->element);
 }
 
 // A byte source over the manifest's "(3:crl" element holding the lists.
-std::unique_ptr<vesk2::ByteBuffer> CrlSection(const std::vector<Sexp>& sequences) {
+std::unique_ptr<vesk2::sexp::ByteBuffer> CrlSection(const std::vector<Sexp>& sequences) {
     Sexp section = vesk2::producer::Named("crl");
     for (const Sexp& sequence : sequences) section.items.push_back(sequence);
     std::string bytes = vesk2::producer::FileEncoding(section);
-    auto buffer = std::make_unique<vesk2::ByteBuffer>();
-    EXPECT_EQ(buffer->AttachCopy(bytes.data(), static_cast<std::int32_t>(bytes.size())), 0u);
+    auto buffer = std::make_unique<vesk2::sexp::ByteBuffer>();
+    EXPECT_EQ(buffer->AttachCopy(bytes.data(), static_cast<std::int32_t>(bytes.size())),
+              vesk2::platform::kOk);
     return buffer;
 }
 
@@ -78,9 +81,9 @@ class RevocationTest : public StoreTest {
         Ref<SExpression> none(new SExpression(nullptr));
         Ref<SExpression> acl = ImportAcl();
         std::string statistics;
-        EXPECT_EQ(
-            vesk2::CheckRevocations(chain.Get(), none.Get(), start, end, acl.Get(), &statistics),
-            0u);
+        EXPECT_EQ(vesk2::stores::CheckRevocations(chain.Get(), none.Get(), start, end, acl.Get(),
+                                                  &statistics),
+                  vesk2::platform::kOk);
         std::vector<std::uint32_t> statuses;
         for (std::size_t i = 0; i < certs.size(); ++i) {
             statuses.push_back(CertAt(chain.Get(), static_cast<int>(i))->Status());
@@ -97,11 +100,12 @@ TEST_F(RevocationTest, RevokedKeyIsCritical) {
     StoreSequence(Sequence(kUpdates, Day(-10), Day(30), crl));
     // The key counts whatever the period and the revocation field.
     EXPECT_EQ(Statuses({LeafCert(false), LeafCert(true)}, start_.Get(), end_.Get()),
-              (std::vector<std::uint32_t>{vesk2::CRITICALLY_REVOKED, vesk2::CRITICALLY_REVOKED}));
+              (std::vector<std::uint32_t>{vesk2::spki::CRITICALLY_REVOKED,
+                                          vesk2::spki::CRITICALLY_REVOKED}));
     // A list of revoked keys that its authority did not sign revokes nothing.
     StoreSequence(Sequence(kUpdates, Day(-10), Day(30), crl, OtherKey()));
     EXPECT_EQ(Statuses({LeafCert(false)}, start_.Get(), end_.Get()),
-              (std::vector<std::uint32_t>{vesk2::NOT_REVOKED}));
+              (std::vector<std::uint32_t>{vesk2::spki::NOT_REVOKED}));
 }
 
 TEST_F(RevocationTest, RevokedCertificateAgainstThePeriodStart) {
@@ -111,10 +115,10 @@ TEST_F(RevocationTest, RevokedCertificateAgainstThePeriodStart) {
         std::string revokedAt;
         std::uint32_t status;
     } cases[] = {
-        {"revoked before the period", Day(-4), vesk2::NON_CRITICALLY_REVOKED},
+        {"revoked before the period", Day(-4), vesk2::spki::NON_CRITICALLY_REVOKED},
         {"revoked at its start", std::string(reinterpret_cast<const char*>(start_->Data()), 19),
-         vesk2::NON_CRITICALLY_REVOKED},
-        {"revoked after its start", Day(-2), vesk2::NOT_REVOKED},
+         vesk2::spki::NON_CRITICALLY_REVOKED},
+        {"revoked after its start", Day(-2), vesk2::spki::NOT_REVOKED},
     };
     for (const Case& c : cases) {
         StoreSequence(Sequence(
@@ -123,7 +127,7 @@ TEST_F(RevocationTest, RevokedCertificateAgainstThePeriodStart) {
         EXPECT_EQ(Statuses({cert}, start_.Get(), end_.Get())[0], c.status) << c.what;
     }
     // Without a period any listing revokes.
-    EXPECT_EQ(Statuses({cert}, nullptr, nullptr)[0], vesk2::NON_CRITICALLY_REVOKED);
+    EXPECT_EQ(Statuses({cert}, nullptr, nullptr)[0], vesk2::spki::NON_CRITICALLY_REVOKED);
 }
 
 TEST_F(RevocationTest, RevocationFieldNeedsAVerifiedCoveringList) {
@@ -135,20 +139,22 @@ TEST_F(RevocationTest, RevocationFieldNeedsAVerifiedCoveringList) {
         std::vector<Sexp> stored;
         std::uint32_t status;
     } cases[] = {
-        {"no list at all", {}, vesk2::REVOCATION_UNCHECKED},
+        {"no list at all", {}, vesk2::spki::REVOCATION_UNCHECKED},
         {"a list of another tag",
          {Sequence(Tag("(revoke other)"), Day(-10), Day(30))},
-         vesk2::REVOCATION_UNCHECKED},
+         vesk2::spki::REVOCATION_UNCHECKED},
         {"a list whose signature does not verify",
          {Sequence(kUpdates, Day(-10), Day(30), listed, OtherKey())},
-         vesk2::REVOCATION_UNCHECKED},
-        {"an expired list", {Sequence(kUpdates, Day(-30), Day(-20))}, vesk2::REVOCATION_UNCHECKED},
+         vesk2::spki::REVOCATION_UNCHECKED},
+        {"an expired list",
+         {Sequence(kUpdates, Day(-30), Day(-20))},
+         vesk2::spki::REVOCATION_UNCHECKED},
         {"a list that covers the period",
          {Sequence(kUpdates, Day(-10), Day(30))},
-         vesk2::NOT_REVOKED},
+         vesk2::spki::NOT_REVOKED},
         {"a list that ended within the period",
          {Sequence(kUpdates, Day(-30), Day(-1))},
-         vesk2::NOT_REVOKED},
+         vesk2::spki::NOT_REVOKED},
     };
     for (const Case& c : cases) {
         fs::remove_all(CertFolder());
@@ -165,23 +171,26 @@ TEST_F(RevocationTest, FindRevocationResults) {
     Ref<SExpression> acl = ImportAcl();
     auto find = [&](const Sexp& sequence, TimeStamp* start, TimeStamp* end) {
         Ref<SExpression> lists(new SExpression(nullptr));
-        EXPECT_EQ(lists->Append(ToSequence(sequence).Detach()), 0u);
-        return vesk2::FindRevocation(vesk2::RevocationMode::Certificate, acl.Get(), lists.Get(),
-                                     search.Get(), read.Get(), start, end);
+        EXPECT_EQ(lists->Append(ToSequence(sequence).Detach()), vesk2::platform::kOk);
+        return vesk2::stores::FindRevocation(vesk2::spki::RevocationMode::Certificate, acl.Get(),
+                                             lists.Get(), search.Get(), read.Get(), start, end);
     };
-    EXPECT_EQ(find(Sequence(kUpdates, Day(-30), Day(-20)), start_.Get(), end_.Get()), 52u);
-    EXPECT_EQ(find(Sequence(kUpdates, Day(-30), Day(-20)), nullptr, nullptr), 0u);
-    EXPECT_EQ(find(Sequence(kUpdates, Day(-10), Day(30)), start_.Get(), end_.Get()), 0u);
+    EXPECT_EQ(find(Sequence(kUpdates, Day(-30), Day(-20)), start_.Get(), end_.Get()),
+              VESK2_ERR_NOT_AFTER);
+    EXPECT_EQ(find(Sequence(kUpdates, Day(-30), Day(-20)), nullptr, nullptr), vesk2::platform::kOk);
+    EXPECT_EQ(find(Sequence(kUpdates, Day(-10), Day(30)), start_.Get(), end_.Get()),
+              vesk2::platform::kOk);
     EXPECT_EQ(find(Sequence(Tag("(revoke other)"), Day(-10), Day(30)), start_.Get(), end_.Get()),
-              73u);
+              VESK2_ERR_CRL_NOT_FOUND);
     const Sexp listed =
         vesk2::producer::MakeCrl({vesk2::producer::RevokeCertificate(cert, Day(-30))}, {});
-    EXPECT_EQ(find(Sequence(kUpdates, Day(-10), Day(30), listed), start_.Get(), end_.Get()), 66u);
+    EXPECT_EQ(find(Sequence(kUpdates, Day(-10), Day(30), listed), start_.Get(), end_.Get()),
+              VESK2_ERR_CERT_REVOKED);
 
     Ref<SExpression> none(new SExpression(nullptr));
-    EXPECT_EQ(vesk2::FindRevocation(vesk2::RevocationMode::Key, acl.Get(), none.Get(), nullptr,
-                                    read.Get(), nullptr, nullptr),
-              0u);
+    EXPECT_EQ(vesk2::stores::FindRevocation(vesk2::spki::RevocationMode::Key, acl.Get(), none.Get(),
+                                            nullptr, read.Get(), nullptr, nullptr),
+              vesk2::platform::kOk);
 }
 
 TEST_F(RevocationTest, TheFirstItemNamingTheCertificateGivesTheTime) {
@@ -225,9 +234,11 @@ TEST_F(RevocationTest, TheFirstItemNamingTheCertificateGivesTheTime) {
         ASSERT_EQ(lists->Append(ToSequence(Sequence(kUpdates, Day(-10), Day(30),
                                                     vesk2::producer::MakeCrl(c.items, {})))
                                     .Detach()),
-                  0u);
-        EXPECT_EQ(vesk2::FindRevocation(vesk2::RevocationMode::Certificate, acl.Get(), lists.Get(),
-                                        search.Get(), read.Get(), start_.Get(), end_.Get()),
+                  vesk2::platform::kOk);
+        EXPECT_EQ(vesk2::stores::FindRevocation(vesk2::spki::RevocationMode::Certificate, acl.Get(),
+                                                lists.Get(), search.Get(), read.Get(), start_.Get(),
+                                                end_.Get())
+                      .Code(),
                   c.result)
             << c.what;
     }
@@ -252,9 +263,9 @@ TEST_F(RevocationTest, VerifyRevocationsRemovesRevokedAndUncheckedCertificates) 
     std::string statistics;
     auto section = CrlSection({});
     LogWatch log;
-    ASSERT_EQ(vesk2::VerifyRevocations(chain.Get(), section.get(), start_.Get(), end_.Get(),
-                                       signedAt.Get(), acl.Get(), &statistics),
-              0u);
+    ASSERT_EQ(vesk2::stores::VerifyRevocations(chain.Get(), section.get(), start_.Get(), end_.Get(),
+                                               signedAt.Get(), acl.Get(), &statistics),
+              vesk2::platform::kOk);
     std::vector<std::string> removals;
     for (const std::string& line : log.Texts()) {
         if (line.rfind("VerifyRevocations: ", 0) == 0) removals.push_back(line);
@@ -285,9 +296,9 @@ TEST_F(RevocationTest, ManifestListsRefreshTheStoreAndReportEachOffer) {
     Ref<TimeStamp> signedAt = Stamp(Day(-1));
     std::string statistics;
     auto section = CrlSection({newer, rejected});
-    ASSERT_EQ(vesk2::VerifyRevocations(chain.Get(), section.get(), start_.Get(), end_.Get(),
-                                       signedAt.Get(), acl.Get(), &statistics),
-              0u);
+    ASSERT_EQ(vesk2::stores::VerifyRevocations(chain.Get(), section.get(), start_.Get(), end_.Get(),
+                                               signedAt.Get(), acl.Get(), &statistics),
+              vesk2::platform::kOk);
     EXPECT_EQ(statistics, "\"CRL_present\": {\"(revoke updates).crl\": \"" + storedDigest +
                               "\" }, \"CRL_updated\": 10");
     EXPECT_EQ(vesk2test::ReadFile(path), vesk2::producer::FileEncoding(newer));
@@ -317,9 +328,10 @@ TEST_F(RevocationTest, ManifestListNotValidAtSigningEndsTheCheck) {
         std::string statistics;
         auto section = CrlSection({c.sequence});
         testing::internal::CaptureStderr();
-        EXPECT_EQ(vesk2::VerifyRevocations(chain.Get(), section.get(), start_.Get(), end_.Get(),
-                                           signedAt.Get(), acl.Get(), &statistics),
-                  73u)
+        EXPECT_EQ(
+            vesk2::stores::VerifyRevocations(chain.Get(), section.get(), start_.Get(), end_.Get(),
+                                             signedAt.Get(), acl.Get(), &statistics),
+            VESK2_ERR_CRL_NOT_FOUND)
             << c.what;
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
                   "Revocation check did not pass: CRL in manifest is not valid.\n")
@@ -337,9 +349,9 @@ TEST_F(RevocationTest, WithoutRevocationEntriesOnlyTheUpdateKeyRemains) {
     Ref<TimeStamp> signedAt = Stamp(Day(-1));
     std::string statistics = "old";
     auto section = CrlSection({});
-    ASSERT_EQ(vesk2::VerifyRevocations(chain.Get(), section.get(), start_.Get(), end_.Get(),
-                                       signedAt.Get(), acl.Get(), &statistics),
-              0u);
+    ASSERT_EQ(vesk2::stores::VerifyRevocations(chain.Get(), section.get(), start_.Get(), end_.Get(),
+                                               signedAt.Get(), acl.Get(), &statistics),
+              vesk2::platform::kOk);
     EXPECT_EQ(statistics, "\"CRL_updated\": ");
     EXPECT_EQ(chain->Count(), 2u);
 }
@@ -369,25 +381,25 @@ TEST_F(RevocationTest, EachListIsVerifiedOncePerRun) {
     } cases[] = {
         {"a forged list", forged,
          "KvVesk2::CrlSequence::VerifySelf: VerifySelf failed with VESK2_ERR_SIGNATURE",
-         vesk2::REVOCATION_UNCHECKED, "000"},
+         vesk2::spki::REVOCATION_UNCHECKED, "000"},
         {"a good list", good,
-         "KvVesk2::CrlSequence::VerifySelf: that's it, CRL is ready to be used", vesk2::NOT_REVOKED,
-         "111"},
+         "KvVesk2::CrlSequence::VerifySelf: that's it, CRL is ready to be used",
+         vesk2::spki::NOT_REVOKED, "111"},
     };
     for (const Case& c : cases) {
         Ref<SExpression> chain = Chain(certs);
         // The manifest carries the list three times: the copies are one list.
         Ref<SExpression> lists(new SExpression(nullptr));
         for (int copy = 0; copy < 3; ++copy) {
-            ASSERT_EQ(lists->Append(ToSequence(c.sequence).Detach()), 0u);
+            ASSERT_EQ(lists->Append(ToSequence(c.sequence).Detach()), vesk2::platform::kOk);
         }
         Ref<SExpression> acl = ImportAcl();
         std::string statistics;
         testing::internal::CaptureStderr();
         LogWatch log;
-        ASSERT_EQ(vesk2::CheckRevocations(chain.Get(), lists.Get(), start_.Get(), end_.Get(),
-                                          acl.Get(), &statistics),
-                  0u)
+        ASSERT_EQ(vesk2::stores::CheckRevocations(chain.Get(), lists.Get(), start_.Get(),
+                                                  end_.Get(), acl.Get(), &statistics),
+                  vesk2::platform::kOk)
             << c.what;
         testing::internal::GetCapturedStderr();
         std::size_t verifications = 0;
@@ -410,12 +422,13 @@ TEST_F(RevocationTest, MalformedManifestListEndsTheCheckWithItsCode) {
     Ref<SExpression> acl = ImportAcl();
     Ref<TimeStamp> signedAt = Stamp(Day(-1));
     const std::string bytes = "(3:crl(8:sequence(3:crl(7:version1:2)";
-    vesk2::ByteBuffer section;
-    ASSERT_EQ(section.AttachCopy(bytes.data(), static_cast<std::int32_t>(bytes.size())), 0u);
+    vesk2::sexp::ByteBuffer section;
+    ASSERT_EQ(section.AttachCopy(bytes.data(), static_cast<std::int32_t>(bytes.size())),
+              vesk2::platform::kOk);
     std::string statistics;
-    EXPECT_EQ(vesk2::VerifyRevocations(chain.Get(), &section, start_.Get(), end_.Get(),
-                                       signedAt.Get(), acl.Get(), &statistics),
-              6u);
+    EXPECT_EQ(vesk2::stores::VerifyRevocations(chain.Get(), &section, start_.Get(), end_.Get(),
+                                               signedAt.Get(), acl.Get(), &statistics),
+              VESK2_ERR_INVALID_DATA);
     EXPECT_EQ(chain->Count(), 2u);
 }
 

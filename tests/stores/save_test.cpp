@@ -26,9 +26,9 @@ const std::string kBytes = "(3:acl(5:entry[bin]2:\x01\x02[utf-8]1:x))";
 Ref<SExpression> Filled(SExpression* list) {
     Ref<SExpression> out(list);
     Ref<SExpression> parsed;
-    EXPECT_EQ(ReadStream(kBytes, &parsed), 0u);
+    EXPECT_EQ(ReadStream(kBytes, &parsed), vesk2::platform::kOk);
     while (!parsed->IsEmpty()) {
-        vesk2::DExpression* element = parsed->First();
+        vesk2::sexp::DExpression* element = parsed->First();
         parsed->Remove(element);
         out->Append(element);
     }
@@ -54,17 +54,18 @@ TEST(Save, WritesTheFileEncodingUnderTheStoreFolder) {
         const char16_t* name;
         const char* relative;  // below the global (1) or home (others) directory
     } cases[] = {
-        {vesk2::kLocationGlobal, u"trusted", "acl/trusted.acl"},
-        {vesk2::kLocationGlobal, u"other\\dir/root.ACL", "acl/root.ACL"},
-        {vesk2::kLocationHome, u"mine.txt", "acl/mine.txt.acl"},
-        {vesk2::kLocationHomeDirect, u"direct", "direct.acl"},
+        {vesk2::sexp::kLocationGlobal, u"trusted", "acl/trusted.acl"},
+        {vesk2::sexp::kLocationGlobal, u"other\\dir/root.ACL", "acl/root.ACL"},
+        {vesk2::sexp::kLocationHome, u"mine.txt", "acl/mine.txt.acl"},
+        {vesk2::sexp::kLocationHomeDirect, u"direct", "direct.acl"},
     };
     for (const Case& c : cases) {
         Ref<SExpression> list = Filled(new AclLike());
         list->SetStoreLocation(c.location);
-        ASSERT_EQ(vesk2::SaveToStore(*list, c.name), 0u) << c.relative;
-        fs::path base = Dir(c.location == vesk2::kLocationGlobal ? vesk2::GetGlobalDirectory()
-                                                                 : vesk2::GetHomeDirectory());
+        ASSERT_EQ(vesk2::stores::SaveToStore(*list, c.name), vesk2::platform::kOk) << c.relative;
+        fs::path base =
+            Dir(c.location == vesk2::sexp::kLocationGlobal ? vesk2::stores::GetGlobalDirectory()
+                                                           : vesk2::stores::GetHomeDirectory());
         EXPECT_EQ(vesk2test::ReadFile(base / c.relative), kBytes) << c.relative;
         EXPECT_EQ(fs::path(vesk2::platform::ToUtf8(list->StoreFile())).lexically_normal(),
                   (base / c.relative).lexically_normal());
@@ -76,10 +77,10 @@ TEST(Save, FollowsTheGlobalDirectorySetThroughTheExport) {
     vesk2test::TempDir dir;
     ASSERT_EQ(Vesk2GlobalDirectoryA(dir.path().string().c_str()), 0u);
     Ref<SExpression> list = Filled(new AclLike());
-    list->SetStoreLocation(vesk2::kLocationGlobal);
-    std::uint32_t code = vesk2::SaveToStore(*list, u"entry");
+    list->SetStoreLocation(vesk2::sexp::kLocationGlobal);
+    vesk2::platform::Result code = vesk2::stores::SaveToStore(*list, u"entry");
     Vesk2GlobalDirectoryA("");  // the next use resolves the isolated folder again
-    ASSERT_EQ(code, 0u);
+    ASSERT_EQ(code, vesk2::platform::kOk);
     EXPECT_EQ(vesk2test::ReadFile(dir / "acl" / "entry.acl"), kBytes);
 }
 
@@ -87,45 +88,45 @@ TEST(Save, ExplicitPathsAndSavingAgainWithoutAName) {
     vesk2test::TempDir dir;
     std::u16string path = vesk2::platform::ToUtf16((dir / "chain.acl").string());
     Ref<SExpression> list = Filled(new AclLike());
-    list->SetStoreLocation(vesk2::kLocationExplicit);
+    list->SetStoreLocation(vesk2::sexp::kLocationExplicit);
     vesk2test::WriteFile(dir / "chain.acl", "older and longer contents than the new ones");
-    ASSERT_EQ(vesk2::SaveToStore(*list, path.c_str()), 0u);
+    ASSERT_EQ(vesk2::stores::SaveToStore(*list, path.c_str()), vesk2::platform::kOk);
     EXPECT_EQ(vesk2test::ReadFile(dir / "chain.acl"), kBytes);
     list->AppendText("more");
-    ASSERT_EQ(vesk2::SaveToStore(*list, nullptr), 0u);
+    ASSERT_EQ(vesk2::stores::SaveToStore(*list, nullptr), vesk2::platform::kOk);
     EXPECT_EQ(vesk2test::ReadFile(dir / "chain.acl"),
               kBytes.substr(0, kBytes.size() - 1) + "4:more)");
     EXPECT_EQ(Entries(dir.path()), 1u);  // no temporary file left
 
     Ref<SExpression> plain(new SExpression(nullptr));
-    plain->SetStoreLocation(vesk2::kLocationExplicit);
+    plain->SetStoreLocation(vesk2::sexp::kLocationExplicit);
     std::u16string bare = vesk2::platform::ToUtf16((dir / "plain").string());
-    ASSERT_EQ(vesk2::SaveToStore(*plain, bare.c_str()), 0u);
+    ASSERT_EQ(vesk2::stores::SaveToStore(*plain, bare.c_str()), vesk2::platform::kOk);
     EXPECT_EQ(vesk2test::ReadFile(dir / "plain"), "()");
 }
 
 TEST(Save, RefusalsTouchNothing) {
-    fs::path home = Dir(vesk2::GetHomeDirectory());
-    fs::path global = Dir(vesk2::GetGlobalDirectory());
+    fs::path home = Dir(vesk2::stores::GetHomeDirectory());
+    fs::path global = Dir(vesk2::stores::GetGlobalDirectory());
     std::size_t before = Entries(home) + Entries(global);
     vesk2test::TempDir dir;
 
     Ref<SExpression> list = Filled(new AclLike());
     list->SetStoreLocation(7);
-    EXPECT_EQ(vesk2::SaveToStore(*list, u"x"), 26u);
+    EXPECT_EQ(vesk2::stores::SaveToStore(*list, u"x"), VESK2_ERR_FIND_DIR);
     EXPECT_EQ(list->StoreFile(), nullptr);
-    list->SetStoreLocation(vesk2::StoreLocation::Global);
-    EXPECT_EQ(vesk2::SaveToStore(*list, u""), 2u);
-    EXPECT_EQ(vesk2::SetStoreFile(*list, nullptr), 2u);
+    list->SetStoreLocation(vesk2::sexp::StoreLocation::Global);
+    EXPECT_EQ(vesk2::stores::SaveToStore(*list, u""), VESK2_ERR_INVALID_PARAM);
+    EXPECT_EQ(vesk2::stores::SetStoreFile(*list, nullptr), VESK2_ERR_INVALID_PARAM);
     EXPECT_EQ(Entries(home) + Entries(global), before);
 
     // No path set and no name; a folder in the file's place.
-    list->SetStoreLocation(vesk2::kLocationExplicit);
+    list->SetStoreLocation(vesk2::sexp::kLocationExplicit);
     testing::internal::CaptureStdout();
-    EXPECT_EQ(vesk2::SaveToStore(*list, nullptr), 7u);
+    EXPECT_EQ(vesk2::stores::SaveToStore(*list, nullptr), VESK2_ERR_FILE_OPEN);
     fs::create_directory(dir / "taken.acl");
     std::u16string taken = vesk2::platform::ToUtf16((dir / "taken").string());
-    EXPECT_EQ(vesk2::SaveToStore(*list, taken.c_str()), 7u);
+    EXPECT_EQ(vesk2::stores::SaveToStore(*list, taken.c_str()), VESK2_ERR_FILE_OPEN);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Failed to open file\nFailed to open file\n");
     EXPECT_TRUE(fs::is_directory(dir / "taken.acl"));
     EXPECT_EQ(Entries(dir.path()), 1u);

@@ -27,12 +27,13 @@
 #include "support/other_user.h"
 #include "support/trust_store.h"
 #include "trust_fixture.h"
+#include "vesk2.h"
 
 namespace storetest {
 namespace {
 
-using vesk2::AclEntry;
-using vesk2::SExpression;
+using vesk2::sexp::SExpression;
+using vesk2::stores::AclEntry;
 
 const Sexp kUpdates = Tag("(revoke updates)");
 
@@ -56,7 +57,7 @@ bool TestKnownFolders(vesk2::platform::KnownFolder folder, std::u16string* path,
 // The subjects the imported ACL trusts, as canonical texts of their keys.
 bool Trusts(const SExpression* acl, const vesk2::producer::PrivateKey& key) {
     Ref<SExpression> wanted = ToList(key.Public());
-    for (vesk2::ChildNode* node = acl->FirstNode()->next; node; node = node->next) {
+    for (vesk2::sexp::ChildNode* node = acl->FirstNode()->next; node; node = node->next) {
         const auto* entry = dynamic_cast<const AclEntry*>(node->element);
         if (entry && entry->EntrySubject() && entry->EntrySubject()->Equals(wanted.Get())) {
             return true;
@@ -87,27 +88,31 @@ class PermissiveUmaskTest : public StoreTest {
         g_userFolder = Folder("user");
         fs::create_directories(g_commonFolder);
         fs::create_directories(g_userFolder);
-        vesk2::SetKnownFolderLookup(TestKnownFolders);
+        vesk2::stores::SetKnownFolderLookup(TestKnownFolders);
         vesk2test::ResetStoreDirectories();
         umask_ = umask(0);
     }
     void TearDown() override {
         umask(umask_);
-        vesk2::SetKnownFolderLookup(nullptr);
+        vesk2::stores::SetKnownFolderLookup(nullptr);
         const char* names[] = {"VESK2_GLOBAL", "VESK2_HOME"};
         for (std::size_t i = 0; i < 2; ++i) {
             if (saved_[i]) setenv(names[i], saved_[i]->c_str(), 1);
         }
         StoreTest::TearDown();
     }
-    fs::path ResolvedGlobal() const { return vesk2::platform::ToUtf8(vesk2::GetGlobalDirectory()); }
-    fs::path ResolvedHome() const { return vesk2::platform::ToUtf8(vesk2::GetHomeDirectory()); }
+    fs::path ResolvedGlobal() const {
+        return vesk2::platform::ToUtf8(vesk2::stores::GetGlobalDirectory());
+    }
+    fs::path ResolvedHome() const {
+        return vesk2::platform::ToUtf8(vesk2::stores::GetHomeDirectory());
+    }
     // Makes the store folders as a store operation does.
     void MakeStoreFolders() {
-        for (auto [folder, location] : {std::pair{u"acl", vesk2::StoreLocation::Global},
-                                        std::pair{u"cert", vesk2::StoreLocation::Global},
-                                        std::pair{u"cert", vesk2::StoreLocation::Home}}) {
-            vesk2::platform::MemFree(vesk2::CalcPath(
+        for (auto [folder, location] : {std::pair{u"acl", vesk2::sexp::StoreLocation::Global},
+                                        std::pair{u"cert", vesk2::sexp::StoreLocation::Global},
+                                        std::pair{u"cert", vesk2::sexp::StoreLocation::Home}}) {
+            vesk2::platform::MemFree(vesk2::stores::CalcPath(
                 folder, u".x", u"x", static_cast<std::uint32_t>(location), nullptr));
         }
     }
@@ -137,9 +142,9 @@ TEST_F(PermissiveUmaskTest, FoldersAndStoredListsKeepTheirModes) {
              ResolvedGlobal() / "acl");
     fs::permissions(ResolvedGlobal() / "acl" / "root.acl", fs::perms(0644));
     Ref<SExpression> acl;
-    ASSERT_EQ(AclEntry::Import(acl.Out(), nullptr, nullptr, nullptr), 0u);
+    ASSERT_EQ(AclEntry::Import(acl.Out(), nullptr, nullptr, nullptr), vesk2::platform::kOk);
     const Sexp list = Sequence(kUpdates, Day(-1), Day(3));
-    ASSERT_EQ(ToSequence(list)->UpdateStore(acl.Get()), 0u);
+    ASSERT_EQ(ToSequence(list)->UpdateStore(acl.Get()), vesk2::platform::kOk);
     EXPECT_EQ(ModeOf(vesk2test::StoredSequencePath(ResolvedGlobal() / "cert", list)), 0644u);
 }
 
@@ -169,7 +174,7 @@ TEST_F(PermissiveUmaskTest, AnotherUserCannotAddATrustedEntry) {
     EXPECT_EQ(dropped, 0) << "the other user could write into the ACL folder";
 
     Ref<SExpression> root;
-    ASSERT_EQ(AclEntry::Import(root.Out(), nullptr, nullptr, nullptr), 0u);
+    ASSERT_EQ(AclEntry::Import(root.Out(), nullptr, nullptr, nullptr), vesk2::platform::kOk);
     EXPECT_TRUE(Trusts(root.Get(), RootKey()));
     EXPECT_FALSE(Trusts(root.Get(), OtherKey()));
 }
@@ -206,7 +211,7 @@ TEST_F(ExposedStoreTest, AclEntriesAreReadOnlyFromProtectedFoldersAndFiles) {
         fs::permissions(AclFolder(), fs::perms(0755));
         fs::permissions(AclFolder() / "root.acl", fs::perms(0644));
         Ref<SExpression> trusted;
-        ASSERT_EQ(AclEntry::Import(trusted.Out(), nullptr, nullptr, nullptr), 0u);
+        ASSERT_EQ(AclEntry::Import(trusted.Out(), nullptr, nullptr, nullptr), vesk2::platform::kOk);
 
         const fs::path damaged = c.part == kGlobal      ? Global()
                                  : c.part == kAclFolder ? AclFolder()
@@ -219,7 +224,7 @@ TEST_F(ExposedStoreTest, AclEntriesAreReadOnlyFromProtectedFoldersAndFiles) {
         LogWatch log;
         Ref<SExpression> root;
         std::string piece;
-        EXPECT_EQ(AclEntry::Import(root.Out(), nullptr, &piece, nullptr), 5u);
+        EXPECT_EQ(AclEntry::Import(root.Out(), nullptr, &piece, nullptr), VESK2_ERR_FILE_NOT_FOUND);
         EXPECT_EQ(root.Get(), nullptr);
         EXPECT_TRUE(
             SawLineWith(log, "KvVesk2::AclEntry::Import: " + damaged.string() + " is not used: "));
@@ -227,7 +232,8 @@ TEST_F(ExposedStoreTest, AclEntriesAreReadOnlyFromProtectedFoldersAndFiles) {
         // The same folder given as the extra ACL folder.
         if (c.part != kGlobal) {
             const std::u16string extra = Wide(AclFolder());
-            EXPECT_EQ(AclEntry::Import(root.Out(), nullptr, &piece, extra.c_str()), 5u);
+            EXPECT_EQ(AclEntry::Import(root.Out(), nullptr, &piece, extra.c_str()),
+                      VESK2_ERR_FILE_NOT_FOUND);
         }
     }
 }
@@ -249,15 +255,26 @@ TEST_F(ExposedStoreTest, StoredListsAndCertificatesAreReadOnlyFromProtectedFolde
     Ref<SExpression> acl = ImportAcl();
     auto storedLists = [&] {
         Ref<SExpression> lists;
-        EXPECT_EQ(vesk2::CrlSequence::ImportStore(lists.Out(), acl.Get(), nullptr, nullptr), 0u);
+        EXPECT_EQ(vesk2::stores::CrlSequence::ImportStore(lists.Out(), acl.Get(), nullptr, nullptr),
+                  vesk2::platform::kOk);
         return lists ? lists->Count() : 0xFFFFFFFFu;
     };
     auto loadCert = [&] {
-        Ref<vesk2::CertSequence> sequence;
-        return vesk2::LoadCertFile(sequence.Out(), u"mine", vesk2::kLocationHome, nullptr);
+        Ref<vesk2::stores::CertSequence> sequence;
+        return vesk2::stores::LoadCertFile(sequence.Out(), u"mine", vesk2::sexp::kLocationHome,
+                                           nullptr);
+    };
+    // The record export reads the stored list by its bare name.
+    auto readRecord = [&] {
+        Vesk2CrlRecord* record = nullptr;
+        const std::uint32_t code =
+            Vesk2CrlReadA(&record, stored.filename().string().c_str(), nullptr);
+        Vesk2CrlFree(record);
+        return code;
     };
     ASSERT_EQ(storedLists(), 1u);
-    ASSERT_EQ(loadCert(), 0u);
+    ASSERT_EQ(readRecord(), 0u);
+    ASSERT_EQ(loadCert(), vesk2::platform::kOk);
 
     struct Case {
         fs::path path;
@@ -274,8 +291,9 @@ TEST_F(ExposedStoreTest, StoredListsAndCertificatesAreReadOnlyFromProtectedFolde
         LogWatch log;
         if (c.list) {
             EXPECT_EQ(storedLists(), 0u);
+            EXPECT_EQ(readRecord(), VESK2_ERR_FILE_NOT_FOUND);
         } else {
-            EXPECT_NE(loadCert(), 0u);
+            EXPECT_NE(loadCert(), vesk2::platform::kOk);
         }
         EXPECT_TRUE(SawLineWith(log, c.path.string() + " is not used: "));
         ASSERT_EQ(chmod(c.path.c_str(), before), 0);
@@ -322,7 +340,7 @@ TEST_F(ExposedStoreTest, StoreUpdatesTakeTurnsThatNoOtherUserCanSpoil) {
     ASSERT_EQ(read(ready[0], &byte, 1), 1);
     const auto start = std::chrono::steady_clock::now();
     const Sexp list = Sequence(kUpdates, Day(-1), Day(3));
-    EXPECT_EQ(ToSequence(list)->UpdateStore(acl.Get()), 0u);
+    EXPECT_EQ(ToSequence(list)->UpdateStore(acl.Get()), vesk2::platform::kOk);
     const auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_GE(waited, std::chrono::milliseconds(250)) << "the update did not wait for its turn";
     EXPECT_EQ(vesk2test::ReadFile(StoredPath(kUpdates)), vesk2::producer::FileEncoding(list));

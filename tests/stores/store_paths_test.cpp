@@ -20,6 +20,8 @@
 namespace {
 
 using namespace vesk2;
+using namespace vesk2::sexp;
+using namespace vesk2::stores;
 using vesk2test::NativePath;
 namespace fs = std::filesystem;
 
@@ -141,7 +143,7 @@ TEST_F(StoreDirectories, SettersTakeUpTo259UnitsAndEmptyTheTextOtherwise) {
     EXPECT_EQ(Vesk2HomeDirectoryA(nullptr), std::uint32_t{EINVAL});
     EXPECT_EQ(Vesk2GlobalDirectoryA("/kept"), 0u);
     vesk2::platform::MemFailAfter(0);
-    EXPECT_EQ(Vesk2GlobalDirectoryA("/lost"), 3u);  // the text is left as it was
+    EXPECT_EQ(Vesk2GlobalDirectoryA("/lost"), VESK2_ERR_MEM_ALLOC);  // the text is left as it was
     vesk2::platform::MemFailNever();
     EXPECT_EQ(std::u16string(GetGlobalDirectory()), u"/kept");
 }
@@ -185,12 +187,12 @@ TEST_F(StoreDirectories, CalcPathForEachLocation) {
 TEST_F(StoreDirectories, CalcPathFailsRatherThanNamingAnotherFile) {
     const std::u16string home = U16(dir_.path());
     ASSERT_EQ(Vesk2HomeDirectory(home.c_str()), 0u);
-    std::uint32_t failure = 0;
+    vesk2::platform::Result failure;
     // A name without a file-name part has no store file.
     for (const char16_t* name : {u"dir/", u"dir\\", u""}) {
-        failure = 0;
+        failure = vesk2::platform::kOk;
         EXPECT_EQ(CalcPath(u"cert", u".cert", name, StoreLocation::Home, &failure), nullptr);
-        EXPECT_EQ(failure, 2u) << Show(name);
+        EXPECT_EQ(failure, VESK2_ERR_INVALID_PARAM) << Show(name);
     }
     EXPECT_EQ(CalcPath(u"cert", u".cert", nullptr, StoreLocation::Explicit, &failure), nullptr);
 
@@ -199,7 +201,7 @@ TEST_F(StoreDirectories, CalcPathFailsRatherThanNamingAnotherFile) {
     const std::u16string fits(room, u'n'), overlong(room + 1, u'n');
     EXPECT_EQ(Take(CalcPath(u"cert", u"", fits.c_str(), StoreLocation::Home)).size(), 259u);
     EXPECT_EQ(CalcPath(u"cert", u"", overlong.c_str(), StoreLocation::Home, &failure), nullptr);
-    EXPECT_EQ(failure, 30u);
+    EXPECT_EQ(failure, VESK2_ERR_BUFFER_OVERFLOW);
     // The extension may go beyond: it is appended to a whole path.
     EXPECT_EQ(Take(CalcPath(u"cert", u".cert", fits.c_str(), StoreLocation::Home)).size(), 264u);
 
@@ -208,16 +210,16 @@ TEST_F(StoreDirectories, CalcPathFailsRatherThanNamingAnotherFile) {
     EXPECT_EQ(Take(CalcPath(u"", u"", explicitFits.c_str(), StoreLocation::Explicit)),
               explicitFits);
     EXPECT_EQ(CalcPath(u"", u"", explicitLong.c_str(), StoreLocation::Explicit, &failure), nullptr);
-    EXPECT_EQ(failure, 30u);
+    EXPECT_EQ(failure, VESK2_ERR_BUFFER_OVERFLOW);
     // A store folder that does not fit.
     const std::u16string longFolder(300, u'f');
     EXPECT_EQ(CalcPath(longFolder.c_str(), u".x", u"a", StoreLocation::Global, &failure), nullptr);
-    EXPECT_EQ(failure, 30u);
+    EXPECT_EQ(failure, VESK2_ERR_BUFFER_OVERFLOW);
 
     vesk2::platform::MemFailAfter(0);
     EXPECT_EQ(CalcPath(u"cert", u".cert", u"a", StoreLocation::Home, &failure), nullptr);
     vesk2::platform::MemFailNever();
-    EXPECT_EQ(failure, 3u);
+    EXPECT_EQ(failure, VESK2_ERR_MEM_ALLOC);
 }
 
 TEST_F(StoreDirectories, CalcDirForEachLocation) {

@@ -49,7 +49,7 @@ class StoreTurnWin : public StoreTest {};
 TEST_F(StoreTurnWin, UpdateWaitsWhileAnotherProcessHoldsTheTurn) {
     const Sexp updates = Tag("(revoke updates)");
     TrustKey("root.acl", RootKey(), updates);
-    Ref<vesk2::SExpression> acl = ImportAcl();
+    Ref<vesk2::sexp::SExpression> acl = ImportAcl();
     const fs::path ready = Folder("turn-held");
     // The path the library takes its turn on.
     const std::wstring lock = Global().wstring() + L"/.vesk2-crl-store.lock";
@@ -76,7 +76,7 @@ TEST_F(StoreTurnWin, UpdateWaitsWhileAnotherProcessHoldsTheTurn) {
     const bool held = fs::exists(ready);
     const auto start = std::chrono::steady_clock::now();
     const Sexp list = Sequence(updates, Day(-1), Day(3));
-    EXPECT_EQ(ToSequence(list)->UpdateStore(acl.Get()), 0u);
+    EXPECT_EQ(ToSequence(list)->UpdateStore(acl.Get()), vesk2::platform::kOk);
     const auto waited = std::chrono::steady_clock::now() - start;
     DWORD code = 1;
     EXPECT_EQ(WaitForSingleObject(holder.hProcess, 60000), WAIT_OBJECT_0);

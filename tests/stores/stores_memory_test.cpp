@@ -20,7 +20,7 @@
 namespace storetest {
 namespace {
 
-using vesk2::SExpression;
+using vesk2::sexp::SExpression;
 
 const Sexp kInstall = Tag("(install)");
 const Sexp kUpdates = Tag("(revoke updates)");
@@ -85,7 +85,7 @@ TEST_F(StoresMemoryTest, AclImport) {
         [] {
             Ref<SExpression> acl;
             std::string piece;
-            return vesk2::AclEntry::Import(acl.Out(), nullptr, &piece, nullptr);
+            return vesk2::stores::AclEntry::Import(acl.Out(), nullptr, &piece, nullptr).Code();
         },
         0, false);
 }
@@ -96,9 +96,10 @@ TEST_F(StoresMemoryTest, RevokedChainStaysRefused) {
     Sweep(
         Nothing,
         [&] {
-            vesk2::CertSequence* sequence = nullptr;
-            std::uint32_t result =
-                vesk2::LoadCertFile(&sequence, u"chain", vesk2::kLocationHome, nullptr);
+            vesk2::stores::CertSequence* sequence = nullptr;
+            std::uint32_t result = vesk2::stores::LoadCertFile(&sequence, u"chain",
+                                                               vesk2::sexp::kLocationHome, nullptr)
+                                       .Code();
             if (result == 0) {
                 result = sequence->Verify(nullptr, tag.Get(), nullptr, nullptr).Code();
                 sequence->Release();
@@ -117,8 +118,8 @@ TEST_F(StoresMemoryTest, NarrowerGrantStaysRefused) {
     Sweep(
         Nothing,
         [&] {
-            return vesk2::CheckAuthorization(nullptr, acl.Get(), chain.Get(), key.Get(), tag.Get(),
-                                             nullptr)
+            return vesk2::stores::CheckAuthorization(nullptr, acl.Get(), chain.Get(), key.Get(),
+                                                     tag.Get(), nullptr)
                 .Code();
         },
         VESK2_ERR_NOT_GRANTED, true);
@@ -136,22 +137,23 @@ TEST_F(StoresMemoryTest, RevocationRunAndStoreUpdate) {
     leaf.revocation = vesk2::producer::RevocationField(kUpdates);
     const Sexp cert = vesk2::producer::MakeCert(leaf);
     Ref<SExpression> acl = ImportAcl();
-    Ref<vesk2::TimeStamp> signedAt(new vesk2::TimeStamp(nullptr));
-    ASSERT_EQ(signedAt->SetData(Day(-1).data(), 19, 0), 0u);
+    Ref<vesk2::sexp::TimeStamp> signedAt(new vesk2::sexp::TimeStamp(nullptr));
+    ASSERT_EQ(signedAt->SetData(Day(-1).data(), 19, 0), vesk2::platform::kOk);
     Ref<SExpression> chain;
-    std::unique_ptr<vesk2::ByteBuffer> reader;
+    std::unique_ptr<vesk2::sexp::ByteBuffer> reader;
     Sweep(
         [&] {
             chain = ToList(vesk2::producer::Named("certificates"));
-            ASSERT_EQ(chain->Append(ToCert(cert).Detach()), 0u);
-            reader = std::make_unique<vesk2::ByteBuffer>();
+            ASSERT_EQ(chain->Append(ToCert(cert).Detach()), vesk2::platform::kOk);
+            reader = std::make_unique<vesk2::sexp::ByteBuffer>();
             ASSERT_EQ(reader->AttachCopy(bytes.data(), static_cast<std::int32_t>(bytes.size())),
-                      0u);
+                      vesk2::platform::kOk);
         },
         [&] {
             std::string statistics;
-            return vesk2::VerifyRevocations(chain.Get(), reader.get(), nullptr, nullptr,
-                                            signedAt.Get(), acl.Get(), &statistics);
+            return vesk2::stores::VerifyRevocations(chain.Get(), reader.get(), nullptr, nullptr,
+                                                    signedAt.Get(), acl.Get(), &statistics)
+                .Code();
         },
         0, false);
     EXPECT_EQ(vesk2test::ReadFile(StoredPath(kUpdates)), vesk2::producer::FileEncoding(newer));

@@ -59,25 +59,25 @@ Sexp CertOf(const vesk2::producer::PrivateKey& issuer, const Sexp& subject, cons
     return vesk2::producer::MakeCert(plan);
 }
 
-Ref<vesk2::SExpression> ToList(const Sexp& expression) {
+Ref<vesk2::sexp::SExpression> ToList(const Sexp& expression) {
     Source source(expression);
-    Ref<vesk2::SExpression> list;
-    EXPECT_EQ(vesk2::ReadList(list.Out(), &source.buffer, nullptr), 0u);
+    Ref<vesk2::sexp::SExpression> list;
+    EXPECT_EQ(vesk2::sexp::ReadList(list.Out(), &source.buffer, nullptr), vesk2::platform::kOk);
     return list;
 }
 
-Ref<vesk2::CrlSequence> ToSequence(const Sexp& sequence) {
+Ref<vesk2::stores::CrlSequence> ToSequence(const Sexp& sequence) {
     Source source(sequence);
-    Ref<vesk2::CrlSequence> read(new vesk2::CrlSequence(nullptr));
-    read->SetStoreLocation(vesk2::kLocationGlobal);
-    EXPECT_EQ(read->ParseSequence(&source.buffer), 0u);
+    Ref<vesk2::stores::CrlSequence> read(new vesk2::stores::CrlSequence(nullptr));
+    read->SetStoreLocation(vesk2::sexp::kLocationGlobal);
+    EXPECT_EQ(read->ParseSequence(&source.buffer), vesk2::platform::kOk);
     return read;
 }
 
-Ref<vesk2::Cert> ToCert(const Sexp& cert) {
+Ref<vesk2::spki::Cert> ToCert(const Sexp& cert) {
     Source source(cert);
-    Ref<vesk2::Cert> read(new vesk2::Cert(nullptr));
-    EXPECT_EQ(read->Parse(&source.buffer), 0u);
+    Ref<vesk2::spki::Cert> read(new vesk2::spki::Cert(nullptr));
+    EXPECT_EQ(read->Parse(&source.buffer), vesk2::platform::kOk);
     return read;
 }
 
@@ -109,9 +109,10 @@ fs::path StoreTest::StoreSequence(const Sexp& sequence) {
     return path;
 }
 
-Ref<vesk2::SExpression> StoreTest::ImportAcl() {
-    Ref<vesk2::SExpression> acl;
-    EXPECT_EQ(vesk2::AclEntry::Import(acl.Out(), nullptr, nullptr, nullptr), 0u);
+Ref<vesk2::sexp::SExpression> StoreTest::ImportAcl() {
+    Ref<vesk2::sexp::SExpression> acl;
+    EXPECT_EQ(vesk2::stores::AclEntry::Import(acl.Out(), nullptr, nullptr, nullptr),
+              vesk2::platform::kOk);
     return acl;
 }
 

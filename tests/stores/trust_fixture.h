@@ -14,16 +14,19 @@
 #include "sexp/s_expression.h"
 #include "support/temp_dir.h"
 
-namespace vesk2 {
+namespace vesk2::spki {
 class Cert;
+}
+
+namespace vesk2::stores {
 class CrlSequence;
-}  // namespace vesk2
+}
 
 namespace storetest {
 
 namespace fs = std::filesystem;
-using vesk2::Ref;
 using vesk2::producer::Sexp;
+using vesk2::sexp::Ref;
 
 // Key pairs of the test data, loaded once per test program. The ACL trusts
 // Root; Other (a DSA key) is trusted by nobody.
@@ -51,9 +54,9 @@ Sexp CertOf(const vesk2::producer::PrivateKey& issuer, const Sexp& subject, cons
 
 // The library's objects read from the file encoding of an expression; the
 // test fails when the reader does.
-Ref<vesk2::SExpression> ToList(const Sexp& expression);
-Ref<vesk2::CrlSequence> ToSequence(const Sexp& sequence);
-Ref<vesk2::Cert> ToCert(const Sexp& cert);
+Ref<vesk2::sexp::SExpression> ToList(const Sexp& expression);
+Ref<vesk2::stores::CrlSequence> ToSequence(const Sexp& sequence);
+Ref<vesk2::spki::Cert> ToCert(const Sexp& cert);
 
 class StoreTest : public testing::Test {
   protected:
@@ -79,7 +82,7 @@ class StoreTest : public testing::Test {
     fs::path StoredPath(const Sexp& tag) const;
 
     // The ACL root of the present store; the test fails when none imports.
-    Ref<vesk2::SExpression> ImportAcl();
+    Ref<vesk2::sexp::SExpression> ImportAcl();
 
     vesk2test::TempDir dir_;
 };

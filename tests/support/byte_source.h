@@ -14,11 +14,12 @@ namespace vesk2test {
 // The test fails when the copy cannot be made.
 struct ByteSource {
     explicit ByteSource(std::string_view bytes) {
-        EXPECT_EQ(buffer.AttachCopy(bytes.data(), static_cast<std::int32_t>(bytes.size())), 0u);
+        EXPECT_EQ(buffer.AttachCopy(bytes.data(), static_cast<std::int32_t>(bytes.size())),
+                  vesk2::platform::kOk);
     }
-    vesk2::ByteBuffer* In() { return &buffer; }
+    vesk2::sexp::ByteBuffer* In() { return &buffer; }
 
-    vesk2::ByteBuffer buffer;
+    vesk2::sexp::ByteBuffer buffer;
 };
 
 }  // namespace vesk2test

@@ -21,14 +21,15 @@ inline void UseStoreDirectories(const std::filesystem::path& global,
                                 const std::filesystem::path& home) {
     std::filesystem::create_directories(global);
     std::filesystem::create_directories(home);
-    ASSERT_EQ(vesk2::SetGlobalDirectory(vesk2::platform::ToUtf16(global.string()).c_str()), 0u);
-    ASSERT_EQ(vesk2::SetHomeDirectory(vesk2::platform::ToUtf16(home.string()).c_str()), 0u);
+    ASSERT_EQ(vesk2::stores::SetGlobalDirectory(vesk2::platform::ToUtf16(global.string()).c_str()),
+              0u);
+    ASSERT_EQ(vesk2::stores::SetHomeDirectory(vesk2::platform::ToUtf16(home.string()).c_str()), 0u);
 }
 
 // Makes the next use resolve both directories from the environment again.
 inline void ResetStoreDirectories() {
-    vesk2::SetGlobalDirectory(u"");
-    vesk2::SetHomeDirectory(u"");
+    vesk2::stores::SetGlobalDirectory(u"");
+    vesk2::stores::SetHomeDirectory(u"");
 }
 
 // An ACL entry granting `key` the tag, with delegation when `propagate`.

@@ -339,6 +339,22 @@ void ExplainManifestLog(const std::string& manifest, std::uint32_t code,
     }
 }
 
+// A store folder or file that the library passed over because another user
+// could write it, from its log line "<function>: <path> is not used:
+// <reason>"; empty when the log has none.
+std::string UnusedStorePart(const std::vector<std::string>& log) {
+    const std::string marker = " is not used: ";
+    const std::string line = LogLineWith(log, marker);
+    const std::size_t at = line.find(marker);
+    const std::size_t start = line.find(": ");
+    if (at == std::string::npos || start == std::string::npos || start >= at) return {};
+    const std::string path = line.substr(start + 2, at - start - 2);
+    const std::string reason = line.substr(at + marker.size());
+    return ShownText(path) + " is not used, as it is " + reason +
+           ": the stores are read only where no user but their owner and root can write "
+           "(chmod go-w).";
+}
+
 // "2 files" of the list's files (or entries), each counted once.
 std::string Counted(const std::vector<Entry>& list, const std::string& what) {
     std::vector<std::string> names;
@@ -382,6 +398,14 @@ std::vector<Reason> ExplainVerify(const VerifyFacts& f) {
     ExplainManifestLog(f.manifest, f.code, f.log, out);
     if (!out.empty()) return out;
     const ExitStatus kind = StatusOfCode(f.code);
+    const bool missingListed = f.outcome && !f.outcome->lists[2].empty();
+    if (kind == kExitUntrusted || kind == kExitRevoked ||
+        (f.code == VESK2_ERR_FILE_NOT_FOUND && !missingListed)) {
+        if (const std::string unused = UnusedStorePart(f.log); !unused.empty()) {
+            out.push_back({unused, kExitNotFound});
+            return out;
+        }
+    }
     if (kind == kExitUntrusted || kind == kExitRevoked || f.code == VESK2_ERR_FILE_NOT_FOUND) {
         ExplainStores(out);
         if (!out.empty()) return out;

@@ -7,13 +7,26 @@ namespace vesk2::cli {
 
 enum ExitStatus : int {
     kExitSuccess = 0,
-    kExitFailure = 1,    // any other failure: memory, writing, the crypto module...
-    kExitUsage = 2,      // the command line is wrong
-    kExitTampered = 3,   // the content differs from what was signed (22, 5, 74, 21...)
-    kExitUntrusted = 4,  // not trusted or not authorized (31, 67, 36, 51, 54...)
-    kExitRevoked = 5,    // a certificate is revoked or cannot be checked (66, 68, 73)
-    kExitMalformed = 6,  // an input does not read (9, 28, 29, 56...)
-    kExitNotFound = 7,   // an input is not there (19, 7, a missing folder or store)
+    // Any other failure: memory, writing, the crypto module...
+    kExitFailure = 1,
+    // The command line is wrong.
+    kExitUsage = 2,
+    // The content differs from what was signed (VESK2_ERR_HASH_MISMATCH,
+    // VESK2_ERR_FILE_NOT_FOUND, VESK2_ERR_EXTRA_FILES, VESK2_ERR_SIGNATURE...).
+    kExitTampered = 3,
+    // Not trusted or not authorized (VESK2_ERR_NOT_AUTHORIZED,
+    // VESK2_ERR_NOT_GRANTED, VESK2_ERR_SIGNING_CERT_ORDER, VESK2_ERR_NOT_BEFORE,
+    // VESK2_ERR_ACL_ENTRY_NOT_FOUND..., and every trust engine code).
+    kExitUntrusted = 4,
+    // A certificate is revoked or cannot be checked (VESK2_ERR_CERT_REVOKED,
+    // VESK2_ERR_KEY_REVOKED, VESK2_ERR_CRL_NOT_FOUND...).
+    kExitRevoked = 5,
+    // An input does not read (VESK2_ERR_PARSE_FILE, VESK2_ERR_UNEXPECTED_CHAR,
+    // VESK2_ERR_INVALID_S_EXPRESSION, VESK2_ERR_MANIFEST_VERSION...).
+    kExitMalformed = 6,
+    // An input is not there (VESK2_ERR_OPEN_MANIFEST_FILE, VESK2_ERR_FILE_OPEN,
+    // a missing folder or store).
+    kExitNotFound = 7,
 };
 
 // The status of a library result code when no better cause is known.

@@ -15,6 +15,7 @@ namespace {
 
 #ifndef _WIN32
 // The emulated registry of Linux, in hive files.
+
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return {};
