@@ -18,7 +18,9 @@
  * For each request SPOOL\ID.req (UTF-8 lines: the working folder, the
  * command line, then NAME=VALUE variables to set), it runs the command with
  * its standard output and error in SPOOL\ID.out and writes its exit code as
- * a line to SPOOL\ID.rc when it has ended. */
+ * a line to SPOOL\ID.rc when it has ended. ID begins with the Linux process
+ * id of the run_exe that asks; when that process is gone, the program is
+ * ended. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -103,7 +105,19 @@ static DWORD WINAPI Run(LPVOID argument) {
         LeaveCriticalSection(&g_starting);
         if (started) {
             CloseHandle(process.hThread);
-            WaitForSingleObject(process.hProcess, INFINITE);
+            /* The request's run_exe (its Linux process id begins the id)
+             * ends early only when ctest stops it at the test's time limit;
+             * the program is ended with it, so that it holds no file, lock
+             * or registry key into the tests after. */
+            wchar_t requester[MAX_PATH];
+            swprintf(requester, MAX_PATH, L"Z:\\proc\\%ld", wcstol(id, NULL, 10));
+            while (WaitForSingleObject(process.hProcess, 250) == WAIT_TIMEOUT) {
+                if (GetFileAttributesW(requester) == INVALID_FILE_ATTRIBUTES) {
+                    TerminateProcess(process.hProcess, 124);
+                    WaitForSingleObject(process.hProcess, INFINITE);
+                    break;
+                }
+            }
             GetExitCodeProcess(process.hProcess, &code);
             CloseHandle(process.hProcess);
         } else {
