@@ -11,6 +11,7 @@
 #include "logging/log.h"
 #include "platform/lock_file.h"
 #include "platform/memory.h"
+#include "platform/path_separator.h"
 #include "sexp/byte_string.h"
 #include "sexp/time_stamp.h"
 #include "sexp/tree_walk.h"
@@ -99,7 +100,8 @@ class StoreTurn {
     // std::bad_alloc when its path cannot be made.
     platform::Result Take() {
         std::u16string path = GetGlobalDirectory();
-        path += u"/.vesk2-crl-store.lock";
+        path += vesk2::platform::kPathSeparator;
+        path += u".vesk2-crl-store.lock";
         int error = 0;
         if (!lock_.Open(path, &error))
             return error == ENOMEM ? platform::Result::Memory() : platform::kOk;

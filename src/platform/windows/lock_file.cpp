@@ -7,6 +7,9 @@
 
 #include <windows.h>
 
+#include <cerrno>
+#include <new>
+
 #include "platform/windows/wide.h"
 
 namespace vesk2::platform {
@@ -14,6 +17,25 @@ namespace {
 
 HANDLE Handle(int fd) {
     return LongToHandle(fd);
+}
+
+// The errno value of the Linux half for a failed CreateFileW: callers tell
+// a lack of memory (ENOMEM), a missing folder (ENOENT) and a refusal
+// (EACCES) from every other reason.
+int ErrnoOf(DWORD code) {
+    switch (code) {
+        case ERROR_NOT_ENOUGH_MEMORY:
+        case ERROR_OUTOFMEMORY:
+            return ENOMEM;
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+            return ENOENT;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION:
+            return EACCES;
+        default:
+            return EIO;
+    }
 }
 
 }  // namespace
@@ -27,12 +49,20 @@ LockFile::~LockFile() {
 
 bool LockFile::Open(std::u16string_view path, int* error) {
     win::KeepLastError keep;
+    if (error) *error = 0;
     if (fd_ >= 0) return true;
-    HANDLE file = CreateFileW(win::FilePath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+    std::wstring system;
+    try {
+        system = win::FilePath(path);
+    } catch (const std::bad_alloc&) {
+        if (error) *error = ENOMEM;
+        return false;
+    }
+    HANDLE file = CreateFileW(system.c_str(), GENERIC_READ | GENERIC_WRITE,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        if (error) *error = int(GetLastError());
+        if (error) *error = ErrnoOf(GetLastError());
         return false;
     }
     fd_ = HandleToLong(file);
