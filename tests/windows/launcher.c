@@ -67,6 +67,12 @@ static DWORD WINAPI Run(LPVOID argument) {
     swprintf(path, MAX_PATH, L"%ls\\%ls.run", g_spool, id);
     /* 'N': the launcher's own files are never inherited. */
     FILE* file = _wfopen(path, L"rbN");
+    /* The file was just renamed into place; a moment's sharing conflict
+     * with the rename is waited out. */
+    for (int attempt = 0; !file && attempt < 50; ++attempt) {
+        Sleep(20);
+        file = _wfopen(path, L"rbN");
+    }
     char request[65536];
     size_t n = file ? fread(request, 1, sizeof request - 1, file) : 0;
     if (file) fclose(file);
@@ -100,6 +106,7 @@ static DWORD WINAPI Run(LPVOID argument) {
         BOOL started =
             CreateProcessW(NULL, wideCommand, NULL, NULL, TRUE, CREATE_UNICODE_ENVIRONMENT,
                            environment, wideFolder, &startup, &process);
+        DWORD startError = started ? 0 : GetLastError();
         SetHandleInformation(out, HANDLE_FLAG_INHERIT, 0);
         SetHandleInformation(in, HANDLE_FLAG_INHERIT, 0);
         LeaveCriticalSection(&g_starting);
@@ -121,6 +128,12 @@ static DWORD WINAPI Run(LPVOID argument) {
             GetExitCodeProcess(process.hProcess, &code);
             CloseHandle(process.hProcess);
         } else {
+            /* Said in the program's output, so that the test shows why. */
+            char text[160];
+            DWORD written = 0;
+            int length = snprintf(text, sizeof text, "launcher: CreateProcessW failed: error %lu\n",
+                                  (unsigned long)startError);
+            if (length > 0) WriteFile(out, text, (DWORD)length, &written, NULL);
             code = 251;
         }
         CloseHandle(out);
