@@ -125,6 +125,11 @@ class AtomicFileWriter {
     File file_;
     std::string target_;
     std::string temp_;
+#if defined(_WIN32)
+    // The temporary file's path in the system's form, made when it is
+    // created, so that Abort (run by the destructor) needs no memory.
+    std::wstring tempSystem_;
+#endif
 };
 
 // Convenience: replaces `path` atomically with `length` bytes, the new file

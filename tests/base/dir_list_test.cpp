@@ -10,13 +10,15 @@
 
 #include "platform/directory_search.h"
 #include "platform/text.h"
-#include "vesk2.h"
+#include "support/native_path.h"
 #include "support/temp_dir.h"
+#include "vesk2.h"
 
 namespace {
 
 using namespace vesk2;
 using namespace vesk2::base;
+using vesk2test::NativePath;
 using vesk2test::TempDir;
 using vesk2test::WriteFile;
 
@@ -72,12 +74,14 @@ TEST(DirList, ListsMatchingFilesAndFoldersByNameOrFullPath) {
     const std::u16string folder = U16(dir.path());
     EXPECT_EQ(ListAll(folder, u"*.acl", false),
               (std::set<std::u16string>{u"a.acl", u"b.acl", u"C.ACL"}));
-    EXPECT_EQ(ListAll(folder, u"*.crl", true), (std::set<std::u16string>{folder + u"/other.crl"}));
+    EXPECT_EQ(ListAll(folder, u"*.crl", true),
+              (std::set<std::u16string>{folder + NativePath(u"/other.crl")}));
     // Backslashes separate as well as slashes.
     WriteFile(dir / "sub" / "k.crl", "x");
     std::u16string back = folder;
     std::replace(back.begin(), back.end(), u'/', u'\\');
-    EXPECT_EQ(ListAll(back, u"sub\\*.crl", true), (std::set<std::u16string>{back + u"/sub/k.crl"}));
+    EXPECT_EQ(ListAll(back, u"sub\\*.crl", true),
+              (std::set<std::u16string>{back + NativePath(u"/sub/k.crl")}));
 }
 
 TEST(DirList, PartsBeforeThePatternJoinTheFolderOfFullPaths) {
@@ -88,7 +92,7 @@ TEST(DirList, PartsBeforeThePatternJoinTheFolderOfFullPaths) {
     ASSERT_EQ(DirListOpen(&list, folder.c_str(), u"cert", u"*.crl"), 0);
     const char16_t* path = DirListNext(list, true);
     ASSERT_NE(path, nullptr);
-    EXPECT_EQ(std::u16string(path), folder + u"/cert/k.crl");
+    EXPECT_EQ(std::u16string(path), folder + NativePath(u"/cert/k.crl"));
     EXPECT_TRUE(!DirListIsDirectory(list));
     EXPECT_EQ(DirListNext(list, true), nullptr);
     EXPECT_EQ(DirListNext(list, true), nullptr);  // stays at the end
@@ -97,7 +101,7 @@ TEST(DirList, PartsBeforeThePatternJoinTheFolderOfFullPaths) {
     ASSERT_EQ(DirListOpen(&list, folder.c_str(), u"cert", u"K.CRL"), 0);
     path = DirListNext(list, true);
     ASSERT_NE(path, nullptr);
-    EXPECT_EQ(std::u16string(path), folder + u"/cert/k.crl");
+    EXPECT_EQ(std::u16string(path), folder + NativePath(u"/cert/k.crl"));
     DirListClose(&list);
 }
 
@@ -169,7 +173,7 @@ TEST(DirList, AnyLengthListingReachesLongFolders) {
     ASSERT_EQ(DirListOpenAnyLength(&list, folder.c_str(), u"*.txt"), 0);
     while (const char16_t* path = DirListNext(list, true)) paths.insert(path);
     DirListClose(&list);
-    EXPECT_EQ(paths, (std::set<std::u16string>{folder + u"/f.txt"}));
+    EXPECT_EQ(paths, (std::set<std::u16string>{folder + NativePath(u"/f.txt")}));
 
     EXPECT_EQ(DirListOpenAnyLength(&list, U16(deep / "missing").c_str(), u"*"), 7);
     EXPECT_EQ(DirListOpenAnyLength(&list, nullptr, u"*"), 2);

@@ -7,11 +7,13 @@
 
 #include "platform/memory.h"
 #include "platform/text.h"
+#include "support/native_path.h"
 
 namespace {
 
 using namespace vesk2;
 using namespace vesk2::base;
+using vesk2test::NativePath;
 
 std::string Show(const char16_t* text) {
     return text ? vesk2::platform::ToUtf8(text) : "<null>";
@@ -20,7 +22,7 @@ std::string Show(const char16_t* text) {
 TEST(PathJoin, JoinsNonNullPartsWithOneSeparator) {
     const struct {
         const char16_t *a, *b, *c, *d;
-        std::u16string joined;
+        std::u16string joined;  // written with '/', the system's separator
     } cases[] = {
         {u"home", u"cert", nullptr, nullptr, u"home/cert"},
         {u"home", nullptr, u"cert", u"x.cert", u"home/cert/x.cert"},
@@ -33,12 +35,12 @@ TEST(PathJoin, JoinsNonNullPartsWithOneSeparator) {
     for (const auto& c : cases) {
         char16_t* made = PathJoin(nullptr, 0, c.a, c.b, c.c, c.d);
         ASSERT_NE(made, nullptr);
-        EXPECT_EQ(std::u16string(made), c.joined);
+        EXPECT_EQ(std::u16string(made), NativePath(c.joined));
         vesk2::platform::MemFree(made);
         // Exactly the joined text and its terminator fit; one unit less does not.
         std::u16string buffer(c.joined.size() + 1, u'#');
         EXPECT_EQ(PathJoin(buffer.data(), buffer.size(), c.a, c.b, c.c, c.d), buffer.data());
-        EXPECT_EQ(std::u16string(buffer.c_str()), c.joined);
+        EXPECT_EQ(std::u16string(buffer.c_str()), NativePath(c.joined));
         if (c.joined.empty()) continue;
         std::u16string shorter(c.joined.size(), u'#');
         EXPECT_EQ(PathJoin(shorter.data(), shorter.size(), c.a, c.b, c.c, c.d), nullptr);

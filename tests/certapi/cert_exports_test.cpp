@@ -1,7 +1,5 @@
 // The certificate exports: reading certificate files into record lists,
 // freeing them, verifying chains and listing the store.
-#include <openssl/x509.h>
-
 #include <set>
 #include <string>
 
@@ -9,6 +7,7 @@
 #include "crypto/tessl.h"
 #include "platform/memory.h"
 #include "stores/cert_sequence.h"
+#include "support/test_keys.h"
 #include "vesk2.h"
 
 namespace certapitest {
@@ -23,14 +22,6 @@ struct Records {
         if (first) Vesk2CertFree(first);
     }
 };
-
-std::string KeyDer(const vesk2::producer::PrivateKey& key) {
-    unsigned char* der = nullptr;
-    int length = i2d_PUBKEY(key.Get(), &der);
-    std::string bytes(reinterpret_cast<char*>(der), static_cast<std::size_t>(length));
-    OPENSSL_free(der);
-    return bytes;
-}
 
 class CertExports : public CertApiTest {
   protected:
@@ -103,11 +94,11 @@ TEST_F(CertExports, TwoCertificatesGiveTwoRecordsSharingOneSequence) {
     EXPECT_EQ(first->propagate, 0u);
     EXPECT_EQ(second->propagate, 1u);
 
-    const std::string leafKey = KeyDer(LeafKey());
+    const std::string leafKey = vesk2test::TestKeyDer("dsa1");
     EXPECT_EQ(std::string(reinterpret_cast<char*>(first->publicKey), first->publicKeyLength),
               leafKey);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(second->publicKey), second->publicKeyLength),
-              KeyDer(MiddleKey()));
+              vesk2test::TestKeyDer("rsa2"));
     // (hash sha256 DIGEST) of each signature, the digest as raw bytes.
     for (int i = 0; i < 2; ++i) {
         const Vesk2CertRecord* record = i == 0 ? first : second;
@@ -236,9 +227,9 @@ TEST_F(CertExports, FindListsCertificateFiles) {
     const std::multiset<std::string> both{"a.cert", "b.cert"};
     EXPECT_EQ(names(CertFind(nullptr)), both);
     EXPECT_EQ(names(CertFindA(nullptr)), both);
-    EXPECT_EQ(names(CertFindA(HomeCerts().c_str())), both);
-    EXPECT_EQ(CertFindA(Folder("empty").c_str()), nullptr);
-    EXPECT_EQ(CertFindA((dir_ / "absent").c_str()), nullptr);
+    EXPECT_EQ(names(CertFindA(HomeCerts().string().c_str())), both);
+    EXPECT_EQ(CertFindA(Folder("empty").string().c_str()), nullptr);
+    EXPECT_EQ(CertFindA((dir_ / "absent").string().c_str()), nullptr);
 }
 
 // A list export raises nothing and hands out no partial list: with any

@@ -68,8 +68,8 @@ fs::path CertApiTest::Folder(const std::string& name) const {
 void CertApiTest::SetUp() {
     fs::create_directories(Home());
     fs::create_directories(Global());
-    ASSERT_EQ(Vesk2HomeDirectoryA(Home().c_str()), 0u);
-    ASSERT_EQ(Vesk2GlobalDirectoryA(Global().c_str()), 0u);
+    ASSERT_EQ(Vesk2HomeDirectoryA(Home().string().c_str()), 0u);
+    ASSERT_EQ(Vesk2GlobalDirectoryA(Global().string().c_str()), 0u);
 }
 
 void CertApiTest::TearDown() {

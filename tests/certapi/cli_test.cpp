@@ -29,7 +29,7 @@ class CertCli : public CertApiTest {
         return vesk2test::RunCommand(vesk2test::ShellQuote(vesk2test::BinPath("vesk2")) +
                                      " --home " + vesk2test::ShellQuote(Home().string()) +
                                      " --global " + vesk2test::ShellQuote(Global().string()) + " " +
-                                     args + " 2>/dev/null");
+                                     args + " 2>" + vesk2test::kNullDevice);
     }
 };
 
@@ -45,25 +45,30 @@ TEST_F(CertCli, CommandsReportTheLibrarysResults) {
         {"--json cert show chain", 0, "\"propagate\":true"},
         {"cert show absent", 7, "result: 7 "},
         {"cert verify chain", 0, "result: 0 "},
-        {"cert verify chain --tag '(install (folder x))' --not-before yesterday", 2, ""},
+        {"cert verify chain --tag \"(install (folder x))\" --not-before yesterday", 2, ""},
         {"cert verify chain --at " + Day(40).substr(0, 10), 4, "result: 31 "},
         {"cert verify chain --any-time", 0, "result: 0 "},
         {"cert verify chain --any-time --at " + Day(0).substr(0, 10), 2, ""},
-        {"cert verify chain --tag '(install (folder x))' --not-before " + Day(0).substr(0, 10), 0,
+        {"cert verify chain --tag \"(install (folder x))\" --not-before " + Day(0).substr(0, 10), 0,
          "result: 0 "},
-        {"cert verify chain --tag '(install)' --json", 4, "\"code\":67"},
+        {"cert verify chain --tag \"(install)\" --json", 4, "\"code\":67"},
         {"cert find", 0, "chain.cert\n"},
-        {"cert find --json '" + incoming + "'", 0, "\"certificates\":[]}"},
-        {"crl show '(revoke updates)'", 0, "tag:        (revoke updates)"},
+        {"cert find --json " + vesk2test::ShellQuote(incoming), 0, "\"certificates\":[]}"},
+        {"crl show \"(revoke updates)\"", 0, "tag:        (revoke updates)"},
         {"crl show absent --json", 7, "\"code\":5"},
-        {"crl verify '(revoke updates).crl' --tag '(revoke updates)'", 0, "result: 0 "},
-        {"crl verify '(revoke updates).crl' --tag '(revoke  updates)'", 4, "result: 31 "},
-        {"crl verify '(revoke updates).crl' --at " + Day(15).substr(0, 10), 4, "result: 51 "},
-        {"crl find '(revoke updates)' --json", 0, "\"tag\":\"(revoke updates)\""},
-        {"crl find '(revoke nothing)'", 7, "result: 54 "},
-        {"crl import '" + incoming + "'", 0, "written newer.crl (revoke updates)\n"},
-        {"crl import '" + incoming + "'", 0, "kept newer.crl"},
+        {"crl verify \"(revoke updates).crl\" --tag \"(revoke updates)\"", 0, "result: 0 "},
+        {"crl verify \"(revoke updates).crl\" --tag \"(revoke  updates)\"", 4, "result: 31 "},
+        {"crl verify \"(revoke updates).crl\" --at " + Day(15).substr(0, 10), 4, "result: 51 "},
+        {"crl find \"(revoke updates)\" --json", 0, "\"tag\":\"(revoke updates)\""},
+        {"crl find \"(revoke nothing)\"", 7, "result: 54 "},
+        {"crl import " + vesk2test::ShellQuote(incoming), 0,
+         "written newer.crl (revoke updates)\n"},
+        {"crl import " + vesk2test::ShellQuote(incoming), 0, "kept newer.crl"},
+#if defined(_WIN32)
+        {"init", 0, "tessl64.dll"},
+#else
         {"init", 0, "libtessl64.so"},
+#endif
         {"init --json", 0, "\"moduleBound\":true"},
         {"cert", 2, ""},
         {"cert sign chain", 2, ""},
@@ -76,7 +81,7 @@ TEST_F(CertCli, CommandsReportTheLibrarysResults) {
         EXPECT_NE(run.out.find(c.output), std::string::npos) << c.args << "\n" << run.out;
     }
     // The import replaced the stored list by the longer one.
-    EXPECT_NE(Vesk2("crl show '(revoke updates)' --json")
+    EXPECT_NE(Vesk2("crl show \"(revoke updates)\" --json")
                   .out.find("\"notAfter\":{\"seconds\":" + std::to_string(DaySeconds(20))),
               std::string::npos);
 }
@@ -87,13 +92,14 @@ TEST_F(CertCli, ImportReportsEachList) {
     WriteSequence(CrlSequence("(revoke other)", Day(-1), Day(9), OtherKey()),
                   Folder("untrusted") / "forged.crl");
     const std::string untrusted = (dir_ / "untrusted").string();
-    const vesk2test::CommandRun run = Vesk2("crl import '" + untrusted + "'");
+    const vesk2test::CommandRun run = Vesk2("crl import " + vesk2test::ShellQuote(untrusted));
     EXPECT_EQ(run.status, 4) << run.out;
     EXPECT_NE(run.out.find("refused forged.crl (revoke other): it is not signed by an authority "
                            "the ACL trusts for its tag"),
               std::string::npos)
         << run.out;
-    const vesk2test::CommandRun empty = Vesk2("crl import '" + (dir_ / "home").string() + "'");
+    const vesk2test::CommandRun empty =
+        Vesk2("crl import " + vesk2test::ShellQuote((dir_ / "home").string()));
     EXPECT_EQ(empty.status, 7) << empty.out;
 }
 

@@ -154,7 +154,7 @@ TEST_F(CrlExports, VerificationNeedsTheAuthorityInTheAcl) {
     // Signed by a key the ACL does not name for the tag.
     const fs::path forged =
         WriteSequence(CrlSequence(kTag, Day(-1), Day(9), OtherKey()), Folder("in") / "forged.crl");
-    EXPECT_EQ(Vesk2CrlVerifyFileA(forged.c_str(), kTag, 0, 0, nullptr),
+    EXPECT_EQ(Vesk2CrlVerifyFileA(forged.string().c_str(), kTag, 0, 0, nullptr),
               VESK2_ERR_ACL_ENTRY_NOT_FOUND);
     EXPECT_EQ(Vesk2CrlVerifyFileA(stored.c_str(), kTag, 0, 0, nullptr), 0u);
     EXPECT_EQ(
@@ -174,7 +174,7 @@ TEST_F(CrlExports, ImportReplacesTheStoredSequenceByALongerOne) {
     WriteSequence(CrlSequence("(revoke other)", Day(-1), Day(5)), incoming / "other.crl");
     WriteSequence(CrlSequence("(revoke forged)", Day(-1), Day(5), OtherKey()),
                   incoming / "forged.crl");
-    EXPECT_EQ(Vesk2CrlImportA(incoming.c_str(), nullptr), 0u);
+    EXPECT_EQ(Vesk2CrlImportA(incoming.string().c_str(), nullptr), 0u);
     EXPECT_NE(vesk2test::ReadFile(storedPath), before);
     Record read;
     ASSERT_EQ(Vesk2CrlReadA(&read.record, stored.c_str(), nullptr), 0u);
@@ -185,7 +185,7 @@ TEST_F(CrlExports, ImportReplacesTheStoredSequenceByALongerOne) {
     EXPECT_FALSE(fs::exists(CrlStore() / "(revoke forged).crl"));
 
     // A folder without lists; the wide forms.
-    EXPECT_EQ(Vesk2ImportCrlsA(Folder("nothing").c_str()), VESK2_ERR_FILE_NOT_FOUND);
+    EXPECT_EQ(Vesk2ImportCrlsA(Folder("nothing").string().c_str()), VESK2_ERR_FILE_NOT_FOUND);
     EXPECT_EQ(Vesk2ImportCrls(u"/nonexistent-folder"), VESK2_ERR_FILE_NOT_FOUND);
     EXPECT_EQ(Vesk2CrlImport(u"/nonexistent-folder", nullptr), VESK2_ERR_FILE_NOT_FOUND);
 }
@@ -194,7 +194,7 @@ TEST_F(CrlExports, ImportWithoutAnAclChangesNothing) {
     fs::remove_all(Global() / "acl");
     const fs::path incoming = Folder("incoming");
     WriteSequence(CrlSequence("(revoke other)", Day(-1), Day(5)), incoming / "other.crl");
-    EXPECT_EQ(Vesk2ImportCrlsA(incoming.c_str()), 0u);
+    EXPECT_EQ(Vesk2ImportCrlsA(incoming.string().c_str()), 0u);
     EXPECT_FALSE(fs::exists(CrlStore() / "(revoke other).crl"));
 }
 

@@ -27,8 +27,8 @@ class CheckCertExample : public CertApiTest {
 
     vesk2test::CommandRun Example(const std::string& args) const {
         return vesk2test::RunCommand(
-            "VESK2_HOME=" + vesk2test::ShellQuote(Home().string()) +
-            " VESK2_GLOBAL=" + vesk2test::ShellQuote(Global().string()) + " " +
+            vesk2test::WithVariable("VESK2_HOME", Home().string()) +
+            vesk2test::WithVariable("VESK2_GLOBAL", Global().string()) +
             vesk2test::ShellQuote(vesk2test::BinPath("check_cert_example")) + " " + args + " 2>&1");
     }
 };
@@ -42,8 +42,8 @@ TEST_F(CheckCertExample, ReadsAndVerifiesCertificatesAndLists) {
     } cases[] = {
         {"chain", 0, "certificate 2: tag (install), owner middle owner, may delegate"},
         {"chain", 0, "cert verify: 0 "},
-        {"chain '(revoke updates)'", 0, "crl verify: 0 "},
-        {"chain '" + old + "'", 1, "crl verify: 51 "},
+        {"chain \"(revoke updates)\"", 0, "crl verify: 0 "},
+        {"chain " + vesk2test::ShellQuote(old), 1, "crl verify: 51 "},
         {"expired", 1, "cert verify: "},
         {"absent", 1, "cert read: 7 "},
         {"chain absent", 1, "crl read: 5 "},

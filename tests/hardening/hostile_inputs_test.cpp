@@ -2,10 +2,12 @@
 // deeply nested files, boundary atoms, every truncation and every changed
 // byte of a signed manifest, unusual entry names, and folders whose entries
 // are not plain files.
+#if !defined(_WIN32)
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <csignal>
 #include <iterator>
@@ -158,6 +160,9 @@ TEST_F(HostileInputs, EntryNamesThatLeaveTheFolder) {
 }
 
 TEST_F(HostileInputs, CaseCollidingFilesOnDisk) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "Linux only: a Windows folder cannot hold two names that differ in case only";
+#endif
     // Names match without regard to case, so a second file whose name
     // differs only in case is never taken for a second listed entry: one of
     // the two is checked against the entry and the other is extra.
@@ -185,6 +190,9 @@ TEST_F(HostileInputs, CaseCollidingFilesOnDisk) {
     EXPECT_EQ(seen[3], "");
 }
 
+#if !defined(_WIN32)
+// Linux only from here: symbolic links, /proc, fork with a file size limit,
+// POSIX modes and the emulated registry's hive files.
 TEST_F(HostileInputs, LinksAreCheckedAsWhatTheyName) {
     // Pinned: a link in the verified folder is read through, as the
     // platform's own file access does: a link to a file outside is that
@@ -284,6 +292,7 @@ TEST(HostileRegistry, MachineHiveThatOthersCanWriteIsIgnored) {
     }
     logtest::RemoveHives();
 }
+#endif
 
 }  // namespace
 }  // namespace hardeningtest

@@ -6,6 +6,7 @@
 #include "interface/outcome_lists.h"
 #include "platform/text.h"
 #include "spki/file_digest.h"
+#include "support/native_path.h"
 
 namespace bodytest {
 
@@ -40,10 +41,11 @@ std::vector<std::string> ListNames(const FileItem* list, const std::string& root
     std::vector<std::string> names;
     for (; list; list = list->next) {
         std::string name = list->nameUtf8 ? list->nameUtf8 : "";
-        if (!root.empty() && name.rfind(root + "/", 0) == 0)
+        if (!root.empty() && name.rfind(root + vesk2test::kSeparator, 0) == 0)
             name = name.substr(root.size() + 1);
         else if (name == root)
             name = ".";
+        name = vesk2test::PortablePath(name);
         if (list->isDirectory) name += "/";
         names.push_back(name);
     }

@@ -7,6 +7,7 @@
 #include "body_helpers.h"
 #include "manifest/body_object.h"
 #include "platform/text.h"
+#include "support/native_path.h"
 
 using namespace bodytest;
 using vesk2::manifest::BodyDirectory;
@@ -83,8 +84,10 @@ TEST(BodyParse, TreeIsSortedWithoutRegardToCaseAndKnowsItsFolders) {
     EXPECT_EQ(std::u16string(root.files.items[0].name), u"A");
     EXPECT_EQ(std::u16string(root.files.items[1].name), u"b");
     ASSERT_EQ(root.subfolders.items.size(), 2u);
-    EXPECT_EQ(std::u16string(root.subfolders.items[0]->name.get()), u"top/m");
-    EXPECT_EQ(std::u16string(root.subfolders.items[1]->name.get()), u"top/Z");
+    EXPECT_EQ(vesk2::platform::ToUtf8(root.subfolders.items[0]->name.get()),
+              vesk2test::NativePath("top/m"));
+    EXPECT_EQ(vesk2::platform::ToUtf8(root.subfolders.items[1]->name.get()),
+              vesk2test::NativePath("top/Z"));
     EXPECT_TRUE(root.hasSubfolders);
     EXPECT_FALSE(root.subfolders.items[1]->hasSubfolders);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(root.files.items[0].digest), 32), kDigest);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/native_path.h"
 #include "support/run_command.h"
 #include "support/temp_dir.h"
 #include "support/test_paths.h"
@@ -20,10 +21,17 @@ using vesk2test::ShellQuote;
 
 // Runs a command; stdout is captured, stderr discarded.
 vesk2test::CommandRun Execute(const std::string& command) {
-    return vesk2test::RunCommand(command + " 2>/dev/null");
+    return vesk2test::RunCommand(command + " 2>" + vesk2test::kNullDevice);
 }
 
 using Json = nlohmann::json;
+
+// A path in the system's form, as the library names the entries it lists.
+std::string Native(fs::path path) {
+    return path.make_preferred().string();
+}
+
+using vesk2test::ShownPath;
 
 // Whether a list of the tool's JSON output holds the entry.
 bool Lists(const Json& out, const char* list, const std::string& name, bool isDirectory) {
@@ -43,18 +51,19 @@ class Tools : public testing::Test {
         fs::create_directories(dir_ / "global/acl");
         fs::create_directories(dir_ / "home");
         ASSERT_EQ(Sign("acl --subject-key " + vesk2test::KeyPath("rsa1.pem.pub") +
-                       " --propagate --tag '(install)' --out " +
+                       " --propagate --tag \"(install)\" --out " +
                        ShellQuote((dir_ / "global/acl/root.acl").string())),
                   0);
-        ASSERT_EQ(Sign("cert --sign-key " + vesk2test::KeyPath("rsa1.pem") +
-                       " --sig-alg rsa-1.5 --subject-key " + vesk2test::KeyPath("rsa2.pem.pub") +
-                       " --tag '(install)' --not-before 2025-01-01 --not-after 2070-12-31 --out " +
-                       ShellQuote((dir_ / "signing.cert").string())),
-                  0);
+        ASSERT_EQ(
+            Sign("cert --sign-key " + vesk2test::KeyPath("rsa1.pem") +
+                 " --sig-alg rsa-1.5 --subject-key " + vesk2test::KeyPath("rsa2.pem.pub") +
+                 " --tag \"(install)\" --not-before 2025-01-01 --not-after 2070-12-31 --out " +
+                 ShellQuote((dir_ / "signing.cert").string())),
+            0);
         ASSERT_EQ(Sign("manifest --folder " + ShellQuote(folder_.string()) + " --key " +
                        vesk2test::KeyPath("rsa2.pem") + " --sig-alg rsa-1.5 --cert " +
                        ShellQuote((dir_ / "signing.cert").string()) +
-                       " --tag '(install)' --time 2026-01-01 --out " + ShellQuote(Manifest())),
+                       " --tag \"(install)\" --time 2026-01-01 --out " + ShellQuote(Manifest())),
                   0);
     }
 
@@ -69,7 +78,7 @@ class Tools : public testing::Test {
     std::string Manifest() const { return (dir_ / "folder.manifest").string(); }
     std::string VerifyArguments() const {
         return "verify " + ShellQuote(folder_.string()) + " " + ShellQuote(Manifest()) +
-               " --tag '(install)'";
+               " --tag \"(install)\"";
     }
 
     vesk2test::TempDir dir_;
@@ -85,7 +94,7 @@ TEST_F(Tools, SignedFolderVerifiesAndAChangedFileIsInvalid) {
     EXPECT_EQ(out["message"], "Success");
     EXPECT_EQ(out["timeOfSigning"],
               Json::parse(R"({"seconds": 1767225600, "iso": "2026-01-01T00:00:00Z"})"));
-    std::string notes = (folder_ / "docs/notes.txt").string();
+    std::string notes = Native(folder_ / "docs/notes.txt");
     EXPECT_TRUE(Lists(out, "valid", notes, false)) << run.out;
     EXPECT_EQ(out["invalid"], Json::array());
 
@@ -102,7 +111,7 @@ TEST_F(Tools, SignedFolderVerifiesAndAChangedFileIsInvalid) {
     EXPECT_EQ(run.status, 3);
     EXPECT_NE(run.out.find("result: 22 VESK2_ERR_HASH_MISMATCH"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("invalid (2):\n"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("  " + notes + "\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("  " + ShownPath(notes) + "\n"), std::string::npos) << run.out;
 }
 
 // verify hashes on every core unless told otherwise; one thread or several,
@@ -126,10 +135,10 @@ TEST_F(Tools, TextListsSortAsShown) {
     vesk2test::WriteFile(folder_ / "docs/n0", "x");
     vesk2test::WriteFile(folder_ / "docs/n-b", "x");
     vesk2test::CommandRun run = Vesk2(VerifyArguments());
-    std::string docs = (folder_ / "docs").string();
+    auto shown = [this](const char* name) { return ShownPath(Native(folder_ / name)); };
     // docs/ is extra too, as a folder holding extra entries.
-    EXPECT_NE(run.out.find("extra (4):\n  " + docs + "/\n  " + docs + "/n-b\n  " + docs +
-                           "/n/\n  " + docs + "/n0\n"),
+    EXPECT_NE(run.out.find("extra (4):\n  " + shown("docs") + "/\n  " + shown("docs/n-b") + "\n  " +
+                           shown("docs/n") + "/\n  " + shown("docs/n0") + "\n"),
               std::string::npos)
         << run.out;
 }
@@ -145,7 +154,7 @@ TEST_F(Tools, TextListOfDeepFoldersIsSorted) {
     ASSERT_EQ(Sign("manifest --folder " + ShellQuote(folder_.string()) + " --key " +
                    vesk2test::KeyPath("rsa2.pem") + " --sig-alg rsa-1.5 --cert " +
                    ShellQuote((dir_ / "signing.cert").string()) +
-                   " --tag '(install)' --time 2026-01-01 --out " + ShellQuote(Manifest())),
+                   " --tag \"(install)\" --time 2026-01-01 --out " + ShellQuote(Manifest())),
               0);
     vesk2test::CommandRun run = Vesk2(VerifyArguments());
     ASSERT_EQ(run.status, 0) << run.out;
@@ -163,23 +172,30 @@ TEST_F(Tools, TextListOfDeepFoldersIsSorted) {
 // an entry the library lists twice is shown once; JSON keeps the lists and
 // the names exactly.
 TEST_F(Tools, TextEscapesNamesAndShowsEachEntryOnce) {
+#if !defined(_WIN32)
+    // Windows names cannot hold control characters.
     vesk2test::WriteFile(folder_ / "app/x\nresult: 0 Success", "x");
     vesk2test::WriteFile(folder_ / "app/\x1b[2Jclear", "x");
+#endif
     fs::remove_all(folder_ / "docs");
-    const std::string app = (folder_ / "app").string();
-    const std::string docs = (folder_ / "docs").string();
+    [[maybe_unused]] const std::string app = Native(folder_ / "app");
+    const std::string docs = Native(folder_ / "docs");
     vesk2test::CommandRun run = Vesk2(VerifyArguments());
+#if !defined(_WIN32)
     EXPECT_NE(run.out.find("  " + app + "/\\x1b[2Jclear\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("  " + app + "/x\\nresult: 0 Success\n"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("\x1b"), std::string::npos);
+#endif
     std::size_t shown = 0;
-    for (std::size_t at = run.out.find("  " + docs + "/\n"); at != std::string::npos;
-         at = run.out.find("  " + docs + "/\n", at + 1))
+    for (std::size_t at = run.out.find("  " + ShownPath(docs) + "/\n"); at != std::string::npos;
+         at = run.out.find("  " + ShownPath(docs) + "/\n", at + 1))
         ++shown;
     EXPECT_EQ(shown, 1u) << run.out;
 
     const Json out = Json::parse(Vesk2(VerifyArguments() + " --json").out);
+#if !defined(_WIN32)
     EXPECT_TRUE(Lists(out, "extra", app + "/x\nresult: 0 Success", false)) << out.dump();
+#endif
     std::size_t listed = 0;
     for (const Json& list : {out["invalid"], out["missing"]})
         for (const Json& item : list) listed += item["name"] == docs;
@@ -196,17 +212,18 @@ TEST_F(Tools, OptionsCompareTelemetryAndMessages) {
               0);
     EXPECT_EQ(Vesk2(VerifyArguments() + " --not-before 2080-01-01").status, 4);
     EXPECT_EQ(Vesk2("verify " + ShellQuote(folder_.string()) + " " + ShellQuote(Manifest()) +
-                    " --tag '(other)'")
+                    " --tag \"(other)\"")
                   .status,
               4);
 
     vesk2test::CommandRun compare =
         Vesk2("compare " + ShellQuote(Manifest()) + " " + ShellQuote(Manifest()) + " --json");
     EXPECT_EQ(compare.status, 0);
-    EXPECT_TRUE(Lists(Json::parse(compare.out), "valid", "app/run.sh", false)) << compare.out;
+    EXPECT_TRUE(Lists(Json::parse(compare.out), "valid", Native("app/run.sh"), false))
+        << compare.out;
 
     vesk2test::CommandRun telemetry =
-        Vesk2("telemetry --tag '(install)' " + ShellQuote(folder_.string()) + " " +
+        Vesk2("telemetry --tag \"(install)\" " + ShellQuote(folder_.string()) + " " +
               ShellQuote(Manifest()) + " --json");
     EXPECT_EQ(telemetry.status, 0);
     const std::string text = Json::parse(telemetry.out).at("telemetry");
@@ -218,11 +235,11 @@ TEST_F(Tools, OptionsCompareTelemetryAndMessages) {
     ASSERT_EQ(Sign("manifest --folder " + ShellQuote(folder_.string()) + " --key " +
                    vesk2test::KeyPath("rsa2.pem") + " --sig-alg rsa-1.5 --cert " +
                    ShellQuote((dir_ / "signing.cert").string()) +
-                   " --hash rmd160 --tag '(install)' --time 2026-01-01 --out " +
+                   " --hash rmd160 --tag \"(install)\" --time 2026-01-01 --out " +
                    ShellQuote(rmd.string())),
               0);
     vesk2test::CommandRun engine = Vesk2("verify " + ShellQuote(folder_.string()) + " " +
-                                         ShellQuote(rmd.string()) + " --tag '(install)'");
+                                         ShellQuote(rmd.string()) + " --tag \"(install)\"");
     EXPECT_EQ(engine.status, 4);
     EXPECT_EQ(engine.out.rfind("result: -146 VESK_UNKNOWN_ERROR\n", 0), 0u) << engine.out;
 
@@ -257,7 +274,7 @@ TEST_F(Tools, HelpUsageAndExitStatus) {
         {"--version", 0, "library 1.1.0 (10100, build 735)"},
         {"cert verify --help", 0, "--any-time"},
         {"crl import --help", 0, "usage: vesk2 crl import FOLDER"},
-        {"verify " + std::string("nowhere nothing.manifest") + " --tag '(install)'", 7,
+        {"verify " + std::string("nowhere nothing.manifest") + " --tag \"(install)\"", 7,
          "result: 19 VESK2_ERR_OPEN_MANIFEST_FILE"},
     };
     for (const Case& c : cases) {
@@ -272,7 +289,9 @@ TEST_F(Tools, HelpUsageAndExitStatus) {
 namespace {
 
 // The README's first command verifies the shipped sample with a copy of its
-// store; the same verification here, without setting up and building.
+// store; the same verification here, without setting up and building. (On
+// Windows the sample's path, which begins with '/', is one on the current
+// drive, and is no option.)
 TEST(SampleTools, ShippedSampleVerifies) {
     vesk2test::TempDir dir;
     fs::path examples = VESK2_EXAMPLES;
@@ -281,7 +300,7 @@ TEST(SampleTools, ShippedSampleVerifies) {
         Execute(vesk2test::BinPath("vesk2") + " --global " + ShellQuote((dir / "global").string()) +
                 " --home " + ShellQuote((dir / "home").string()) + " verify " +
                 ShellQuote((examples / "sample").string()) + " " +
-                ShellQuote((examples / "sample.manifest").string()) + " --tag '(install)'");
+                ShellQuote((examples / "sample.manifest").string()) + " --tag \"(install)\"");
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(run.out.rfind("result: 0 Success\ntime of signing: 2026-01-01 00:00:00 UTC\n"
                             "valid (6):\n",

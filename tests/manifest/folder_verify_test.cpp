@@ -1,13 +1,16 @@
 // Verifying a folder against a hand-built body: every outcome, folder and
 // files-only manifests, ignored entries, letter case, links.
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <sys/stat.h>
+#endif
 
 #include <functional>
 
 #include "body_helpers.h"
 #include "manifest/manifest.h"
 #include "platform/text.h"
+#include "support/native_path.h"
 
 using namespace bodytest;
 
@@ -68,6 +71,8 @@ TEST_F(FolderVerify, FolderModeOutcomesTable) {
          [](FolderVerify& t) { fs::create_directories(t.Root() / "b/c/newdir"); },
          74,
          {{"a/", "a/one.txt", "a/two.txt", "b/c/deep.txt"}, {}, {}, {"b/", "b/c/", "b/c/newdir/"}}},
+#if !defined(_WIN32)
+        // Symbolic links (not made under Wine) and FIFOs.
         {"file that cannot be opened (dangling link)",
          [](FolderVerify& t) {
              fs::remove(t.Root() / "a/two.txt");
@@ -82,6 +87,7 @@ TEST_F(FolderVerify, FolderModeOutcomesTable) {
          },
          22,
          {{"a/one.txt", "b/", "b/c/", "b/c/deep.txt"}, {"a/"}, {"a/two.txt"}, {}}},
+#endif
         {"a folder where a file is listed",
          [](FolderVerify& t) {
              fs::remove(t.Root() / "a/two.txt");
@@ -89,6 +95,8 @@ TEST_F(FolderVerify, FolderModeOutcomesTable) {
          },
          22,
          {{"a/one.txt", "b/", "b/c/", "b/c/deep.txt"}, {"a/"}, {"a/two.txt"}, {"a/two.txt/"}}},
+#if !defined(_WIN32)
+        // Symbolic links, not made under Wine.
         {"links are checked as what they name",
          [](FolderVerify& t) {
              t.Write("../elsewhere/one", "1");
@@ -99,6 +107,7 @@ TEST_F(FolderVerify, FolderModeOutcomesTable) {
          },
          0,
          {kAllValid, {}, {}, {}}},
+#endif
         {"names differ in case only",
          [](FolderVerify& t) {
              fs::rename(t.Root() / "a/one.txt", t.Root() / "a/ONE.TXT");
@@ -106,6 +115,9 @@ TEST_F(FolderVerify, FolderModeOutcomesTable) {
          },
          0,
          {kAllValid, {}, {}, {}}},
+#if !defined(_WIN32)
+        // Names that differ only in case side by side, which a Windows
+        // folder cannot hold.
         {"exact name wins, the other case is extra",
          [](FolderVerify& t) { t.Write("a/ONE.txt", "1"); },
          74,
@@ -120,6 +132,7 @@ TEST_F(FolderVerify, FolderModeOutcomesTable) {
           {"a/"},
           {"a/one.txt"},
           {"a/ONE.txt", "a/One.txt"}}},
+#endif
     };
     for (const Case& c : cases) {
         MakeSample();
@@ -146,8 +159,9 @@ TEST_F(FolderVerify, ListsHoldTheReverseOrderOfChecking) {
         ListNames(Context().valid, RootText()),
         (std::vector<std::string>{"b/", "b/c/", "b/c/deep.txt", "a/", "a/two.txt", "a/one.txt"}));
     // Reported paths are the folder path joined with the manifest's names.
-    EXPECT_EQ(std::string(Context().valid->nameUtf8), RootText() + "/b");
-    EXPECT_EQ(Context().valid->name, vesk2::platform::ToUtf16(RootText() + "/b"));
+    EXPECT_EQ(std::string(Context().valid->nameUtf8), RootText() + vesk2test::NativePath("/b"));
+    EXPECT_EQ(Context().valid->name,
+              vesk2::platform::ToUtf16(RootText() + vesk2test::NativePath("/b")));
 }
 
 TEST_F(FolderVerify, TrailingSeparatorOfTheFolderIsNotDoubled) {

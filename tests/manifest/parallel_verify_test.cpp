@@ -3,6 +3,9 @@
 // sample folder and over random folders with random changes.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#if defined(_WIN32)
+#include <windows.h>
+#endif
 
 #include <atomic>
 #include <functional>
@@ -34,7 +37,32 @@ void PrintTo(const Seen& run, std::ostream* os) {
 }
 
 class ParallelVerify : public FolderTest {
+  public:
+    // Makes `file` a name that cannot be opened: on Linux a link to nothing,
+    // on Windows a file this process holds open without sharing, until
+    // ReleaseHeld.
+    void MakeUnopenable(const fs::path& file) {
+        fs::remove(file);
+#if defined(_WIN32)
+        HANDLE held = CreateFileW(file.wstring().c_str(), GENERIC_READ, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE) << file;
+        held_.push_back(held);
+#else
+        fs::create_symlink(Root() / "nowhere", file);
+#endif
+    }
+    void ReleaseHeld() {
+#if defined(_WIN32)
+        for (HANDLE held : held_) CloseHandle(held);
+        held_.clear();
+#endif
+    }
+
   protected:
+    void TearDown() override {
+        ReleaseHeld();
+    }
     Seen VerifyOn(const std::string& body, unsigned threads) {
         Context().verifyThreads = threads;
         storetest::LogWatch watch;
@@ -54,6 +82,11 @@ class ParallelVerify : public FolderTest {
             EXPECT_EQ(VerifyOn(body, threads), one) << what << ", " << threads << " threads";
         return one;
     }
+
+  private:
+#if defined(_WIN32)
+    std::vector<HANDLE> held_;
+#endif
 };
 
 // The folder tests' sample: top.txt, a/one.txt, a/two.txt, b/c/deep.txt.
@@ -69,11 +102,7 @@ TEST_F(ParallelVerify, SampleFolderWithEveryKindOfChange) {
         {"extra", [](ParallelVerify& t) { t.Write("b/c/new.txt", "n"); }},
         {"case",
          [](ParallelVerify& t) { fs::rename(t.Root() / "a/one.txt", t.Root() / "a/ONE.TXT"); }},
-        {"unreadable",
-         [](ParallelVerify& t) {
-             fs::remove(t.Root() / "a/two.txt");
-             fs::create_symlink(t.Root() / "nowhere", t.Root() / "a/two.txt");
-         }},
+        {"unreadable", [](ParallelVerify& t) { t.MakeUnopenable(t.Root() / "a/two.txt"); }},
         {"a folder where a file is listed",
          [](ParallelVerify& t) {
              fs::remove(t.Root() / "top.txt");
@@ -81,6 +110,7 @@ TEST_F(ParallelVerify, SampleFolderWithEveryKindOfChange) {
          }},
     };
     for (const Case& c : cases) {
+        ReleaseHeld();
         std::error_code ec;
         fs::remove_all(Root(), ec);
         Write("top.txt", "top");
@@ -106,6 +136,7 @@ TEST_F(ParallelVerify, SampleFolderWithEveryKindOfChange) {
 TEST_F(ParallelVerify, RandomFoldersWithRandomChanges) {
     std::mt19937 random(2026);
     for (int round = 0; round < 8; ++round) {
+        ReleaseHeld();
         std::error_code ec;
         fs::remove_all(Root(), ec);
         context_.reset();
@@ -160,8 +191,7 @@ TEST_F(ParallelVerify, RandomFoldersWithRandomChanges) {
                     Write(path, "ignored and changed");
                     break;
                 case 5:
-                    fs::remove(file);
-                    fs::create_symlink(Root() / "nowhere", file);
+                    MakeUnopenable(file);
                     break;
                 default:
                     break;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "producer/producer.h"
+#include "support/native_path.h"
 #include "support/run_command.h"
 #include "support/temp_dir.h"
 #include "support/test_paths.h"
@@ -27,9 +28,9 @@ class Reasons : public testing::Test {
         fs::create_directories(dir_ / "home");
         // rsa1 is the root the ACL trusts for (install) and for the lists of
         // (revoke updates); rsa2 signs.
-        Sign("acl --subject-key " + Key("rsa1.pem.pub") + " --propagate --tag '(install)' --out " +
-             Path("global/acl/root.acl"));
-        Sign("acl --subject-key " + Key("rsa1.pem.pub") + " --tag '(revoke updates)' --out " +
+        Sign("acl --subject-key " + Key("rsa1.pem.pub") +
+             " --propagate --tag \"(install)\" --out " + Path("global/acl/root.acl"));
+        Sign("acl --subject-key " + Key("rsa1.pem.pub") + " --tag \"(revoke updates)\" --out " +
              Path("global/acl/revoke.acl"));
         Certify("signing.cert", "2025-01-01", "2070-12-31");
         Certify("expired.cert", "2025-01-01", "2025-06-30");
@@ -45,20 +46,20 @@ class Reasons : public testing::Test {
     }
     void Certify(const std::string& name, const std::string& from, const std::string& to) {
         Sign("cert --sign-key " + Key("rsa1.pem") + " --sig-alg rsa-1.5 --subject-key " +
-             Key("rsa2.pem.pub") + " --tag '(install)' --not-before " + from + " --not-after " +
-             to + " --revocation-tag '(revoke updates)' --out " + Path(name));
+             Key("rsa2.pem.pub") + " --tag \"(install)\" --not-before " + from + " --not-after " +
+             to + " --revocation-tag \"(revoke updates)\" --out " + Path(name));
     }
     void Manifest(const std::string& name, const std::string& cert,
                   const std::string& time = "2026-01-01") {
         Sign("manifest --folder " + ShellQuote(folder_.string()) + " --key " + Key("rsa2.pem") +
-             " --sig-alg rsa-1.5 --cert " + Path(cert) + " --tag '(install)' --time " + time +
+             " --sig-alg rsa-1.5 --cert " + Path(cert) + " --tag \"(install)\" --time " + time +
              " --out " + Path(name));
     }
     // A revocation list of (revoke updates) in the store, revoking `cert`
     // when given.
     void StoreList(const std::string& cert) {
         Sign("crl --key " + Key("rsa1.pem") +
-             " --tag '(revoke updates)' --not-before 2025-01-01 --not-after 2070-12-31" +
+             " --tag \"(revoke updates)\" --not-before 2025-01-01 --not-after 2070-12-31" +
              (cert.empty() ? std::string() : " --revoke-cert " + Path(cert)) + " --store " +
              Path("global/cert"));
     }
@@ -98,42 +99,42 @@ TEST_F(Reasons, EachFailureNamesItsCauseWithItsStatus) {
         std::string cause;  // a piece of the sentence on stderr
     } cases[] = {
         {"signed folder", global,
-         "verify " + folder + " " + Path("good.manifest") + " --tag '(install)'", 0, ""},
+         "verify " + folder + " " + Path("good.manifest") + " --tag \"(install)\"", 0, ""},
         {"wrong tag", global,
-         "verify " + folder + " " + Path("good.manifest") + " --tag '(update)'", 4,
+         "verify " + folder + " " + Path("good.manifest") + " --tag \"(update)\"", 4,
          "does not grant the requested tag (update): the signing certificate (subject key sha256:"},
         {"expired signing certificate", global,
-         "verify " + folder + " " + Path("expired.manifest") + " --tag '(install)'", 4,
+         "verify " + folder + " " + Path("expired.manifest") + " --tag \"(install)\"", 4,
          "Certificate 1 of the chain (subject key sha256:"},
         {"expired: both dates", global,
-         "verify " + folder + " " + Path("expired.manifest") + " --tag '(install)'", 4,
+         "verify " + folder + " " + Path("expired.manifest") + " --tag \"(install)\"", 4,
          "no longer valid at the time of signing 2026-01-01 00:00:00 UTC: it is valid from "
          "2025-01-01 00:00:00 UTC to 2025-06-30 00:00:00 UTC."},
         {"time of signing in the future", global,
-         "verify " + folder + " " + Path("future.manifest") + " --tag '(install)'", 4,
+         "verify " + folder + " " + Path("future.manifest") + " --tag \"(install)\"", 4,
          "The time of signing 2071-01-01 00:00:00 UTC lies in the future."},
         {"period beyond the chain", global,
          "verify " + folder + " " + Path("good.manifest") +
-             " --tag '(install)' --not-before 2071-01-01",
+             " --tag \"(install)\" --not-before 2071-01-01",
          4,
          "is not valid at any time from 2071-01-01 00:00:00 UTC to -: it is valid "
          "from 2025-01-01 00:00:00 UTC to 2070-12-31 00:00:00 UTC."},
         {"manifest of another folder", global,
          "verify " + ShellQuote((folder_ / "app").string()) + " " + Path("good.manifest") +
-             " --tag '(install)'",
+             " --tag \"(install)\"",
          3, "the manifest may be of another folder"},
         {"missing folder", global,
          "verify " + ShellQuote((dir_ / "nowhere").string()) + " " + Path("good.manifest") +
-             " --tag '(install)'",
+             " --tag \"(install)\"",
          7, "nowhere does not exist."},
         {"typo in the store path", global + "x",
-         "verify " + folder + " " + Path("good.manifest") + " --tag '(install)'", 7,
-         "The global store folder " + global + "x does not exist"},
+         "verify " + folder + " " + Path("good.manifest") + " --tag \"(install)\"", 7,
+         "The global store folder " + vesk2test::ShownPath(global) + "x does not exist"},
         {"missing manifest", global,
-         "verify " + folder + " " + Path("none.manifest") + " --tag '(install)'", 7,
+         "verify " + folder + " " + Path("none.manifest") + " --tag \"(install)\"", 7,
          "none.manifest does not exist."},
-        {"quiet", global, "-q verify " + folder + " " + Path("good.manifest") + " --tag '(update)'",
-         4, ""},
+        {"quiet", global,
+         "-q verify " + folder + " " + Path("good.manifest") + " --tag \"(update)\"", 4, ""},
     };
     for (const Case& c : cases) {
         const Run run = Vesk2(c.global, c.arguments);
@@ -145,32 +146,40 @@ TEST_F(Reasons, EachFailureNamesItsCauseWithItsStatus) {
     }
     // -q prints nothing at all; -v shows the library's lines of the call.
     const Run quiet =
-        Vesk2(global, "-q verify " + folder + " " + Path("good.manifest") + " --tag '(update)'");
+        Vesk2(global, "-q verify " + folder + " " + Path("good.manifest") + " --tag \"(update)\"");
     EXPECT_EQ(quiet.out + quiet.err, "");
+#if !defined(_WIN32)
+    // Linux only: on Windows the tool does not redirect the library's log,
+    // whose level and folder are the system registry's (cli/library_log.h).
     const Run verbose =
-        Vesk2(global, "-v verify " + folder + " " + Path("good.manifest") + " --tag '(update)'");
+        Vesk2(global, "-v verify " + folder + " " + Path("good.manifest") + " --tag \"(update)\"");
     EXPECT_NE(verbose.err.find("library: KvVesk2::Verify::ReductA: Resulting acl is empty"),
               std::string::npos)
         << verbose.err;
+#endif
 }
 
 TEST_F(Reasons, UntrustedRootNamesTheRootsKey) {
     StoreList("");
     // The ACL trusts rsa3 instead of rsa1.
     fs::remove(dir_ / "global/acl/root.acl");
-    Sign("acl --subject-key " + Key("rsa3.pem.pub") + " --propagate --tag '(install)' --out " +
+    Sign("acl --subject-key " + Key("rsa3.pem.pub") + " --propagate --tag \"(install)\" --out " +
          Path("global/acl/other.acl"));
     const std::string rootHash = vesk2test::RunCommand(vesk2test::BinPath("vesk2-sign") +
                                                        " hash --in " + Key("rsa1.pem.pub"))
                                      .out;
     const Run run =
         Vesk2((dir_ / "global").string(), "verify " + ShellQuote(folder_.string()) + " " +
-                                              Path("good.manifest") + " --tag '(install)'");
+                                              Path("good.manifest") + " --tag \"(install)\"");
     EXPECT_EQ(run.status, 4) << run.err;
     EXPECT_NE(run.err.find("trusts the root of the chain: the key sha256:" +
                            rootHash.substr(0, rootHash.find_first_of(" \n"))),
               std::string::npos)
         << run.err << rootHash;
+    // The folder is named in the system's form, one separator throughout.
+    EXPECT_NE(run.err.find("No ACL entry in " + (dir_ / "global" / "acl").string() + " trusts"),
+              std::string::npos)
+        << run.err;
 }
 
 #ifndef _WIN32
@@ -190,11 +199,15 @@ TEST_F(Reasons, StoreWritableByOthersIsNamed) {
 }
 #endif
 
+// Linux only: the tool learns of the revocation from the library's log,
+// which it reads only on Linux (see cli/library_log.h); on Windows it says
+// that the chain does not authorize the signer, with the library's status.
+#if !defined(_WIN32)
 TEST_F(Reasons, RevokedSignerNamesTheList) {
     StoreList("signing.cert");
     const Run run =
         Vesk2((dir_ / "global").string(), "verify " + ShellQuote(folder_.string()) + " " +
-                                              Path("good.manifest") + " --tag '(install)'");
+                                              Path("good.manifest") + " --tag \"(install)\"");
     EXPECT_EQ(run.status, 5) << run.out << run.err;
     EXPECT_NE(run.err.find("Certificate 1 of the chain (subject key sha256:"), std::string::npos)
         << run.err;
@@ -202,6 +215,7 @@ TEST_F(Reasons, RevokedSignerNamesTheList) {
               std::string::npos)
         << run.err;
 }
+#endif
 
 // A body entry whose name is a path is named, with the folder it stands in.
 TEST_F(Reasons, BodyEntryThatIsAPathIsNamed) {
@@ -222,7 +236,7 @@ TEST_F(Reasons, BodyEntryThatIsAPathIsNamed) {
     StoreList("");
     const Run run =
         Vesk2((dir_ / "global").string(), "verify " + ShellQuote(folder_.string()) + " " +
-                                              Path("path.manifest") + " --tag '(install)'");
+                                              Path("path.manifest") + " --tag \"(install)\"");
     EXPECT_EQ(run.status, 6) << run.out << run.err;
     EXPECT_NE(run.err.find("the file entry '../run.sh' of folder app has a name that is a path"),
               std::string::npos)

@@ -7,6 +7,7 @@
 #endif
 
 #include <filesystem>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -135,6 +136,44 @@ TEST(File, AtomicReplaceTouchesTheTargetOnlyOnCommit) {
     EXPECT_EQ(entries, 2);  // no temporary file left behind
     EXPECT_FALSE(
         vesk2::platform::ReplaceFile(Wide(dir / "no/such/dir/file").c_str(), "x", 1, 0644));
+}
+
+// With the n-th allocation failing, for every n: a replacement either
+// happens whole or fails with the memory exception, the target keeps its old
+// bytes unless it succeeded, and no temporary file is left, also when the
+// writer is abandoned (its destructor must not need memory).
+TEST(File, AtomicReplaceWithoutMemoryLeavesNothingHalfDone) {
+    vesk2test::TempDir dir;
+    const std::u16string target = Wide(dir / "store.crl");
+    for (std::int64_t n = 0;; ++n) {
+        vesk2test::WriteFile(dir / "store.crl", "old");
+        bool replaced = false, exhausted = false;
+        vesk2::platform::MemFailAfter(n);
+        try {
+            vesk2::platform::AtomicFileWriter writer;
+            if (writer.Begin(target.c_str(), 0644) && writer.Output().Write("new", 3)) {
+                replaced = writer.Commit();
+            }
+        } catch (const std::bad_alloc&) {
+            exhausted = true;
+        }
+        const bool injected = vesk2::platform::MemFailureInjected();
+        vesk2::platform::MemFailNever();
+        EXPECT_EQ(vesk2test::ReadFile(dir / "store.crl"), replaced ? "new" : "old")
+            << "after " << n << " allocations";
+        int entries = 0;
+        for (auto& entry : std::filesystem::directory_iterator(dir.path())) {
+            (void)entry;
+            ++entries;
+        }
+        EXPECT_EQ(entries, 1) << "a temporary file is left after " << n << " allocations";
+        if (!injected) {
+            EXPECT_TRUE(replaced);
+            EXPECT_FALSE(exhausted);
+            break;
+        }
+        ASSERT_LT(n, 1000) << "no end";
+    }
 }
 
 #if !defined(_WIN32)

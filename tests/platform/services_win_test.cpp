@@ -4,14 +4,19 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cerrno>
+#include <filesystem>
 #include <string>
 #include <thread>
 
 #include "platform/known_folders.h"
+#include "platform/lock_file.h"
 #include "platform/named_mutex.h"
 #include "platform/process_info.h"
 #include "platform/registry.h"
 #include "platform/security.h"
+#include "platform/text.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -152,6 +157,21 @@ TEST(WindowsNamedMutex, ExcludesOthersAndReportsAbandonment) {
     second.Release();
     EXPECT_EQ(first.Wait(0), vesk2::platform::MutexWait::Acquired);
     first.Release();
+}
+
+// A lock file that cannot be opened reports an errno value, as on Linux:
+// the store's turn reads ENOMEM as a lack of memory, so no system error
+// code may stand in for it.
+TEST(WindowsLockFile, OpenFailuresGiveErrnoValues) {
+    vesk2test::TempDir dir;
+    const std::u16string folder = vesk2::platform::ToUtf16(dir.path().string());
+    vesk2::platform::LockFile lock;
+    int error = -1;
+    EXPECT_FALSE(lock.Open(folder + u"\\missing\\x.lock", &error));
+    EXPECT_EQ(error, ENOENT);
+    EXPECT_TRUE(lock.Open(folder + u"\\x.lock", &error));
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(lock.Wait(100), vesk2::platform::MutexWait::Acquired);
 }
 
 }  // namespace

@@ -18,9 +18,10 @@ struct Result {
 
 // Runs vesk2-sign in folder dir; stderr is captured, stdout discarded.
 Result Sign(const vesk2test::TempDir& dir, const std::string& args) {
-    const vesk2test::CommandRun run = vesk2test::RunCommand(
-        "cd " + vesk2test::ShellQuote(dir.path().string()) + " && " +
-        vesk2test::ShellQuote(vesk2test::BinPath("vesk2-sign")) + " " + args + " 2>&1 >/dev/null");
+    const vesk2test::CommandRun run =
+        vesk2test::RunCommand(vesk2test::InFolder(dir.path().string()) +
+                              vesk2test::ShellQuote(vesk2test::BinPath("vesk2-sign")) + " " + args +
+                              " 2>&1 >" + vesk2test::kNullDevice);
     return {run.status, run.out};
 }
 
@@ -51,14 +52,14 @@ TEST(ProducerCli, BadInputFailsClearly) {
         {"cert --sign-key " + kKeys + "rsa1.pem --out c", 2, "name the subject"},
         {"cert --sign-key " + kKeys + "rsa1.pem --subject-key junk --out c", 1, "junk"},
         {"cert --sign-key " + kKeys + "rsa1.pem --subject-key " + kKeys +
-             "rsa2.pem --tag '(a' --out c",
+             "rsa2.pem --tag \"(a\" --out c",
          1, "')' is missing"},
         {"cert --sign-key " + kKeys + "dsa1.pem --sig-alg rsa-pss --subject-key " + kKeys +
              "rsa2.pem --out c",
          1, "RSA key"},
-        {"acl --subject-key " + kKeys + "rsa1.pem --tag '(x)' --not-after 2070-02-30 --out a", 1,
+        {"acl --subject-key " + kKeys + "rsa1.pem --tag \"(x)\" --not-after 2070-02-30 --out a", 1,
          "bad date"},
-        {"crl --key " + kKeys + "rsa1.pem --tag '(revoke x)' --not-before now --out c", 2,
+        {"crl --key " + kKeys + "rsa1.pem --tag \"(revoke x)\" --not-before now --out c", 2,
          "--not-after is required"},
         {"manifest --folder nowhere --key " + kKeys + "rsa2.pem --cert junk --out m", 1, "nowhere"},
         {"show junk", 1, "malformed"},
@@ -79,16 +80,16 @@ TEST(ProducerCli, BuildsATrustStoreAndSignsAFolder) {
     const std::string root = kKeys + "rsa1.pem", signer = kKeys + "rsa2.pem";
     const char* steps[] = {
         "key pub --in RSA1 --out root.pub",
-        "acl --subject-key root.pub --propagate --tag '(install)' --out root.acl",
-        "acl --subject-key root.pub --tag '(revoke updates)' --out revoke.acl",
-        "cert --sign-key RSA1 --subject-key RSA2 --tag '(install)' --not-after 2070-01-01 "
+        "acl --subject-key root.pub --propagate --tag \"(install)\" --out root.acl",
+        "acl --subject-key root.pub --tag \"(revoke updates)\" --out revoke.acl",
+        "cert --sign-key RSA1 --subject-key RSA2 --tag \"(install)\" --not-after 2070-01-01 "
         "--out signing.cert",
         "check --sig signing.cert.sig --in signing.cert",
         "certfile --cert signing.cert --owner Tester --out chain.cert",
-        "crl --key RSA1 --tag '(revoke updates)' --not-before 2020-01-01 --not-after 2070-01-01 "
+        "crl --key RSA1 --tag \"(revoke updates)\" --not-before 2020-01-01 --not-after 2070-01-01 "
         "--store .",
-        "manifest --folder f --key RSA2 --chain chain.cert --crl '(revoke updates).crl' "
-        "--tag '(install)' --time 2025-01-01 --out m",
+        "manifest --folder f --key RSA2 --chain chain.cert --crl \"(revoke updates).crl\" "
+        "--tag \"(install)\" --time 2025-01-01 --out m",
         "show m",
     };
     for (std::string step : steps) {
@@ -113,15 +114,26 @@ TEST(ProducerCli, EncryptedKeysNeedTheirPassphrase) {
     vesk2test::WriteFile(dir / "pass", "correct horse\n");
     vesk2test::WriteFile(dir / "wrong", "wrong horse\n");
     vesk2test::WriteFile(dir / "doc", "(3:doc)");
+#if defined(PRODUCER_GCRYPT)
+    // The libgcrypt back-end (the Windows build) writes no encrypted key and
+    // says so.
+    const Result refused = Sign(dir, "key rsa --out k.pem --passphrase-file pass");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("encrypted private keys are not written by this build"),
+              std::string::npos)
+        << refused.err;
+    GTEST_SKIP() << "encrypted keys: the libgcrypt back-end reads and writes unencrypted ones only";
+#endif
     ASSERT_EQ(Sign(dir, "key rsa --out k.pem --passphrase-file pass").status, 0);
     EXPECT_NE(ReadFile(dir / "k.pem").find("ENCRYPTED"), std::string::npos);
     struct Case {
-        const char* args;
+        std::string args;
         int status;
         const char* says;
     } cases[] = {
         {"sign --key k.pem --in doc --out s --passphrase-file pass", 0, ""},
-        {"sign --key k.pem --in doc --out s </dev/null", 1, "encrypted: give its passphrase"},
+        {"sign --key k.pem --in doc --out s <" + std::string(vesk2test::kNullDevice), 1,
+         "encrypted: give its passphrase"},
         {"sign --key k.pem --in doc --out s --passphrase-file wrong", 1,
          "passphrase does not decrypt"},
     };
@@ -139,12 +151,12 @@ TEST(ProducerCli, WarnsAboutWhatTheVerifierWouldRefuse) {
     vesk2test::WriteFile(dir / "f/a/one.txt", "one");
     vesk2test::WriteFile(dir / "f/top.txt", "top");
     ASSERT_EQ(Sign(dir, "cert --sign-key " + kKeys + "rsa1.pem --subject-key " + kKeys +
-                            "rsa2.pem --tag '(install)' --not-before 2025-01-01 "
+                            "rsa2.pem --tag \"(install)\" --not-before 2025-01-01 "
                             "--not-after 2025-06-30 --out old.cert")
                   .status,
               0);
     const Result r = Sign(dir, "manifest --folder f --key " + kKeys +
-                                   "rsa2.pem --cert old.cert --tag '(update)' --time 2026-01-01 "
+                                   "rsa2.pem --cert old.cert --tag \"(update)\" --time 2026-01-01 "
                                    "--out m");
     EXPECT_EQ(r.status, 0) << r.err;
     for (const char* says :

@@ -47,14 +47,21 @@ TEST(ProducerKeys, PrivateKeyFilesAreSecret) {
     vesk2test::TempDir dir;
     auto path = dir / "k.pem";
     Key("dsa1").Save(path);
+#if !defined(_WIN32)
+    // The POSIX mode (Linux only; Windows files have no such modes).
     struct stat st {};
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+#endif
     EXPECT_THROW(Key("dsa1").Save(path), Error);
+#if !defined(_WIN32)
     chmod(path.c_str(), 0644);
+#endif
     Key("rsa1").Save(path, true);
+#if !defined(_WIN32)
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+#endif
     EXPECT_EQ(PrivateKey::Load(path).Public(), Key("rsa1").Public());
     EXPECT_THROW(PrivateKey::GenerateRsa(1024), Error);
 }

@@ -157,12 +157,16 @@ TEST(ProducerManifest, RefusesUnsignableInput) {
     MakeFolder(dir / "f");
     vesk2test::WriteFile(dir / "f/beta/caf\xc3\xa9.txt", "x");  // UTF-8 is fine
     EXPECT_NO_THROW(MakeBody(dir / "f", BodyOptions{}));
+#if !defined(_WIN32)
+    // Linux only: a Windows name cannot hold a backslash or bytes that are
+    // not UTF-8.
     for (const char* bad : {"back\\slash", "bad\xff.txt", "over\xc0\xaflong", "cut\xc3"}) {
         vesk2test::TempDir one;
         MakeFolder(one / "f");
         vesk2test::WriteFile(one / "f/beta" / bad, "x");
         EXPECT_THROW(MakeBody(one / "f", BodyOptions{}), Error) << bad;
     }
+#endif
 
     Signer root(Key("rsa1")), signer(Key("rsa2"));
     ManifestSpec plan;

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
+#if defined(PRODUCER_GCRYPT)
+#include <gcrypt.h>
+#else
 #include <openssl/evp.h>
 #include <openssl/rsa.h>
+#endif
 
 #include "producer/producer.h"
 #include "test_keys.h"
@@ -78,6 +82,39 @@ TEST(ProducerSignature, AnyChangedByteFails) {
     }
 }
 
+#if defined(PRODUCER_GCRYPT)
+// The schemes are checked here with libgcrypt's own verification, set up
+// independently: PSS with MGF1 over the same hash and a salt exactly as long
+// as the digest.
+TEST(ProducerSignature, RsaSchemesAsLibgcryptSeesThem) {
+    const std::shared_ptr<NativeKey> key = KeyFromSexp(Key("rsa2").Public());
+    for (HashAlg h : {HashAlg::Sha1, HashAlg::Sha256}) {
+        const char* name = h == HashAlg::Sha1 ? "sha1" : "sha256";
+        std::string digest = Digest(h, "object");
+        for (SigAlg alg : {SigAlg::Rsa15, SigAlg::RsaPss}) {
+            std::string value = SignDigest(Key("rsa2"), alg, h, digest);
+            gcry_sexp_t data = nullptr, signature = nullptr;
+            if (alg == SigAlg::RsaPss) {
+                ASSERT_EQ(gcry_sexp_build(&data, nullptr,
+                                          "(data (flags pss)(salt-length %d)(hash %s %b))",
+                                          static_cast<int>(DigestLength(h)), name,
+                                          static_cast<int>(digest.size()), digest.data()),
+                          0u);
+            } else {
+                ASSERT_EQ(gcry_sexp_build(&data, nullptr, "(data (flags pkcs1)(hash %s %b))", name,
+                                          static_cast<int>(digest.size()), digest.data()),
+                          0u);
+            }
+            ASSERT_EQ(gcry_sexp_build(&signature, nullptr, "(sig-val (rsa (s %b)))",
+                                      static_cast<int>(value.size()), value.data()),
+                      0u);
+            EXPECT_EQ(gcry_pk_verify(signature, data, key.get()), 0u);
+            gcry_sexp_release(signature);
+            gcry_sexp_release(data);
+        }
+    }
+}
+#else
 // The schemes are checked here with libcrypto set up independently: PSS
 // with MGF1 over the same hash and a salt exactly as long as the digest.
 TEST(ProducerSignature, RsaSchemesAsLibcryptoSeesThem) {
@@ -104,6 +141,7 @@ TEST(ProducerSignature, RsaSchemesAsLibcryptoSeesThem) {
         }
     }
 }
+#endif
 
 TEST(ProducerSignature, RefusesMismatchedKeysAndHashes) {
     EXPECT_THROW(SignDigest(Key("rsa1"), SigAlg::DsaSha1, HashAlg::Sha1, std::string(20, 'x')),

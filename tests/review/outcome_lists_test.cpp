@@ -8,6 +8,7 @@
 
 #include "manifest_fixture.h"
 #include "platform/memory.h"
+#include "support/native_path.h"
 
 using namespace manifesttest;
 
@@ -39,7 +40,7 @@ TEST_F(OutcomeLists, FailedVerificationLeavesNoPartialOutcome) {
     ASSERT_EQ(VerifyManifest(context_, 0, 0), VESK2_ERR_HASH_MISMATCH);
     const std::uint64_t needed = vesk2::platform::MemAllocationCount();
     const Lists whole = Names(*context_);
-    ASSERT_TRUE(whole.count("invalid:" + FolderText() + "/b/c/deep.txt"));
+    ASSERT_TRUE(whole.count("invalid:" + FolderText() + vesk2test::NativePath("/b/c/deep.txt")));
 
     for (std::uint64_t n = 0; n < needed; ++n) {
         vesk2::platform::MemFailAfter(static_cast<std::int64_t>(n));

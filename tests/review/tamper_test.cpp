@@ -108,6 +108,9 @@ TEST_F(Tamper, ChainAndRevocationCases) {
 }
 
 TEST_F(Tamper, LetterCaseTwinOnDiskIsReported) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "Linux only: a Windows folder cannot hold two names that differ in case only";
+#endif
     Write(Sign(Plan()));
     WriteFile("a/ONE.txt", "evil");
     EXPECT_EQ(Verify(), 0u);

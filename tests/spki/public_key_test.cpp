@@ -3,7 +3,6 @@
 #include "spki/public_key.h"
 
 #include <gtest/gtest.h>
-#include <openssl/x509.h>
 
 #include <string>
 
@@ -13,6 +12,7 @@
 #include "spki/principal_reader.h"
 #include "spki/threshold_subject.h"
 #include "spki_test_util.h"
+#include "support/test_keys.h"
 
 using vesk2::sexp::StoreLocation;
 
@@ -36,24 +36,17 @@ std::string Replace(std::string text, const std::string& from, const std::string
     return text;
 }
 
-std::string Der(const vesk2::producer::PrivateKey& key) {
-    unsigned char* der = nullptr;
-    int length = i2d_PUBKEY(key.Get(), &der);
-    std::string out(reinterpret_cast<char*>(der), length > 0 ? length : 0);
-    OPENSSL_free(der);
-    return out;
-}
-
 TEST(PublicKeyParse, RsaAndDsaKeysRead) {
     struct Case {
         const vesk2::producer::PrivateKey* key;
+        const char* file;  // of tests/data/keys
         std::int32_t algorithm;
         const char* name;
         std::uint32_t bits;
     };
     const Case cases[] = {
-        {&RsaKey(0), PublicKey::kRsa, "rsa", 2048},
-        {&DsaKey(0), PublicKey::kDsa, "dsa", 1024},
+        {&RsaKey(0), "rsa1", PublicKey::kRsa, "rsa", 2048},
+        {&DsaKey(0), "dsa1", PublicKey::kDsa, "dsa", 1024},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -73,7 +66,8 @@ TEST(PublicKeyParse, RsaAndDsaKeysRead) {
         std::uint8_t* exported = nullptr;
         std::uint32_t length = 0;
         ASSERT_EQ(key->Export(&exported, &length), vesk2::platform::kOk);
-        EXPECT_EQ(std::string(reinterpret_cast<char*>(exported), length), Der(*c.key));
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(exported), length),
+                  vesk2test::TestKeyDer(c.file));
         vesk2::platform::MemFree(exported);
     }
 }

@@ -33,7 +33,7 @@ TEST(SignTool, MadeCertificatesVerifyAndEveryChangeFails) {
         SCOPED_TRACE(c.algorithm);
         const std::string cert = path(std::string(c.algorithm) + ".cert");
         RunTool("cert --sign-key " + path(c.key) + " --subject-key " + path("subject.pem.pub") +
-                " --sig-alg " + c.algorithm + " --propagate --tag '(install (folder x))'" +
+                " --sig-alg " + c.algorithm + " --propagate --tag \"(install (folder x))\"" +
                 " --not-before 2020-01-01 --not-after 2040-01-01 --comment 'a test' --out " + cert);
         spkitest::ExpectEveryChangedByteFails(vesk2test::ReadFile(cert),
                                               vesk2test::ReadFile(cert + ".sig"));

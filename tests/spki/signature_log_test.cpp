@@ -13,6 +13,7 @@
 #include "spki/cert.h"
 #include "spki/signature.h"
 #include "spki_test_util.h"
+#include "support/registry_hive.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -30,15 +31,17 @@ class VerifyLog {
         std::string root = dir_.path().string();
         std::string escaped;
         for (char c : root) escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
-        vesk2test::WriteFile(
-            vesk2::platform::RegistryHivePath(vesk2::platform::RegistryHive::LocalMachine),
-            "Windows Registry Editor Version 5.00\r\n\r\n"
-            "[HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Kavrin\\ORN\\Logging]\r\n"
-            "\"RootPath\"=\"" +
-                escaped +
-                "\"\r\n"
-                "\"LogLevel\"=dword:00000005\r\n");
+        // The emulated hive on Linux, the (Wine) registry on Windows, read
+        // when the logger starts and removed after.
+        vesk2test::WriteHive(vesk2::platform::RegistryHive::LocalMachine,
+                             "Windows Registry Editor Version 5.00\r\n\r\n"
+                             "[HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Kavrin\\ORN\\Logging]\r\n"
+                             "\"RootPath\"=\"" +
+                                 escaped +
+                                 "\"\r\n"
+                                 "\"LogLevel\"=dword:00000005\r\n");
         kv_orn_log_init(u"vesk2", u"vesk2-64", 4, 0);
+        vesk2test::RemoveHive(vesk2::platform::RegistryHive::LocalMachine);
     }
     ~VerifyLog() { kv_orn_log_close(); }
 

@@ -6,6 +6,7 @@
 #include "logging/log.h"
 #include "platform/registry.h"
 #include "platform/text.h"
+#include "support/registry_hive.h"
 #include "support/temp_dir.h"
 
 namespace storetest {
@@ -33,13 +34,16 @@ const fs::path& LogFile() {
     static const fs::path path = [] {
         fs::path root = vesk2test::IsolatedRoot() / "store-logs";
         fs::create_directories(root);
-        vesk2test::WriteFile(
-            vesk2::platform::RegistryHivePath(vesk2::platform::RegistryHive::LocalMachine),
-            Hive(root.string(), "HKEY_LOCAL_MACHINE", true));
-        vesk2test::WriteFile(
-            vesk2::platform::RegistryHivePath(vesk2::platform::RegistryHive::CurrentUser),
-            Hive(root.string(), "HKEY_CURRENT_USER", false));
+        // The emulated hives on Linux, the (Wine) registry on Windows; the
+        // logger reads them when it starts, and they are removed after, so
+        // that no other program of the run finds them.
+        vesk2test::WriteHive(vesk2::platform::RegistryHive::LocalMachine,
+                             Hive(root.string(), "HKEY_LOCAL_MACHINE", true));
+        vesk2test::WriteHive(vesk2::platform::RegistryHive::CurrentUser,
+                             Hive(root.string(), "HKEY_CURRENT_USER", false));
         kv_orn_log_init(u"vesk2", u"vesk2-64", 5, 0);
+        vesk2test::RemoveHive(vesk2::platform::RegistryHive::LocalMachine);
+        vesk2test::RemoveHive(vesk2::platform::RegistryHive::CurrentUser);
         return root / "Kavrin" / "Log" / "vesk2" / "vesk2-64.log";
     }();
     return path;

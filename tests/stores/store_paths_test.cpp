@@ -12,6 +12,8 @@
 #include "platform/memory.h"
 #include "platform/text.h"
 #include "stores/store_directories.h"
+#include "support/isolated_env.h"
+#include "support/native_path.h"
 #include "support/temp_dir.h"
 #include "vesk2.h"
 
@@ -20,6 +22,7 @@ namespace {
 using namespace vesk2;
 using namespace vesk2::sexp;
 using namespace vesk2::stores;
+using vesk2test::NativePath;
 namespace fs = std::filesystem;
 
 std::u16string U16(const fs::path& path) {
@@ -44,8 +47,8 @@ class StoreDirectories : public ::testing::Test {
         Reset();
     }
     void TearDown() override {
-        setenv("VESK2_HOME", home_.c_str(), 1);
-        setenv("VESK2_GLOBAL", global_.c_str(), 1);
+        vesk2test::SetEnv("VESK2_HOME", home_);
+        vesk2test::SetEnv("VESK2_GLOBAL", global_);
         Reset();
         vesk2::platform::MemFailNever();
     }
@@ -74,14 +77,14 @@ bool KnownFails(vesk2::platform::KnownFolder, std::u16string*, bool) {
 
 TEST_F(StoreDirectories, EnvironmentTextIsTheDirectoryAndNothingIsCreated) {
     const fs::path home = dir_ / "h", global = dir_ / "g";
-    setenv("VESK2_HOME", home.c_str(), 1);
-    setenv("VESK2_GLOBAL", global.c_str(), 1);
+    vesk2test::SetEnv("VESK2_HOME", home.string());
+    vesk2test::SetEnv("VESK2_GLOBAL", global.string());
     EXPECT_EQ(std::u16string(GetHomeDirectory()), U16(home));
     EXPECT_EQ(std::u16string(GetGlobalDirectory()), U16(global));
     EXPECT_FALSE(fs::exists(home));
     EXPECT_FALSE(fs::exists(global));
     // Resolved once: a later change of the variable is not seen...
-    setenv("VESK2_GLOBAL", (dir_ / "other").c_str(), 1);
+    vesk2test::SetEnv("VESK2_GLOBAL", (dir_ / "other").string());
     EXPECT_EQ(std::u16string(GetGlobalDirectory()), U16(global));
     // ...until an empty text makes the next use resolve afresh.
     EXPECT_EQ(Vesk2GlobalDirectory(u""), 0u);
@@ -91,8 +94,8 @@ TEST_F(StoreDirectories, EnvironmentTextIsTheDirectoryAndNothingIsCreated) {
 TEST_F(StoreDirectories, EmptyVariableUsesTheKnownFolderWithoutDoubleSeparator) {
     g_knownRoot = dir_.path();
     SetKnownFolderLookup(KnownWithTrailingSeparator);
-    setenv("VESK2_HOME", "", 1);
-    unsetenv("VESK2_GLOBAL");
+    vesk2test::SetEnv("VESK2_HOME", "");
+    vesk2test::UnsetEnv("VESK2_GLOBAL");
     EXPECT_EQ(std::u16string(GetHomeDirectory()), U16(dir_ / "user" / "Kavrin" / "Vesk2"));
     EXPECT_EQ(std::u16string(GetGlobalDirectory()), U16(dir_ / "common" / "Kavrin" / "Vesk2"));
     EXPECT_TRUE(fs::is_directory(dir_ / "user" / "Kavrin" / "Vesk2"));
@@ -101,23 +104,29 @@ TEST_F(StoreDirectories, EmptyVariableUsesTheKnownFolderWithoutDoubleSeparator) 
 
 TEST_F(StoreDirectories, FailedKnownFolderGivesTheFallbacks) {
     SetKnownFolderLookup(KnownFails);
-    unsetenv("VESK2_HOME");
-    unsetenv("VESK2_GLOBAL");
-    EXPECT_EQ(std::u16string(GetHomeDirectory()), u"/var/lib");
-    EXPECT_EQ(std::u16string(GetGlobalDirectory()), u"/var/lib/Kavrin/Vesk2");
+    vesk2test::UnsetEnv("VESK2_HOME");
+    vesk2test::UnsetEnv("VESK2_GLOBAL");
+#if defined(_WIN32)
+    const std::u16string fallback = u"C:\\Documents and Settings\\All Users\\Application Data";
+#else
+    const std::u16string fallback = u"/var/lib";
+#endif
+    EXPECT_EQ(std::u16string(GetHomeDirectory()), fallback);
+    EXPECT_EQ(std::u16string(GetGlobalDirectory()),
+              fallback + vesk2test::NativePath(u"/Kavrin/Vesk2"));
 }
 
 TEST_F(StoreDirectories, OverlongVariableIsPassedOverNotCut) {
     g_knownRoot = dir_.path();
     SetKnownFolderLookup(KnownWithTrailingSeparator);
-    setenv("VESK2_GLOBAL", ("/" + std::string(259, 'g')).c_str(), 1);  // 260 units
+    vesk2test::SetEnv("VESK2_GLOBAL", "/" + std::string(259, 'g'));  // 260 units
     EXPECT_EQ(std::u16string(GetGlobalDirectory()), U16(dir_ / "common" / "Kavrin" / "Vesk2"));
-    setenv("VESK2_HOME", ("/" + std::string(258, 'h')).c_str(), 1);  // 259 units fit
+    vesk2test::SetEnv("VESK2_HOME", "/" + std::string(258, 'h'));  // 259 units fit
     EXPECT_EQ(std::u16string(GetHomeDirectory()), u"/" + std::u16string(258, u'h'));
 }
 
 TEST_F(StoreDirectories, SettersTakeUpTo259UnitsAndEmptyTheTextOtherwise) {
-    setenv("VESK2_HOME", (dir_ / "env").c_str(), 1);
+    vesk2test::SetEnv("VESK2_HOME", (dir_ / "env").string());
     const std::u16string fits = u"/" + std::u16string(258, u'x');
     EXPECT_EQ(Vesk2HomeDirectory(fits.c_str()), 0u);
     EXPECT_EQ(std::u16string(GetHomeDirectory()), fits);
@@ -150,20 +159,22 @@ TEST_F(StoreDirectories, CalcPathForEachLocation) {
         std::uint32_t location;
         std::u16string path;
     } cases[] = {
-        {u"cert", u".cert", u"D:/x/my.cert", 0, home + u"/cert/my.cert"},
-        {u"cert", u".cert", u"D:\\x\\my.cert", 0, home + u"/cert/my.cert"},
+        {u"cert", u".cert", u"D:/x/my.cert", 0, home + NativePath(u"/cert/my.cert")},
+        {u"cert", u".cert", u"D:\\x\\my.cert", 0, home + NativePath(u"/cert/my.cert")},
         {u"cert", u".cert", u"D:/x/my.cert", 3, u"D:/x/my.cert"},
-        {u"cert", u".crl", u"list", 1, global + u"/cert/list.crl"},
-        {u"acl", u".acl", u"root", 1, global + u"/acl/root.acl"},
-        {u"", u".pub", u"sub/key", 2, home + u"/sub/key.pub"},
-        {u"cert", u".crl", u".crl", 1, global + u"/cert/.crl.crl"},
-        {u"cert", u".cert", u"a.cert", 0, home + u"/cert/a.cert"},
-        {u"cert", u".cert", u"a.CERT", 0, home + u"/cert/a.CERT"},
-        {u"cert", u".cert", u"a", 0, home + u"/cert/a.cert"},
-        {u"cert", u".cert", u"a.txt", 0, home + u"/cert/a.txt.cert"},
-        {u"cert", u"", u"a.txt", 0, home + u"/cert/a.txt"},
-        {u"cert", u".cert", u"x", 7, home + u"/cert/x.cert"},  // unknown location: Home
-        {u"cert", u".crl", u"(revoke updates)", 1, global + u"/cert/(revoke updates).crl"},
+        {u"cert", u".crl", u"list", 1, global + NativePath(u"/cert/list.crl")},
+        {u"acl", u".acl", u"root", 1, global + NativePath(u"/acl/root.acl")},
+        // The name's own separators are kept as the caller wrote them.
+        {u"", u".pub", u"sub/key", 2, home + NativePath(u"/") + u"sub/key.pub"},
+        {u"cert", u".crl", u".crl", 1, global + NativePath(u"/cert/.crl.crl")},
+        {u"cert", u".cert", u"a.cert", 0, home + NativePath(u"/cert/a.cert")},
+        {u"cert", u".cert", u"a.CERT", 0, home + NativePath(u"/cert/a.CERT")},
+        {u"cert", u".cert", u"a", 0, home + NativePath(u"/cert/a.cert")},
+        {u"cert", u".cert", u"a.txt", 0, home + NativePath(u"/cert/a.txt.cert")},
+        {u"cert", u"", u"a.txt", 0, home + NativePath(u"/cert/a.txt")},
+        {u"cert", u".cert", u"x", 7, home + NativePath(u"/cert/x.cert")},  // unknown location: Home
+        {u"cert", u".crl", u"(revoke updates)", 1,
+         global + NativePath(u"/cert/(revoke updates).crl")},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Take(CalcPath(c.folder, c.extension, c.name, c.location)), c.path)
@@ -219,9 +230,13 @@ TEST_F(StoreDirectories, CalcDirForEachLocation) {
         std::uint32_t location;
         std::u16string dir;
     } cases[] = {
-        {u"cert", 0, u"/h/cert"}, {u"acl", 1, u"/g/acl"}, {u"", 1, u"/h"},
-        {u"cert", 2, u"/h"},      {u"", 7, u"/h"},        {u"cert", 7, u"/h/cert"},
-        {u"cert", 3, u"/h/cert"},
+        {u"cert", 0, u"/h" + NativePath(u"/cert")},
+        {u"acl", 1, u"/g" + NativePath(u"/acl")},
+        {u"", 1, u"/h"},
+        {u"cert", 2, u"/h"},
+        {u"", 7, u"/h"},
+        {u"cert", 7, u"/h" + NativePath(u"/cert")},
+        {u"cert", 3, u"/h" + NativePath(u"/cert")},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Take(CalcDir(c.folder, c.location)), c.dir) << Show(c.folder) << c.location;

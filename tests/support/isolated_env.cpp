@@ -54,6 +54,24 @@ std::filesystem::path MakeUniqueFolder(const std::string& prefix) {
 
 }  // namespace
 
+void SetEnv(const char* name, const std::string& value) {
+#if defined(_WIN32)
+    SetVariable(name, std::filesystem::path(std::u8string(value.begin(), value.end())));
+#else
+    setenv(name, value.c_str(), 1);
+#endif
+}
+
+void UnsetEnv(const char* name) {
+#if defined(_WIN32)
+    std::wstring wideName(name, name + std::char_traits<char>::length(name));
+    SetEnvironmentVariableW(wideName.c_str(), nullptr);
+    _wputenv_s(wideName.c_str(), L"");
+#else
+    unsetenv(name);
+#endif
+}
+
 std::filesystem::path MakeIsolatedRoot(const std::string& prefix) {
     std::filesystem::path root = MakeUniqueFolder(prefix);
     for (const char* sub :

@@ -17,4 +17,10 @@ namespace vesk2test {
 // ones.
 std::filesystem::path MakeIsolatedRoot(const std::string& prefix);
 
+// Sets (to the UTF-8 text) or removes an environment variable, where the
+// library reads it: the process's environment on Windows as well as the C
+// library's copy.
+void SetEnv(const char* name, const std::string& value);
+void UnsetEnv(const char* name);
+
 }  // namespace vesk2test

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdio>
+#include <utility>
 
 namespace vesk2test {
 
@@ -25,6 +26,14 @@ CommandRun RunCommand(const std::string& command) {
     }
 #if defined(_WIN32)
     run.status = _pclose(pipe);
+    // The programs write text with CR LF line ends there; the tests read
+    // lines as on Linux.
+    std::string lines;
+    for (std::size_t i = 0; i < run.out.size(); ++i) {
+        if (run.out[i] == '\r' && i + 1 < run.out.size() && run.out[i + 1] == '\n') continue;
+        lines += run.out[i];
+    }
+    run.out = std::move(lines);
 #else
     const int status = pclose(pipe);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -47,5 +56,21 @@ std::string ShellQuote(const std::string& text) {
     return quoted + "'";
 }
 #endif
+
+std::string InFolder(const std::string& folder) {
+#if defined(_WIN32)
+    return "cd /d " + ShellQuote(folder) + " && ";
+#else
+    return "cd " + ShellQuote(folder) + " && ";
+#endif
+}
+
+std::string WithVariable(const std::string& name, const std::string& value) {
+#if defined(_WIN32)
+    return "set \"" + name + "=" + value + "\" && ";
+#else
+    return name + "=" + ShellQuote(value) + " ";
+#endif
+}
 
 }  // namespace vesk2test

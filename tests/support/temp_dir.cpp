@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 namespace vesk2test {
 
@@ -34,8 +35,27 @@ TempDir::TempDir() {
 }
 
 TempDir::~TempDir() {
+    RemoveTree(path_);
+}
+
+void RemoveTree(const std::filesystem::path& path) {
     std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
+#if defined(_WIN32)
+    // Each entry is tried once.
+    std::vector<std::filesystem::path> entries;
+    for (std::filesystem::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec))
+        entries.push_back(it->path());
+    for (const std::filesystem::path& entry : entries) {
+        std::error_code kind;
+        if (std::filesystem::is_directory(std::filesystem::symlink_status(entry, kind)))
+            RemoveTree(entry);
+        else
+            std::filesystem::remove(entry, kind);
+    }
+    std::filesystem::remove(path, ec);
+#else
+    std::filesystem::remove_all(path, ec);
+#endif
 }
 
 std::string ReadFile(const std::filesystem::path& path) {

@@ -24,6 +24,11 @@ class TempDir {
 // machine-wide folders and the registry (see test_env.cpp).
 const std::filesystem::path& IsolatedRoot();
 
+// Removes the folder and everything in it, as far as it can, and gives up
+// on what cannot be removed (a file another handle holds open on Windows):
+// the C++ library's remove_all never ends there.
+void RemoveTree(const std::filesystem::path& path);
+
 std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 

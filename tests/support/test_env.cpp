@@ -14,10 +14,10 @@ namespace {
 struct RootHolder {
     std::filesystem::path root = MakeIsolatedRoot("vesk2-test");
     ~RootHolder() {
-        std::error_code ec;
         if (std::getenv("VESK2_KEEP_TEST_ROOT")) return;
-        std::filesystem::remove_all(root, ec);
+        RemoveTree(root);
 #if !defined(_WIN32)
+        std::error_code ec;
         // The named mutexes of logs written under the root (by this program
         // or the programs it ran) are shared-memory objects named after the
         // log's path; they would outlive the root.

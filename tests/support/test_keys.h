@@ -6,6 +6,7 @@
 #include <string>
 
 #include "producer/producer.h"
+#include "support/temp_dir.h"
 #include "support/test_paths.h"
 
 namespace vesk2test {
@@ -19,6 +20,13 @@ inline const vesk2::producer::PrivateKey& TestKey(const std::string& name) {
         it = keys->emplace(name, vesk2::producer::PrivateKey::Load(KeyPath(name + ".pem"))).first;
     }
     return it->second;
+}
+
+// The DER SubjectPublicKeyInfo of that key as libcrypto writes it, kept as
+// tests/data/keys/<name>.pub.der (openssl pkey -pubout -outform DER), so
+// that every build compares the library's export with the same bytes.
+inline std::string TestKeyDer(const std::string& name) {
+    return ReadFile(KeyPath(name + ".pub.der"));
 }
 
 }  // namespace vesk2test

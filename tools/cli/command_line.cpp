@@ -65,6 +65,10 @@ int RunTool(const Tool& tool, const std::vector<std::string>& args) {
         app.set_version_flag("--version", tool.version);
         app.require_subcommand(1);
         app.fallthrough();
+        // Options are -x and --name on every system: with options written
+        // "/name" (the parser's default on Windows), a path that begins with
+        // '/' would be taken for an option.
+        app.allow_windows_style_options(false);
         if (tool.globalOptions) tool.globalOptions(app);
         std::vector<std::pair<CLI::App*, const Command*>> leaves;
         for (const Command& command : tool.commands) AddCommand(app, command, tool, leaves);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "cli/system.h"
 #include "cli_dates.h"
 #include "cli_output.h"
 #include "diagnosis.h"
@@ -195,7 +196,8 @@ Command CertCommand() {
         std::string path = *file;
         if (path.size() < 5 || path.compare(path.size() - 5, 5, ".cert") != 0) path += ".cert";
         if (path.find('/') == std::string::npos && path.find('\\') == std::string::npos)
-            path = (Stores().home.empty() ? std::string(".") : Stores().home) + "/cert/" + path;
+            path = (Stores().home.empty() ? std::string(".") : Stores().home) + kPathSeparator +
+                   "cert" + kPathSeparator + path;
         const auto reasons = ExplainCertVerify(path, asked, notBefore, notAfter, code, log);
         Report(reasons, log);
         PrintResult("cert verify", code, Texts(reasons));

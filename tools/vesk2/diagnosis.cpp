@@ -132,7 +132,7 @@ std::string WriteChainFile(const fs::path& folder, const std::vector<ChainCert>&
 
 std::string AclFolders(const std::string& extraAcl) {
     std::string global = Stores().global.empty() ? "the global store" : Stores().global;
-    std::string text = global + "/acl";
+    std::string text = global + kPathSeparator + "acl";
     if (!extraAcl.empty()) text += " and " + extraAcl;
     return text;
 }

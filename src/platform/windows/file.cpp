@@ -272,8 +272,9 @@ bool AtomicFileWriter::Begin(const char16_t* target, std::uint32_t /*mode*/) {
         std::snprintf(name, sizeof name, ".vesk2-%lu-%u.tmp", GetCurrentProcessId(),
                       counter.fetch_add(1));
         temp_ = folder + name;
-        HANDLE file = CreateFileW(win::FilePath(ToUtf16(temp_)).c_str(), GENERIC_WRITE, kShareAll,
-                                  nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        tempSystem_ = win::FilePath(ToUtf16(temp_));
+        HANDLE file = CreateFileW(tempSystem_.c_str(), GENERIC_WRITE, kShareAll, nullptr,
+                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
             file_.fd_ = HandleToLong(file);
             return true;
@@ -281,27 +282,32 @@ bool AtomicFileWriter::Begin(const char16_t* target, std::uint32_t /*mode*/) {
         if (GetLastError() != ERROR_FILE_EXISTS) break;
     }
     temp_.clear();
+    tempSystem_.clear();
     return false;
 }
 
 bool AtomicFileWriter::Commit() {
     if (temp_.empty() || !file_.IsOpen()) return false;
+    // Made before anything changes: when memory runs out here, the
+    // temporary file is still open and Abort removes it.
+    const std::wstring target = win::FilePath(ToUtf16(target_));
     bool ok = file_.Sync();
     if (!file_.Close()) ok = false;
-    std::wstring temp = win::FilePath(ToUtf16(temp_));
-    if (ok && !MoveFileExW(temp.c_str(), win::FilePath(ToUtf16(target_)).c_str(),
+    if (ok && !MoveFileExW(tempSystem_.c_str(), target.c_str(),
                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         ok = false;
     }
-    if (!ok) DeleteFileW(temp.c_str());
+    if (!ok) DeleteFileW(tempSystem_.c_str());
     temp_.clear();
+    tempSystem_.clear();
     return ok;
 }
 
 void AtomicFileWriter::Abort() {
     file_.Discard();
-    if (!temp_.empty()) DeleteFileW(win::FilePath(ToUtf16(temp_)).c_str());
+    if (!temp_.empty()) DeleteFileW(tempSystem_.c_str());
     temp_.clear();
+    tempSystem_.clear();
 }
 
 }  // namespace vesk2::platform

@@ -15,6 +15,14 @@
 
 namespace vesk2::cli {
 
+// The separator of the paths the tools join for their messages: the
+// system's own, as in the paths the library makes.
+#if defined(_WIN32)
+inline constexpr char kPathSeparator = '\\';
+#else
+inline constexpr char kPathSeparator = '/';
+#endif
+
 // The command line's arguments as UTF-8, argv[0] first: on Windows read
 // from the UTF-16 command line, elsewhere argv as it is.
 std::vector<std::string> Utf8Arguments(int argc, char** argv);
