@@ -35,12 +35,17 @@ inline std::string PortablePath(std::string path) {
     return path;
 }
 
-// A path as the tools' text output shows names: a backslash shown as two,
-// so that no name can pass for an escape (on Windows every separator).
+// A path as the tools' text output shows names: on Linux a backslash shown
+// as two, so that no name can pass for an escape; on Windows, where it is
+// the separator and no name holds one, as it is.
 inline std::string ShownPath(const std::string& path) {
+#if defined(_WIN32)
+    return path;
+#else
     std::string shown;
     for (char c : path) shown += c == '\\' ? std::string("\\\\") : std::string(1, c);
     return shown;
+#endif
 }
 
 }  // namespace vesk2test

@@ -30,7 +30,13 @@ void AppendShown(std::string& out, char32_t c) {
             out += "\\t";
             return;
         case '\\':
+#if defined(_WIN32)
+            // The system's separator, which no Windows name can hold: shown
+            // as it is, so that a path reads as the user typed it.
+            out += '\\';
+#else
             out += "\\\\";
+#endif
             return;
         default:
             break;
