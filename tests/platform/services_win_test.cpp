@@ -161,14 +161,19 @@ TEST(WindowsNamedMutex, ExcludesOthersAndReportsAbandonment) {
 
 // A lock file that cannot be opened reports an errno value, as on Linux:
 // the store's turn reads ENOMEM as a lack of memory, so no system error
-// code may stand in for it.
+// code may stand in for it. A folder whose protection cannot be read (here
+// a missing one) is refused as one open to others.
 TEST(WindowsLockFile, OpenFailuresGiveErrnoValues) {
     vesk2test::TempDir dir;
     const std::u16string folder = vesk2::platform::ToUtf16(dir.path().string());
+    std::filesystem::create_directory(dir.path() / "taken.lock");
     vesk2::platform::LockFile lock;
     int error = -1;
     EXPECT_FALSE(lock.Open(folder + u"\\missing\\x.lock", &error));
-    EXPECT_EQ(error, ENOENT);
+    EXPECT_EQ(error, EACCES);
+    error = -1;
+    EXPECT_FALSE(lock.Open(folder + u"\\taken.lock", &error));  // a folder, not a file
+    EXPECT_EQ(error, EACCES);
     EXPECT_TRUE(lock.Open(folder + u"\\x.lock", &error));
     EXPECT_EQ(error, 0);
     EXPECT_EQ(lock.Wait(100), vesk2::platform::MutexWait::Acquired);

@@ -1,8 +1,9 @@
 // The lock of one user on Windows: an exclusive byte-range lock
-// (LockFileEx) on a file the caller names. The file's protection is its
-// folder's access rules; the lock ends with the handle, so with the
-// process that holds it. The handle is kept in the int of LockFile (handle
-// values fit in 32 bits, HandleToLong / LongToHandle).
+// (LockFileEx) on a file the caller names, in a folder that only its owner,
+// the administrators or the system can change (GetWriteProtection). The
+// lock ends with the handle, so with the process that holds it. The handle
+// is kept in the int of LockFile (handle values fit in 32 bits,
+// HandleToLong / LongToHandle).
 #include "platform/lock_file.h"
 
 #include <windows.h>
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <new>
 
+#include "platform/file.h"
 #include "platform/windows/wide.h"
 
 namespace vesk2::platform {
@@ -52,10 +54,19 @@ bool LockFile::Open(std::u16string_view path, int* error) {
     if (error) *error = 0;
     if (fd_ >= 0) return true;
     std::wstring system;
+    std::u16string folder;
     try {
         system = win::FilePath(path);
+        const std::size_t separator = path.find_last_of(u"\\/");
+        folder = separator == std::u16string_view::npos ? std::u16string(u".")
+                                                        : std::u16string(path.substr(0, separator));
     } catch (const std::bad_alloc&) {
         if (error) *error = ENOMEM;
+        return false;
+    }
+    // Another user who may change the folder could hold or replace the file.
+    if (GetWriteProtection(folder.c_str()) != WriteProtection::Protected) {
+        if (error) *error = EACCES;
         return false;
     }
     HANDLE file = CreateFileW(system.c_str(), GENERIC_READ | GENERIC_WRITE,
