@@ -22,16 +22,12 @@ HANDLE Handle(int fd) {
 }
 
 // The errno value of the Linux half for a failed CreateFileW: callers tell
-// a lack of memory (ENOMEM), a missing folder (ENOENT) and a refusal
-// (EACCES) from every other reason.
+// a lack of memory (ENOMEM) and a refusal (EACCES) from every other reason.
 int ErrnoOf(DWORD code) {
     switch (code) {
         case ERROR_NOT_ENOUGH_MEMORY:
         case ERROR_OUTOFMEMORY:
             return ENOMEM;
-        case ERROR_FILE_NOT_FOUND:
-        case ERROR_PATH_NOT_FOUND:
-            return ENOENT;
         case ERROR_ACCESS_DENIED:
         case ERROR_SHARING_VIOLATION:
             return EACCES;
@@ -57,7 +53,11 @@ bool LockFile::Open(std::u16string_view path, int* error) {
     std::u16string folder;
     try {
         system = win::FilePath(path);
-        const std::size_t separator = path.find_last_of(u"\\/");
+        // The folder is everything before the last separator; of a file in
+        // a drive's root ("C:\x.lock") it is the root, "C:\", since "C:"
+        // alone names the drive's current folder.
+        std::size_t separator = path.find_last_of(u"\\/");
+        if (separator == 2 && path[1] == u':') ++separator;
         folder = separator == std::u16string_view::npos ? std::u16string(u".")
                                                         : std::u16string(path.substr(0, separator));
     } catch (const std::bad_alloc&) {
