@@ -86,10 +86,12 @@ std::string SignManifest(const vesk2::producer::ManifestSpec& plan) {
     return vesk2::producer::FileEncoding(vesk2::producer::MakeManifest(plan, signer));
 }
 
-std::int64_t VerifyFolder(const std::string& folder, const std::string& manifest, const char* tag) {
+std::int64_t VerifyFolder(const std::string& folder, const std::string& manifest, const char* tag,
+                          std::uint32_t threads) {
     Vesk2ManifestContext* context = nullptr;
     std::uint32_t code = CreateManifestContextA(&context, folder.c_str(), manifest.c_str(), tag);
     if (code != 0) return code;
+    if (threads != 0) SetVerifyThreads(context, threads);
     code = VerifyManifest(context, 0, 0);
     DeleteManifestContext(context);
     return code;

@@ -57,9 +57,10 @@ Sexp NewerSequence();
 
 // CreateManifestContextA, VerifyManifest (no period) and
 // DeleteManifestContext: the first failing code, else the verification's.
-// Allocates nothing itself (for the out-of-memory sweeps).
+// With `threads`, SetVerifyThreads first. Allocates nothing itself (for the
+// out-of-memory sweeps).
 std::int64_t VerifyFolder(const std::string& folder, const std::string& manifest,
-                          const char* tag = "(install)");
+                          const char* tag = "(install)", std::uint32_t threads = 0);
 
 // The library's list read from the file encoding of an expression (null
 // when the reader refuses it).

@@ -178,16 +178,8 @@ TEST_F(OutOfMemory, ManifestVerificationOnHashingWorkers) {
     const fs::path manifest = Folder("data.manifest");
     vesk2test::WriteFile(manifest, SignManifest(ManifestSpecOf(folder)));
     const std::string folderText = folder.string(), manifestText = manifest.string();
-    Sweep({"VerifyManifest on four threads", [&]() -> std::int64_t {
-               Vesk2ManifestContext* context = nullptr;
-               std::uint32_t code = CreateManifestContextA(&context, folderText.c_str(),
-                                                           manifestText.c_str(), "(install)");
-               if (code != 0) return code;
-               SetVerifyThreads(context, 4);
-               code = VerifyManifest(context, 0, 0);
-               DeleteManifestContext(context);
-               return code;
-           }});
+    Sweep({"VerifyManifest on four threads",
+           [&] { return VerifyFolder(folderText, manifestText, "(install)", 4); }});
 }
 
 }  // namespace
