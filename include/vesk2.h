@@ -493,7 +493,10 @@ VESK2_API uint32_t Vesk2CrlVerifyFileA(const char* path, const char* tag, int64_
 
 /* Offers every "*.crl" of a folder to the revocation-list store: a list
  * that verifies against the ACL replaces the stored list of its tag when
- * that one is missing, not yet valid, or older and valid no longer.
+ * that one is missing, or when the offered one's not-before lies strictly
+ * after the stored one's (and no later than now) and its not-after is at
+ * or after the stored one's; a list of the same not-before never replaces
+ * the stored one, so offering the stored list again leaves its file alone.
  * Returns VESK2_SUCCESS also when nothing was replaced and when no ACL
  * entry exists (nothing is then done); VESK2_ERR_FILE_NOT_FOUND (5) when
  * the folder holds no "*.crl"; VESK2_ERR_CRL_NOT_FOUND (73) when none
