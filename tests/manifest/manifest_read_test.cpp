@@ -28,8 +28,7 @@ constexpr ManifestProof kForm = ManifestProof::Signatures;
 class ManifestRead : public ManifestTest {
   protected:
     // Reads ManifestPath(); the body, when handed out, is kept in body_.
-    std::uint32_t Read(ManifestProof proof, std::int64_t notBefore = 0,
-                       std::int64_t notAfter = 0) {
+    std::uint32_t Read(ManifestProof proof, std::int64_t notBefore = 0, std::int64_t notAfter = 0) {
         if (!context_) Context();
         return vesk2::manifest::ReadManifest(context_, proof, notBefore, notAfter, &body_).Code();
     }

@@ -90,9 +90,9 @@ TEST(ByteSource, MatchModesMoveThePositionAsSpecified) {
     for (const Case& c : cases) {
         ByteBuffer buffer;
         Filled(buffer, c.data)->Seek(c.start, ByteBuffer::kFromStart);
-        EXPECT_EQ(buffer.Match(c.literal, c.length, static_cast<ByteBuffer::MatchMode>(c.mode))
-                      .Code(),
-                  c.result)
+        EXPECT_EQ(
+            buffer.Match(c.literal, c.length, static_cast<ByteBuffer::MatchMode>(c.mode)).Code(),
+            c.result)
             << c.literal << " mode " << c.mode;
         EXPECT_EQ(buffer.Position(), c.position) << c.literal << " mode " << c.mode;
     }
@@ -153,12 +153,9 @@ TEST(ByteSource, LoadLimitedCodes) {
         Result code;
         std::int32_t size;
     } cases[] = {
-        {"ten", 10, vesk2::platform::kOk, 10},
-        {"ten", 9, Result::TooLarge(), 0},
-        {"ten", -1, Result::TooLarge(), 0},
-        {"missing", 10, VESK2_ERR_INVALID_DATA, 0},
-        {"empty", 0, vesk2::platform::kOk, 0},
-        {"folder", 1 << 20, VESK2_ERR_FILE_OPEN, 0},
+        {"ten", 10, vesk2::platform::kOk, 10}, {"ten", 9, Result::TooLarge(), 0},
+        {"ten", -1, Result::TooLarge(), 0},    {"missing", 10, VESK2_ERR_INVALID_DATA, 0},
+        {"empty", 0, vesk2::platform::kOk, 0}, {"folder", 1 << 20, VESK2_ERR_FILE_OPEN, 0},
     };
     for (const Case& c : cases) {
         ByteBuffer buffer;
