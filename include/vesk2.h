@@ -130,7 +130,9 @@ enum Vesk2ErrorCode {
 /* A list item of names handed across the interface (48 bytes). */
 typedef struct FileItem {
     char16_t* name;         /* the name, UTF-16; owned by the item */
-    char16_t* reservedWide; /* not set by the library; freed with the item */
+    char16_t* reservedWide; /* NULL, or in the lists of a verification the path
+                               as the manifest spells it (GetValidEntries);
+                               freed with the item */
     char* nameUtf8;         /* the same name as UTF-8; owned by the item */
     char* reservedNarrow;   /* not set by the library; freed with the item */
     struct FileItem* next;  /* next item, NULL at the end */
@@ -390,7 +392,16 @@ VESK2_API int64_t GetTimeOfSigning(Vesk2ManifestContext* context);
  * it, or its deletion. A name on disk that is not UTF-8 comes in `name` with
  * each byte that is not as the unit 0xDC00 + byte (U+DC80..U+DCFF), a path
  * that opens the same entry again (as a folder path given with such units
- * does); its `nameUtf8` holds U+FFFD there. */
+ * does); its `nameUtf8` holds U+FFFD there.
+ * Names match without regard to ASCII letter case. On Linux, whose names
+ * differ by case, every entry found on disk (valid, invalid, extra) is named
+ * as it is on disk: the file that was opened and hashed, or the folder that
+ * was listed. When that spelling differs from the manifest's (the name, or
+ * a folder's above it, matched only without regard to case), `reservedWide`
+ * holds the path as the manifest spells it (UTF-16, the library's block,
+ * freed with the item); otherwise it is NULL. On Windows the entries keep
+ * the manifest's spelling, which opens the same file, and `reservedWide` is
+ * NULL. A missing entry is named as the manifest spells it. */
 VESK2_API FileItem* GetValidEntries(Vesk2ManifestContext* context);
 VESK2_API FileItem* GetInvalidEntries(Vesk2ManifestContext* context);
 VESK2_API FileItem* GetMissingEntries(Vesk2ManifestContext* context);

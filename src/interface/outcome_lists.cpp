@@ -42,6 +42,7 @@ platform::Result PublishOutcomes(Vesk2ManifestContext* context, BodyResults& res
         FileItem* item = CreateFileItemTakingName(record.name.get(), record.isDirectory);
         if (!item) return platform::Result::Memory();
         record.name.release();
+        item->reservedWide = record.listedName.release();
         item->next = *list;
         *list = item;
     }

@@ -56,6 +56,9 @@ class BodyObject {
     Vesk2Context* context;
     // A file's name; a folder's path; a result record's path.
     base::WideText name;
+    // Result records of a folder check only: the path as the manifest spells
+    // it, when `name` (the path on disk) spells it otherwise; else null.
+    base::WideText listedName;
     // 0 in tree nodes; the outcome (BodyStatus) in result records.
     std::uint32_t status;
     std::uint32_t isDirectory;

@@ -9,6 +9,7 @@
 #include "manifest/body_checks.h"
 #include "manifest/digest_workers.h"
 #include "manifest/verify_progress.h"
+#include "platform/name_case.h"
 
 namespace vesk2::manifest {
 using base::DirList;
@@ -113,6 +114,31 @@ void LogFile(std::uint32_t status, const char16_t* path) {
                      kFunction, path);
 }
 
+// Where the names of the system differ in case, a record names what is on
+// disk: `path` becomes the disk's spelling `diskPath` when that differs, and
+// `listed` the manifest's. Elsewhere the record keeps the manifest's
+// spelling, which opens the same entry. `diskPath` is left as it is unless
+// it is taken.
+void NameAsOnDisk(WideText* path, WideText* diskPath, WideText* listed) {
+    if (!platform::kNamesDifferInCase || !*diskPath || SameUnits(diskPath->get(), path->get()))
+        return;
+    *listed = std::move(*path);
+    *path = std::move(*diskPath);
+}
+
+// A listed folder's path for its records, as NameAsOnDisk gives it. The
+// memory result when a copy cannot be made.
+platform::Result FolderPaths(const BodyDirectory& folder, WideText* path, WideText* listed) {
+    path->reset(DuplicateText(folder.name.get()));
+    if (!*path) return platform::Result::Memory();
+    if (!platform::kNamesDifferInCase || SameUnits(folder.diskPath.get(), folder.name.get()))
+        return platform::kOk;
+    WideText disk(DuplicateText(folder.diskPath.get()));
+    if (!disk) return platform::Result::Memory();
+    NameAsOnDisk(path, &disk, listed);
+    return platform::kOk;
+}
+
 std::uint32_t FolderStatus(std::uint32_t code) {
     return code == 0 ? kStatusValid : code == VESK2_ERR_EXTRA_FILES ? kStatusExtra : kStatusInvalid;
 }
@@ -135,13 +161,18 @@ class Outcomes {
     // The paths handed to these steps are never null.
     platform::Result File(const BodyDirectory& directory, const BodyFile& file,
                           const char16_t* diskName, bool sameFolderPath, WideText path) {
+        WideText diskPath, listed;
+        const char16_t* read = nullptr;
+        if (diskName) {
+            read = ReadPath(directory, file, diskName, sameFolderPath, path.get(), &diskPath);
+            if (!read) return platform::Result::Memory();
+            // The record takes the path that is read (the block `read`
+            // points to moves with it).
+            if (diskPath.get() == read) NameAsOnDisk(&path, &diskPath, &listed);
+        }
         if (!workers_) {
             std::uint32_t status = kStatusMissing;
-            if (diskName) {
-                WideText diskPath;
-                const char16_t* read =
-                    ReadPath(directory, file, diskName, sameFolderPath, path.get(), &diskPath);
-                if (!read) return platform::Result::Memory();
+            if (read) {
                 const std::uint64_t* crypto =
                     directory.context ? &directory.context->cryptoHandle : nullptr;
                 platform::Result r = DigestStatus(CheckDigest(read, file, crypto), &status);
@@ -149,16 +180,16 @@ class Outcomes {
                 ReportFileChecked(read);
             }
             LogFile(status, path.get());
-            return RecordEntry(results_, status, 0, path.release(), directory.context);
+            platform::Result r =
+                RecordEntry(results_, status, 0, path.release(), directory.context);
+            if (r.ok()) results_.back().listedName = std::move(listed);
+            return r;
         }
-        if (!diskName) return Defer({kLaterMissingFile, 0}, 0, std::move(path), directory.context);
-        WideText diskPath;
-        const char16_t* read =
-            ReadPath(directory, file, diskName, sameFolderPath, path.get(), &diskPath);
-        if (!read) return platform::Result::Memory();
+        if (!read) return Defer({kLaterMissingFile, 0}, 0, std::move(path), directory.context);
         // The record holds the path, which the worker may read, before the
         // file is queued: nothing that fails after that frees it early.
-        platform::Result r = Defer({kLaterFile, 0}, 0, std::move(path), directory.context);
+        platform::Result r =
+            Defer({kLaterFile, 0}, 0, std::move(path), directory.context, std::move(listed));
         if (!r.ok()) return r;
         std::size_t index = 0;
         r = workers_->Add(read, std::move(diskPath), file, &index);
@@ -168,12 +199,16 @@ class Outcomes {
     }
 
     // A listed subfolder whose own outcomes are the records from `start` on.
-    platform::Result Folder(std::size_t start, WideText path, Vesk2Context* context) {
+    platform::Result Folder(std::size_t start, WideText path, WideText listed,
+                            Vesk2Context* context) {
         if (!workers_) {
             std::uint32_t status = FolderStatus(AggregateCode(results_, start));
-            return RecordEntry(results_, status, 1, path.release(), context);
+            platform::Result r = RecordEntry(results_, status, 1, path.release(), context);
+            if (r.ok()) results_.back().listedName = std::move(listed);
+            return r;
         }
-        return Defer({kLaterFolder, std::uint32_t(start)}, 1, std::move(path), context);
+        return Defer({kLaterFolder, std::uint32_t(start)}, 1, std::move(path), context,
+                     std::move(listed));
     }
 
     platform::Result CannotList(WideText path, Vesk2Context* context) {
@@ -246,9 +281,11 @@ class Outcomes {
 
     // The path stays owned until the record holds it, whatever fails.
     platform::Result Defer(Later later, std::uint32_t isDirectory, WideText path,
-                           Vesk2Context* context) {
+                           Vesk2Context* context, WideText listed = nullptr) {
         later_.push_back(later);
-        return RecordEntry(results_, 0, isDirectory, path.release(), context);
+        platform::Result r = RecordEntry(results_, 0, isDirectory, path.release(), context);
+        if (r.ok()) results_.back().listedName = std::move(listed);
+        return r;
     }
 
     BodyResults& results_;
@@ -337,9 +374,10 @@ platform::Result VerifyObjects(BodyDirectory& directory, int depth, Outcomes& ou
         const std::size_t start = outcomes.Mark();
         r = VerifyObjects(folder, depth + 1, outcomes, topFoldersOnly);
         if (!r.ok()) return r;
-        WideText path(DuplicateText(folder.name.get()));
-        if (!path) return platform::Result::Memory();
-        r = outcomes.Folder(start, std::move(path), context);
+        WideText path, listed;
+        r = FolderPaths(folder, &path, &listed);
+        if (!r.ok()) return r;
+        r = outcomes.Folder(start, std::move(path), std::move(listed), context);
         if (!r.ok()) return r;
     }
 
@@ -354,7 +392,10 @@ platform::Result VerifyObjects(BodyDirectory& directory, int depth, Outcomes& ou
     for (std::size_t i = 0; i < disk.entries.size(); ++i) {
         const DiskEntry& entry = disk.entries[i];
         if (taken[i] || directory.IsIgnored(entry.name, true)) continue;
-        WideText path = Joined(directory.name.get(), entry.name);
+        // What is extra is named as it is on disk, where names differ in case.
+        WideText path =
+            Joined(platform::kNamesDifferInCase ? directory.diskPath.get() : directory.name.get(),
+                   entry.name);
         if (!path) return platform::Result::Memory();
         r = outcomes.Extra(std::move(path), entry.isDirectory, context);
         if (!r.ok()) return r;

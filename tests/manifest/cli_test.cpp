@@ -287,6 +287,25 @@ TEST_F(Tools, TimeOfSigningInTheFutureIsWarnedOf) {
     EXPECT_EQ(errors(Manifest(), "").out, "");
 }
 
+#if !defined(_WIN32)
+TEST_F(Tools, NameMatchedOnlyWithoutRegardToCaseIsSaid) {
+    fs::rename(folder_ / "docs/notes.txt", folder_ / "docs/NOTES.txt");
+    const vesk2test::CommandRun run = Vesk2(VerifyArguments());
+    EXPECT_EQ(run.status, 0) << run.out;
+    const std::string onDisk = (folder_ / "docs/NOTES.txt").string();
+    const std::string listed = (folder_ / "docs/notes.txt").string();
+    EXPECT_NE(run.out.find("  " + onDisk + " (listed as " + listed +
+                           ": the name matched only without regard to case)\n"),
+              std::string::npos)
+        << run.out;
+    const Json out = Json::parse(Vesk2(VerifyArguments() + " --json").out);
+    bool said = false;
+    for (const Json& item : out.at("valid"))
+        said |= item.at("name") == onDisk && item.value("listedAs", "") == listed;
+    EXPECT_TRUE(said) << out.dump();
+}
+#endif
+
 TEST_F(Tools, HelpUsageAndExitStatus) {
     struct Case {
         std::string arguments;

@@ -87,7 +87,12 @@ TEST_F(ManifestFlow, IgnoredEntriesAndLetterCase) {
     fs::rename(Folder() / "b", Folder() / "B");
     fs::rename(Folder() / "B/c/deep.txt", Folder() / "B/c/Deep.TXT");
     EXPECT_EQ(Verify(), 0u);
+#if defined(_WIN32)
     EXPECT_EQ(Lists(), (Outcomes{{"a/", "a/one.txt", "b/", "b/c/", "b/c/deep.txt"}, {}, {}, {}}));
+#else
+    // Named as on disk, the names there differing in case.
+    EXPECT_EQ(Lists(), (Outcomes{{"a/", "a/one.txt", "B/", "B/c/", "B/c/Deep.TXT"}, {}, {}, {}}));
+#endif
 }
 
 TEST_F(ManifestFlow, EachVerificationReplacesTheLists) {

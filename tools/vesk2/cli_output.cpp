@@ -167,6 +167,10 @@ std::vector<Entry> ReadList(const FileItem* first) {
             entry.name = ShownText(item->nameUtf8);
             entry.exact = item->nameUtf8;
         }
+        if (item->reservedWide) {
+            entry.listedAs = ShownName(item->reservedWide, nullptr);
+            entry.listedAsExact = ExactName(item->reservedWide);
+        }
         entry.isDirectory = item->isDirectory != 0;
         out.push_back(std::move(entry));
     }
@@ -215,6 +219,7 @@ void PrintOutcome(const char* command, const Outcome& outcome,
             for (const Entry& e : outcome.lists[l]) {
                 Json item{{"name", e.exact}, {"isDirectory", e.isDirectory}};
                 if (!e.nameHex.empty()) item["nameHex"] = e.nameHex;
+                if (!e.listedAs.empty()) item["listedAs"] = e.listedAsExact;
                 list.push_back(std::move(item));
             }
             out[kListNames[l]] = std::move(list);
@@ -233,7 +238,13 @@ void PrintOutcome(const char* command, const Outcome& outcome,
     for (int l = 0; l < 4; ++l) {
         std::vector<std::string> shown;
         shown.reserve(outcome.lists[l].size());
-        for (const auto& e : outcome.lists[l]) shown.push_back(e.name + (e.isDirectory ? "/" : ""));
+        for (const auto& e : outcome.lists[l]) {
+            std::string line = e.name + (e.isDirectory ? "/" : "");
+            if (!e.listedAs.empty())
+                line += " (listed as " + e.listedAs + (e.isDirectory ? "/" : "") +
+                        ": the name matched only without regard to case)";
+            shown.push_back(std::move(line));
+        }
         std::sort(shown.begin(), shown.end());
         shown.erase(std::unique(shown.begin(), shown.end()), shown.end());
         std::printf("%s (%zu):\n", kListNames[l], shown.size());

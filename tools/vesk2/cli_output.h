@@ -31,6 +31,10 @@ struct Entry {
     std::string name;     // for text: control characters and undecodable bytes escaped
     std::string exact;    // for JSON: the name itself, an undecodable byte as \xNN
     std::string nameHex;  // the name's bytes in hex when one was undecodable, else empty
+    // The manifest's spelling when the library says the name matched only
+    // without regard to case (shown, and exact for JSON), else empty.
+    std::string listedAs;
+    std::string listedAsExact;
     bool isDirectory = false;
 };
 
