@@ -148,7 +148,8 @@ uint32_t Vesk2CrlReadA(Vesk2CrlRecord** out, const char* path, Vesk2Context* con
 }
 
 uint32_t Vesk2CrlFindA(Vesk2CrlRecord** out, const char* tag, Vesk2Context* context) {
-    return vesk2::api::GuardThreadAccount([&] { return vesk2::api::CrlFindByTag(out, tag, context); });
+    return vesk2::api::GuardThreadAccount(
+        [&] { return vesk2::api::CrlFindByTag(out, tag, context); });
 }
 
 uint32_t Vesk2CrlFree(Vesk2CrlRecord* record) {
