@@ -104,4 +104,8 @@ void NoteEntry(Vesk2EntryKind kind, bool isDirectory, const char16_t* path) noex
     SetText(account->notedEntry, path);
 }
 
+void NoteExtraForContents() noexcept {
+    if (t_current) ++t_current->extraForContents;
+}
+
 }  // namespace vesk2::base

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "base/failure_account.h"
+#include "base/path_routines.h"
 #include "interface/file_item.h"
 #include "logging/log.h"
 #include "manifest/manifest.h"
@@ -102,20 +103,26 @@ void NoteOutcome(const BodyResults& results, platform::Result code, const char16
     a->unreadableCount = a->unreadableFiles + a->unreadableFolders;
     a->changedCount = invalidFiles >= a->unreadableFiles ? invalidFiles - a->unreadableFiles : 0;
     a->missingCount = missing + a->absentFolders;
-    a->extraCount = extra;
+    a->extraCount = extra >= a->extraForContents ? extra - a->extraForContents : 0;
     if (folder) base::SetText(a->path, folder);
     if (first) {
-        base::SetText(a->entry, first->name.get());
+        // The entry relative to the folder, as the manifest names it.
+        std::u16string_view name(first->name.get());
+        const std::u16string_view top(folder ? folder : u"");
+        if (!top.empty() && name.size() > top.size() && name.substr(0, top.size()) == top &&
+            base::IsSeparator(name[top.size()]))
+            name.remove_prefix(top.size() + 1);
+        base::SetText(a->entry, name);
         a->entryKind = a->notedKind != VESK2_ENTRY_NONE && a->notedEntry == first->name.get()
                            ? a->notedKind
                        : first->status == kStatusMissing ? VESK2_ENTRY_MISSING
                        : first->status == kStatusExtra   ? VESK2_ENTRY_EXTRA
                                                          : VESK2_ENTRY_CHANGED;
     }
-    // Nothing of the manifest was found intact: it is likely another
-    // folder's (a folder that is not there says so instead).
+    // Nothing of the manifest was found, intact or changed: it is likely
+    // another folder's (a folder that is not there says so instead).
     if (cause != VESK2_CAUSE_FOLDER_MISSING && cause != VESK2_CAUSE_NOT_A_FOLDER && valid == 0 &&
-        code != VESK2_ERR_EXTRA_FILES && folder)
+        a->changedCount == 0 && a->missingCount > 0 && folder)
         a->cause = VESK2_CAUSE_OTHER_FOLDER;
 }
 

@@ -125,6 +125,7 @@ void LogFile(std::uint32_t status, const char16_t* path) {
 }
 
 std::uint32_t FolderStatus(std::uint32_t code) {
+    if (code == VESK2_ERR_EXTRA_FILES) base::NoteExtraForContents();
     return code == 0 ? kStatusValid : code == VESK2_ERR_EXTRA_FILES ? kStatusExtra : kStatusInvalid;
 }
 

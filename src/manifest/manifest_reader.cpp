@@ -452,7 +452,9 @@ platform::Result ReadManifest(Vesk2ManifestContext* context, int fullCheck, std:
         kv_orn_log_write(5, u"%s: Manifest file reading failure: %s, result=%d, errno=%d",
                          kFunction, path, int(loadCode.Code()), errno);
         errno = 0;
-        if (!loadCode.IsMemory()) NoteUnloaded(path);
+        // Also for the memory code, which the reader gives for a file over
+        // its limit: memory that really ran out makes the account say so.
+        NoteUnloaded(path);
         return platform::Result::Library(VESK2_ERR_OPEN_MANIFEST_FILE);
     }
     kv_orn_log_write(5, u"%s: Manifest file: %s", kFunction, path);

@@ -58,16 +58,14 @@ const DExpression* NamedValue(const SExpression* list, const char* name) {
     return first && first->next ? first->next->element : nullptr;
 }
 
-// Whether an ACL entry has `principal` for subject and lets it delegate.
-bool Trusts(const SExpression* acl, const DExpression* principal, bool* delegates) {
-    *delegates = false;
+// Whether an ACL entry has `principal` for subject and lets it delegate
+// (an entry that does not cannot be the root of a chain).
+bool Trusts(const SExpression* acl, const DExpression* principal) {
     for (ChildNode* node = acl ? acl->FirstNode() : nullptr; node; node = node->next) {
         if (!node->element->IsList()) continue;
         const auto* entry = static_cast<const SExpression*>(node->element);
         const DExpression* subject = NamedValue(entry, "subject");
-        if (!subject || !subject->Equals(principal)) continue;
-        *delegates = entry->FindList("propagate") != nullptr;
-        return true;
+        if (subject && subject->Equals(principal) && entry->FindList("propagate")) return true;
     }
     return false;
 }
@@ -84,7 +82,9 @@ bool ShortThreshold(const std::vector<ChainLink>& chain, const ChainLink** at,
         std::uint32_t count = 0, index = 0;
         for (ChildNode* node = threshold->FirstNode(); node; node = node->next, ++index) {
             if (index < 3) continue;
+            // Only certificates below it act for its keys.
             for (const ChainLink& other : chain) {
+                if (other.position >= link.position) continue;
                 if (other.cert->Issuer() && other.cert->Issuer()->Equals(node->element)) {
                     ++count;
                     break;
@@ -226,9 +226,8 @@ void ExplainRefusal(const ChainQuestion& q, const std::vector<ChainLink>& chain)
         }
         top = i;
     }
-    bool delegates = false;
     const Cert* root = chain[top].cert;
-    if (!Trusts(q.acl, root->Issuer(), &delegates)) {
+    if (!Trusts(q.acl, root->Issuer())) {
         a->cause = VESK2_CAUSE_UNTRUSTED_ROOT;
         NoteCertificate(chain[top]);
         base::SetText(a->storePath, AclFolderText());
