@@ -106,7 +106,9 @@ platform::Result DigestStatus(const DigestCheck& check, std::uint32_t* status,
               : check.result == VESK2_ERR_FILE_OPEN ? kStatusMissing
                                                     : kStatusInvalid;
     // Invalid because it could not be read, not for its digest.
-    if (*status == kStatusInvalid && !check.result.ok())
+    // (A size other than the declared one is a change, not a failed read.)
+    if (*status == kStatusInvalid && !check.result.ok() &&
+        check.result != VESK2_ERR_HASH_MISMATCH)
         base::NoteEntry(VESK2_ENTRY_UNREADABLE, false, path);
     return platform::kOk;
 }
