@@ -8,6 +8,7 @@
 #include "base/failure_account.h"
 #include "base/scoped_listing.h"
 #include "base/text_routines.h"
+#include "platform/file.h"
 #include "platform/memory.h"
 #include "sexp/byte_buffer.h"
 #include "sexp/readers.h"
@@ -151,8 +152,20 @@ platform::Result LoadCertFile(CertSequence** out, const char16_t* name, std::uin
     // be opened.
     std::unique_ptr<ByteBuffer> reader;
     const platform::Result read = ByteBuffer::CreateFromFile(path.get(), &reader);
-    if (!read.ok()) return read.IsMemory() ? read : VESK2_ERR_FILE_OPEN;
-    return CertSequence::Parse(out, reader.get(), context);
+    if (!read.ok()) {
+        if (read.IsMemory()) return read;
+        const bool there = platform::PathExists(path.get());
+        if (base::FailureAccount* a =
+                base::Note(there ? VESK2_CAUSE_FILE_UNREADABLE : VESK2_CAUSE_FILE_MISSING))
+            base::SetText(a->path, path.get());
+        return VESK2_ERR_FILE_OPEN;
+    }
+    const platform::Result parsed = CertSequence::Parse(out, reader.get(), context);
+    if (!parsed.ok() && !parsed.IsMemory()) {
+        if (base::FailureAccount* a = base::Note(VESK2_CAUSE_FILE_MALFORMED))
+            base::SetText(a->path, path.get());
+    }
+    return parsed;
 }
 
 bool ListCertFiles(const char16_t* folder, std::vector<WideText>& names) {
