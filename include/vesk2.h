@@ -346,7 +346,11 @@ VESK2_API void AddIgnoredEntryA(Vesk2ManifestContext* context, const char* name)
  * VESK2_ERR_SIGNING_CERT_ORDER (36), VESK2_ERR_CERT_REVOKED (66),
  * VESK2_ERR_CRL_NOT_FOUND (73), VESK2_ERR_ACL_ENTRY_NOT_FOUND (54), the
  * readers' codes and the trust engine's. A body that does not parse
- * (VESK2_ERR_PARSE_FILE and others) empties the lists. VESK2_ERR_MEM_ALLOC
+ * (VESK2_ERR_PARSE_FILE and others) empties the lists; in a manifest of
+ * version 1 1, which declares each file's size in bytes as its entry's
+ * second atom (docs/manifest-format.md), that includes a second atom that
+ * is not a decimal numeral (VESK2_ERR_PARSE_FILE), and a file of another
+ * size than declared is invalid without being read. VESK2_ERR_MEM_ALLOC
  * when memory runs out. Appends an entry to the telemetry record. */
 VESK2_API uint32_t VerifyManifest(Vesk2ManifestContext* context, int64_t notBefore,
                                   int64_t notAfter);
