@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/io_faults.h"
 #include "platform/memory.h"
 #include "platform/text.h"
 
@@ -188,6 +189,7 @@ bool File::WriteOut(const unsigned char* data, std::size_t length) {
 
 bool File::Sync() {
     if (!Flush()) return false;
+    if (IoStepFails(IoStep::Sync)) return false;
     return ::fsync(fd_) == 0;
 }
 
@@ -236,7 +238,8 @@ bool AtomicFileWriter::Commit() {
     if (temp_.empty() || !file_.IsOpen()) return false;
     bool ok = file_.Sync();
     if (!file_.Close()) ok = false;
-    if (ok && ::rename(temp_.c_str(), target_.c_str()) != 0) ok = false;
+    if (ok && (IoStepFails(IoStep::Rename) || ::rename(temp_.c_str(), target_.c_str()) != 0))
+        ok = false;
     if (!ok) {
         ::unlink(temp_.c_str());
     }
