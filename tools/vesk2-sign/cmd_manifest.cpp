@@ -57,7 +57,7 @@ void WarnAboutSigningCert(const Sexp& cert, const ManifestSpec& plan) {
 }
 
 int Run(const Args& args) {
-    Signer signer = SignerFrom(args, args.RequirePath("key"));
+    Signer signer = SignerFrom(args, args.Require("key"));
     BodyOptions body;
     std::string mode = args.Get("mode").value_or("folders");
     if (mode == "folders") {
@@ -111,7 +111,8 @@ int Run(const Args& args) {
 std::vector<Option> Options() {
     std::vector<Option> o = {
         {"folder", "DIR", "the folder to sign"},
-        {"key", "KEY", "the signer's private key (PEM); it issues the object certificate"},
+        {"key", "KEY",
+         "the signer's private key (PEM file or pkcs11: URI); it issues the object certificate"},
         {"chain", "FILE",
          "certificates with their signatures, the signing certificate first: a certificate "
          "file or certificate/signature pairs (repeatable, in order)"},
