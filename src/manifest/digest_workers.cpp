@@ -3,6 +3,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "logging/log_sink.h"
 #include "platform/memory.h"
 #include "spki/file_digest.h"
 
@@ -74,6 +75,9 @@ DigestWorkers::Job* DigestWorkers::Claim() {
 }
 
 void DigestWorkers::Work() {
+    // What a worker might log would reach the caller's sink out of order
+    // and on another thread: its lines go to the file log only.
+    const vesk2::log::SinkSilence silence;
     const std::uint64_t failures = vesk2::platform::MemFailuresOnThread();
     while (!stop_) {
         Job* job = Claim();

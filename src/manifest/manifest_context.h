@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/failure_account.h"
 #include "base/text_routines.h"
 #include "platform/result.h"
 #include "sexp/ref.h"
@@ -45,6 +46,8 @@ struct Vesk2ManifestContext {
     // Told the files and bytes checked as a verification goes on.
     Vesk2ProgressCallback progressCallback = nullptr;
     void* progressUser = nullptr;
+    // Why the last verification or comparison failed (Vesk2ManifestFailure).
+    vesk2::base::FailureAccount failure;
 
     Vesk2ManifestContext() = default;
     ~Vesk2ManifestContext();
