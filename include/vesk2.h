@@ -345,7 +345,11 @@ VESK2_API void AddIgnoredEntryA(Vesk2ManifestContext* context, const char* name)
  * VESK2_ERR_SIGNING_CERT_ORDER (36), VESK2_ERR_CERT_REVOKED (66),
  * VESK2_ERR_CRL_NOT_FOUND (73), VESK2_ERR_ACL_ENTRY_NOT_FOUND (54), the
  * readers' codes and the trust engine's. A body that does not parse
- * (VESK2_ERR_PARSE_FILE and others) empties the lists. VESK2_ERR_MEM_ALLOC
+ * (VESK2_ERR_PARSE_FILE and others) empties the lists; in a manifest of
+ * version 1 1, which declares each file's size in bytes as its entry's
+ * second atom (docs/manifest-format.md), that includes a second atom that
+ * is not a decimal numeral (VESK2_ERR_PARSE_FILE), and a file of another
+ * size than declared is invalid without being read. VESK2_ERR_MEM_ALLOC
  * when memory runs out. Appends an entry to the telemetry record. */
 VESK2_API uint32_t VerifyManifest(Vesk2ManifestContext* context, int64_t notBefore,
                                   int64_t notAfter);
@@ -489,7 +493,10 @@ VESK2_API uint32_t Vesk2CrlVerifyFileA(const char* path, const char* tag, int64_
 
 /* Offers every "*.crl" of a folder to the revocation-list store: a list
  * that verifies against the ACL replaces the stored list of its tag when
- * that one is missing, not yet valid, or older and valid no longer.
+ * that one is missing, or when the offered one's not-before lies strictly
+ * after the stored one's (and no later than now) and its not-after is at
+ * or after the stored one's; a list of the same not-before never replaces
+ * the stored one, so offering the stored list again leaves its file alone.
  * Returns VESK2_SUCCESS also when nothing was replaced and when no ACL
  * entry exists (nothing is then done); VESK2_ERR_FILE_NOT_FOUND (5) when
  * the folder holds no "*.crl"; VESK2_ERR_CRL_NOT_FOUND (73) when none

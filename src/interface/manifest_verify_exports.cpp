@@ -42,9 +42,10 @@ vesk2::platform::Result Compare(Vesk2ManifestContext* context, const char16_t* m
     ByteBuffer* other = nullptr;
     r = ReadManifest(second.get(), 0, 0, 0, &other);
     std::unique_ptr<ByteBuffer> otherHolder(other);
+    const bool otherDeclaresSizes = second->declaresSizes;
     second.reset();
     if (!r.ok()) return r;
-    return CompareFolders(context, first, other);
+    return CompareFolders(context, first, other, otherDeclaresSizes);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 
 namespace vesk2::manifest {
 using base::WideText;
-using spki::FileDigest;
+using spki::SizedFileDigest;
 
 namespace {
 
@@ -29,7 +29,7 @@ DigestCheck CheckDigest(const char16_t* path, const BodyFile& file, const std::u
     std::uint8_t digest[kBodyDigestLength];
     std::uint32_t length = sizeof digest;
     DigestCheck check;
-    check.result = FileDigest(path, digest, &length, crypto);
+    check.result = SizedFileDigest(path, file.size, digest, &length, crypto);
     check.matches = check.result.ok() && length == kBodyDigestLength &&
                     std::memcmp(digest, file.digest, length) == 0;
     return check;

@@ -43,6 +43,9 @@ struct Vesk2ManifestContext {
     vesk2::sexp::Ref<vesk2::sexp::SExpression> versionList;
     vesk2::sexp::Ref<vesk2::sexp::SExpression> typeList;
     vesk2::sexp::Ref<vesk2::sexp::TimeStamp> timeOfSigning;
+    // Whether the version list is (version 1 1), which declares the second
+    // atom of every file entry to be the file's size in bytes.
+    bool declaresSizes = false;
     // Told the files and bytes checked as a verification goes on.
     Vesk2ProgressCallback progressCallback = nullptr;
     void* progressUser = nullptr;
