@@ -1,4 +1,5 @@
 // vesk2 verify, compare, telemetry and message.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +10,7 @@
 
 #include "cert_commands.h"
 #include "cli/system.h"
+#include "cli_dates.h"
 #include "cli_output.h"
 #include "diagnosis.h"
 #include "exit_status.h"
@@ -67,6 +69,21 @@ bool ExplainedByLists(std::uint32_t code, const Outcome& outcome) {
                       code == VESK2_ERR_EXTRA_FILES);
 }
 
+// The library verifies at the time of signing the manifest claims, however
+// far ahead of the present: a claim beyond the clocks' usual disagreement
+// is said, not refused.
+void WarnOfFutureSigning(std::int64_t timeOfSigning) {
+    constexpr std::int64_t kClockTolerance = 5 * 60;
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                                 std::chrono::system_clock::now().time_since_epoch())
+                                 .count();
+    if (timeOfSigning == 0 || timeOfSigning <= now + kClockTolerance || Output().quiet) return;
+    std::fprintf(stderr,
+                 "vesk2: warning: the time of signing %s lies after the present (%s); the "
+                 "manifest was verified at the time it claims\n",
+                 FormatDate(timeOfSigning).c_str(), FormatDate(now).c_str());
+}
+
 int RunVerify(const VerifyOptions& o) {
     const std::int64_t notBefore = DateOption(o.notBefore, "--not-before");
     const std::int64_t notAfter = DateOption(o.notAfter, "--not-after");
@@ -95,6 +112,7 @@ int RunVerify(const VerifyOptions& o) {
         code = VerifyManifest(context.get(), notBefore, notAfter);
     }
     const Outcome outcome = Collect(context.get(), code, true);
+    WarnOfFutureSigning(outcome.timeOfSigning);
     if (LogDeferred() && !ExplainedByLists(code, outcome)) ExplainAgain();
     VerifyFacts facts;
     facts.folder = o.folder;
