@@ -41,6 +41,10 @@ def add(folder: Path) -> None:
     (folder / "docs" / "new.txt").write_text("not signed\n")
 
 
+def add_top(folder: Path) -> None:
+    (folder / "install.sh").write_text("not signed\n")
+
+
 @pytest.mark.parametrize("edit, options, code, lists", [
     (change, {}, vesk2.ErrorCode.HASH_MISMATCH,
      {"invalid": ["docs/", "docs/notes.txt"], "missing": [], "extra": []}),
@@ -56,7 +60,13 @@ def add(folder: Path) -> None:
     # Ignored names are relative to the folder and compared without regard to case.
     (add, {"fail_on_extra": True, "ignore": ["logs", "docs/NEW.TXT"]}, vesk2.ErrorCode.SUCCESS,
      {"invalid": [], "missing": [], "extra": []}),
-], ids=["changed", "missing", "changed-on-threads", "extra", "extra-fails", "extra-ignored"])
+    # Beside the signed subfolders: looked at only with check_top.
+    (add_top, {"fail_on_extra": True}, vesk2.ErrorCode.SUCCESS,
+     {"invalid": [], "missing": [], "extra": []}),
+    (add_top, {"fail_on_extra": True, "check_top": True}, vesk2.ErrorCode.EXTRA_FILES,
+     {"invalid": [], "missing": [], "extra": ["install.sh"]}),
+], ids=["changed", "missing", "changed-on-threads", "extra", "extra-fails", "extra-ignored",
+        "top-not-looked-at", "top-checked"])
 def test_changes_land_in_their_lists(sample: Sample, edit: Callable[[Path], None], options: Dict[str, object],
                                      code: int, lists: Dict[str, List[str]]) -> None:
     edit(sample.folder)
@@ -215,3 +225,29 @@ def test_names_that_are_not_utf8(sample: Sample, tmp_path: Path) -> None:
         moved = vesk2.verify(path, sample.manifest, "(install)", home=sample.home, global_=sample.global_)
         assert moved.ok and len(moved.valid) == 5, moved  # docs/ holds the extra file
         assert all(os.path.exists(os.fsencode(e.path)) for e in moved.valid + moved.extra)
+
+
+@pytest.mark.parametrize("threads", [1, 4])
+def test_progress_counts_every_file_and_its_bytes(sample: Sample, threads: int) -> None:
+    calls: List[tuple] = []
+    result = sample.verify(threads=threads, progress=lambda files, size: calls.append((files, size)))
+    assert result.ok
+    files = [p for p in sample.folder.rglob("*") if p.is_file()]
+    assert calls[-1] == (len(files), sum(p.stat().st_size for p in files))
+    assert calls == sorted(calls) and len(set(c[0] for c in calls)) == len(calls)
+
+
+def test_progress_failure_is_raised_after_the_verification_and_can_be_cleared(sample: Sample) -> None:
+    calls: List[int] = []
+
+    def fail(files: int, size: int) -> None:
+        calls.append(files)
+        raise KeyError("stop")
+
+    with vesk2.directories(home=sample.home, global_=sample.global_):
+        with vesk2.ManifestContext(sample.folder, sample.manifest, "(install)", progress=fail) as context:
+            with pytest.raises(KeyError, match="stop"):
+                context.verify()
+            assert calls == [1]  # later calls skipped
+            context.set_progress(None)
+            assert context.verify().ok and calls == [1]

@@ -2,8 +2,13 @@
 #include "producer/manifest.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cstdint>
+#include <exception>
+#include <mutex>
 #include <set>
+#include <thread>
 
 #include "producer/error.h"
 #include "producer/files.h"
@@ -109,25 +114,151 @@ Listing List(const fs::path& folder, bool followLinks, std::vector<std::string>*
     return listing;
 }
 
-Sexp FileOf(const std::string& name, const fs::path& path) {
+// An entry of the folder as listed, before it is written: a file's size
+// and digest, a folder's entries. Kept small (no path, the digest in
+// place): a body of many files is held this way until it is encoded.
+struct Node {
+    std::string name;
+    const Node* parent = nullptr;  // the folder it is in; null for the top
+    std::uint64_t size = 0;
+    std::array<char, 32> digest{};
+    bool isDir = false;
+    std::vector<Node> children;
+};
+
+// The path of a node on disk: the top folder, then the names down to it.
+fs::path PathOf(const Node& node, const fs::path& top) {
+    std::vector<const Node*> chain;
+    for (const Node* at = &node; at->parent; at = at->parent) chain.push_back(at);
+    fs::path path = top;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        path /= fs::path(std::u8string((*it)->name.begin(), (*it)->name.end()));
+    return path;
+}
+
+Node FileNode(const std::string& name, const fs::path& path, const Node& parent) {
     std::error_code ec;
     auto size = fs::file_size(path, ec);
     if (ec) throw Error("cannot read " + PathText(path) + ": " + ec.message());
-    return FileEntry(name, std::to_string(size), FileSha256(path));
+    Node node;
+    node.name = name;
+    node.parent = &parent;
+    node.size = size;
+    return node;
 }
 
-std::vector<Sexp> Entries(const fs::path& folder, int depth, bool followLinks,
-                          std::vector<std::string>* warnings) {
+Node DirNode(const std::string& name, const Node& parent) {
+    Node node;
+    node.name = name;
+    node.parent = &parent;
+    node.isDir = true;
+    return node;
+}
+
+// Lists folder into node's children (files first, then folders, each sorted
+// by name), queueing each file's hashing. The children are laid out in
+// full before any folder below is listed, so the nodes the jobs and the
+// children's parent pointers point at never move.
+void ListInto(Node& node, const fs::path& folder, int depth, bool followLinks,
+              std::vector<std::string>* warnings, std::vector<Node*>& jobs) {
     if (depth > kMaxDepth)
         throw Error("folders nested deeper than " + std::to_string(kMaxDepth) + " at " +
                     PathText(folder) + " (a link to a folder above it?)");
     Listing listing = List(folder, followLinks, warnings);
-    std::vector<Sexp> entries;
-    for (auto& [name, path] : listing.files) entries.push_back(FileOf(name, path));
-    for (auto& [name, path] : listing.dirs) {
-        entries.push_back(DirEntry(name, "0", Entries(path, depth + 1, followLinks, warnings)));
+    node.children.reserve(listing.files.size() + listing.dirs.size());
+    for (auto& [name, path] : listing.files) node.children.push_back(FileNode(name, path, node));
+    for (auto& [name, path] : listing.dirs) node.children.push_back(DirNode(name, node));
+    const std::size_t fileCount = listing.files.size();
+    for (std::size_t i = 0; i < fileCount; ++i) jobs.push_back(&node.children[i]);
+    listing.files.clear();
+    for (std::size_t i = 0; i < listing.dirs.size(); ++i) {
+        ListInto(node.children[fileCount + i], listing.dirs[i].second, depth + 1, followLinks,
+                 warnings, jobs);
     }
-    return entries;
+}
+
+void Hash(Node& node, const fs::path& top) {
+    const std::string digest = FileSha256(PathOf(node, top));
+    std::copy(digest.begin(), digest.end(), node.digest.begin());
+}
+
+// Hashes every queued file, on up to `threads` threads. The error reported
+// is that of the first failing file in listing order, whatever the number
+// of threads.
+void HashAll(const std::vector<Node*>& jobs, const fs::path& top, unsigned threads) {
+    if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+    threads = static_cast<unsigned>(std::min<std::size_t>(threads, jobs.size()));
+    if (threads <= 1) {
+        for (Node* job : jobs) Hash(*job, top);
+        return;
+    }
+    std::atomic<std::size_t> next{0};
+    std::mutex failing;
+    std::size_t failedAt = jobs.size();
+    std::exception_ptr failure;
+    auto work = [&] {
+        for (std::size_t i = next++; i < jobs.size(); i = next++) {
+            try {
+                Hash(*jobs[i], top);
+            } catch (...) {
+                std::lock_guard<std::mutex> hold(failing);
+                if (i < failedAt) {
+                    failedAt = i;
+                    failure = std::current_exception();
+                }
+            }
+        }
+    };
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool) t.join();
+    if (failure) std::rethrow_exception(failure);
+}
+
+void AppendAtom(std::string& out, std::string_view bytes) {
+    out += std::to_string(bytes.size());
+    out += ':';
+    out += bytes;
+}
+
+std::string_view DigestOf(const Node& node) {
+    return std::string_view(node.digest.data(), node.digest.size());
+}
+
+std::size_t AtomSize(std::size_t length) {
+    return std::to_string(length).size() + 1 + length;
+}
+
+// The length of AppendEntry's encoding, to make it in one allocation.
+std::size_t EntrySize(const Node& node) {
+    std::size_t size = (node.isDir ? 6 : 7) + AtomSize(node.name.size()) + 1;
+    if (!node.isDir) return size + AtomSize(std::to_string(node.size).size()) + AtomSize(32);
+    size += AtomSize(1);
+    for (const Node& child : node.children) size += EntrySize(child);
+    return size;
+}
+
+// The encoding of an entry, as FileEncoding writes FileEntry and DirEntry.
+void AppendEntry(std::string& out, const Node& node) {
+    out += node.isDir ? "(3:dir" : "(4:file";
+    AppendAtom(out, node.name);
+    if (node.isDir) {
+        AppendAtom(out, "0");
+        for (const Node& child : node.children) AppendEntry(out, child);
+    } else {
+        AppendAtom(out, std::to_string(node.size));
+        AppendAtom(out, DigestOf(node));
+    }
+    out += ')';
+}
+
+Sexp EntrySexp(const Node& node) {
+    if (!node.isDir) return FileEntry(node.name, std::to_string(node.size), DigestOf(node));
+    std::vector<Sexp> entries;
+    entries.reserve(node.children.size());
+    for (const Node& child : node.children) entries.push_back(EntrySexp(child));
+    return DirEntry(node.name, "0", std::move(entries));
 }
 
 std::string RandomToken() {
@@ -166,14 +297,14 @@ Sexp MakeBody(const fs::path& folder, const BodyOptions& options,
         seen.insert(name);
         return true;
     };
-    std::vector<Sexp> entries;
+    Listing chosen;
     bool files = options.mode == ManifestMode::Files || options.topFiles;
     std::size_t leftOut = 0;
-    for (auto& [name, path] : top.files) {
+    for (auto& entry : top.files) {
         // A file named explicitly is listed in either mode.
-        bool chosen = wanted.empty() ? files : pick(name);
-        if (chosen) entries.push_back(FileOf(name, path));
-        if (!chosen && wanted.empty()) ++leftOut;
+        bool take = wanted.empty() ? files : pick(entry.first);
+        if (take) chosen.files.push_back(std::move(entry));
+        if (!take && wanted.empty()) ++leftOut;
     }
     if (leftOut && warnings) {
         warnings->push_back(std::to_string(leftOut) + " top-level file(s) of " + PathText(folder) +
@@ -181,37 +312,70 @@ Sexp MakeBody(const fs::path& folder, const BodyOptions& options,
                             "signs them too), and the verifier does not check the top folder "
                             "for extra entries");
     }
-    bool anyDir = false;
-    for (auto& [name, path] : top.dirs) {
-        bool chosen = wanted.empty() ? options.mode == ManifestMode::Folders : pick(name);
-        if (!wanted.empty() && chosen && options.mode == ManifestMode::Files) {
-            throw Error(name + " is a folder: files-only mode signs only the top folder's files");
+    for (auto& entry : top.dirs) {
+        bool take = wanted.empty() ? options.mode == ManifestMode::Folders : pick(entry.first);
+        if (!wanted.empty() && take && options.mode == ManifestMode::Files) {
+            throw Error(entry.first +
+                        " is a folder: files-only mode signs only the top folder's files");
         }
-        if (chosen) {
-            seen.insert(name);
-            entries.push_back(DirEntry(name, "0", Entries(path, 1, options.followLinks, warnings)));
-            anyDir = true;
+        if (take) {
+            seen.insert(entry.first);
+            chosen.dirs.push_back(std::move(entry));
         }
     }
     for (const std::string& name : wanted) {
         if (!seen.count(name))
             throw Error("no file or folder named " + name + " in " + PathText(folder));
     }
-    if (options.mode == ManifestMode::Folders && !anyDir) {
+    if (options.mode == ManifestMode::Folders && chosen.dirs.empty()) {
         throw Error("folder mode needs at least one subfolder in " + PathText(folder));
+    }
+
+    // The whole tree is listed first, then every file is hashed (on as many
+    // threads as asked), then the entries are written in listing order: the
+    // body is the same bytes for any number of threads.
+    Node root;
+    std::vector<Node*> jobs;
+    root.children.reserve(chosen.files.size() + chosen.dirs.size());
+    for (auto& [name, path] : chosen.files) root.children.push_back(FileNode(name, path, root));
+    for (auto& [name, path] : chosen.dirs) root.children.push_back(DirNode(name, root));
+    const std::size_t fileCount = chosen.files.size();
+    for (std::size_t i = 0; i < fileCount; ++i) jobs.push_back(&root.children[i]);
+    for (std::size_t i = 0; i < chosen.dirs.size(); ++i) {
+        ListInto(root.children[fileCount + i], chosen.dirs[i].second, 1, options.followLinks,
+                 warnings, jobs);
+    }
+    HashAll(jobs, folder, options.threads);
+    jobs = {};
+
+    std::vector<Sexp> entries;
+    entries.reserve(root.children.size());
+    for (Node& node : root.children) {
+        if (options.compact) {
+            std::string encoding;
+            encoding.reserve(EntrySize(node));
+            AppendEntry(encoding, node);
+            node = Node();  // the listing's memory goes as the encoding grows
+            entries.push_back(Verbatim(std::move(encoding)));
+        } else {
+            entries.push_back(EntrySexp(node));
+        }
     }
     return BodySexp(token, std::move(entries));
 }
 
 Sexp ContentHash(const Sexp& version, const Sexp& type, const Sexp& timeOfSigning, const Sexp& body,
                  HashAlg alg) {
-    std::string covered = FileEncoding(version) + FileEncoding(type) + FileEncoding(timeOfSigning) +
-                          FileEncoding(body);
+    std::string covered = FileEncoding(version) + FileEncoding(type) + FileEncoding(timeOfSigning);
+    AppendFileEncoding(body, covered);
     return HashSexp(alg, Digest(alg, covered));
 }
 
-Sexp MakeManifest(const ManifestSpec& plan, const Signer& signer) {
-    if (NameOf(plan.body) != "body") throw Error("not a (body ...) list");
+namespace {
+
+// The manifest of the plan around body (the plan's body, copied or moved).
+Sexp Assemble(const ManifestSpec& plan, Sexp body, const Signer& signer) {
+    if (NameOf(body) != "body") throw Error("not a (body ...) list");
     if (plan.checkChain && plan.chain.empty()) {
         throw Error("a manifest needs the signing certificate (a chain of at least one)");
     }
@@ -229,7 +393,7 @@ Sexp MakeManifest(const ManifestSpec& plan, const Signer& signer) {
 
     CertSpec object;
     object.issuer = signerKey;
-    object.subject = ContentHash(version, type, time, plan.body, plan.contentHash);
+    object.subject = ContentHash(version, type, time, body, plan.contentHash);
     object.tag = plan.tag;
     object.validity = plan.validity;
     object.comment = plan.comment;
@@ -247,7 +411,18 @@ Sexp MakeManifest(const ManifestSpec& plan, const Signer& signer) {
         crl.items.push_back(sequence);
     }
     return Named("manifest", {std::move(version), std::move(type), std::move(block), std::move(crl),
-                              plan.body});
+                              std::move(body)});
+}
+
+}  // namespace
+
+Sexp MakeManifest(const ManifestSpec& plan, const Signer& signer) {
+    return Assemble(plan, plan.body, signer);
+}
+
+Sexp MakeManifest(ManifestSpec&& plan, const Signer& signer) {
+    Sexp body = std::move(plan.body);
+    return Assemble(plan, std::move(body), signer);
 }
 
 }  // namespace vesk2::producer

@@ -40,6 +40,13 @@ struct BodyOptions {
     // so); false leaves them out with a warning. Links that name nothing,
     // sockets, FIFOs and devices are always left out with a warning.
     bool followLinks = true;
+    // Files hashed at once; 0 is one per core. The body is the same for any
+    // number.
+    unsigned threads = 1;
+    // Each top-level entry held as its encoding (Sexp::verbatim) rather than
+    // as a tree of expressions: the same bytes in a fraction of the memory,
+    // for bodies of many entries that are written rather than inspected.
+    bool compact = false;
 };
 
 // Entries of a body, for crafted bodies.
@@ -78,5 +85,8 @@ Sexp ContentHash(const Sexp& version, const Sexp& type, const Sexp& timeOfSignin
 
 // The whole manifest; write it with FileEncoding.
 Sexp MakeManifest(const ManifestSpec& plan, const Signer& signer);
+// The same, taking the plan's body over rather than copying it (for large
+// bodies); the plan's body is left empty.
+Sexp MakeManifest(ManifestSpec&& plan, const Signer& signer);
 
 }  // namespace vesk2::producer

@@ -18,9 +18,16 @@ struct Sexp {
     std::string bytes;  // an atom's bytes
     Hint hint = Hint::None;
     std::vector<Sexp> items;  // a list's elements
+    // An expression held as its encoding in bytes, without display hints
+    // (so that its canonical form and its file encoding are the same
+    // bytes): the compact form of the entries of large manifest bodies.
+    bool verbatim = false;
 
     bool operator==(const Sexp&) const = default;
 };
+
+// An expression held as its hint-free encoding (see Sexp::verbatim).
+Sexp Verbatim(std::string encoding);
 
 // Builders.
 Sexp Atom(std::string_view bytes, Hint hint = Hint::None);
@@ -36,6 +43,8 @@ const Sexp* FindNamed(const Sexp& list, std::string_view name);
 // Encodings.
 std::string Canonical(const Sexp& e);     // hint-free
 std::string FileEncoding(const Sexp& e);  // with hints
+// Appends the file encoding to out (for large expressions, with no copy).
+void AppendFileEncoding(const Sexp& e, std::string& out);
 // The printable text form: "(" elements separated by one space ")", atoms
 // as their raw bytes.
 std::string PrintableText(const Sexp& e);
