@@ -44,6 +44,8 @@ const Sexp* FindNamed(const Sexp& list, std::string_view name);
 // Encodings.
 std::string Canonical(const Sexp& e);     // hint-free
 std::string FileEncoding(const Sexp& e);  // with hints
+// Appends the file encoding to out (for large expressions, with no copy).
+void AppendFileEncoding(const Sexp& e, std::string& out);
 // The printable text form: "(" elements separated by one space ")", atoms
 // as their raw bytes.
 std::string PrintableText(const Sexp& e);
