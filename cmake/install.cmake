@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Installation: the library, its public header, the crypto module (tessl/),
 # the command-line tools (tools/), a pkg-config file and a CMake package.
 # Every rule names its component, which the packages are made of

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Loading the library, codes and names, version, telemetry, directories, threads."""
 
 from __future__ import annotations

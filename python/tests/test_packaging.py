@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Installing the package: its wheel (carrying the library), with pip and no package index, and with
 cmake --install."""
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Verifying folders: the sample, changed folders, options and misuse."""
 
 from __future__ import annotations

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Finding and loading libvesk2, and the ctypes declarations of its exports.
 
 The library is looked for, in this order:

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Manifest contexts: verifying a folder against its signed manifest."""
 
 from __future__ import annotations

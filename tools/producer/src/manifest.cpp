@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Manifests: the body of a folder and the signed envelope around it.
 #include "producer/manifest.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Encoders and strict readers of S-expressions.
 #include "producer/sexp.h"
 

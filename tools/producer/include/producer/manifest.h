@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Manifests of a folder:
 // (manifest (version 1 MINOR) (type plain)
 //   (signature-block (time-of-signing T) OBJECT-CERT SIG SIGNING-CERT SIG ...)

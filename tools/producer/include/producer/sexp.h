@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // S-expressions as plain values, with the encodings the library reads:
 // canonical (hint-free, what is compared), the file encoding (hints in
 // brackets before the length, what is stored, hashed and signed), and the
