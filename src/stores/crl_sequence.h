@@ -85,7 +85,6 @@ class CrlSequence final : public sexp::SExpression {
 
     spki::Crl* List() const { return crl_.Get(); }
     spki::Cert* Certificate() const { return cert_.Get(); }
-    spki::Signature* CertSignature() const { return signature_.Get(); }
     // True once VerifySelf has succeeded on this object.
     bool IsVerified() const;
 
