@@ -534,7 +534,9 @@ TEST_F(CrlStoreTest, TagsWithCharactersWindowsForbidsInFileNames) {
         ASSERT_EQ(import(first), vesk2::platform::kOk) << c.tag;
         std::string file = vesk2::producer::CrlFileName(tag);
 #if defined(_WIN32)
-        if (*c.windowsFile) EXPECT_EQ(file, c.windowsFile) << c.tag;
+        if (*c.windowsFile) {
+            EXPECT_EQ(file, c.windowsFile) << c.tag;
+        }
 #endif
         files.insert(file);
         EXPECT_TRUE(vesk2test::ReadFile(CertFolder() / file) ==
