@@ -13,12 +13,14 @@
 
 using namespace vesk2;
 using vesk2::api::CompareFolders;
+using vesk2::api::GuardAccounted;
 using vesk2::api::GuardCode;
 using vesk2::api::NarrowArgument;
 using vesk2::api::VerifyManifestFolder;
 using vesk2::base::TelemetryAppend;
 using vesk2::base::TelemetryRecord;
 using vesk2::manifest::InitManifestContext;
+using vesk2::manifest::ManifestProof;
 using vesk2::manifest::ProgressScope;
 using vesk2::manifest::ReadManifest;
 using vesk2::manifest::VerifyProgress;
@@ -27,9 +29,8 @@ using vesk2::sexp::ByteBuffer;
 namespace {
 
 vesk2::platform::Result Compare(Vesk2ManifestContext* context, const char16_t* manifest) {
-    ByteBuffer* first = nullptr;
-    vesk2::platform::Result r = ReadManifest(context, 0, 0, 0, &first);
-    std::unique_ptr<ByteBuffer> firstHolder(first);
+    std::unique_ptr<ByteBuffer> first;
+    vesk2::platform::Result r = ReadManifest(context, ManifestProof::Signatures, 0, 0, &first);
     if (!r.ok()) return r;
 
     // The second manifest is read through a context of its own; its tag is
@@ -38,12 +39,12 @@ vesk2::platform::Result Compare(Vesk2ManifestContext* context, const char16_t* m
     second->library = context->library;
     r = InitManifestContext(second.get(), context->folderPath.get(), manifest, "(null)");
     if (!r.ok()) return r;
-    ByteBuffer* other = nullptr;
-    r = ReadManifest(second.get(), 0, 0, 0, &other);
-    std::unique_ptr<ByteBuffer> otherHolder(other);
+    std::unique_ptr<ByteBuffer> other;
+    r = ReadManifest(second.get(), ManifestProof::Signatures, 0, 0, &other);
+    const bool otherDeclaresSizes = second->declaresSizes;
     second.reset();
     if (!r.ok()) return r;
-    return CompareFolders(context, first, other);
+    return CompareFolders(context, first.get(), other.get(), otherDeclaresSizes);
 }
 
 }  // namespace
@@ -58,7 +59,8 @@ uint32_t VerifyManifest(Vesk2ManifestContext* context, int64_t notBefore, int64_
     progress.callback = context->progressCallback;
     progress.user = context->progressUser;
     ProgressScope scope(&progress);
-    std::uint32_t r = GuardCode([&] { return VerifyManifestFolder(context, notBefore, notAfter); });
+    std::uint32_t r = GuardAccounted(
+        &context->failure, [&] { return VerifyManifestFolder(context, notBefore, notAfter); });
     kv_orn_log_write(5, u"%s: Verification status: %hs", kFunction, context->statusText.c_str());
     TelemetryAppend(context->statusText);
     kv_orn_log_write(5, u"%s: Vesk telemetry entries after last verification: %hs", kFunction,
@@ -67,13 +69,17 @@ uint32_t VerifyManifest(Vesk2ManifestContext* context, int64_t notBefore, int64_
 }
 
 uint32_t CompareManifest(Vesk2ManifestContext* context, const char16_t* manifest) {
-    if (!context || !manifest) return VESK2_ERR_INVALID_PARAM;
-    return GuardCode([&] { return Compare(context, manifest); });
+    if (!context) return VESK2_ERR_INVALID_PARAM;
+    return GuardAccounted(&context->failure, [&] {
+        if (!manifest) return vesk2::platform::Result::Library(VESK2_ERR_INVALID_PARAM);
+        return Compare(context, manifest);
+    });
 }
 
 uint32_t CompareManifestA(Vesk2ManifestContext* context, const char* manifest) {
-    if (!context || !manifest) return VESK2_ERR_INVALID_PARAM;
-    return GuardCode([&] {
+    if (!context) return VESK2_ERR_INVALID_PARAM;
+    return GuardAccounted(&context->failure, [&] {
+        if (!manifest) return vesk2::platform::Result::Library(VESK2_ERR_INVALID_PARAM);
         NarrowArgument wide(manifest);
         if (wide.failed()) return vesk2::platform::Result::Memory();
         return Compare(context, wide.get());

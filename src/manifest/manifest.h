@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "manifest/body_results.h"
 #include "manifest/manifest_context.h"
@@ -13,15 +14,19 @@ class ByteBuffer;
 
 namespace vesk2::manifest {
 
+// How far a read proves a manifest: its form and signatures, or also the
+// revocation and authorization of its signer.
+enum class ManifestProof { Signatures, Authorization };
+
 // Reads the context's manifest file and proves it: form, signatures and,
-// with fullCheck, revocation and authorization for the requested tag in the
-// period [notBefore, notAfter] (seconds since 1970 UTC, 0 = not given); then
-// the content hash. On success *body holds the unparsed body (the caller's)
-// and the context's version list, type list, time of signing and status text
-// are replaced.
-vesk2::platform::Result ReadManifest(Vesk2ManifestContext* context, int fullCheck,
+// with ManifestProof::Authorization, revocation and authorization for the
+// requested tag in the period [notBefore, notAfter] (seconds since 1970 UTC,
+// 0 = not given); then the content hash. On success *body (when given)
+// holds the unparsed body, and the context's version list (with
+// declaresSizes), type list, time of signing and status text are replaced.
+vesk2::platform::Result ReadManifest(Vesk2ManifestContext* context, ManifestProof proof,
                                      std::int64_t notBefore, std::int64_t notAfter,
-                                     vesk2::sexp::ByteBuffer** body);
+                                     std::unique_ptr<vesk2::sexp::ByteBuffer>* body);
 
 // Verifies `folder` against a body, recording one outcome per entry in
 // `results`, in the order of checking. The aggregate code of the records
@@ -33,8 +38,11 @@ vesk2::platform::Result ReadManifest(Vesk2ManifestContext* context, int fullChec
 vesk2::platform::Result VerifyBody(Vesk2ManifestContext* context, vesk2::sexp::ByteBuffer* body,
                                    const char16_t* folder, BodyResults& results);
 
-// Compares two bodies, recording the outcomes in `results` like VerifyBody.
+// Compares two bodies, recording the outcomes in `results` like VerifyBody:
+// the first is the context's manifest's, the second one of a manifest that
+// declares sizes when `secondDeclaresSizes`.
 vesk2::platform::Result CompareBodies(Vesk2ManifestContext* context, vesk2::sexp::ByteBuffer* first,
-                                      vesk2::sexp::ByteBuffer* second, BodyResults& results);
+                                      vesk2::sexp::ByteBuffer* second, bool secondDeclaresSizes,
+                                      BodyResults& results);
 
 }  // namespace vesk2::manifest

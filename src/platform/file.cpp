@@ -75,8 +75,10 @@ std::string NativePath(const char16_t* path) {
 }
 
 bool GetFileStatus(const char16_t* path, FileStatus* status) {
-    std::string native;
-    if (!status || !ConvertPath(path, &native)) return false;
+    // The path on the stack: reading a status needs no memory, so that a
+    // file's reader fails for memory only where it asks for some.
+    NativePathText native;
+    if (!status || !native.Set(path)) return false;
     struct stat st;
     if (::stat(native.c_str(), &st) != 0) return false;
     status->isDirectory = S_ISDIR(st.st_mode);
