@@ -93,7 +93,10 @@ TEST_F(PathForms, LongFolderNamedThroughDotsOrRelatively) {
     fs::current_path(dir_.path());
     for (const Case& c : cases) {
         EXPECT_EQ(VerifyAt(c.folder, body), vesk2::platform::kOk) << c.what;
-        EXPECT_EQ(Read(Context(), c.folder), (Outcomes{kTreeValid, {}, {}, {}})) << c.what;
+        // The outcomes' paths are written with the system's one separator.
+        EXPECT_EQ(Read(Context(), vesk2test::NativePath(c.folder)),
+                  (Outcomes{kTreeValid, {}, {}, {}}))
+            << c.what;
     }
     // A changed file is still seen through "..".
     vesk2test::WriteFile(real / "a/b/c/deep.txt", "changed");
