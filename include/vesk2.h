@@ -220,7 +220,8 @@ VESK2_API void Vesk2DoNothing(void);
  * context, which the context owns. */
 VESK2_API uint32_t FreeFileItemList(FileItem* first);
 
-/* 1 when the path holds a folder part ('/' or '\'), 0 for a bare file
+/* 1 when the path holds a folder part (a '/'; on Windows also a '\', which
+ * on Linux is a character of a name), 0 for a bare file
  * name, which the certificate and revocation-list functions look up in the
  * store folders. An empty path or NULL gives 0; a path ending in a
  * separator gives 1 (it names no file, so it is not taken as a bare store
@@ -290,9 +291,22 @@ VESK2_API uint32_t CreateManifestContextA(Vesk2ManifestContext** out, const char
 VESK2_API void DeleteManifestContext(Vesk2ManifestContext* context);
 
 /* Makes extra entries fail a verification with VESK2_ERR_EXTRA_FILES (74);
- * without it they are listed but the result is VESK2_SUCCESS. Cannot be
- * cleared. */
+ * without it they are listed but the result is VESK2_SUCCESS. In a manifest
+ * that signs folders, extra entries are looked for inside the signed
+ * subfolders only, not in the top folder, unless CheckTopFolder was called.
+ * Cannot be cleared. */
 VESK2_API void FailOnExtraEntries(Vesk2ManifestContext* context);
+
+/* A manifest that signs folders (its body's top lists at least one folder)
+ * is checked, by default, folder by folder: the top folder itself is not
+ * scanned, so entries beside the signed subfolders are neither checked nor
+ * listed, whatever FailOnExtraEntries says. After this call the top folder
+ * is scanned too: entries there that the manifest does not list (and that
+ * are not ignored) are extra, and fail the verification with
+ * FailOnExtraEntries. A manifest that signs only files has its top folder
+ * scanned either way; CompareManifest is unaffected. Cannot be cleared.
+ * NULL is ignored. */
+VESK2_API void CheckTopFolder(Vesk2ManifestContext* context);
 
 /* Refuses manifests that sign single files instead of a folder: their
  * verification gives VESK2_ERR_NOT_SUPPORTED (24). Cannot be cleared. */

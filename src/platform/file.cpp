@@ -10,18 +10,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/io_faults.h"
 #include "platform/memory.h"
 #include "platform/text.h"
 
 namespace vesk2::platform {
 namespace {
-
-// Both separators are read as '/'.
-void SlashSeparators(char* text, std::size_t length) {
-    for (std::size_t i = 0; i < length; ++i) {
-        if (text[i] == '\\') text[i] = '/';
-    }
-}
 
 bool ConvertPath(const char16_t* path, std::string* out) {
     if (!path) return false;
@@ -45,7 +39,6 @@ class NativePathText {
             return false;
         }
         text_[bytes] = '\0';
-        SlashSeparators(text_, bytes);
         return true;
     }
     const char* c_str() const { return text_; }
@@ -70,7 +63,6 @@ bool WriteAll(int fd, const unsigned char* data, std::size_t length) {
 std::string NativePath(const char16_t* path) {
     std::string out;
     if (!path || !Utf16ToNative(std::u16string_view(path, WideLength(path)), &out)) return out;
-    SlashSeparators(out.data(), out.size());
     return out;
 }
 
@@ -197,6 +189,7 @@ bool File::WriteOut(const unsigned char* data, std::size_t length) {
 
 bool File::Sync() {
     if (!Flush()) return false;
+    if (IoStepFails(IoStep::Sync)) return false;
     return ::fsync(fd_) == 0;
 }
 
@@ -245,7 +238,8 @@ bool AtomicFileWriter::Commit() {
     if (temp_.empty() || !file_.IsOpen()) return false;
     bool ok = file_.Sync();
     if (!file_.Close()) ok = false;
-    if (ok && ::rename(temp_.c_str(), target_.c_str()) != 0) ok = false;
+    if (ok && (IoStepFails(IoStep::Rename) || ::rename(temp_.c_str(), target_.c_str()) != 0))
+        ok = false;
     if (!ok) {
         ::unlink(temp_.c_str());
     }

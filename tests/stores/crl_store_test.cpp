@@ -8,6 +8,7 @@
 
 #include "base/text_routines.h"
 #include "log_watch.h"
+#include "platform/io_faults.h"
 #include "platform/memory.h"
 #include "platform/text.h"
 #include "sexp/byte_buffer.h"
@@ -73,10 +74,10 @@ Sexp ListOfKeys(std::size_t count) {
 // A sequence of (revoke updates) signed by Root whose file encoding has
 // exactly `size` bytes: revoked keys fill it up, the covering certificate's
 // comment makes up the rest.
-Sexp SequenceOfSize(std::size_t size) {
+Sexp SequenceOfSize(std::size_t size, int notBeforeDay = -1) {
     vesk2::producer::CrlSequenceSpec plan;
     plan.tag = kUpdates;
-    plan.validity = vesk2::producer::Validity{Day(-1), Day(30)};
+    plan.validity = vesk2::producer::Validity{Day(notBeforeDay), Day(30)};
     auto make = [&](std::size_t keys, std::size_t comment) {
         plan.crl = ListOfKeys(keys);
         plan.comment = std::string(comment, 'c');
@@ -364,8 +365,9 @@ TEST_F(CrlStoreTest, UpdateStoreStoresOnlyWhatTheStoreCanReadBack) {
     EXPECT_EQ(lists->Count(), 1u);
 
     // One byte more could not be read back: it is refused, whether or not
-    // a list is stored.
-    const Sexp tooLarge = SequenceOfSize(kLimit + 1);
+    // a list is stored. It is issued a day later, so that only its size
+    // keeps it out of the store.
+    const Sexp tooLarge = SequenceOfSize(kLimit + 1, 0);
     for (bool stored : {true, false}) {
         if (!stored) fs::remove_all(CertFolder());
         LogWatch log;
@@ -437,6 +439,42 @@ TEST_F(CrlStoreTest, ImportCrlsReplacesOnlyWithANewerVerifiedList) {
     EXPECT_EQ(Stored(), original);
     const Sexp newer = Sequence(kUpdates, Day(-1), Day(20));
     EXPECT_EQ(import(newer), vesk2::platform::kOk);
+    EXPECT_EQ(Stored(), vesk2::producer::FileEncoding(newer));
+}
+
+// A newer list whose save fails at any step of the write leaves the stored
+// list as it was, no temporary file beside it, and says so.
+TEST_F(CrlStoreTest, UpdateStoreKeepsTheStoredListWhenTheWriteFails) {
+    using vesk2::platform::IoStep;
+    StoreSequence(Sequence(kUpdates, Day(-10), Day(10)));
+    const std::string original = Stored();
+    const Sexp newer = Sequence(kUpdates, Day(-1), Day(20));
+    Ref<SExpression> acl = ImportAcl();
+    auto entries = [&] {
+        std::size_t n = 0;
+        for (const auto& entry : fs::directory_iterator(StoredPath(kUpdates).parent_path())) {
+            (void)entry;
+            ++n;
+        }
+        return n;
+    };
+    const std::size_t before = entries();
+    for (IoStep step : {IoStep::Write, IoStep::Sync, IoStep::Rename}) {
+        vesk2::platform::IoFailAt(step, 0);
+        LogWatch log;
+        const vesk2::platform::Result code = ToSequence(newer)->UpdateStore(acl.Get());
+        const bool injected = vesk2::platform::IoFailureInjected();
+        vesk2::platform::IoFailNever();
+        ASSERT_TRUE(injected) << static_cast<int>(step);
+        EXPECT_EQ(code, VESK2_ERR_WRITE_FILE) << static_cast<int>(step);
+        EXPECT_TRUE(
+            log.Saw("KvVesk2::CrlSequence::UpdateStore: Crl (revoke updates) was not "
+                    "written on disc, openfile failed."))
+            << static_cast<int>(step);
+        EXPECT_EQ(Stored(), original) << static_cast<int>(step);
+        EXPECT_EQ(entries(), before) << static_cast<int>(step);
+    }
+    EXPECT_EQ(ToSequence(newer)->UpdateStore(acl.Get()), vesk2::platform::kOk);
     EXPECT_EQ(Stored(), vesk2::producer::FileEncoding(newer));
 }
 

@@ -1,4 +1,5 @@
 // vesk2 verify, compare, telemetry and message.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +10,7 @@
 
 #include "cert_commands.h"
 #include "cli/system.h"
+#include "cli_dates.h"
 #include "cli_output.h"
 #include "diagnosis.h"
 #include "exit_status.h"
@@ -39,6 +41,7 @@ struct VerifyOptions {
     std::string notBefore;
     std::string notAfter;
     bool failOnExtra = false;
+    bool checkTop = false;
     bool signedFoldersOnly = false;
     std::vector<std::string> ignored;
     unsigned threads = 0;
@@ -66,6 +69,21 @@ bool ExplainedByLists(std::uint32_t code, const Outcome& outcome) {
                       code == VESK2_ERR_EXTRA_FILES);
 }
 
+// The library verifies at the time of signing the manifest claims, however
+// far ahead of the present: a claim beyond the clocks' usual disagreement
+// is said, not refused.
+void WarnOfFutureSigning(std::int64_t timeOfSigning) {
+    constexpr std::int64_t kClockTolerance = 5 * 60;
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                                 std::chrono::system_clock::now().time_since_epoch())
+                                 .count();
+    if (timeOfSigning == 0 || timeOfSigning <= now + kClockTolerance || Output().quiet) return;
+    std::fprintf(stderr,
+                 "vesk2: warning: the time of signing %s lies after the present (%s); the "
+                 "manifest was verified at the time it claims\n",
+                 FormatDate(timeOfSigning).c_str(), FormatDate(now).c_str());
+}
+
 int RunVerify(const VerifyOptions& o) {
     const std::int64_t notBefore = DateOption(o.notBefore, "--not-before");
     const std::int64_t notAfter = DateOption(o.notAfter, "--not-after");
@@ -83,6 +101,7 @@ int RunVerify(const VerifyOptions& o) {
         return StatusOf(code, reasons);
     }
     if (o.failOnExtra) FailOnExtraEntries(context.get());
+    if (o.checkTop) CheckTopFolder(context.get());
     if (o.signedFoldersOnly) AllowOnlySignedFolders(context.get());
     if (!o.aclDir.empty()) SetExtraAclDirectoryA(context.get(), o.aclDir.c_str());
     for (const auto& name : o.ignored) AddIgnoredEntryA(context.get(), name.c_str());
@@ -93,6 +112,7 @@ int RunVerify(const VerifyOptions& o) {
         code = VerifyManifest(context.get(), notBefore, notAfter);
     }
     const Outcome outcome = Collect(context.get(), code, true);
+    WarnOfFutureSigning(outcome.timeOfSigning);
     if (LogDeferred() && !ExplainedByLists(code, outcome)) ExplainAgain();
     VerifyFacts facts;
     facts.folder = o.folder;
@@ -137,7 +157,12 @@ Command VerifyCommand() {
             ->required();
         app.add_option("--acl-dir", o->aclDir, "a further folder of ACL entries")->type_name("DIR");
         app.add_flag("--fail-on-extra", o->failOnExtra,
-                     "fail (74) when the folder holds entries the manifest lacks");
+                     "fail (74) when the folder holds entries the manifest lacks; in a manifest "
+                     "that signs folders only the signed subfolders are looked at, and the top "
+                     "folder as well with --check-top");
+        app.add_flag("--check-top", o->checkTop,
+                     "in a manifest that signs folders, list the entries beside the signed "
+                     "subfolders as extra too");
         app.add_flag("--signed-folders-only", o->signedFoldersOnly,
                      "refuse (24) manifests that sign only files");
         app.add_option("--ignore", o->ignored,

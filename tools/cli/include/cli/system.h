@@ -56,6 +56,14 @@ std::string GetEnvironment(const char* name);
 // Reads a line from the terminal without echo (a passphrase); empty when
 // standard input is not a terminal.
 std::string ReadHidden(const char* prompt);
+// Makes a folder for files that only this user may change, or checks the
+// one already there: a folder (not a link to one, unless followLink is set)
+// owned by this user and writable by neither its group nor others. A folder
+// made here gets `mode` whatever the umask. Returns why the folder cannot be
+// used, empty when it can. Windows: a reduced check, that the folder is a
+// folder and no link or junction (its owner and access list are not read:
+// a new folder takes its protection from its parent, as Windows gives it).
+std::string MakeOwnFolder(const std::filesystem::path& folder, unsigned mode, bool followLink);
 // Replaces this process by a new run of the same program with the given
 // arguments (argv as main received it); returns only when that cannot be
 // done (always on Windows).
