@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Manifest contexts: verifying a folder against its signed manifest."""
 
 from __future__ import annotations
@@ -7,7 +8,7 @@ import ctypes
 import dataclasses
 import datetime as _dt
 import weakref
-from typing import Any, ClassVar, Iterable, List, Optional, Union
+from typing import Any, Callable, ClassVar, Iterable, List, Optional, Union
 
 from . import _library, errors, store
 from ._common import (Status, TimeArg, from_seconds, message, raise_if_failed, raise_if_failed_to_run, status_fields,
@@ -44,6 +45,10 @@ class VerifyResult(Status):
     extra: List[Entry] = dataclasses.field(default_factory=list)
 
 
+# A progress callback: (files checked so far, their bytes so far).
+Progress = Callable[[int, int], Any]
+
+
 def _delete(handle: int) -> None:
     with LOCK:
         _library.lib().DeleteManifestContext(handle)
@@ -68,8 +73,10 @@ class ManifestContext:
     def __init__(self, folder: PathArg, manifest: PathArg, tag: Union[str, bytes], *,
                  fail_on_extra: bool = False, only_signed_folders: bool = False,
                  extra_acl_dir: Optional[PathArg] = None, ignore: Iterable[PathArg] = (),
-                 threads: int = 1, check_top: bool = False) -> None:
+                 threads: int = 1, check_top: bool = False, progress: Optional[Progress] = None) -> None:
         lib = _library.lib()
+        self._progress: Any = None  # the C callback, alive while the library holds it
+        self._progress_failures: List[BaseException] = []
         folder_w, manifest_w = _library.wide_path(folder), _library.wide_path(manifest)
         tag_b = _library.narrow(tag)
         handle = ctypes.c_void_p()
@@ -100,6 +107,8 @@ class ManifestContext:
             self.set_ignored(names)
         if threads != 1:
             self.set_threads(threads)
+        if progress is not None:
+            self.set_progress(progress)
 
     # ---- lifetime ----
 
@@ -154,6 +163,31 @@ class ManifestContext:
         with LOCK:
             _library.lib().SetVerifyThreads(self._live(), count)
 
+    def set_progress(self, callback: Optional[Progress]) -> None:
+        """Calls ``callback(files_done, bytes_done)`` on the verifying thread
+        after each file a verification has checked (SetProgressCallback);
+        None clears it. The callback must not use this context. An exception
+        it raises cannot stop the library: the verification runs to its end,
+        later calls of the callback are skipped, and :meth:`verify` raises
+        that exception."""
+        # The first exception travels in a list of its own, not on self: the
+        # callback must not keep the context alive past its finalizer.
+        failures: List[BaseException] = []
+        function = _library.ProgressCallback()  # NULL: no callback
+        if callback is not None:
+            def forward(_user: Any, files: int, size: int) -> None:
+                if failures:
+                    return
+                try:
+                    callback(files, size)
+                except BaseException as e:  # handed back by verify()
+                    failures.append(e)
+            function = _library.ProgressCallback(forward)
+        with LOCK:
+            _library.lib().SetProgressCallback(self._live(), function, None)
+            self._progress = function
+            self._progress_failures = failures
+
     def set_extra_acl_directory(self, folder: Optional[PathArg]) -> None:
         """A further folder of ACL entries; None clears it."""
         data = None if folder is None else _library.wide_path(folder)
@@ -202,7 +236,10 @@ class ManifestContext:
         """
         nb, na = to_seconds(not_before, "not_before"), to_seconds(not_after, "not_after")
         with LOCK:
+            self._progress_failures.clear()
             code = _library.lib().VerifyManifest(self._live(), nb, na)
+            if self._progress_failures:
+                raise self._progress_failures.pop()
             raise_if_failed_to_run(code, "the verification could not run")
             return self._result(code)
 
@@ -234,13 +271,14 @@ def verify(folder: PathArg, manifest: PathArg, tag: Union[str, bytes], *,
            extra_acl_dir: Optional[PathArg] = None, ignore: Iterable[PathArg] = (),
            threads: int = 1, not_before: TimeArg = None, not_after: TimeArg = None,
            home: Optional[PathArg] = None, global_: Optional[PathArg] = None,
-           check_top: bool = False) -> VerifyResult:
+           check_top: bool = False, progress: Optional[Progress] = None) -> VerifyResult:
     """Verifies a folder against its signed manifest for a tag, in one call.
 
     ``tag`` is the plain text of the authorization, e.g. ``"(install)"``.
     ``threads`` above 1 hashes the files on that many worker threads.
     ``check_top`` makes entries beside the signed subfolders of a manifest
     that signs folders extra too (by default the top folder is not looked at).
+    ``progress`` is called as :meth:`ManifestContext.set_progress` says.
     ``home`` and ``global_`` name the store directories for this call only
     (as :func:`vesk2.directories` does); the whole call holds the binding's
     lock, so no other thread changes them meanwhile.
@@ -259,7 +297,8 @@ def verify(folder: PathArg, manifest: PathArg, tag: Union[str, bytes], *,
         with dirs:
             with ManifestContext(folder, manifest, tag, fail_on_extra=fail_on_extra,
                                  only_signed_folders=only_signed_folders, extra_acl_dir=extra_acl_dir,
-                                 ignore=ignore, threads=threads, check_top=check_top) as context:
+                                 ignore=ignore, threads=threads, check_top=check_top,
+                                 progress=progress) as context:
                 return context.verify(not_before, not_after)
 
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // vesk2-sign manifest: signed manifests of folders.
 #include <cstdio>
 
@@ -114,7 +115,8 @@ int Run(const Args& args) {
     plan.comment = args.Get("comment");
     if (!plan.chain.empty()) WarnAboutSigningCert(plan.chain.front().cert, plan);
     plan.checkChain = !args.Has("no-check-chain");
-    WriteFile(args.RequirePath("out"), FileEncoding(MakeManifest(plan, signer)));
+    // The body is taken over, not copied: it can be tens of megabytes.
+    WriteFile(args.RequirePath("out"), FileEncoding(MakeManifest(std::move(plan), signer)));
     return 0;
 }
 
