@@ -56,18 +56,21 @@ std::string Bound(std::int64_t seconds) {
 
 void PrintRecordText(const Vesk2CertRecord& record, int index) {
     const SignatureDigest signature = ReadSignature(record);
-    std::printf("certificate %d:\n", index);
-    std::printf("  tag:        %s\n", record.tag ? ShownText(record.tag).c_str() : "-");
-    std::printf("  owner:      %s\n", record.owner ? ShownText(record.owner).c_str() : "-");
-    std::printf("  not before: %s\n", Bound(record.notBefore).c_str());
-    std::printf("  not after:  %s\n", Bound(record.notAfter).c_str());
-    std::printf("  propagate:  %s\n", record.propagate ? "yes" : "no");
+    std::fprintf(ToolOutput(), "certificate %d:\n", index);
+    std::fprintf(ToolOutput(), "  tag:        %s\n",
+                 record.tag ? ShownText(record.tag).c_str() : "-");
+    std::fprintf(ToolOutput(), "  owner:      %s\n",
+                 record.owner ? ShownText(record.owner).c_str() : "-");
+    std::fprintf(ToolOutput(), "  not before: %s\n", Bound(record.notBefore).c_str());
+    std::fprintf(ToolOutput(), "  not after:  %s\n", Bound(record.notAfter).c_str());
+    std::fprintf(ToolOutput(), "  propagate:  %s\n", record.propagate ? "yes" : "no");
     if (record.publicKey) {
-        std::printf("  key:        %u bytes (DER)\n", record.publicKeyLength);
+        std::fprintf(ToolOutput(), "  key:        %u bytes (DER)\n", record.publicKeyLength);
     } else {
-        std::printf("  key:        - (the subject is not a public key)\n");
+        std::fprintf(ToolOutput(), "  key:        - (the subject is not a public key)\n");
     }
-    std::printf("  signature:  %s %s\n", signature.algorithm.c_str(), signature.digest.c_str());
+    std::fprintf(ToolOutput(), "  signature:  %s %s\n", signature.algorithm.c_str(),
+                 signature.digest.c_str());
 }
 
 Json OptionalText(const char* text) {
@@ -158,7 +161,7 @@ Command CertCommand() {
             int index = 1;
             for (const Vesk2CertRecord* r = records.get(); r; r = r->next)
                 PrintRecordText(*r, index++);
-            if (!records.get()) std::printf("no certificates\n");
+            if (!records.get()) std::fprintf(ToolOutput(), "no certificates\n");
         }
         return 0;
     };
@@ -222,7 +225,7 @@ Command CertCommand() {
             for (const Entry& e : names) out["certificates"].push_back(e.exact);
             PrintJson(out);
         } else {
-            for (const Entry& e : names) std::printf("%s\n", e.name.c_str());
+            for (const Entry& e : names) std::fprintf(ToolOutput(), "%s\n", e.name.c_str());
         }
         return 0;
     };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "cli/system.h"
 #include "cli_dates.h"
 #include "exit_status.h"
 
@@ -189,7 +190,8 @@ Json ResultJson(const char* command, std::uint32_t code) {
 void PrintJson(const Json& object) {
     // Names were escaped already; anything else that is not UTF-8 is
     // replaced rather than refused.
-    std::printf("%s\n", object.dump(-1, ' ', false, Json::error_handler_t::replace).c_str());
+    std::fprintf(ToolOutput(), "%s\n",
+                 object.dump(-1, ' ', false, Json::error_handler_t::replace).c_str());
 }
 
 void PrintResult(const char* command, std::uint32_t code, const std::vector<std::string>& reasons) {
@@ -200,7 +202,7 @@ void PrintResult(const char* command, std::uint32_t code, const std::vector<std:
         PrintJson(out);
         return;
     }
-    std::printf("result: %lld %s\n", Shown(code), Message(code).c_str());
+    std::fprintf(ToolOutput(), "result: %lld %s\n", Shown(code), Message(code).c_str());
 }
 
 void PrintOutcome(const char* command, const Outcome& outcome,
@@ -222,10 +224,11 @@ void PrintOutcome(const char* command, const Outcome& outcome,
         PrintJson(out);
         return;
     }
-    std::printf("result: %lld %s\n", Shown(outcome.code), Message(outcome.code).c_str());
+    std::fprintf(ToolOutput(), "result: %lld %s\n", Shown(outcome.code),
+                 Message(outcome.code).c_str());
     if (outcome.withTime) {
-        std::printf("time of signing: %s\n",
-                    outcome.timeOfSigning ? FormatDate(outcome.timeOfSigning).c_str() : "-");
+        std::fprintf(ToolOutput(), "time of signing: %s\n",
+                     outcome.timeOfSigning ? FormatDate(outcome.timeOfSigning).c_str() : "-");
     }
     // People read the lists sorted by name, folders marked with a "/", each
     // entry once (the library may record one twice, such as a missing
@@ -236,8 +239,8 @@ void PrintOutcome(const char* command, const Outcome& outcome,
         for (const auto& e : outcome.lists[l]) shown.push_back(e.name + (e.isDirectory ? "/" : ""));
         std::sort(shown.begin(), shown.end());
         shown.erase(std::unique(shown.begin(), shown.end()), shown.end());
-        std::printf("%s (%zu):\n", kListNames[l], shown.size());
-        for (const std::string& name : shown) std::printf("  %s\n", name.c_str());
+        std::fprintf(ToolOutput(), "%s (%zu):\n", kListNames[l], shown.size());
+        for (const std::string& name : shown) std::fprintf(ToolOutput(), "  %s\n", name.c_str());
     }
 }
 

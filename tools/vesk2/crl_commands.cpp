@@ -39,9 +39,10 @@ int PrintRecord(const char* command, std::uint32_t code, const Vesk2CrlRecord* r
         out["notAfter"] = TimeJson(record->notAfter);
         PrintJson(out);
     } else {
-        std::printf("tag:        %s\n", record->tag ? ShownText(record->tag).c_str() : "-");
-        std::printf("not before: %s\n", Bound(record->notBefore).c_str());
-        std::printf("not after:  %s\n", Bound(record->notAfter).c_str());
+        std::fprintf(ToolOutput(), "tag:        %s\n",
+                     record->tag ? ShownText(record->tag).c_str() : "-");
+        std::fprintf(ToolOutput(), "not before: %s\n", Bound(record->notBefore).c_str());
+        std::fprintf(ToolOutput(), "not after:  %s\n", Bound(record->notAfter).c_str());
     }
     return 0;
 }
@@ -167,11 +168,12 @@ int RunImport(const std::string& folder) {
             }
             PrintJson(out);
         } else {
-            std::printf("result: %lld %s\n", Shown(code), Message(code).c_str());
+            std::fprintf(ToolOutput(), "result: %lld %s\n", Shown(code), Message(code).c_str());
             for (const Offered& o : offered) {
-                std::printf("%s %s%s%s%s\n", o.outcome.c_str(), ShownText(o.file).c_str(),
-                            o.tag.empty() ? "" : (" " + ShownText(o.tag)).c_str(),
-                            o.why.empty() ? "" : ": ", o.why.c_str());
+                std::fprintf(ToolOutput(), "%s %s%s%s%s\n", o.outcome.c_str(),
+                             ShownText(o.file).c_str(),
+                             o.tag.empty() ? "" : (" " + ShownText(o.tag)).c_str(),
+                             o.why.empty() ? "" : ": ", o.why.c_str());
             }
         }
     }

@@ -544,9 +544,10 @@ std::vector<std::string> Texts(const std::vector<Reason>& reasons) {
 void Report(const std::vector<Reason>& reasons, const std::vector<std::string>& log) {
     if (Output().quiet) return;
     if (Output().verbose) {
-        for (const std::string& line : log) std::fprintf(stderr, "library: %s\n", line.c_str());
+        for (const std::string& line : log)
+            std::fprintf(ToolErrors(), "library: %s\n", line.c_str());
     }
-    for (const Reason& r : reasons) std::fprintf(stderr, "vesk2: %s\n", r.text.c_str());
+    for (const Reason& r : reasons) std::fprintf(ToolErrors(), "vesk2: %s\n", r.text.c_str());
 }
 
 }  // namespace vesk2::cli

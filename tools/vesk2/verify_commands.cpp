@@ -108,7 +108,7 @@ int RunVerify(const VerifyOptions& o) {
     if (code != 0 || Output().verbose) facts.log = Log().Lines(mark);
     const std::vector<Reason> reasons = ExplainVerify(facts);
     // The cause is said in words before the lists.
-    std::fflush(stdout);
+    std::fflush(ToolOutput());
     Report(reasons, facts.log);
     PrintOutcome("verify", outcome, Texts(reasons));
     return StatusOf(code, reasons);
@@ -189,7 +189,7 @@ Command CompareCommand() {
         const std::string& named =
             std::filesystem::exists(PathFromUtf8(o->first), error) ? o->second : o->first;
         const std::vector<Reason> reasons = ExplainRead(named, code, log);
-        std::fflush(stdout);
+        std::fflush(ToolOutput());
         Report(reasons, log);
         PrintOutcome("compare", outcome, Texts(reasons));
         return StatusOf(code, reasons);
@@ -228,7 +228,7 @@ Command TelemetryCommand() {
             out["telemetry"] = text ? text : "";
             PrintJson(out);
         } else {
-            std::printf("%s\n", text ? text : "");
+            std::fprintf(ToolOutput(), "%s\n", text ? text : "");
         }
         return 0;
     };
@@ -254,7 +254,7 @@ Command MessageCommand() {
         if (Output().json) {
             PrintJson(ResultJson("message", shown));
         } else {
-            std::printf("%s\n%s\n", Message(shown).c_str(), Explain(shown));
+            std::fprintf(ToolOutput(), "%s\n%s\n", Message(shown).c_str(), Explain(shown));
         }
         return 0;
     };

@@ -57,8 +57,21 @@ std::string GetEnvironment(const char* name);
 // standard input is not a terminal.
 std::string ReadHidden(const char* prompt);
 // Replaces this process by a new run of the same program with the given
-// arguments (argv as main received it); returns only when that cannot be
-// done (always on Windows).
+// arguments (argv as main received it), with standard output and error as
+// this run found them; returns only when that cannot be done (always on
+// Windows).
 void RunAgain(char** argv);
+
+// The tool's own standard output and standard error: stdout and stderr
+// until SeparateLibraryOutput, then copies of them that only the tool
+// writes to.
+std::FILE* ToolOutput();
+std::FILE* ToolErrors();
+// Keeps standard output for the tool alone. The library (and what it
+// loads) prints some messages of its own to the process's standard output
+// and error; from here on, descriptor 1 goes where standard error goes, and
+// with `silent` both 1 and 2 go to the null device, while the tool writes
+// through ToolOutput and ToolErrors to the originals. Once per process.
+void SeparateLibraryOutput(bool silent);
 
 }  // namespace vesk2::cli
