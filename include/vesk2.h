@@ -12,7 +12,8 @@
  * function: strings with Vesk2Free, FileItem lists with FreeFileItemList,
  * the library context with Vesk2FreeContext, manifest contexts with
  * DeleteManifestContext, certificate records with Vesk2CertFree and
- * revocation-list records with Vesk2CrlFree. Static texts (messages,
+ * revocation-list records with Vesk2CrlFree, failure records with
+ * Vesk2FreeFailure(A). Static texts (messages,
  * version texts, the telemetry text) are never freed.
  *
  * Threads: a manifest context or record belongs to one thread at a time.
@@ -344,7 +345,11 @@ VESK2_API void AddIgnoredEntryA(Vesk2ManifestContext* context, const char* name)
  * VESK2_ERR_SIGNING_CERT_ORDER (36), VESK2_ERR_CERT_REVOKED (66),
  * VESK2_ERR_CRL_NOT_FOUND (73), VESK2_ERR_ACL_ENTRY_NOT_FOUND (54), the
  * readers' codes and the trust engine's. A body that does not parse
- * (VESK2_ERR_PARSE_FILE and others) empties the lists. VESK2_ERR_MEM_ALLOC
+ * (VESK2_ERR_PARSE_FILE and others) empties the lists; in a manifest of
+ * version 1 1, which declares each file's size in bytes as its entry's
+ * second atom (docs/manifest-format.md), that includes a second atom that
+ * is not a decimal numeral (VESK2_ERR_PARSE_FILE), and a file of another
+ * size than declared is invalid without being read. VESK2_ERR_MEM_ALLOC
  * when memory runs out. Appends an entry to the telemetry record. */
 VESK2_API uint32_t VerifyManifest(Vesk2ManifestContext* context, int64_t notBefore,
                                   int64_t notAfter);
@@ -488,7 +493,10 @@ VESK2_API uint32_t Vesk2CrlVerifyFileA(const char* path, const char* tag, int64_
 
 /* Offers every "*.crl" of a folder to the revocation-list store: a list
  * that verifies against the ACL replaces the stored list of its tag when
- * that one is missing, not yet valid, or older and valid no longer.
+ * that one is missing, or when the offered one's not-before lies strictly
+ * after the stored one's (and no later than now) and its not-after is at
+ * or after the stored one's; a list of the same not-before never replaces
+ * the stored one, so offering the stored list again leaves its file alone.
  * Returns VESK2_SUCCESS also when nothing was replaced and when no ACL
  * entry exists (nothing is then done); VESK2_ERR_FILE_NOT_FOUND (5) when
  * the folder holds no "*.crl"; VESK2_ERR_CRL_NOT_FOUND (73) when none
@@ -499,6 +507,185 @@ VESK2_API uint32_t Vesk2CrlImport(const char16_t* folder, Vesk2Context* context)
 VESK2_API uint32_t Vesk2CrlImportA(const char* folder, Vesk2Context* context);
 VESK2_API uint32_t Vesk2ImportCrls(const char16_t* folder);
 VESK2_API uint32_t Vesk2ImportCrlsA(const char* folder);
+
+/* ---- Why a call failed ------------------------------------------------ */
+
+/* The cause of a failure, a closed list: a record's `cause` holds one of
+ * these, and a later version adds none without a new record size. The
+ * fields of the record that a cause sets are named after it; the others
+ * are 0, -1 (`position`) or NULL. docs/failures.md has the table. */
+enum Vesk2Cause {
+    VESK2_CAUSE_NONE = 0,              /* the call succeeded */
+    VESK2_CAUSE_OUT_OF_MEMORY = 1,     /* code 3; nothing else is told */
+    VESK2_CAUSE_INVALID_ARGUMENT = 2,  /* a NULL, empty or malformed argument */
+    VESK2_CAUSE_OTHER = 3,             /* no more precise cause: see `code` */
+    /* The manifest file (`path`). */
+    VESK2_CAUSE_MANIFEST_MISSING = 10,    /* no file at `path` */
+    VESK2_CAUSE_MANIFEST_UNREADABLE = 11, /* it exists and cannot be read */
+    VESK2_CAUSE_MANIFEST_EMPTY = 12,      /* it holds no byte */
+    VESK2_CAUSE_MANIFEST_TOO_LARGE = 13,  /* `fileSize` over `sizeLimit` */
+    VESK2_CAUSE_MANIFEST_MALFORMED = 14,  /* it does not read as a manifest */
+    VESK2_CAUSE_MANIFEST_VERSION = 15,    /* a version this library does not read */
+    VESK2_CAUSE_MANIFEST_TYPE = 16,       /* a type other than "plain" */
+    VESK2_CAUSE_BODY_MALFORMED = 17,      /* the body does not parse */
+    VESK2_CAUSE_CONTENT_HASH = 18,        /* changed after signing */
+    VESK2_CAUSE_SIGNATURE = 19,           /* the signature over certificate `position` */
+    VESK2_CAUSE_FILES_ONLY_REFUSED = 20,  /* AllowOnlySignedFolders and a files manifest */
+    /* The chain of certificates (`position`, `subjectKeyHash`, ...). */
+    VESK2_CAUSE_TAG_NOT_GRANTED = 30,      /* `requestedTag` is not within `grantedTag` */
+    VESK2_CAUSE_CERT_EXPIRED = 31,         /* no longer valid at the instant `checkedFrom` */
+    VESK2_CAUSE_CERT_NOT_YET_VALID = 32,   /* not yet valid at the instant `checkedFrom` */
+    VESK2_CAUSE_CERT_OUTSIDE_PERIOD = 33,  /* not valid at any time of the period checked */
+    VESK2_CAUSE_UNTRUSTED_ROOT = 34,       /* no ACL entry trusts `issuerKeyHash` */
+    VESK2_CAUSE_BROKEN_DELEGATION = 35,    /* certificate `position` does not pass authority on */
+    VESK2_CAUSE_THRESHOLD_NOT_MET = 36,    /* `thresholdMet` of `thresholdNeeded` signers */
+    VESK2_CAUSE_CHAIN_ORDER = 37,          /* the certificates are not in chain order */
+    VESK2_CAUSE_CHAIN_MALFORMED = 38,      /* an empty or malformed chain */
+    /* Revocation (`crlTag`). */
+    VESK2_CAUSE_CERT_REVOKED = 40,       /* certificate `position` revoked by `crlTag` */
+    VESK2_CAUSE_CRL_MISSING = 41,        /* certificate `position` needs `crlTag`; none found */
+    VESK2_CAUSE_CRL_NOT_VALID = 42,      /* list `crlTag` (`certNotBefore`..`certNotAfter`)
+                                            not valid at `checkedFrom`..`checkedUntil` */
+    VESK2_CAUSE_CRL_WRONG_TAG = 43,      /* list `crlTag` is not `requestedTag` */
+    VESK2_CAUSE_CRL_NOT_AUTHORIZED = 44, /* no ACL entry grants authority over `crlTag` */
+    VESK2_CAUSE_CRL_SIGNATURE = 45,      /* the list's signature does not verify */
+    /* The stores (`storePath`, `storeReason`). */
+    VESK2_CAUSE_STORE_MISSING = 50,   /* the store folder does not exist */
+    VESK2_CAUSE_NO_ACL_ENTRIES = 51,  /* no *.acl entry could be read from `storePath` */
+    VESK2_CAUSE_STORE_REFUSED = 52,   /* `storePath` passed over for `storeReason` */
+    /* Certificate and revocation-list files (`path`). */
+    VESK2_CAUSE_FILE_MISSING = 60,
+    VESK2_CAUSE_FILE_UNREADABLE = 61,
+    VESK2_CAUSE_FILE_MALFORMED = 62,
+    /* The folder (`path`) against the manifest's body. */
+    VESK2_CAUSE_FOLDER_MISSING = 70,   /* the folder does not exist */
+    VESK2_CAUSE_NOT_A_FOLDER = 71,     /* `path` is not a folder */
+    VESK2_CAUSE_ENTRIES_DIFFER = 72,   /* code 22: some entry changed or unreadable */
+    VESK2_CAUSE_ENTRIES_MISSING = 73,  /* code 5: some entry missing, none changed */
+    VESK2_CAUSE_EXTRA_ENTRIES = 74,    /* code 74: extra entries with FailOnExtraEntries */
+    VESK2_CAUSE_OTHER_FOLDER = 75      /* no entry intact: a manifest of another folder */
+};
+
+/* Why a store folder or file was passed over (`storeReason`). */
+enum Vesk2StoreReason {
+    VESK2_STORE_OK = 0,
+    VESK2_STORE_MISSING = 1,            /* does not exist */
+    VESK2_STORE_NOT_A_FOLDER = 2,       /* exists, is not a folder */
+    VESK2_STORE_WRITABLE_BY_OTHERS = 3, /* group or others may write it */
+    VESK2_STORE_WRONG_OWNER = 4,        /* owned by neither root nor the caller */
+    VESK2_STORE_NOT_REGULAR = 5,        /* a file that is not a regular file */
+    VESK2_STORE_EMPTY = 6,              /* holds no entry of the kind needed */
+    VESK2_STORE_UNREADABLE = 7          /* cannot be listed or read */
+};
+
+/* How the entry `entry` differed (`entryKind`). */
+enum Vesk2EntryKind {
+    VESK2_ENTRY_NONE = 0,
+    VESK2_ENTRY_CHANGED = 1,    /* its digest is not the signed one */
+    VESK2_ENTRY_MISSING = 2,    /* listed, not on disk */
+    VESK2_ENTRY_EXTRA = 3,      /* on disk, not listed */
+    VESK2_ENTRY_UNREADABLE = 4  /* on disk, cannot be read or listed */
+};
+
+/* The account of a failed call. Vesk2Failure holds its texts as UTF-16,
+ * Vesk2FailureA the same record with UTF-8 texts; tags and key hashes are
+ * UTF-8 (ASCII for hashes) in both, as everywhere in this interface. Each
+ * record is one block: released with Vesk2FreeFailure / Vesk2FreeFailureA,
+ * texts included. Times are seconds since 1970 UTC, 0 when not given. */
+#define VESK2_FAILURE_FIELDS(TEXT)                                                    \
+    uint32_t size;           /* sizeof the record */                                 \
+    uint32_t code;           /* the result code the call returned */                 \
+    uint32_t cause;          /* enum Vesk2Cause */                                   \
+    int32_t position;        /* certificate concerned: 0 the object certificate of a \
+                                manifest, 1 the first of the chain (the signing      \
+                                certificate, or a file's first); -1 none */          \
+    const TEXT* sentence;    /* one English sentence, never NULL */                  \
+    const char* subjectKeyHash; /* "sha256:<hex>" of its subject, or NULL */         \
+    const char* issuerKeyHash;  /* of its issuer (the root's key for an untrusted   \
+                                   root), or NULL */                                 \
+    int64_t certNotBefore;   /* its validity (a list's, for the CRL causes) */       \
+    int64_t certNotAfter;                                                            \
+    int64_t checkedFrom;     /* the instant or period checked against; an instant    \
+                                (the time of signing) has both equal */              \
+    int64_t checkedUntil;                                                            \
+    const char* requestedTag; /* the tag asked for, or NULL */                       \
+    const char* grantedTag;   /* the tag the chain grants, or NULL */                \
+    const char* crlTag;       /* the revoking or required list's tag, or NULL */     \
+    const TEXT* path;         /* the manifest, folder or file concerned, or NULL */  \
+    const TEXT* storePath;    /* the store folder or file concerned, or NULL */      \
+    uint32_t storeReason;     /* enum Vesk2StoreReason */                            \
+    uint32_t entryKind;       /* enum Vesk2EntryKind of `entry` */                   \
+    const TEXT* entry;        /* the first entry that differed, in the order of the  \
+                                 check, relative to the folder; or NULL */           \
+    uint64_t changedCount;    /* entries changed, missing, extra, unreadable */      \
+    uint64_t missingCount;                                                           \
+    uint64_t extraCount;                                                             \
+    uint64_t unreadableCount;                                                        \
+    uint64_t fileSize;        /* the size of `path` (MANIFEST_TOO_LARGE) */          \
+    uint64_t sizeLimit;       /* the reader's limit (MANIFEST_TOO_LARGE) */          \
+    uint32_t thresholdNeeded; /* k of a k-of-n subject */                            \
+    uint32_t thresholdMet;    /* how many of its n verified */
+
+typedef struct Vesk2Failure {
+    VESK2_FAILURE_FIELDS(char16_t)
+} Vesk2Failure;
+
+typedef struct Vesk2FailureA {
+    VESK2_FAILURE_FIELDS(char)
+} Vesk2FailureA;
+
+/* The account of the last VerifyManifest or CompareManifest(A) on the
+ * context, made for the caller. Sets *out to NULL first. Returns
+ * VESK2_SUCCESS with *out NULL when that call succeeded or none was made
+ * (there is no account), VESK2_SUCCESS with a record otherwise;
+ * VESK2_ERR_PARAM_NULL for a NULL context or out; VESK2_ERR_MEM_ALLOC when
+ * the record cannot be made (the account stays; ask again). The account
+ * belongs to the context, is replaced by its next verification or
+ * comparison and never changed by hashing workers. The record is the
+ * caller's: release it with Vesk2FreeFailure(A). */
+VESK2_API uint32_t Vesk2ManifestFailure(Vesk2ManifestContext* context, Vesk2Failure** out);
+VESK2_API uint32_t Vesk2ManifestFailureA(Vesk2ManifestContext* context, Vesk2FailureA** out);
+
+/* The account of the last call on this thread of an export without a
+ * manifest context: CreateManifestContext(A), the Vesk2Cert* and Vesk2Crl*
+ * functions, Vesk2ImportCrls(A). Each of them replaces it (a success
+ * clears it); other exports leave it. Returns as Vesk2ManifestFailure
+ * (VESK2_SUCCESS with *out NULL: no account). */
+VESK2_API uint32_t Vesk2LastFailure(Vesk2Failure** out);
+VESK2_API uint32_t Vesk2LastFailureA(Vesk2FailureA** out);
+
+/* Releases a record of the two functions above with its texts; NULL is
+ * accepted. */
+VESK2_API void Vesk2FreeFailure(Vesk2Failure* record);
+VESK2_API void Vesk2FreeFailureA(Vesk2FailureA* record);
+
+/* The static symbolic name of a cause ("VESK2_CAUSE_CERT_REVOKED");
+ * "VESK2_CAUSE_UNKNOWN" for a value outside the enumeration. Never freed. */
+VESK2_API const char16_t* Vesk2CauseName(uint32_t cause);
+VESK2_API const char* Vesk2CauseNameA(uint32_t cause);
+
+/* ---- Log sink --------------------------------------------------------- */
+
+/* Receives one log line of the library: its level (1 fatal .. 6 verbose;
+ * the library's own lines are 5), the name of the function that wrote it
+ * and its text, without time stamp or line break. The texts are valid only
+ * during the call. Called on the thread that called the export that
+ * logged, never on a hashing worker, in the order of a single-threaded
+ * run. The callback must not call Vesk2SetLogSink(A); lines it causes
+ * itself are not handed to it. */
+typedef void (*Vesk2LogSink)(void* user, int32_t level, const char16_t* function,
+                             const char16_t* text);
+typedef void (*Vesk2LogSinkA)(void* user, int32_t level, const char* function, const char* text);
+
+/* Sets the process's one log sink, replacing the one before (of either
+ * form), for every line of level 1 to `maxLevel`; a NULL callback clears
+ * it. Needs no registry and no log file; the file log is unchanged. When
+ * it returns, the sink before is no longer called and no call to it is
+ * running on another thread. Returns VESK2_SUCCESS, or
+ * VESK2_ERR_NOT_SUPPORTED (24) when called from a sink's callback (nothing
+ * is changed). */
+VESK2_API uint32_t Vesk2SetLogSink(Vesk2LogSink callback, void* user, int32_t maxLevel);
+VESK2_API uint32_t Vesk2SetLogSinkA(Vesk2LogSinkA callback, void* user, int32_t maxLevel);
 
 #ifdef __cplusplus
 }

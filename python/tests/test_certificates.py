@@ -174,7 +174,7 @@ def test_import_crls(in_sample_store: Sample, tmp_path: Path) -> None:
     incoming = tmp_path / "incoming"
     incoming.mkdir()
     sign("crl", "--key", in_sample_store.keys / "root.pem", *RSA, "--tag", STORED,
-         "--not-before", "2025-01-01", "--not-after", "2080-12-31",
+         "--not-before", "2025-06-01", "--not-after", "2080-12-31",
          "--revoke-key", in_sample_store.keys / "retired.pem.pub", "--store", incoming)
     vesk2.import_crls(incoming)
     with vesk2.find_crl(STORED) as crl:

@@ -276,7 +276,8 @@ def verify_crl_file(path: PathArg, tag: Optional[TagArg] = None, not_before: Tim
 def import_crls(folder: PathArg) -> None:
     """Offers every ``*.crl`` of a folder to the revocation-list store: a list
     that verifies replaces the stored one of its tag when that one is missing,
-    not yet valid or ends no later. Succeeds also when nothing was replaced;
+    or when it was issued strictly later (a later not-before) and ends no
+    earlier; a list of the same not-before never replaces it. Succeeds also when nothing was replaced;
     raises :class:`vesk2.FileAccessError` (5) for a folder without ``*.crl``
     and :class:`vesk2.RevokedError` (73) when none of them parses."""
     data = _library.wide_path(folder)

@@ -51,11 +51,6 @@ void* BindModule() {
 
 }  // namespace
 
-const char* CryptoEntryName(CryptoEntry entry) {
-    int index = static_cast<int>(entry);
-    return index >= 0 && index < kEntryCount ? kCryptoEntryNames[index] : nullptr;
-}
-
 std::uint32_t BindCryptoEntry(CryptoEntry entry, void** address) {
     int index = static_cast<int>(entry);
     if (index < 0 || index >= kEntryCount) {

@@ -33,8 +33,6 @@ enum class CryptoEntry : int {
 // registry value).
 inline constexpr const char kCryptoImportName[] = "tessl64.dll";
 
-const char* CryptoEntryName(CryptoEntry entry);
-
 // Failure codes of a binding, as the platform's delayed binding raises them.
 inline constexpr std::uint32_t kBindModuleNotFound = 0xC06D007E;
 inline constexpr std::uint32_t kBindEntryNotFound = 0xC06D007F;

@@ -34,10 +34,6 @@ SpkiBlock* ObtainBlock(SpkiPool* pool, std::size_t usable) {
 
 static_assert(sizeof(SpkiBlock) == kBlockHeader);
 
-const SpkiAllocator& LibraryAllocator() {
-    return kLibraryAllocator;
-}
-
 std::int32_t CreateContext(SpkiContext* context, const SpkiAllocator* allocator) {
     if (!context) return SPKI_ERR_NULL_PARAM;
     std::memset(context, 0, sizeof(*context));

@@ -8,9 +8,6 @@
 
 namespace vesk2::engine {
 
-// The library allocator as pool callbacks.
-const SpkiAllocator& LibraryAllocator();
-
 // Zeroes the context and gives its pool one block: 0, or SPKI_ERR_NO_POOL
 // when the block cannot be obtained. A null allocator means the library allocator.
 std::int32_t CreateContext(SpkiContext* context, const SpkiAllocator* allocator = nullptr);

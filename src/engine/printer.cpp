@@ -178,12 +178,6 @@ void PrintExpression(const SpkiNode* head, std::uint8_t** position) {
     Put(position, ")", 1);
 }
 
-std::int32_t HashExpression(const SpkiNode* head, SpkiHash* first, SpkiHash* second,
-                            std::uint64_t crypto) {
-    if (!head) return SPKI_ERR_NULL_PARAM;
-    return Feeder(first, second, crypto).FeedList(head);
-}
-
 std::int32_t HashList(const SpkiNode* head, SpkiHash* first, SpkiHash* second,
                       std::uint64_t crypto) {
     if (!head) return SPKI_ERR_NULL_PARAM;

@@ -18,12 +18,9 @@ void PrintExpression(const SpkiNode* head, std::uint8_t** position);
 std::uint64_t PrintedAtomLength(const SpkiString* string);
 void PrintAtom(const SpkiString* string, std::uint8_t** position);
 
-// Feeds the list's canonical text into each open hash (either may be null).
-// A nested list that carries its source text is fed as that text.
-std::int32_t HashExpression(const SpkiNode* head, SpkiHash* first, SpkiHash* second,
-                            std::uint64_t crypto);
-
-// Feeds a whole list: its source when it has one, else HashExpression.
+// Feeds a whole list's canonical text into each open hash (either may be
+// null): its source text when it has one, else the list printed, where a
+// nested list that carries its source text is fed as that text.
 std::int32_t HashList(const SpkiNode* head, SpkiHash* first, SpkiHash* second,
                       std::uint64_t crypto);
 

@@ -164,7 +164,7 @@ vesk2::platform::Result CertRead(Vesk2CertRecord** out, const char16_t* path,
 }  // namespace vesk2::api
 
 uint32_t Vesk2CertReadCtx(Vesk2CertRecord** out, const char16_t* path, Vesk2Context* context) {
-    return vesk2::api::GuardCode([&] { return vesk2::api::CertRead(out, path, context); });
+    return vesk2::api::GuardThreadAccount([&] { return vesk2::api::CertRead(out, path, context); });
 }
 
 uint32_t Vesk2CertRead(Vesk2CertRecord** out, const char16_t* path) {
@@ -172,7 +172,7 @@ uint32_t Vesk2CertRead(Vesk2CertRecord** out, const char16_t* path) {
 }
 
 uint32_t Vesk2CertReadCtxA(Vesk2CertRecord** out, const char* path, Vesk2Context* context) {
-    return vesk2::api::GuardCode([&] {
+    return vesk2::api::GuardThreadAccount([&] {
         vesk2::api::NarrowArgument wide(path);
         if (wide.failed()) return vesk2::platform::Result::Library(VESK2_ERR_MEM_ALLOC);
         return vesk2::api::CertRead(out, wide.get(), context);

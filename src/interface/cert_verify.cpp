@@ -63,21 +63,23 @@ vesk2::platform::Result VerifyFile(const char16_t* path, const char* tagText,
 
 uint32_t Vesk2CertVerify(const Vesk2CertRecord* record, const char* tag, int64_t notBefore,
                          int64_t notAfter) {
-    if (!record || !record->sequence) return VESK2_ERR_PARAM_NULL;
-    auto* sequence = static_cast<vesk2::stores::CertSequence*>(record->sequence);
-    return vesk2::api::GuardCode(
-        [&] { return vesk2::api::VerifySequence(sequence, tag, notBefore, notAfter); });
+    return vesk2::api::GuardThreadAccount([&] {
+        if (!record || !record->sequence)
+            return vesk2::platform::Result::Library(VESK2_ERR_PARAM_NULL);
+        auto* sequence = static_cast<vesk2::stores::CertSequence*>(record->sequence);
+        return vesk2::api::VerifySequence(sequence, tag, notBefore, notAfter);
+    });
 }
 
 uint32_t Vesk2CertVerifyFile(const char16_t* path, const char* tag, int64_t notBefore,
                              int64_t notAfter) {
-    return vesk2::api::GuardCode(
+    return vesk2::api::GuardThreadAccount(
         [&] { return vesk2::api::VerifyFile(path, tag, notBefore, notAfter); });
 }
 
 uint32_t Vesk2CertVerifyFileA(const char* path, const char* tag, int64_t notBefore,
                               int64_t notAfter) {
-    return vesk2::api::GuardCode([&] {
+    return vesk2::api::GuardThreadAccount([&] {
         vesk2::api::NarrowArgument wide(path);
         if (wide.failed()) return vesk2::platform::Result::Memory();
         return vesk2::api::VerifyFile(wide.get(), tag, notBefore, notAfter);

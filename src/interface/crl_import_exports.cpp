@@ -6,11 +6,11 @@
 #include "vesk2.h"
 
 uint32_t Vesk2CrlImport(const char16_t* folder, Vesk2Context* context) {
-    return vesk2::api::GuardCode([&] { return vesk2::stores::ImportCrls(folder, context); });
+    return vesk2::api::GuardThreadAccount([&] { return vesk2::stores::ImportCrls(folder, context); });
 }
 
 uint32_t Vesk2CrlImportA(const char* folder, Vesk2Context* context) {
-    return vesk2::api::GuardCode([&] {
+    return vesk2::api::GuardThreadAccount([&] {
         vesk2::api::NarrowArgument wide(folder);
         if (wide.failed()) return vesk2::platform::Result::Library(VESK2_ERR_MEM_ALLOC);
         return vesk2::stores::ImportCrls(wide.get(), context);

@@ -134,11 +134,11 @@ vesk2::platform::Result CrlFindByTag(Vesk2CrlRecord** out, const char* tagText,
 }  // namespace vesk2::api
 
 uint32_t Vesk2CrlRead(Vesk2CrlRecord** out, const char16_t* path, Vesk2Context* context) {
-    return vesk2::api::GuardCode([&] { return vesk2::api::CrlRead(out, path, context); });
+    return vesk2::api::GuardThreadAccount([&] { return vesk2::api::CrlRead(out, path, context); });
 }
 
 uint32_t Vesk2CrlReadA(Vesk2CrlRecord** out, const char* path, Vesk2Context* context) {
-    return vesk2::api::GuardCode([&] {
+    return vesk2::api::GuardThreadAccount([&] {
         if (!out) return vesk2::platform::Result::Library(VESK2_ERR_PARAM_NULL);
         *out = nullptr;
         vesk2::api::NarrowArgument wide(path);
@@ -148,7 +148,7 @@ uint32_t Vesk2CrlReadA(Vesk2CrlRecord** out, const char* path, Vesk2Context* con
 }
 
 uint32_t Vesk2CrlFindA(Vesk2CrlRecord** out, const char* tag, Vesk2Context* context) {
-    return vesk2::api::GuardCode([&] { return vesk2::api::CrlFindByTag(out, tag, context); });
+    return vesk2::api::GuardThreadAccount([&] { return vesk2::api::CrlFindByTag(out, tag, context); });
 }
 
 uint32_t Vesk2CrlFree(Vesk2CrlRecord* record) {

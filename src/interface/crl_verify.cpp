@@ -49,23 +49,26 @@ vesk2::platform::Result CrlVerify(const Vesk2CrlRecord* record, const char* tag,
 
 uint32_t Vesk2CrlVerify(const Vesk2CrlRecord* record, const char* tag, int64_t notBefore,
                         int64_t notAfter) {
-    return vesk2::api::GuardCode(
+    return vesk2::api::GuardThreadAccount(
         [&] { return vesk2::api::CrlVerify(record, tag, notBefore, notAfter); });
 }
 
 uint32_t Vesk2CrlVerifyFile(const char16_t* path, const char* tag, int64_t notBefore,
                             int64_t notAfter, Vesk2Context* context) {
-    Vesk2CrlRecord* record = nullptr;
-    std::uint32_t result = Vesk2CrlRead(&record, path, context);
-    if (result != 0) return result;
-    result = Vesk2CrlVerify(record, tag, notBefore, notAfter);
-    Vesk2CrlFree(record);
-    return result;
+    // One account for both steps: each export below keeps the thread's.
+    return vesk2::api::GuardThreadAccount([&] {
+        Vesk2CrlRecord* record = nullptr;
+        std::uint32_t result = Vesk2CrlRead(&record, path, context);
+        if (result != 0) return result;
+        result = Vesk2CrlVerify(record, tag, notBefore, notAfter);
+        Vesk2CrlFree(record);
+        return result;
+    });
 }
 
 uint32_t Vesk2CrlVerifyFileA(const char* path, const char* tag, int64_t notBefore, int64_t notAfter,
                              Vesk2Context* context) {
-    return vesk2::api::GuardCode([&] {
+    return vesk2::api::GuardThreadAccount([&] {
         vesk2::api::NarrowArgument wide(path);
         if (wide.failed()) return std::uint32_t{VESK2_ERR_MEM_ALLOC};
         return Vesk2CrlVerifyFile(wide.get(), tag, notBefore, notAfter, context);

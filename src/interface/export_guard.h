@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "base/failure_account.h"
 #include "platform/memory.h"
 #include "platform/result.h"
 #include "vesk2.h"
@@ -34,6 +35,23 @@ std::uint32_t GuardCode(Body&& body) noexcept {
         result = vesk2::platform::Result::Memory();
     }
     return ExportCode(result);
+}
+
+// GuardCode for an export that keeps a failure account: `account` (may be
+// null) is cleared, is the thread's current account while the body runs,
+// and is settled with the code returned.
+template <class Body>
+std::uint32_t GuardAccounted(vesk2::base::FailureAccount* account, Body&& body) noexcept {
+    vesk2::base::AccountScope scope(account);
+    const std::uint32_t code = GuardCode(body);
+    if (account) account->Settle(code);
+    return code;
+}
+
+// GuardAccounted with the calling thread's account.
+template <class Body>
+std::uint32_t GuardThreadAccount(Body&& body) noexcept {
+    return GuardAccounted(&vesk2::base::ThreadAccount(), body);
 }
 
 // For exports that return a list rather than a code: null when the body

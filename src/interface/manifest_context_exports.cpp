@@ -12,6 +12,7 @@
 using namespace vesk2;
 using vesk2::api::CreateFileItem;
 using vesk2::api::GuardCode;
+using vesk2::api::GuardThreadAccount;
 using vesk2::api::NarrowArgument;
 using vesk2::base::DuplicateText;
 using vesk2::base::Utf8ToWide;
@@ -50,13 +51,13 @@ void PushFront(FileItem** list, const char16_t* name, const char* nameUtf8) {
 
 uint32_t CreateManifestContext(Vesk2ManifestContext** out, const char16_t* folder,
                                const char16_t* manifest, const char* tag) {
-    return Create(out, folder, manifest, tag, true);
+    return GuardThreadAccount([&] { return Create(out, folder, manifest, tag, true); });
 }
 
 uint32_t CreateManifestContextA(Vesk2ManifestContext** out, const char* folder,
                                 const char* manifest, const char* tag) {
-    if (!out || *out || !folder || !manifest) return VESK2_ERR_INVALID_PARAM;
-    return GuardCode([&]() -> std::uint32_t {
+    return GuardThreadAccount([&]() -> std::uint32_t {
+        if (!out || *out || !folder || !manifest) return VESK2_ERR_INVALID_PARAM;
         NarrowArgument wideFolder(folder), wideManifest(manifest);
         if (wideFolder.failed() || wideManifest.failed()) return VESK2_ERR_MEM_ALLOC;
         return Create(out, wideFolder.get(), wideManifest.get(), tag, false);

@@ -13,6 +13,7 @@
 
 using namespace vesk2;
 using vesk2::api::CompareFolders;
+using vesk2::api::GuardAccounted;
 using vesk2::api::GuardCode;
 using vesk2::api::NarrowArgument;
 using vesk2::api::VerifyManifestFolder;
@@ -41,9 +42,10 @@ vesk2::platform::Result Compare(Vesk2ManifestContext* context, const char16_t* m
     ByteBuffer* other = nullptr;
     r = ReadManifest(second.get(), 0, 0, 0, &other);
     std::unique_ptr<ByteBuffer> otherHolder(other);
+    const bool otherDeclaresSizes = second->declaresSizes;
     second.reset();
     if (!r.ok()) return r;
-    return CompareFolders(context, first, other);
+    return CompareFolders(context, first, other, otherDeclaresSizes);
 }
 
 }  // namespace
@@ -58,7 +60,8 @@ uint32_t VerifyManifest(Vesk2ManifestContext* context, int64_t notBefore, int64_
     progress.callback = context->progressCallback;
     progress.user = context->progressUser;
     ProgressScope scope(&progress);
-    std::uint32_t r = GuardCode([&] { return VerifyManifestFolder(context, notBefore, notAfter); });
+    std::uint32_t r = GuardAccounted(
+        &context->failure, [&] { return VerifyManifestFolder(context, notBefore, notAfter); });
     kv_orn_log_write(5, u"%s: Verification status: %hs", kFunction, context->statusText.c_str());
     TelemetryAppend(context->statusText);
     kv_orn_log_write(5, u"%s: Vesk telemetry entries after last verification: %hs", kFunction,
@@ -67,13 +70,17 @@ uint32_t VerifyManifest(Vesk2ManifestContext* context, int64_t notBefore, int64_
 }
 
 uint32_t CompareManifest(Vesk2ManifestContext* context, const char16_t* manifest) {
-    if (!context || !manifest) return VESK2_ERR_INVALID_PARAM;
-    return GuardCode([&] { return Compare(context, manifest); });
+    if (!context) return VESK2_ERR_INVALID_PARAM;
+    return GuardAccounted(&context->failure, [&] {
+        if (!manifest) return vesk2::platform::Result::Library(VESK2_ERR_INVALID_PARAM);
+        return Compare(context, manifest);
+    });
 }
 
 uint32_t CompareManifestA(Vesk2ManifestContext* context, const char* manifest) {
-    if (!context || !manifest) return VESK2_ERR_INVALID_PARAM;
-    return GuardCode([&] {
+    if (!context) return VESK2_ERR_INVALID_PARAM;
+    return GuardAccounted(&context->failure, [&] {
+        if (!manifest) return vesk2::platform::Result::Library(VESK2_ERR_INVALID_PARAM);
         NarrowArgument wide(manifest);
         if (wide.failed()) return vesk2::platform::Result::Memory();
         return Compare(context, wide.get());

@@ -64,11 +64,12 @@ vesk2::platform::Result VerifyFolder(Vesk2ManifestContext* context, ByteBuffer* 
 }
 
 vesk2::platform::Result CompareFolders(Vesk2ManifestContext* context, ByteBuffer* first,
-                                       ByteBuffer* second) {
+                                       ByteBuffer* second, bool secondDeclaresSizes) {
     if (!context || !first || !second) return VESK2_ERR_PARAM_NULL;
     return platform::CatchExhaustion([&] {
         BodyResults results;
-        platform::Result compared = CompareBodies(context, first, second, results);
+        platform::Result compared =
+            CompareBodies(context, first, second, secondDeclaresSizes, results);
         if (results.empty() || compared.IsMemory()) return compared;
         return PublishOutcomes(context, results);
     });

@@ -30,11 +30,12 @@ vesk2::platform::Result PublishOutcomes(Vesk2ManifestContext* context,
 vesk2::platform::Result VerifyFolder(Vesk2ManifestContext* context, vesk2::sexp::ByteBuffer* body,
                                      const char16_t* folder);
 
-// Compares two bodies (CompareBodies) and puts the outcomes in front of the
-// context's lists; the memory result when memory runs out.
+// Compares two bodies (CompareBodies; the second of a manifest that
+// declares sizes when `secondDeclaresSizes`) and puts the outcomes in front
+// of the context's lists; the memory result when memory runs out.
 vesk2::platform::Result CompareFolders(Vesk2ManifestContext* context,
                                        vesk2::sexp::ByteBuffer* first,
-                                       vesk2::sexp::ByteBuffer* second);
+                                       vesk2::sexp::ByteBuffer* second, bool secondDeclaresSizes);
 
 // Reads the context's manifest with the full check for the period
 // [notBefore, notAfter] and verifies its folder, filling the four lists.

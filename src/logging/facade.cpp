@@ -6,6 +6,7 @@
 
 #include "logging/file_logger.h"
 #include "logging/log.h"
+#include "logging/log_sink.h"
 #include "platform/last_error.h"
 #include "platform/once_guard.h"
 
@@ -41,10 +42,19 @@ void kv_orn_log_init_a(const char* component, const char* name, std::uint32_t le
 void kv_orn_log_write(int level, const char16_t* format, ...) {
     vesk2::platform::LastErrorKeeper keep;
     FileLogger* logger = ProcessLogger();
-    if (!logger || logger->IsFiltered(level)) return;
+    if (!logger) return;
+    const bool toFile = !logger->IsFiltered(level);
+    const bool toSink = vesk2::log::SinkWants(level);
+    if (!toFile && !toSink) return;
     std::va_list args;
     va_start(args, format);
-    logger->WriteV(level, format, args);  // never throws: it catches what it meets
+    if (toSink) {
+        std::va_list copy;
+        va_copy(copy, args);
+        vesk2::log::DeliverToSink(level, format, copy);
+        va_end(copy);
+    }
+    if (toFile) logger->WriteV(level, format, args);  // never throws: it catches what it meets
     va_end(args);
 }
 

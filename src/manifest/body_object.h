@@ -16,6 +16,7 @@
 #include "manifest/body_names.h"
 #include "manifest/name_pool.h"
 #include "platform/result.h"
+#include "spki/file_digest.h"
 #include "vesk2.h"
 
 namespace vesk2::sexp {
@@ -68,6 +69,9 @@ struct BodyFile {
     const char16_t* name;
     // kBodyDigestLength bytes.
     const std::uint8_t* digest;
+    // The size in bytes the manifest declares (its second atom, in a
+    // manifest of version 1 1), or spki::kUndeclaredSize.
+    std::uint64_t size;
 };
 
 // A sorted array (NameLess order of the names) with the cursor of a walk.
@@ -84,12 +88,17 @@ class BodyDirectory final : public BodyObject {
     // Reads a whole body into this root, whose name is already set: the
     // opening, the 4-byte token (VESK2_ERR_RANDOM_TOKEN otherwise) and the
     // entries. `ignore` (may be null) gives the ignored entries to distribute
-    // over the tree. The tree points into `body`, which must outlive it.
-    vesk2::platform::Result ParseBody(vesk2::sexp::ByteBuffer* body, const IgnoreArray* ignore);
+    // over the tree. With `declaresSizes` (a manifest of version 1 1) the
+    // second atom of every file entry is its size as a decimal numeral, and
+    // an entry whose second atom is not one gives VESK2_ERR_PARSE_FILE;
+    // without it the atom is read and never interpreted. The tree points
+    // into `body`, which must outlive it.
+    vesk2::platform::Result ParseBody(vesk2::sexp::ByteBuffer* body, const IgnoreArray* ignore,
+                                      bool declaresSizes);
     // Reads entries up to and including this folder's ")"; `depth` counts
     // the folders above this one; the files' names go to `pool`.
     vesk2::platform::Result Parse(vesk2::sexp::ByteBuffer* body, const IgnoreArray* ignore,
-                                  int depth, NamePool& pool);
+                                  int depth, NamePool& pool, bool declaresSizes);
 
     // Whether `name` (with `fileNamePart`, its last component) is one of this
     // folder's ignored names.

@@ -1,6 +1,7 @@
 // Reading a manifest body into its tree, and handing each folder the ignored
 // names that belong to it.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "base/path_routines.h"
@@ -43,6 +44,24 @@ platform::Result ReadNameAndSecond(ByteBuffer* body, EntryAtoms& atoms, NamePool
     return atoms.second.ReadAtom(body);
 }
 
+// The size a file entry's second atom declares: a decimal numeral of one
+// digit or more. A value beyond what any file can hold is kept as one
+// past the largest size, which no file has. False for anything else.
+bool DeclaredSize(const ByteString& atom, std::uint64_t* size) {
+    constexpr std::uint64_t kLargest = static_cast<std::uint64_t>(INT64_MAX);
+    const std::uint8_t* bytes = atom.Data();
+    const std::uint32_t length = atom.Length();
+    if (length == 0) return false;
+    std::uint64_t value = 0;
+    for (std::uint32_t i = 0; i < length; ++i) {
+        if (bytes[i] < '0' || bytes[i] > '9') return false;
+        const unsigned digit = bytes[i] - '0';
+        value = value > (kLargest - digit) / 10 ? kLargest + 1 : value * 10 + digit;
+    }
+    *size = value;
+    return true;
+}
+
 template <class T>
 void SortByName(std::vector<T>& items) {
     auto less = [](const auto& a, const auto& b) { return NameLess(EntryName(a), EntryName(b)); };
@@ -72,7 +91,8 @@ platform::Result DecodeEntryName(const ByteString& atom, NamePool& pool, const c
     return *name ? platform::kOk : platform::Result::Memory();
 }
 
-platform::Result BodyDirectory::ParseBody(ByteBuffer* body, const IgnoreArray* ignore) {
+platform::Result BodyDirectory::ParseBody(ByteBuffer* body, const IgnoreArray* ignore,
+                                          bool declaresSizes) {
     platform::Result r = MatchText(body, "(4:body(12:random-token", ByteBuffer::kMoveAlways);
     if (!r.ok()) return r;
     ByteString token(context);
@@ -82,11 +102,11 @@ platform::Result BodyDirectory::ParseBody(ByteBuffer* body, const IgnoreArray* i
     r = MatchText(body, ")", ByteBuffer::kMoveAlways);
     if (!r.ok()) return r;
     hasSubfolders = 0;
-    return Parse(body, ignore, 0, names);
+    return Parse(body, ignore, 0, names, declaresSizes);
 }
 
 platform::Result BodyDirectory::Parse(ByteBuffer* body, const IgnoreArray* ignore, int depth,
-                                      NamePool& pool) {
+                                      NamePool& pool, bool declaresSizes) {
     EntryAtoms atoms(context);
     for (;;) {
         int next = body->GetByte(false);
@@ -103,12 +123,14 @@ platform::Result BodyDirectory::Parse(ByteBuffer* body, const IgnoreArray* ignor
             if (!path) return VESK2_ERR_MEM_ALLOC;
             auto folder = std::make_unique<BodyDirectory>(context, nullptr);
             folder->name = std::move(path);
-            r = folder->Parse(body, ignore, depth + 1, pool);
+            r = folder->Parse(body, ignore, depth + 1, pool, declaresSizes);
             if (!r.ok()) return r;
             subfolders.items.push_back(std::move(folder));
         } else if (MatchText(body, "(4:file", ByteBuffer::kMoveIfEqual).ok()) {
             platform::Result r = ReadNameAndSecond(body, atoms, pool, &entryName);
             if (!r.ok()) return r;
+            std::uint64_t size = spki::kUndeclaredSize;
+            if (declaresSizes && !DeclaredSize(atoms.second, &size)) return VESK2_ERR_PARSE_FILE;
             r = atoms.digest.ReadAtom(body);
             if (!r.ok()) return r;
             // The digest is a SHA-256: anything but 32 bytes could never match.
@@ -117,7 +139,7 @@ platform::Result BodyDirectory::Parse(ByteBuffer* body, const IgnoreArray* ignor
             const std::uint8_t* digest = body->Data() + body->Position() - kBodyDigestLength;
             r = MatchText(body, ")", ByteBuffer::kMoveAlways);
             if (!r.ok()) return r;
-            files.items.push_back({entryName, digest});
+            files.items.push_back({entryName, digest, size});
         } else {
             return VESK2_ERR_PARSE_FILE;
         }

@@ -3,12 +3,13 @@
 #include <cstring>
 #include <system_error>
 
+#include "logging/log_sink.h"
 #include "platform/memory.h"
 #include "spki/file_digest.h"
 
 namespace vesk2::manifest {
 using base::WideText;
-using spki::FileDigest;
+using spki::SizedFileDigest;
 
 namespace {
 
@@ -28,7 +29,7 @@ DigestCheck CheckDigest(const char16_t* path, const BodyFile& file, const std::u
     std::uint8_t digest[kBodyDigestLength];
     std::uint32_t length = sizeof digest;
     DigestCheck check;
-    check.result = FileDigest(path, digest, &length, crypto);
+    check.result = SizedFileDigest(path, file.size, digest, &length, crypto);
     check.matches = check.result.ok() && length == kBodyDigestLength &&
                     std::memcmp(digest, file.digest, length) == 0;
     return check;
@@ -74,6 +75,9 @@ DigestWorkers::Job* DigestWorkers::Claim() {
 }
 
 void DigestWorkers::Work() {
+    // What a worker might log would reach the caller's sink out of order
+    // and on another thread: its lines go to the file log only.
+    const vesk2::log::SinkSilence silence;
     const std::uint64_t failures = vesk2::platform::MemFailuresOnThread();
     while (!stop_) {
         Job* job = Claim();

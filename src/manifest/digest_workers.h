@@ -1,7 +1,7 @@
 // File digests of a folder check computed by worker threads that live for
 // the one check. The calling thread hands out the files in the order of its
 // walk and takes their outcomes in the same order; a file's outcome is what
-// FileDigest gives it, on whichever thread it ran.
+// SizedFileDigest gives it, on whichever thread it ran.
 #pragma once
 
 #include <atomic>
@@ -18,14 +18,16 @@
 
 namespace vesk2::manifest {
 
-// A listed file's digest against the manifest's: FileDigest's result and
+// A listed file's digest against the manifest's: SizedFileDigest's result and
 // whether the digest it wrote is the listed one.
 struct DigestCheck {
     vesk2::platform::Result result;
     bool matches = false;
 };
 
-// Hashes the file at `path` and compares the digest with `file`'s.
+// Hashes the file at `path` and compares the digest with `file`'s; a file
+// whose size differs from the one `file` declares is not read and does not
+// match.
 DigestCheck CheckDigest(const char16_t* path, const BodyFile& file, const std::uint64_t* crypto);
 
 class DigestWorkers {

@@ -17,8 +17,8 @@ namespace vesk2::manifest {
 // with fullCheck, revocation and authorization for the requested tag in the
 // period [notBefore, notAfter] (seconds since 1970 UTC, 0 = not given); then
 // the content hash. On success *body holds the unparsed body (the caller's)
-// and the context's version list, type list, time of signing and status text
-// are replaced.
+// and the context's version list (with declaresSizes), type list, time of
+// signing and status text are replaced.
 vesk2::platform::Result ReadManifest(Vesk2ManifestContext* context, int fullCheck,
                                      std::int64_t notBefore, std::int64_t notAfter,
                                      vesk2::sexp::ByteBuffer** body);
@@ -33,8 +33,11 @@ vesk2::platform::Result ReadManifest(Vesk2ManifestContext* context, int fullChec
 vesk2::platform::Result VerifyBody(Vesk2ManifestContext* context, vesk2::sexp::ByteBuffer* body,
                                    const char16_t* folder, BodyResults& results);
 
-// Compares two bodies, recording the outcomes in `results` like VerifyBody.
+// Compares two bodies, recording the outcomes in `results` like VerifyBody:
+// the first is the context's manifest's, the second one of a manifest that
+// declares sizes when `secondDeclaresSizes`.
 vesk2::platform::Result CompareBodies(Vesk2ManifestContext* context, vesk2::sexp::ByteBuffer* first,
-                                      vesk2::sexp::ByteBuffer* second, BodyResults& results);
+                                      vesk2::sexp::ByteBuffer* second, bool secondDeclaresSizes,
+                                      BodyResults& results);
 
 }  // namespace vesk2::manifest

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/failure_account.h"
 #include "base/text_routines.h"
 #include "platform/result.h"
 #include "sexp/ref.h"
@@ -42,9 +43,14 @@ struct Vesk2ManifestContext {
     vesk2::sexp::Ref<vesk2::sexp::SExpression> versionList;
     vesk2::sexp::Ref<vesk2::sexp::SExpression> typeList;
     vesk2::sexp::Ref<vesk2::sexp::TimeStamp> timeOfSigning;
+    // Whether the version list is (version 1 1), which declares the second
+    // atom of every file entry to be the file's size in bytes.
+    bool declaresSizes = false;
     // Told the files and bytes checked as a verification goes on.
     Vesk2ProgressCallback progressCallback = nullptr;
     void* progressUser = nullptr;
+    // Why the last verification or comparison failed (Vesk2ManifestFailure).
+    vesk2::base::FailureAccount failure;
 
     Vesk2ManifestContext() = default;
     ~Vesk2ManifestContext();

@@ -104,6 +104,9 @@ platform::Result ManifestRead::ReadHeader() {
     if (!(r = ReadNewAtom(file_, library_, &major)).ok()) return r;
     if (!major->EqualsText("1")) return VESK2_ERR_MANIFEST_VERSION;
     if (!(r = ReadNewAtom(file_, library_, &minor)).ok()) return r;
+    // The content hash covers the version list, so the declaration is the
+    // signer's; any other second atom leaves the entries' atoms unread.
+    context_->declaresSizes = minor->EqualsText("1");
     Ref<SExpression> version;
     if (!(r = SExpression::CreateNamed(version.Out(), "version", library_)).ok()) return r;
     if (!(r = AppendOwned(version.Get(), major.Detach())).ok()) return r;

@@ -78,7 +78,7 @@ platform::Result CheckTree(Vesk2ManifestContext* context, ByteBuffer* body, cons
     if (!diskPath) return platform::Result::Memory();
     BodyDirectory root(context->library, rootPath.release());
     root.diskPath = std::move(diskPath);
-    r = root.ParseBody(body, ignore.empty() ? nullptr : &ignore);
+    r = root.ParseBody(body, ignore.empty() ? nullptr : &ignore, context->declaresSizes);
     if (context->allowOnlySignedFolders && !root.hasSubfolders) {
         std::fputs(kFilesOnlyMessage, stdout);
         std::fflush(stdout);
@@ -104,15 +104,15 @@ platform::Result VerifyBody(Vesk2ManifestContext* context, ByteBuffer* body, con
 }
 
 platform::Result CompareBodies(Vesk2ManifestContext* context, ByteBuffer* first, ByteBuffer* second,
-                               BodyResults& results) {
+                               bool secondDeclaresSizes, BodyResults& results) {
     if (!context || !first || !second) return platform::Result::Library(VESK2_ERR_PARAM_NULL);
     IgnoreArray ignore;
     platform::Result r = BuildIgnoreArray(context->ignored, nullptr, &ignore);
     if (!r.ok()) return r;
     const IgnoreArray* names = ignore.empty() ? nullptr : &ignore;
     BodyDirectory a(context->library, nullptr), b(context->library, nullptr);
-    r = a.ParseBody(first, names);
-    if (r.ok()) r = b.ParseBody(second, names);
+    r = a.ParseBody(first, names, context->declaresSizes);
+    if (r.ok()) r = b.ParseBody(second, names, secondDeclaresSizes);
     if (!r.ok()) return r;
     r = CompareDirs(a, b, results);
     if (r.IsMemory()) return r;

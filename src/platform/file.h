@@ -65,6 +65,9 @@ class File {
     // A file opened by OpenRead is never waited on: a read that would wait
     // for data (EAGAIN) is an error.
     std::int64_t Read(void* buffer, std::size_t length);
+    // The size of a regular file when OpenRead opened it; -1 for a folder
+    // and for a file not opened for reading.
+    std::int64_t OpenedSize() const { return openedSize_; }
     // False when the bytes could not be written (now or, if buffered, by an
     // earlier flush); the file stays failed from then on.
     bool Write(const void* data, std::size_t length);

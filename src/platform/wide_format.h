@@ -4,7 +4,9 @@
 //   %hs %S         narrow UTF-8 text (const char*)
 //   %c %lc         a UTF-16 unit (passed as int);  %hc %C a narrow byte
 //   %d %i %u %o %x %X   with h, hh, l, ll, I64, I32, z, j, t; l is C's long
-//                  (64-bit here), so pass `long`/`unsigned long` for %ld/%lu
+//                  (64-bit on Linux, 32-bit in the Windows build), so pass
+//                  `long`/`unsigned long` for %ld/%lu and use ll, I64 or j
+//                  for a 64-bit value
 //   %p             a pointer as 16 upper-case hex digits
 //   %e %f %g %a    (and upper-case forms) as in C
 //   %%             a percent sign

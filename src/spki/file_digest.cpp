@@ -23,21 +23,42 @@ platform::Result Sha256(std::uint8_t* output, std::uint64_t ctx, Feed feed) {
     return result;
 }
 
-platform::Result HashFile(vesk2::platform::File& file, std::uint8_t* output, std::uint64_t ctx) {
+// Hashes the file to its end, or with a declared `size` exactly that many
+// bytes; *sizeDiffers is set when the file turns out longer or shorter.
+platform::Result HashFile(vesk2::platform::File& file, std::uint64_t size, std::uint8_t* output,
+                          std::uint64_t ctx, bool* sizeDiffers) {
     return Sha256(output, ctx, [&](void* hash) -> platform::Result {
         // The piece lives on the stack: a heap block of this size per file
         // made the allocator merge its small free blocks every time.
         std::uint8_t piece[kFileDigestChunk];
+        std::uint64_t left = size;
         for (;;) {
-            std::int64_t got = file.Read(piece, kFileDigestChunk);
+            const std::size_t asked =
+                left < kFileDigestChunk ? static_cast<std::size_t>(left) : kFileDigestChunk;
+            if (asked == 0) {
+                // All the declared bytes are in: the file must end here.
+                std::uint8_t probe = 0;
+                const std::int64_t more = file.Read(&probe, 1);
+                if (more < 0) return VESK2_ERR_READ_FILE;
+                if (more > 0) *sizeDiffers = true;
+                return platform::kOk;
+            }
+            std::int64_t got = file.Read(piece, asked);
             if (got < 0) return VESK2_ERR_READ_FILE;
-            if (got == 0) return platform::kOk;
+            if (size != kUndeclaredSize) left -= static_cast<std::uint64_t>(got);
+            if (got == 0) {
+                if (size != kUndeclaredSize) *sizeDiffers = true;
+                return platform::kOk;
+            }
             platform::Result r = platform::Result::FromCrypto(
                 tessl_HashUpdate(hash, piece, static_cast<std::uint32_t>(got), ctx));
             if (!r.ok()) return r;
             // Read retries short reads until the end of the file, so a short
             // piece is the last one: asking again would only read 0 bytes.
-            if (got < static_cast<std::int64_t>(kFileDigestChunk)) return platform::kOk;
+            if (got < static_cast<std::int64_t>(asked)) {
+                if (size != kUndeclaredSize) *sizeDiffers = true;
+                return platform::kOk;
+            }
         }
     });
 }
@@ -46,6 +67,11 @@ platform::Result HashFile(vesk2::platform::File& file, std::uint8_t* output, std
 
 platform::Result FileDigest(const char16_t* path, std::uint8_t* output, std::uint32_t* length,
                             const std::uint64_t* crypto) {
+    return SizedFileDigest(path, kUndeclaredSize, output, length, crypto);
+}
+
+platform::Result SizedFileDigest(const char16_t* path, std::uint64_t size, std::uint8_t* output,
+                                 std::uint32_t* length, const std::uint64_t* crypto) {
     if (!path || !output || !length) return VESK2_ERR_INVALID_PARAM;
     std::uint32_t digestLength = 0;
     platform::Result result = HashDigestLength(kHashSha256, &digestLength);
@@ -55,7 +81,16 @@ platform::Result FileDigest(const char16_t* path, std::uint8_t* output, std::uin
 
     vesk2::platform::File file;
     if (!file.OpenRead(path)) return VESK2_ERR_FILE_OPEN;
-    result = HashFile(file, output, crypto ? *crypto : 0);
+    // A file of another size than declared cannot hold the signed bytes:
+    // it is not read at all (a sparse file may claim terabytes).
+    if (size != kUndeclaredSize &&
+        (file.OpenedSize() < 0 || static_cast<std::uint64_t>(file.OpenedSize()) != size)) {
+        *length = 0;
+        return VESK2_ERR_HASH_MISMATCH;
+    }
+    bool sizeDiffers = false;
+    result = HashFile(file, size, output, crypto ? *crypto : 0, &sizeDiffers);
+    if (result.ok() && sizeDiffers) result = VESK2_ERR_HASH_MISMATCH;
     if (!result.ok()) *length = 0;
     return result;
 }

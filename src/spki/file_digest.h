@@ -21,6 +21,19 @@ constexpr std::uint32_t kFileDigestChunk = 32768;
 vesk2::platform::Result FileDigest(const char16_t* path, std::uint8_t* output,
                                    std::uint32_t* length, const std::uint64_t* crypto);
 
+// A file size that no declaration gives: the file is read to its end.
+constexpr std::uint64_t kUndeclaredSize = UINT64_MAX;
+
+// FileDigest of a file declared to hold exactly `size` bytes (or
+// kUndeclaredSize: FileDigest itself). A file whose size at opening differs
+// is not read, and no more than `size` bytes are hashed; one more is asked
+// for only to confirm the end, since some system files report a size that
+// is not their length. A file of another size (at opening, or found while
+// it is read) gives VESK2_ERR_HASH_MISMATCH with *length 0.
+vesk2::platform::Result SizedFileDigest(const char16_t* path, std::uint64_t size,
+                                        std::uint8_t* output, std::uint32_t* length,
+                                        const std::uint64_t* crypto);
+
 // The same digest of a file already in memory (its `size` bytes), fed in
 // the same pieces: writes 32 bytes to `output`; 0 or the crypto code.
 vesk2::platform::Result LoadedFileDigest(const std::uint8_t* bytes, std::size_t size,

@@ -85,7 +85,6 @@ class CrlSequence final : public sexp::SExpression {
 
     spki::Crl* List() const { return crl_.Get(); }
     spki::Cert* Certificate() const { return cert_.Get(); }
-    spki::Signature* CertSignature() const { return signature_.Get(); }
     // True once VerifySelf has succeeded on this object.
     bool IsVerified() const;
 
@@ -112,19 +111,20 @@ bool GrantsRevocation(const sexp::SExpression* tag);
 // What UpdateStore does with a candidate when a stored sequence exists.
 enum class StoreDecision {
     KeepStored,
-    // The candidate was issued before the stored one: it could lack
+    // The candidate was issued no later than the stored one: it could lack
     // revocations the stored one makes.
     KeepStoredNewer,
-    ReplaceStoredNotYetValid,
     ReplaceStoredOutlasted,
 };
 
 // The decision between a stored sequence and a candidate at `now` (seconds
-// since 1970), from their certificates' validity bounds. A candidate that
-// lacks a not-before or a not-after (or whose date cannot be read) keeps the
-// stored sequence, as does a stored one without a not-after; a stored one
-// without a not-before counts as valid already and as no newer than any
-// candidate.
+// since 1970), from their certificates' validity bounds. Only a candidate
+// whose not-before lies strictly after the stored one's, at or before now,
+// and whose not-after is at or after the stored one's replaces it; a tie on
+// the not-before keeps the stored one. A candidate that lacks a not-before or
+// a not-after (or whose date cannot be read) keeps the stored sequence, as
+// does a stored one without a not-after; a stored one without a not-before
+// counts as older than any candidate.
 StoreDecision DecideStoreUpdate(const spki::Cert* stored, const spki::Cert* candidate,
                                 std::int64_t now);
 

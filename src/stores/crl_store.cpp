@@ -134,14 +134,16 @@ StoreDecision DecideStoreUpdate(const Cert* stored, const Cert* candidate, std::
     const std::int64_t storedStart = BoundTime(stored->NotBefore());
     // A missing or unreadable bound gives no ground to replace what is kept.
     if (candidateStart < 0 || candidateStart > now) return StoreDecision::KeepStored;
-    // A stored sequence without a readable start counts as valid already.
-    if (storedStart >= 0 && now < storedStart) return StoreDecision::ReplaceStoredNotYetValid;
     if (BoundTime(stored->NotAfter()) < 0 || BoundTime(candidate->NotAfter()) < 0) {
         return StoreDecision::KeepStored;
     }
-    // An authentic but older list must not undo what a newer one revoked,
-    // however long it stays valid.
-    if (storedStart >= 0 && candidateStart < storedStart) return StoreDecision::KeepStoredNewer;
+    // Only a list issued strictly later may take the stored one's place. An
+    // authentic list issued earlier, or at the same time (lists dated by the
+    // day: a morning list replayed after an urgent afternoon one), could lack
+    // revocations the stored one makes, however long it stays valid. The
+    // stored one wins the tie, so an offered copy of it leaves the file
+    // alone. A stored list without a readable start counts as older.
+    if (storedStart >= 0 && candidateStart <= storedStart) return StoreDecision::KeepStoredNewer;
     // "At or after" on the date texts, whose byte order is time order.
     if (CompareDates(DateText(candidate->NotAfter()).text, stored->NotAfter(), true, true)) {
         return StoreDecision::ReplaceStoredOutlasted;
@@ -242,10 +244,6 @@ platform::Result CrlSequence::UpdateStore(const SExpression* acl) {
         } else if (storedFound) {
             const auto now = static_cast<std::int64_t>(std::time(nullptr));
             switch (DecideStoreUpdate(stored->Certificate(), cert_.Get(), now)) {
-                case StoreDecision::ReplaceStoredNotYetValid:
-                    kv_orn_log_write(5, u"%s: Old CRL is not yet valid -> overwrite it.",
-                                     kUpdateStore);
-                    break;
                 case StoreDecision::ReplaceStoredOutlasted:
                     kv_orn_log_write(
                         5, u"%s: New CRL is valid at least as long as old CRL -> overwrite it.",

@@ -19,7 +19,8 @@ class CertCli : public CertApiTest {
                                                     false, Day(-1), Day(30), "leaf owner"},
                                                    {RootKey(), MiddleKey(), "(install)", true}});
         WriteSequence(CrlSequence("(revoke updates)", Day(-1), Day(9)));
-        WriteSequence(CrlSequence("(revoke updates)", Day(-1), Day(20)),
+        // Issued after the stored list, so the import replaces it.
+        WriteSequence(CrlSequence("(revoke updates)", Day(0), Day(20)),
                       Folder("incoming") / "newer.crl");
     }
 
@@ -80,7 +81,7 @@ TEST_F(CertCli, CommandsReportTheLibrarysResults) {
         EXPECT_EQ(run.status, c.status) << c.args << "\n" << run.out;
         EXPECT_NE(run.out.find(c.output), std::string::npos) << c.args << "\n" << run.out;
     }
-    // The import replaced the stored list by the longer one.
+    // The import replaced the stored list by the newer one.
     EXPECT_NE(Vesk2("crl show \"(revoke updates)\" --json")
                   .out.find("\"notAfter\":{\"seconds\":" + std::to_string(DaySeconds(20))),
               std::string::npos);

@@ -166,11 +166,12 @@ TEST_F(CrlExports, VerificationNeedsTheAuthorityInTheAcl) {
     EXPECT_EQ(Vesk2CrlVerifyFileA(stored.c_str(), kTag, 0, 0, nullptr), VESK2_ERR_FILE_NOT_FOUND);
 }
 
-TEST_F(CrlExports, ImportReplacesTheStoredSequenceByALongerOne) {
+TEST_F(CrlExports, ImportReplacesTheStoredSequenceByANewerOne) {
     const fs::path storedPath = CrlStore() / stored;
     const std::string before = vesk2test::ReadFile(storedPath);
     const fs::path incoming = Folder("incoming");
-    WriteSequence(CrlSequence(kTag, Day(-1), Day(20)), incoming / "longer.crl");
+    // Issued after the stored one (today rather than yesterday).
+    WriteSequence(CrlSequence(kTag, Day(0), Day(20)), incoming / "newer.crl");
     WriteSequence(CrlSequence("(revoke other)", Day(-1), Day(5)), incoming / "other.crl");
     WriteSequence(CrlSequence("(revoke forged)", Day(-1), Day(5), OtherKey()),
                   incoming / "forged.crl");

@@ -190,6 +190,60 @@ TEST_F(HostileInputs, CaseCollidingFilesOnDisk) {
     EXPECT_EQ(seen[3], "");
 }
 
+// The second atom of the body's entry of a/one.txt, the file the size tests
+// change.
+std::string& SecondAtomOfOne(vesk2::producer::ManifestSpec& plan) {
+    for (Sexp& entry : plan.body.items) {
+        if (vesk2::producer::NameOf(entry) != "dir" || entry.items[1].bytes != "a") continue;
+        for (Sexp& file : entry.items) {
+            if (file.isList && file.items[1].bytes == "one.txt") return file.items[2].bytes;
+        }
+    }
+    ADD_FAILURE() << "no entry a/one.txt";
+    static std::string none;
+    return none;
+}
+
+TEST_F(HostileInputs, OnlyVersionOneOneDeclaresSizes) {
+    // The same entries, the size of a/one.txt given wrong: only (version 1
+    // 1) takes the atom as a size; any other second version atom leaves it
+    // uninterpreted, and the file is hashed as before.
+    struct Case {
+        const char* minor;
+        const char* one;  // a/one.txt's bytes on disk
+        std::int64_t code;
+    } cases[] = {
+        {"1", "1", VESK2_ERR_HASH_MISMATCH},  // 1 byte on disk, 2 declared
+        {"0", "1", 0},                        // hashed: the signed byte
+        {"0", "3", VESK2_ERR_HASH_MISMATCH},  // hashed: another byte
+        {"7", "1", 0},
+    };
+    for (const Case& c : cases) {
+        vesk2test::WriteFile(folder_ / "a/one.txt", "1");
+        vesk2::producer::ManifestSpec plan = ManifestSpecOf(folder_, false);
+        plan.versionMinor = c.minor;
+        std::string& second = SecondAtomOfOne(plan);
+        ASSERT_EQ(second, "1");
+        second = "2";
+        vesk2test::WriteFile(manifest_, SignManifest(plan));
+        vesk2test::WriteFile(folder_ / "a/one.txt", c.one);
+        for (std::uint32_t threads : {1u, 8u}) {
+            EXPECT_EQ(VerifyFolder(folder_.string(), manifest_.string(), "(install)", threads),
+                      c.code)
+                << c.minor << " " << c.one << " " << threads;
+        }
+    }
+    // A second atom that is not a decimal numeral makes the body malformed.
+    vesk2test::WriteFile(folder_ / "a/one.txt", "1");
+    vesk2::producer::ManifestSpec plan = ManifestSpecOf(folder_, false);
+    SecondAtomOfOne(plan) = "one";
+    vesk2test::WriteFile(manifest_, SignManifest(plan));
+    EXPECT_EQ(VerifyFolder(folder_.string(), manifest_.string()), VESK2_ERR_PARSE_FILE);
+    plan.versionMinor = "0";
+    vesk2test::WriteFile(manifest_, SignManifest(plan));
+    EXPECT_EQ(VerifyFolder(folder_.string(), manifest_.string()), 0);
+}
+
 #if !defined(_WIN32)
 // Linux only from here: symbolic links, /proc, fork with a file size limit,
 // POSIX modes and the emulated registry's hive files.
@@ -272,6 +326,26 @@ TEST_F(HostileInputs, StoreThatCannotBeWritten) {
         EXPECT_EQ(code, 0);
         EXPECT_TRUE(vesk2test::ReadFile(StoredCrl()) == old);
     }
+}
+
+TEST_F(HostileInputs, DeclaredSizesSpareSparseFiles) {
+    // In a manifest of version 1 1 each file entry declares the file's size:
+    // a listed file replaced by a sparse file of 1 TiB is invalid without
+    // being read (read, it would keep each hashing thread busy for hours).
+    vesk2::producer::ManifestSpec plan = ManifestSpecOf(folder_, false);
+    plan.versionMinor = "1";
+    vesk2test::WriteFile(manifest_, SignManifest(plan));
+    const std::string two = vesk2test::ReadFile(folder_ / "a/two.txt");
+    std::error_code ec;
+    fs::resize_file(folder_ / "a/two.txt", std::uintmax_t(1) << 40, ec);
+    if (ec) GTEST_SKIP() << "the file system makes no sparse file of 1 TiB: " << ec.message();
+    for (std::uint32_t threads : {1u, 8u}) {
+        EXPECT_EQ(VerifyFolder(folder_.string(), manifest_.string(), "(install)", threads),
+                  VESK2_ERR_HASH_MISMATCH)
+            << threads;
+    }
+    vesk2test::WriteFile(folder_ / "a/two.txt", two);
+    ASSERT_EQ(VerifyFolder(folder_.string(), manifest_.string()), 0);
 }
 
 TEST(HostileRegistry, MachineHiveThatOthersCanWriteIsIgnored) {

@@ -63,12 +63,12 @@ int CheckStoreFile(const std::u16string& path, const vesk2::sexp::SExpression* a
 TEST_F(Processes, VerifyingWithNewerRevocationListsAgainstOneStore) {
     WriteTrustStore();
     const fs::path folder = WriteSampleFolder();
-    // Each process carries its own newer list; the last to end is valid
-    // longest.
+    // Each process carries its own newer list; the last was issued last
+    // and is valid longest.
     std::vector<std::string> manifests, lists;
     for (int i = 0; i < kProcesses; ++i) {
         vesk2::producer::ManifestSpec plan = ManifestSpecOf(folder, false);
-        Sexp list = RevocationSequence(-2, 4000 + i);
+        Sexp list = RevocationSequence(i - kProcesses - 1, 4000 + i);
         plan.crls = {list};
         fs::path path = Folder("m" + std::to_string(i) + ".manifest");
         vesk2test::WriteFile(path, SignManifest(plan));
@@ -92,7 +92,7 @@ TEST_F(Processes, VerifyingWithNewerRevocationListsAgainstOneStore) {
     for (int i = 0; i < kProcesses; ++i) EXPECT_EQ(results[std::size_t(i)], 0) << "process " << i;
     EXPECT_EQ(CheckStoreFile(stored, acl.Get()), 0);
     EXPECT_TRUE(vesk2test::ReadFile(StoredCrl()) == lists.back())
-        << "the store holds another list than the one valid longest";
+        << "the store holds another list than the one issued last";
     // No temporary file is left beside the store file.
     std::size_t files = 0;
     for (const auto& entry : fs::directory_iterator(Global() / "cert")) {

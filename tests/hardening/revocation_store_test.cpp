@@ -1,7 +1,8 @@
 // The revocation-list store under lists that are authentic but harmful: an
 // older list offered after a newer one, and a list larger than the store
-// reads back. Each is carried by a manifest that is verified twice, as the
-// second verification shows what the first left in the store.
+// reads back, two lists of the same dates. Each is carried by a manifest that is verified twice, as
+// the second verification shows what the first left in the store.
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,55 @@ TEST_F(RevocationStore, AnOlderListNeverUnrevokesAKey) {
     EXPECT_EQ(Verify(), VESK2_ERR_SIGNING_CERT_ORDER);
     EXPECT_TRUE(Stored() == vesk2::producer::FileEncoding(newer));
     EXPECT_EQ(Verify(), VESK2_ERR_SIGNING_CERT_ORDER);
+}
+
+// Lists dated by the day: a morning list that revokes nothing and an urgent
+// afternoon list, of the same dates, that revokes the signer. Whichever is
+// stored stays, offered through a manifest or through the import; an offered
+// copy of the stored list leaves the file as it is (its time is unchanged).
+TEST_F(RevocationStore, AListOfTheSameDatesNeverReplacesTheStoredOne) {
+    const std::string issued = Day(-3);
+    const Sexp morning = ListFrom(issued);
+    const Sexp afternoon =
+        ListFrom(issued, {vesk2::producer::RevokeKey(Key("rsa3").Public(), issued)});
+    const fs::path offered = Folder("offered");
+    fs::create_directories(offered);
+    struct Case {
+        const char* what;
+        Sexp stored, offer;
+    } cases[] = {
+        {"morning stored, afternoon offered", morning, afternoon},
+        {"afternoon stored, morning offered", afternoon, morning},
+        {"the stored list offered again", morning, morning},
+    };
+    for (const Case& c : cases) {
+        for (const bool byManifest : {true, false}) {
+            const std::string what = std::string(c.what) + (byManifest ? ", manifest" : ", import");
+            const std::string kept = vesk2::producer::FileEncoding(c.stored);
+            vesk2test::WriteFile(StoredCrl(), kept);
+            // Any rewrite would give the file the present time.
+            const fs::file_time_type before =
+                fs::last_write_time(StoredCrl()) - std::chrono::hours(48);
+            fs::last_write_time(StoredCrl(), before);
+            const bool storedRevokes = kept == vesk2::producer::FileEncoding(afternoon);
+            const bool offerRevokes =
+                vesk2::producer::FileEncoding(c.offer) == vesk2::producer::FileEncoding(afternoon);
+            if (byManifest) {
+                SignWith({c.offer});
+                EXPECT_EQ(Verify(),
+                          storedRevokes || offerRevokes ? VESK2_ERR_SIGNING_CERT_ORDER : 0)
+                    << what;
+            } else {
+                vesk2test::WriteFile(offered / "list.crl", vesk2::producer::FileEncoding(c.offer));
+                EXPECT_EQ(Vesk2ImportCrlsA(offered.string().c_str()), 0u) << what;
+            }
+            EXPECT_TRUE(Stored() == kept) << what;
+            EXPECT_TRUE(fs::last_write_time(StoredCrl()) == before) << what;
+            // What the store kept decides a manifest without lists.
+            SignWith({});
+            EXPECT_EQ(Verify(), storedRevokes ? VESK2_ERR_SIGNING_CERT_ORDER : 0) << what;
+        }
+    }
 }
 
 TEST_F(RevocationStore, AListLargerThanTheStoreReadsIsNeverStored) {

@@ -14,7 +14,7 @@ const std::string kOne(32, '1'), kTwo(32, '2');
 vesk2::platform::Result Compare(Vesk2ManifestContext& context, const std::string& first,
                                 const std::string& second) {
     Buffer a(first), b(second);
-    return vesk2::api::CompareFolders(&context, a.get(), b.get());
+    return vesk2::api::CompareFolders(&context, a.get(), b.get(), false);
 }
 
 const std::string kBase =
@@ -95,7 +95,7 @@ TEST(BodyCompare, BadBodiesAndNullArguments) {
     EXPECT_EQ(Compare(context, Body(FileEntry("a", "short")), kBase), VESK2_ERR_UNKNOWN_HASH_ID);
     EXPECT_EQ(Read(context, ""), Outcomes{});
     Buffer a(kBase);
-    EXPECT_EQ(vesk2::api::CompareFolders(&context, a.get(), nullptr), VESK2_ERR_PARAM_NULL);
+    EXPECT_EQ(vesk2::api::CompareFolders(&context, a.get(), nullptr, false), VESK2_ERR_PARAM_NULL);
     EXPECT_EQ(vesk2::api::VerifyFolder(&context, nullptr, u"x"), VESK2_ERR_PARAM_NULL);
     EXPECT_EQ(vesk2::api::VerifyFolder(&context, a.get(), nullptr), VESK2_ERR_PARAM_NULL);
 }

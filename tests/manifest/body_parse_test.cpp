@@ -18,14 +18,19 @@ const std::string kDigest(32, 'd');
 
 // A tree points into its body, so the bodies read stay for the whole test.
 vesk2::platform::Result Parse(const std::string& body, BodyDirectory& root,
-                              const vesk2::manifest::IgnoreArray* ignore = nullptr) {
+                              const vesk2::manifest::IgnoreArray* ignore = nullptr,
+                              bool declaresSizes = false) {
     static std::deque<Buffer> buffers;
-    return root.ParseBody(buffers.emplace_back(body).get(), ignore);
+    return root.ParseBody(buffers.emplace_back(body).get(), ignore, declaresSizes);
 }
 
 vesk2::platform::Result Parse(const std::string& body) {
     BodyDirectory root(nullptr, nullptr);
     return Parse(body, root);
+}
+
+std::string SizedFile(std::string_view name, std::string_view second) {
+    return "(4:file" + Atom(name) + Atom(second) + Atom(kDigest) + ")";
 }
 
 std::string Nested(int depth) {
@@ -72,6 +77,42 @@ TEST(BodyParse, RefusalsTable) {
         {"deeper than the bound", Nested(1024), VESK2_ERR_INVALID_S_EXPRESSION},
     };
     for (const Case& c : cases) EXPECT_EQ(Parse(c.body).Code(), c.code) << c.what;
+}
+
+TEST(BodyParse, DeclaredSizesAreDecimalNumerals) {
+    constexpr std::uint64_t kNoFileHasIt = std::uint64_t(INT64_MAX) + 1;
+    struct Case {
+        const char* second;
+        std::uint32_t code;
+        std::uint64_t size;
+    } cases[] = {
+        {"0", 0, 0},
+        {"1099511627776", 0, 1ull << 40},
+        {"007", 0, 7},
+        {"9223372036854775807", 0, std::uint64_t(INT64_MAX)},
+        {"9223372036854775808", 0, kNoFileHasIt},
+        {"18446744073709551615", 0, kNoFileHasIt},
+        {"123456789012345678901234567890", 0, kNoFileHasIt},
+        {"", VESK2_ERR_PARSE_FILE, 0},
+        {"-1", VESK2_ERR_PARSE_FILE, 0},
+        {"+1", VESK2_ERR_PARSE_FILE, 0},
+        {"1 ", VESK2_ERR_PARSE_FILE, 0},
+        {"0x10", VESK2_ERR_PARSE_FILE, 0},
+        {"12a", VESK2_ERR_PARSE_FILE, 0},
+    };
+    for (const Case& c : cases) {
+        BodyDirectory root(nullptr, nullptr);
+        // Deeper files are read the same way; folders' atoms are never sizes.
+        const std::string body = Body("(3:dir1:d4:none" + SizedFile("f", c.second) + ")");
+        ASSERT_EQ(Parse(body, root, nullptr, true).Code(), c.code) << c.second;
+        BodyDirectory undeclared(nullptr, nullptr);
+        ASSERT_EQ(Parse(body, undeclared, nullptr, false).Code(), 0u) << c.second;
+        EXPECT_EQ(undeclared.subfolders.items[0]->files.items[0].size,
+                  vesk2::spki::kUndeclaredSize);
+        if (c.code == 0) {
+            EXPECT_EQ(root.subfolders.items[0]->files.items[0].size, c.size);
+        }
+    }
 }
 
 TEST(BodyParse, TreeIsSortedWithoutRegardToCaseAndKnowsItsFolders) {

@@ -75,7 +75,7 @@ TEST_F(ManifestRead, OutcomesTable) {
         {"one byte of the body", "4:tokn", "4:tokm", VESK2_ERR_HASH_MATCH},
         {"one byte of the time of signing", "2026-01-01_00:00:00)", "2026-01-01_00:00:01)",
          VESK2_ERR_HASH_MATCH},
-        {"the second version atom", "(7:version1:11:0)", "(7:version1:11:9)", VESK2_ERR_HASH_MATCH},
+        {"the second version atom", "(7:version1:11:1)", "(7:version1:11:9)", VESK2_ERR_HASH_MATCH},
         {"a hint on the time of signing",
          "(15:time-of-signing19:", "(15:time-of-signing[utf-8]19:", VESK2_ERR_HASH_MATCH},
         {"the object certificate's tag", "(3:tag(7:install)))(9:signature",
@@ -257,7 +257,7 @@ TEST_F(ManifestRead, LaterReadsReplaceVersionTypeAndTime) {
     Write(Sign(plan));
     ASSERT_EQ(Read(1), 0u);
     text = context_->versionList->GetTagText(nullptr);
-    EXPECT_STREQ(text, "(version 1 0)");
+    EXPECT_STREQ(text, "(version 1 1)");
     vesk2::platform::MemFree(text);
     EXPECT_EQ(GetTimeOfSigning(context_), vesk2::sexp::UtcToSeconds(2027, 3, 4, 5, 6, 7));
 

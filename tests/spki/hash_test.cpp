@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "crypto/tessl.h"
@@ -154,6 +155,50 @@ TEST(FileDigest, RoomAndContent) {
     ASSERT_EQ(vesk2::spki::FileDigest(empty.c_str(), out, &length, nullptr), vesk2::platform::kOk);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(out), 32),
               FromHex("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"));
+}
+
+TEST(FileDigest, DeclaredSizeIsReadExactly) {
+    vesk2test::TempDir dir;
+    // Two whole pieces: the declared end falls on a piece's end.
+    const std::string content = Bytes(2 * vesk2::spki::kFileDigestChunk, 'y');
+    vesk2test::WriteFile(dir / "data", content);
+    const std::u16string path = vesk2::platform::ToUtf16((dir / "data").string());
+    std::uint8_t expected[32];
+    std::uint32_t length = 0;
+    ASSERT_EQ(vesk2::spki::FileDigest(path.c_str(), expected, &length, nullptr),
+              vesk2::platform::kOk);
+    struct Case {
+        std::string path;
+        std::uint64_t size;
+        std::uint32_t code;
+    } cases[] = {
+        {(dir / "data").string(), content.size(), 0},
+        {(dir / "data").string(), content.size() - 1, VESK2_ERR_HASH_MISMATCH},
+        {(dir / "data").string(), content.size() + 1, VESK2_ERR_HASH_MISMATCH},
+        {(dir / "data").string(), 0, VESK2_ERR_HASH_MISMATCH},
+        {(dir / "missing").string(), 0, VESK2_ERR_FILE_OPEN},
+        // A folder has no size a file entry could declare.
+        {dir.path().string(), 0, VESK2_ERR_HASH_MISMATCH},
+#if !defined(_WIN32)
+        // A system file that stats as empty yet reads as text: its declared
+        // size 0 is confirmed by reading, not by its status alone.
+        {"/proc/self/status", 0, VESK2_ERR_HASH_MISMATCH},
+#endif
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path + " " + std::to_string(c.size));
+        const std::u16string wide = vesk2::platform::ToUtf16(c.path);
+        std::uint8_t out[32] = {};
+        length = 0;
+        EXPECT_EQ(vesk2::spki::SizedFileDigest(wide.c_str(), c.size, out, &length, nullptr).Code(),
+                  c.code);
+        if (c.code == 0) {
+            EXPECT_EQ(length, 32u);
+            EXPECT_EQ(std::memcmp(out, expected, 32), 0);
+        } else if (c.code == VESK2_ERR_HASH_MISMATCH) {
+            EXPECT_EQ(length, 0u);
+        }
+    }
 }
 
 }  // namespace

@@ -257,7 +257,8 @@ TEST_F(CrlStoreTest, UpdateStoreDecisionTable) {
         {"no stored list, candidate does not verify", std::nullopt, yesterday, later, false, 54,
          false},
         {"candidate valid from tomorrow", {{past, later}}, tomorrow, latest, false, 0, false},
-        {"stored not yet valid", {{soon, latest}}, yesterday, later, true, 0, true},
+        // A stored list not yet valid was still issued later.
+        {"stored not yet valid", {{soon, latest}}, yesterday, later, true, 0, false},
         {"stored not yet valid, candidate does not verify",
          {{soon, latest}},
          yesterday,
@@ -283,13 +284,22 @@ TEST_F(CrlStoreTest, UpdateStoreDecisionTable) {
         // drop revocations the newer one made.
         {"equal not-after, older not-before", {{yesterday, later}}, past, later, true, 0, false},
         {"later not-after, older not-before", {{yesterday, later}}, past, latest, true, 0, false},
+        // The stored list wins a tie: two lists of one day cannot be told
+        // apart by date, and the offered one may be the older.
         {"equal not-after, equal not-before",
          {{yesterday, later}},
          yesterday,
          later,
          true,
          0,
-         true},
+         false},
+        {"later not-after, equal not-before",
+         {{yesterday, later}},
+         yesterday,
+         latest,
+         true,
+         0,
+         false},
     };
     for (const Case& c : cases) {
         fs::remove_all(CertFolder());

@@ -163,7 +163,7 @@ int Run(const Args& args) {
     for (const std::string& w : warnings)
         std::fprintf(stderr, "vesk2-sign manifest: %s\n", w.c_str());
     plan.timeOfSigning = ParseTime(args.Get("time").value_or("now"));
-    plan.versionMinor = args.Get("minor").value_or("0");
+    plan.versionMinor = args.Get("minor").value_or("1");
     plan.contentHash = ParseHashAlg(args.Get("hash").value_or("sha256"));
     for (auto& [name, value] : args.Ordered()) {
         if (name == "chain") {
@@ -213,7 +213,8 @@ std::vector<Option> Options() {
     AddSignerOptions(o);
     std::vector<Option> rest = {
         {"time", "DATE", "the time of signing (default now)"},
-        {"minor", "ATOM", "the second atom of (version 1 ATOM) (default 0)"},
+        {"minor", "ATOM",
+         "the second atom of (version 1 ATOM) (default 1, which declares the file sizes)"},
         {"token", "HEX", "the 4-byte random token as 8 hex digits (default random)"},
         {"crl", "FILE", "embed this revocation-list sequence (repeatable)"},
         {"tag", "TEXT", "tag of the object certificate, e.g. '(install)'"}};

@@ -133,7 +133,11 @@ int RunImport(const std::string& folder) {
             ++written;
         } else if (same) {
             o.outcome = "kept";
-            o.why = "the store already holds a list of this tag valid as long";
+            o.why = "the store already holds a list of this tag of the same dates";
+        } else if (now && mine.get() && mine.get()->notBefore <= stored.get()->notBefore) {
+            o.outcome = "kept";
+            o.why = "the stored list of this tag was issued " + Bound(stored.get()->notBefore) +
+                    ", not before this one";
         } else if (now) {
             o.outcome = "kept";
             o.why = "the stored list of this tag is valid until " + Bound(stored.get()->notAfter) +
@@ -275,8 +279,9 @@ Command CrlCommand() {
     import.usage = "vesk2 crl import FOLDER";
     import.about =
         "Offers every *.crl of FOLDER to the store and reports each list: written, kept (and\n"
-        "why) or refused. A list that verifies replaces the stored one of its tag when that one\n"
-        "ends no later. An import that stores nothing is not a silent success.";
+        "why) or refused. A list that verifies replaces the stored one of its tag when it was\n"
+        "issued strictly later and ends no earlier. An import that stores nothing is not a\n"
+        "silent success.";
     import.options = [o](CLI::App & app) {
         app.add_option("FOLDER", o->file, "the folder of lists")->required();
 };

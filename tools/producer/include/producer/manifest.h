@@ -3,9 +3,12 @@
 //   (signature-block (time-of-signing T) OBJECT-CERT SIG SIGNING-CERT SIG ...)
 //   (crl SEQUENCE...)
 //   (body (random-token TTTT) ENTRY...))
-// with entries (file NAME SIZE SHA256) and (dir NAME 0 ENTRY...). The object
-// certificate's subject is the hash of the version, type and time-of-signing
-// lists and the body, each in its file encoding.
+// with entries (file NAME SIZE SHA256) and (dir NAME 0 ENTRY...). MINOR 1,
+// the default, declares that SIZE is the file's size in bytes (a verifier
+// then finds a file of another size invalid without reading it); with any
+// other MINOR the atom is left uninterpreted. The object certificate's
+// subject is the hash of the version, type and time-of-signing lists and
+// the body, each in its file encoding.
 #pragma once
 
 #include <filesystem>
@@ -53,7 +56,8 @@ Sexp MakeBody(const std::filesystem::path& folder, const BodyOptions& options,
 struct ManifestSpec {
     Sexp body;
     std::string timeOfSigning;  // 19-character date
-    std::string versionMinor = "0";
+    // "1" declares the file entries' second atoms to be sizes.
+    std::string versionMinor = "1";
     HashAlg contentHash = HashAlg::Sha256;
     // The signing certificate (certifying the signer's key) first, then the
     // rest of the chain towards the ACL.
