@@ -180,8 +180,8 @@ std::string ReadHidden(const char* prompt) {
 
 namespace {
 
-// Kept from the programs the tool starts (none so far, but a copy of
-// standard output must not outlive the tool in a child).
+// Not inherited by programs the tool would start: a copy of standard
+// output must not outlive the tool in a child.
 int Duplicate(int fd) {
     return fcntl(fd, F_DUPFD_CLOEXEC, 3);
 }
@@ -213,21 +213,6 @@ std::FILE* ToolOutput() {
 
 std::FILE* ToolErrors() {
     return g_errors ? g_errors : stderr;
-}
-
-void RunAgain(char** argv) {
-#ifdef _WIN32
-    (void)argv;
-#else
-    std::fflush(nullptr);
-    // The new run starts with the descriptors as this one did.
-    if (g_output) Redirect(fileno(g_output), 1);
-    if (g_errors) Redirect(fileno(g_errors), 2);
-#ifdef __linux__
-    execv("/proc/self/exe", argv);
-#endif
-    execvp(argv[0], argv);
-#endif
 }
 
 void SeparateLibraryOutput(bool silent) {

@@ -8,7 +8,7 @@
 #include "cli/system.h"
 #include "cli_dates.h"
 #include "cli_output.h"
-#include "diagnosis.h"
+#include "failure_report.h"
 #include "vesk2.h"
 
 using namespace vesk2::cli;
@@ -66,41 +66,6 @@ const char kStoreNotes[] =
     "verify).";
 #endif
 
-namespace {
-
-// Set in the environment of a run repeated by ExplainAgain.
-constexpr const char* kExplainRun = "VESK2_TOOL_EXPLAIN_RUN";
-char** g_argv = nullptr;
-bool g_log_started = false;
-bool g_log_deferred = false;
-
-}  // namespace
-
-LibraryLog& Log() {
-    static LibraryLog log;
-    if (!g_log_started && !g_log_deferred) {
-        g_log_started = true;
-        log.Start(Output().verbose);
-    }
-    return log;
-}
-
-void DeferLog() {
-    if (!g_log_started && !Output().verbose && GetEnvironment(kExplainRun).empty())
-        g_log_deferred = true;
-}
-
-bool LogDeferred() {
-    return g_log_deferred;
-}
-
-void ExplainAgain() {
-    if (!g_log_deferred || !g_argv) return;
-    SetEnvironment(kExplainRun, "1");
-    RunAgain(g_argv);
-    // Not repeated: explained without the library's lines.
-}
-
 std::int64_t DateOption(const std::string& text, const char* option) {
     if (text.empty()) return 0;
     if (text == "now") return Now();
@@ -112,7 +77,6 @@ std::int64_t DateOption(const std::string& text, const char* option) {
 }  // namespace vesk2::cli
 
 int main(int argc, char** argv) {
-    g_argv = argv;
     static std::string home, global;
     Tool tool;
     tool.name = "vesk2";
@@ -154,6 +118,7 @@ int main(int argc, char** argv) {
         // From here on the library's own messages cannot reach standard
         // output, and with -q they are not shown at all.
         SeparateLibraryOutput(Output().quiet);
+        if (Output().verbose && !Output().quiet) ShowLibraryLines();
         Stores().home = home.empty() ? GetEnvironment("VESK2_HOME") : home;
         Stores().global = global.empty() ? GetEnvironment("VESK2_GLOBAL") : global;
         if (!home.empty() && Vesk2HomeDirectoryA(home.c_str()) != 0)

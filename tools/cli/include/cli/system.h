@@ -56,12 +56,6 @@ std::string GetEnvironment(const char* name);
 // Reads a line from the terminal without echo (a passphrase); empty when
 // standard input is not a terminal.
 std::string ReadHidden(const char* prompt);
-// Replaces this process by a new run of the same program with the given
-// arguments (argv as main received it), with standard output and error as
-// this run found them; returns only when that cannot be done (always on
-// Windows).
-void RunAgain(char** argv);
-
 // The tool's own standard output and standard error: stdout and stderr
 // until SeparateLibraryOutput, then copies of them that only the tool
 // writes to.
