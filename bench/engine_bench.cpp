@@ -54,6 +54,7 @@ SpkiNode* Read(SpkiContext* context, const std::string& text) {
 void RunReductions(benchmark::State& state, const Inputs& in, std::size_t expectedLength) {
     std::string printed;
     std::uint64_t heapCalls = 0;
+    vesk2::platform::MemResetCount();  // counts the library allocator's calls from here
     for (auto _ : state) {
         std::uint64_t before = vesk2::platform::MemAllocationCount();
         SpkiContext context;

@@ -287,9 +287,22 @@ VESK2_API uint32_t CreateManifestContextA(Vesk2ManifestContext** out, const char
 VESK2_API void DeleteManifestContext(Vesk2ManifestContext* context);
 
 /* Makes extra entries fail a verification with VESK2_ERR_EXTRA_FILES (74);
- * without it they are listed but the result is VESK2_SUCCESS. Cannot be
- * cleared. */
+ * without it they are listed but the result is VESK2_SUCCESS. In a manifest
+ * that signs folders, extra entries are looked for inside the signed
+ * subfolders only, not in the top folder, unless CheckTopFolder was called.
+ * Cannot be cleared. */
 VESK2_API void FailOnExtraEntries(Vesk2ManifestContext* context);
+
+/* A manifest that signs folders (its body's top lists at least one folder)
+ * is checked, by default, folder by folder: the top folder itself is not
+ * scanned, so entries beside the signed subfolders are neither checked nor
+ * listed, whatever FailOnExtraEntries says. After this call the top folder
+ * is scanned too: entries there that the manifest does not list (and that
+ * are not ignored) are extra, and fail the verification with
+ * FailOnExtraEntries. A manifest that signs only files has its top folder
+ * scanned either way; CompareManifest is unaffected. Cannot be cleared.
+ * NULL is ignored. */
+VESK2_API void CheckTopFolder(Vesk2ManifestContext* context);
 
 /* Refuses manifests that sign single files instead of a folder: their
  * verification gives VESK2_ERR_NOT_SUPPORTED (24). Cannot be cleared. */

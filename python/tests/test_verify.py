@@ -41,6 +41,10 @@ def add(folder: Path) -> None:
     (folder / "docs" / "new.txt").write_text("not signed\n")
 
 
+def add_top(folder: Path) -> None:
+    (folder / "install.sh").write_text("not signed\n")
+
+
 @pytest.mark.parametrize("edit, options, code, lists", [
     (change, {}, vesk2.ErrorCode.HASH_MISMATCH,
      {"invalid": ["docs/", "docs/notes.txt"], "missing": [], "extra": []}),
@@ -56,7 +60,13 @@ def add(folder: Path) -> None:
     # Ignored names are relative to the folder and compared without regard to case.
     (add, {"fail_on_extra": True, "ignore": ["logs", "docs/NEW.TXT"]}, vesk2.ErrorCode.SUCCESS,
      {"invalid": [], "missing": [], "extra": []}),
-], ids=["changed", "missing", "changed-on-threads", "extra", "extra-fails", "extra-ignored"])
+    # Beside the signed subfolders: looked at only with check_top.
+    (add_top, {"fail_on_extra": True}, vesk2.ErrorCode.SUCCESS,
+     {"invalid": [], "missing": [], "extra": []}),
+    (add_top, {"fail_on_extra": True, "check_top": True}, vesk2.ErrorCode.EXTRA_FILES,
+     {"invalid": [], "missing": [], "extra": ["install.sh"]}),
+], ids=["changed", "missing", "changed-on-threads", "extra", "extra-fails", "extra-ignored",
+        "top-not-looked-at", "top-checked"])
 def test_changes_land_in_their_lists(sample: Sample, edit: Callable[[Path], None], options: Dict[str, object],
                                      code: int, lists: Dict[str, List[str]]) -> None:
     edit(sample.folder)

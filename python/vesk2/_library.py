@@ -119,6 +119,7 @@ EXPORTS: Sequence[Tuple[str, Any, Sequence[Any]]] = (
     ("CreateManifestContextA", c_u32, (ctypes.POINTER(c_void_p), c_char_p, c_char_p, c_char_p)),
     ("DeleteManifestContext", None, (c_void_p,)),
     ("FailOnExtraEntries", None, (c_void_p,)),
+    ("CheckTopFolder", None, (c_void_p,)),
     ("AllowOnlySignedFolders", None, (c_void_p,)),
     ("SetVerifyThreads", None, (c_void_p, c_u32)),
     ("SetExtraAclDirectory", None, (c_void_p, c_u16_p)),

@@ -68,7 +68,7 @@ class ManifestContext:
     def __init__(self, folder: PathArg, manifest: PathArg, tag: Union[str, bytes], *,
                  fail_on_extra: bool = False, only_signed_folders: bool = False,
                  extra_acl_dir: Optional[PathArg] = None, ignore: Iterable[PathArg] = (),
-                 threads: int = 1) -> None:
+                 threads: int = 1, check_top: bool = False) -> None:
         lib = _library.lib()
         folder_w, manifest_w = _library.wide_path(folder), _library.wide_path(manifest)
         tag_b = _library.narrow(tag)
@@ -89,6 +89,8 @@ class ManifestContext:
         self.manifest = manifest
         if fail_on_extra:
             self.fail_on_extra()
+        if check_top:
+            self.check_top_folder()
         if only_signed_folders:
             self.allow_only_signed_folders()
         if extra_acl_dir is not None:
@@ -129,6 +131,13 @@ class ManifestContext:
         Cannot be undone."""
         with LOCK:
             _library.lib().FailOnExtraEntries(self._live())
+
+    def check_top_folder(self) -> None:
+        """In a manifest that signs folders, entries beside the signed
+        subfolders are extra too (by default the top folder is not looked
+        at). Cannot be undone."""
+        with LOCK:
+            _library.lib().CheckTopFolder(self._live())
 
     def allow_only_signed_folders(self) -> None:
         """Manifests that sign only files are refused. Cannot be undone."""
@@ -224,11 +233,14 @@ def verify(folder: PathArg, manifest: PathArg, tag: Union[str, bytes], *,
            fail_on_extra: bool = False, only_signed_folders: bool = False,
            extra_acl_dir: Optional[PathArg] = None, ignore: Iterable[PathArg] = (),
            threads: int = 1, not_before: TimeArg = None, not_after: TimeArg = None,
-           home: Optional[PathArg] = None, global_: Optional[PathArg] = None) -> VerifyResult:
+           home: Optional[PathArg] = None, global_: Optional[PathArg] = None,
+           check_top: bool = False) -> VerifyResult:
     """Verifies a folder against its signed manifest for a tag, in one call.
 
     ``tag`` is the plain text of the authorization, e.g. ``"(install)"``.
     ``threads`` above 1 hashes the files on that many worker threads.
+    ``check_top`` makes entries beside the signed subfolders of a manifest
+    that signs folders extra too (by default the top folder is not looked at).
     ``home`` and ``global_`` name the store directories for this call only
     (as :func:`vesk2.directories` does); the whole call holds the binding's
     lock, so no other thread changes them meanwhile.
@@ -247,7 +259,7 @@ def verify(folder: PathArg, manifest: PathArg, tag: Union[str, bytes], *,
         with dirs:
             with ManifestContext(folder, manifest, tag, fail_on_extra=fail_on_extra,
                                  only_signed_folders=only_signed_folders, extra_acl_dir=extra_acl_dir,
-                                 ignore=ignore, threads=threads) as context:
+                                 ignore=ignore, threads=threads, check_top=check_top) as context:
                 return context.verify(not_before, not_after)
 
 

@@ -1,6 +1,7 @@
 // Revocation-list records: reading a sequence file or finding the stored
 // sequence of a tag, handing it to the caller as a record that holds one
 // reference to the sequence, and freeing the record.
+#include <memory>
 #include <new>
 
 #include "interface/export_guard.h"
@@ -67,9 +68,10 @@ vesk2::platform::Result MakeRecord(CrlSequence* sequence, Vesk2CrlRecord** out) 
 
 // Points the sequence at the store file of `path` at `location` and reads
 // it into *reader; false when it cannot be read (*failure is
-// VESK2_ERR_MEM_ALLOC when memory ran out).
+// VESK2_ERR_MEM_ALLOC when memory ran out, and for a file over the reader's
+// limit).
 bool LoadStoreFile(CrlSequence* sequence, const char16_t* path, std::uint32_t location,
-                   vesk2::platform::Result* failure, ByteBuffer** reader) {
+                   vesk2::platform::Result* failure, std::unique_ptr<ByteBuffer>* reader) {
     sequence->SetStoreLocation(location);
     const vesk2::platform::Result result = SetStoreFile(*sequence, path);
     if (result == VESK2_ERR_MEM_ALLOC) *failure = result;
@@ -82,10 +84,10 @@ bool LoadStoreFile(CrlSequence* sequence, const char16_t* path, std::uint32_t lo
         if (refused == VESK2_ERR_MEM_ALLOC) *failure = refused;
         if (!refused.ok()) return false;
     }
-    vesk2::platform::Result code;
-    *reader = ByteBuffer::CreateFromFile(sequence->StoreFile(), &code);
-    if (code == VESK2_ERR_MEM_ALLOC) *failure = code;
-    return *reader != nullptr;
+    const vesk2::platform::Result code = ByteBuffer::CreateFromFile(sequence->StoreFile(), reader);
+    if (code.IsMemory() || code == vesk2::platform::Result::TooLarge())
+        *failure = vesk2::platform::Result::Memory();
+    return code.ok();
 }
 
 vesk2::platform::Result CrlRead(Vesk2CrlRecord** out, const char16_t* path, Vesk2Context* context) {
@@ -102,7 +104,7 @@ vesk2::platform::Result CrlRead(Vesk2CrlRecord** out, const char16_t* path, Vesk
     // file-name part.
     const bool explicitPath = CheckCustomPath(path) != 0;
     vesk2::platform::Result failure;
-    ByteBuffer* reader = nullptr;
+    std::unique_ptr<ByteBuffer> reader;
     bool found =
         LoadStoreFile(sequence.Get(), path, explicitPath ? kLocationExplicit : kLocationGlobal,
                       &failure, &reader);
@@ -111,8 +113,7 @@ vesk2::platform::Result CrlRead(Vesk2CrlRecord** out, const char16_t* path, Vesk
     }
     if (!found) return failure.ok() ? VESK2_ERR_FILE_NOT_FOUND : failure;
 
-    vesk2::platform::Result result = sequence->ParseSequence(reader);
-    delete reader;
+    vesk2::platform::Result result = sequence->ParseSequence(reader.get());
     if (!result.ok()) return result;
     return MakeRecord(sequence.Get(), out);
 }

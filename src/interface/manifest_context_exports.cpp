@@ -80,6 +80,12 @@ void AllowOnlySignedFolders(Vesk2ManifestContext* context) {
     context->allowOnlySignedFolders = 1;
 }
 
+void CheckTopFolder(Vesk2ManifestContext* context) {
+    if (!context) return;
+    context->checkTopFolder = 1;
+    kv_orn_log_write(5, u"%s: Check top folder is set.", u"CheckTopFolder");
+}
+
 void SetVerifyThreads(Vesk2ManifestContext* context, uint32_t count) {
     if (!context) return;
     context->verifyThreads = count < kMaxVerifyThreads ? count : kMaxVerifyThreads;

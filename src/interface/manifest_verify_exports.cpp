@@ -20,6 +20,7 @@ using vesk2::api::VerifyManifestFolder;
 using vesk2::base::TelemetryAppend;
 using vesk2::base::TelemetryRecord;
 using vesk2::manifest::InitManifestContext;
+using vesk2::manifest::ManifestProof;
 using vesk2::manifest::ProgressScope;
 using vesk2::manifest::ReadManifest;
 using vesk2::manifest::VerifyProgress;
@@ -28,9 +29,8 @@ using vesk2::sexp::ByteBuffer;
 namespace {
 
 vesk2::platform::Result Compare(Vesk2ManifestContext* context, const char16_t* manifest) {
-    ByteBuffer* first = nullptr;
-    vesk2::platform::Result r = ReadManifest(context, 0, 0, 0, &first);
-    std::unique_ptr<ByteBuffer> firstHolder(first);
+    std::unique_ptr<ByteBuffer> first;
+    vesk2::platform::Result r = ReadManifest(context, ManifestProof::Signatures, 0, 0, &first);
     if (!r.ok()) return r;
 
     // The second manifest is read through a context of its own; its tag is
@@ -39,13 +39,12 @@ vesk2::platform::Result Compare(Vesk2ManifestContext* context, const char16_t* m
     second->library = context->library;
     r = InitManifestContext(second.get(), context->folderPath.get(), manifest, "(null)");
     if (!r.ok()) return r;
-    ByteBuffer* other = nullptr;
-    r = ReadManifest(second.get(), 0, 0, 0, &other);
-    std::unique_ptr<ByteBuffer> otherHolder(other);
+    std::unique_ptr<ByteBuffer> other;
+    r = ReadManifest(second.get(), ManifestProof::Signatures, 0, 0, &other);
     const bool otherDeclaresSizes = second->declaresSizes;
     second.reset();
     if (!r.ok()) return r;
-    return CompareFolders(context, first, other, otherDeclaresSizes);
+    return CompareFolders(context, first.get(), other.get(), otherDeclaresSizes);
 }
 
 }  // namespace

@@ -78,13 +78,13 @@ vesk2::platform::Result CompareFolders(Vesk2ManifestContext* context, ByteBuffer
 vesk2::platform::Result VerifyManifestFolder(Vesk2ManifestContext* context, std::int64_t notBefore,
                                              std::int64_t notAfter) {
     constexpr const char16_t* kFunction = u"KvVesk2::Manifest::VerifyManifest";
-    ByteBuffer* body = nullptr;
-    const vesk2::platform::Result read = ReadManifest(context, 1, notBefore, notAfter, &body);
-    std::unique_ptr<ByteBuffer> bodyHolder(body);
+    std::unique_ptr<ByteBuffer> body;
+    const vesk2::platform::Result read = ReadManifest(
+        context, vesk2::manifest::ManifestProof::Authorization, notBefore, notAfter, &body);
     if (!read.ok()) return read;
     context->ClearOutcomes();
     kv_orn_log_write(5, u"%s: Verification of files and directories.", kFunction);
-    vesk2::platform::Result r = VerifyFolder(context, body, context->folderPath.get());
+    vesk2::platform::Result r = VerifyFolder(context, body.get(), context->folderPath.get());
     if (r == VESK2_ERR_EXTRA_FILES && !context->failOnExtraEntries) {
         kv_orn_log_write(
             5, u"%s: Verification detected extra entries when fail on extra entries flag was set.",

@@ -21,7 +21,7 @@ using sexp::ByteString;
 
 namespace {
 
-platform::Result MatchText(ByteBuffer* body, const char* literal, int mode) {
+platform::Result MatchText(ByteBuffer* body, const char* literal, ByteBuffer::MatchMode mode) {
     return body->Match(literal, std::uint32_t(std::strlen(literal)), mode);
 }
 

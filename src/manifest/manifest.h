@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "manifest/body_results.h"
 #include "manifest/manifest_context.h"
@@ -13,15 +14,19 @@ class ByteBuffer;
 
 namespace vesk2::manifest {
 
+// How far a read proves a manifest: its form and signatures, or also the
+// revocation and authorization of its signer.
+enum class ManifestProof { Signatures, Authorization };
+
 // Reads the context's manifest file and proves it: form, signatures and,
-// with fullCheck, revocation and authorization for the requested tag in the
-// period [notBefore, notAfter] (seconds since 1970 UTC, 0 = not given); then
-// the content hash. On success *body holds the unparsed body (the caller's)
-// and the context's version list (with declaresSizes), type list, time of
-// signing and status text are replaced.
-vesk2::platform::Result ReadManifest(Vesk2ManifestContext* context, int fullCheck,
+// with ManifestProof::Authorization, revocation and authorization for the
+// requested tag in the period [notBefore, notAfter] (seconds since 1970 UTC,
+// 0 = not given); then the content hash. On success *body (when given)
+// holds the unparsed body, and the context's version list (with
+// declaresSizes), type list, time of signing and status text are replaced.
+vesk2::platform::Result ReadManifest(Vesk2ManifestContext* context, ManifestProof proof,
                                      std::int64_t notBefore, std::int64_t notAfter,
-                                     vesk2::sexp::ByteBuffer** body);
+                                     std::unique_ptr<vesk2::sexp::ByteBuffer>* body);
 
 // Verifies `folder` against a body, recording one outcome per entry in
 // `results`, in the order of checking. The aggregate code of the records

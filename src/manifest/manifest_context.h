@@ -28,6 +28,9 @@ struct Vesk2ManifestContext {
     vesk2::sexp::Ref<vesk2::sexp::SExpression> requestedTag;
     std::uint8_t failOnExtraEntries = 0;
     std::uint8_t allowOnlySignedFolders = 0;
+    // Scan the top folder for extra entries also in a manifest that signs
+    // folders (CheckTopFolder).
+    std::uint8_t checkTopFolder = 0;
     // The most threads a verification may hash files on; 0 or 1: the
     // calling thread alone.
     std::uint32_t verifyThreads = 0;

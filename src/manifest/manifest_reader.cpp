@@ -72,8 +72,8 @@ class ManifestRead {
     ManifestRead(Vesk2ManifestContext* context, ByteBuffer* file)
         : context_(context), library_(context->library), file_(file) {}
 
-    platform::Result Run(bool fullCheck, std::int64_t notBefore, std::int64_t notAfter,
-                         ByteBuffer** body);
+    platform::Result Run(ManifestProof proof, std::int64_t notBefore, std::int64_t notAfter,
+                         std::unique_ptr<ByteBuffer>* body);
     std::string& Entry() { return entry_; }
 
   private:
@@ -313,13 +313,14 @@ platform::Result ManifestRead::CheckContentHash(const std::uint8_t* bodyBytes,
     return platform::kOk;
 }
 
-platform::Result ManifestRead::Run(bool fullCheck, std::int64_t notBefore, std::int64_t notAfter,
-                                   ByteBuffer** body) {
+platform::Result ManifestRead::Run(ManifestProof proof, std::int64_t notBefore,
+                                   std::int64_t notAfter, std::unique_ptr<ByteBuffer>* body) {
     using platform::Result;
     platform::Result r = ReadHeader();
     if (r.ok()) r = ReadChain();
     if (!r.ok()) return r;
-    const Result proven = fullCheck ? Authorize(notBefore, notAfter) : SkipRevocationLists();
+    const Result proven = proof == ManifestProof::Authorization ? Authorize(notBefore, notAfter)
+                                                                : SkipRevocationLists();
     if (!proven.ok()) return proven;
 
     // The body runs from here to the manifest's closing parenthesis, which
@@ -345,24 +346,28 @@ platform::Result ManifestRead::Run(bool fullCheck, std::int64_t notBefore, std::
             Log(u"%s: Cannot parse body of manifest file.");
             return Result::Library(VESK2_ERR_FILE_OPEN);
         }
-        *body = body_.release();
+        *body = std::move(body_);
     }
     return platform::kOk;
 }
 
 }  // namespace
 
-platform::Result ReadManifest(Vesk2ManifestContext* context, int fullCheck, std::int64_t notBefore,
-                              std::int64_t notAfter, ByteBuffer** body) {
-    if (body) *body = nullptr;
+platform::Result ReadManifest(Vesk2ManifestContext* context, ManifestProof proof,
+                              std::int64_t notBefore, std::int64_t notAfter,
+                              std::unique_ptr<ByteBuffer>* body) {
+    if (body) body->reset();
     if (!context || !context->manifestPath) return platform::Result::Library(VESK2_ERR_PARAM_NULL);
     const char16_t* path = context->manifestPath.get();
-    platform::Result loadCode;
-    std::unique_ptr<ByteBuffer> file(
-        ByteBuffer::CreateFromFile(path, ByteBuffer::kManifestLimit, &loadCode));
-    if (!file) {
+    std::unique_ptr<ByteBuffer> file;
+    const platform::Result loadCode =
+        ByteBuffer::CreateFromFile(path, ByteBuffer::kManifestLimit, &file);
+    if (!loadCode.ok()) {
+        // The line shows a manifest over the limit as 3, as for memory.
+        const platform::Result shown =
+            loadCode == platform::Result::TooLarge() ? platform::Result::Memory() : loadCode;
         kv_orn_log_write(5, u"%s: Manifest file reading failure: %s, result=%d, errno=%d",
-                         kFunction, path, int(loadCode.Code()), errno);
+                         kFunction, path, int(shown.Code()), errno);
         errno = 0;
         return platform::Result::Library(VESK2_ERR_OPEN_MANIFEST_FILE);
     }
@@ -379,7 +384,7 @@ platform::Result ReadManifest(Vesk2ManifestContext* context, int fullCheck, std:
         // the bytes that are verified.
         if (LoadedFileDigest(file->Data(), std::size_t(file->Size()), digest, crypto).ok())
             AppendDigestHead(read.Entry(), digest, length);
-        return read.Run(fullCheck != 0, notBefore, notAfter, body);
+        return read.Run(proof, notBefore, notAfter, body);
     });
     std::string& entry = read.Entry();
     if (r.ok()) {

@@ -90,7 +90,10 @@ platform::Result CheckTree(Vesk2ManifestContext* context, ByteBuffer* body, cons
     if (!r.ok()) return r;
     results.reserve(EntryCount(root));
     if (root.hasSubfolders) kv_orn_log_write(5, u"%s: VerifyDirs is used.", u"VerifyDirs");
-    return CheckFolder(root, results, root.hasSubfolders != 0, context->verifyThreads);
+    // A manifest that signs folders leaves the top folder's other entries
+    // alone unless the caller asks for them.
+    const bool topFoldersOnly = root.hasSubfolders != 0 && !context->checkTopFolder;
+    return CheckFolder(root, results, topFoldersOnly, context->verifyThreads);
 }
 
 }  // namespace

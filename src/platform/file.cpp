@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/io_faults.h"
 #include "platform/memory.h"
 #include "platform/text.h"
 
@@ -75,8 +76,10 @@ std::string NativePath(const char16_t* path) {
 }
 
 bool GetFileStatus(const char16_t* path, FileStatus* status) {
-    std::string native;
-    if (!status || !ConvertPath(path, &native)) return false;
+    // The path on the stack: reading a status needs no memory, so that a
+    // file's reader fails for memory only where it asks for some.
+    NativePathText native;
+    if (!status || !native.Set(path)) return false;
     struct stat st;
     if (::stat(native.c_str(), &st) != 0) return false;
     status->isDirectory = S_ISDIR(st.st_mode);
@@ -195,6 +198,7 @@ bool File::WriteOut(const unsigned char* data, std::size_t length) {
 
 bool File::Sync() {
     if (!Flush()) return false;
+    if (IoStepFails(IoStep::Sync)) return false;
     return ::fsync(fd_) == 0;
 }
 
@@ -243,7 +247,8 @@ bool AtomicFileWriter::Commit() {
     if (temp_.empty() || !file_.IsOpen()) return false;
     bool ok = file_.Sync();
     if (!file_.Close()) ok = false;
-    if (ok && ::rename(temp_.c_str(), target_.c_str()) != 0) ok = false;
+    if (ok && (IoStepFails(IoStep::Rename) || ::rename(temp_.c_str(), target_.c_str()) != 0))
+        ok = false;
     if (!ok) {
         ::unlink(temp_.c_str());
     }

@@ -83,6 +83,8 @@ class File {
     void Discard();
     // Each system's half: all of the bytes to the open file.
     bool WriteOut(const unsigned char* data, std::size_t length);
+    // WriteOut, unless a test's switch fails the write (platform/io_faults.h).
+    bool WriteStep(const unsigned char* data, std::size_t length);
 
     int fd_ = -1;
     bool failed_ = false;

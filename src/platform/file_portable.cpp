@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/file.h"
+#include "platform/io_faults.h"
 #include "platform/memory.h"
 
 namespace vesk2::platform {
@@ -35,9 +36,13 @@ File::~File() {
     Discard();
 }
 
+bool File::WriteStep(const unsigned char* data, std::size_t length) {
+    return !IoStepFails(IoStep::Write) && WriteOut(data, length);
+}
+
 bool File::FlushBuffer() {
     if (used_ == 0) return !failed_;
-    if (!failed_ && !WriteOut(buffer_, used_)) failed_ = true;
+    if (!failed_ && !WriteStep(buffer_, used_)) failed_ = true;
     used_ = 0;
     return !failed_;
 }
@@ -51,7 +56,7 @@ bool File::Write(const void* data, std::size_t length) {
     if (!buffer_ || length >= kWriteBufferSize) {
         // Large pieces (or no room for a buffer) go straight to the file.
         if (!FlushBuffer()) return false;
-        if (!WriteOut(in, length)) failed_ = true;
+        if (!WriteStep(in, length)) failed_ = true;
         return !failed_;
     }
     if (used_ + length > kWriteBufferSize && !FlushBuffer()) return false;

@@ -23,13 +23,45 @@ std::uint64_t MemFailuresOnThread();
 // hashing workers of a folder check), so that its bookkeeping covers them.
 void MemCountFailuresOnThread(std::uint64_t failures);
 
-// Test hooks. After MemFailAfter(n), the next n allocations succeed and every
-// one after them fails, until MemFailNever(). MemAllocationCount counts all
-// allocations since the last MemResetCount.
+// Test hooks: failures injected on purpose, and a count of allocations.
+// While no test has set a budget or started a count, an allocation pays one
+// relaxed load of a flag for them and nothing else.
+//
+// MemFailAt(n, ...) lets the next n allocations (of any thread) succeed;
+// the one after them fails, and with MemFault::Persistent every later one
+// too, until MemFailNever. MemFailAfter(n) is MemFailAt(n, Persistent).
+enum class MemFault { Once, Persistent };
+void MemFailAt(std::int64_t n, MemFault fault);
 void MemFailAfter(std::int64_t n);
 void MemFailNever();
-std::uint64_t MemAllocationCount();
-void MemResetCount();
+// Whether a failure was injected outside a benign region since the last
+// MemFailAt or MemFailAfter: a run for which it is false had all the memory
+// it asked for, as far as its result may tell.
 bool MemFailureInjected();
+// The failures injected inside benign regions since the last MemFailAt or
+// MemFailAfter.
+std::uint64_t MemBenignFailures();
+// MemResetCount starts counting every allocation from 0; MemAllocationCount
+// is the count so far.
+void MemResetCount();
+std::uint64_t MemAllocationCount();
+
+// A benign region of the calling thread (regions nest): code whose every
+// allocation failure it handles in full by itself, so that the failure
+// changes no result (a line of a diagnostic dropped). An injected failure
+// in it is counted by MemBenignFailures, not by MemFailureInjected nor
+// MemFailuresOnThread.
+class MemBenignScope {
+  public:
+    MemBenignScope();
+    ~MemBenignScope();
+    MemBenignScope(const MemBenignScope&) = delete;
+    MemBenignScope& operator=(const MemBenignScope&) = delete;
+};
+
+// Called for every injected failure, just before the allocation returns
+// null: the place for a debugger's breakpoint
+// (`break vesk2::platform::MemFaultHook`). It does nothing.
+void MemFaultHook();
 
 }  // namespace vesk2::platform

@@ -43,6 +43,11 @@ class Result {
     // time stamp cannot hold (before year 0 or after 9999), which callers
     // see as 4294967295.
     static constexpr Result TimeOutOfRange() { return {Space::Library, -1}; }
+    // A file or object over the size limit its reader sets: not a lack of
+    // memory, and never a code an export returns. Each reader of a limited
+    // file says what such a file means to it (a stored file over the limit
+    // counts as unreadable, a manifest as the memory code, as it always has).
+    static constexpr Result TooLarge() { return {Space::Library, -2}; }
 
     // A code of a function that still reports in the unsigned form the
     // exports use: a library code, a binding failure or a crypto code,

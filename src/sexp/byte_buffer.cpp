@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "platform/file.h"
 #include "platform/memory.h"
@@ -13,21 +14,19 @@ ByteBuffer::~ByteBuffer() {
     vesk2::platform::MemFree(block_ ? block_ : data_);
 }
 
-ByteBuffer* ByteBuffer::CreateFromFile(const char16_t* path, platform::Result* code) {
-    return CreateFromFile(path, kDefaultLimit, code);
+platform::Result ByteBuffer::CreateFromFile(const char16_t* path,
+                                            std::unique_ptr<ByteBuffer>* out) {
+    return CreateFromFile(path, kDefaultLimit, out);
 }
 
-ByteBuffer* ByteBuffer::CreateFromFile(const char16_t* path, std::int32_t maximum,
-                                       platform::Result* code) {
-    auto* buffer = new (std::nothrow) ByteBuffer();
-    const platform::Result result =
-        buffer ? buffer->LoadLimited(path, maximum) : platform::Result::Memory();
-    if (code) *code = result;
-    if (!result.ok()) {
-        delete buffer;
-        return nullptr;
-    }
-    return buffer;
+platform::Result ByteBuffer::CreateFromFile(const char16_t* path, std::int32_t maximum,
+                                            std::unique_ptr<ByteBuffer>* out) {
+    out->reset();
+    std::unique_ptr<ByteBuffer> buffer(new (std::nothrow) ByteBuffer());
+    if (!buffer) return platform::Result::Memory();
+    const platform::Result result = buffer->LoadLimited(path, maximum);
+    if (result.ok()) *out = std::move(buffer);
+    return result;
 }
 
 platform::Result ByteBuffer::Attach(std::uint8_t* data, std::int32_t size) {
@@ -73,7 +72,7 @@ platform::Result ByteBuffer::LoadLimited(const char16_t* path, std::int32_t maxi
     if (data_) return VESK2_ERR_INVALID_DATA;
     vesk2::platform::FileStatus status;
     if (!vesk2::platform::GetFileStatus(path, &status)) return VESK2_ERR_INVALID_DATA;
-    if (maximum < 0) return VESK2_ERR_MEM_ALLOC;
+    if (maximum < 0) return platform::Result::TooLarge();
     unsigned char* bytes = nullptr;
     std::size_t length = 0;
     switch (vesk2::platform::ReadFileLimited(path, static_cast<std::uint64_t>(maximum), &bytes,
@@ -83,8 +82,9 @@ platform::Result ByteBuffer::LoadLimited(const char16_t* path, std::int32_t maxi
         case vesk2::platform::ReadFileResult::StatFailed:
             return VESK2_ERR_INVALID_DATA;
         case vesk2::platform::ReadFileResult::TooLarge:
+            return platform::Result::TooLarge();
         case vesk2::platform::ReadFileResult::NoMemory:
-            return VESK2_ERR_MEM_ALLOC;
+            return platform::Result::Memory();
         case vesk2::platform::ReadFileResult::OpenFailed:
         case vesk2::platform::ReadFileResult::ReadFailed:
             return VESK2_ERR_FILE_OPEN;
@@ -95,7 +95,7 @@ platform::Result ByteBuffer::LoadLimited(const char16_t* path, std::int32_t maxi
     return platform::kOk;
 }
 
-platform::Result ByteBuffer::Match(const void* literal, std::uint32_t length, int mode) {
+platform::Result ByteBuffer::Match(const void* literal, std::uint32_t length, MatchMode mode) {
     if (!data_ || !literal) return VESK2_ERR_INVALID_PARAM;
     if (length == kTerminated)
         length = static_cast<std::uint32_t>(std::strlen(static_cast<const char*>(literal)));
@@ -116,7 +116,7 @@ platform::Result ByteBuffer::Match(const void* literal, std::uint32_t length, in
     return result;
 }
 
-int ByteBuffer::Seek(std::int32_t offset, int origin) {
+int ByteBuffer::Seek(std::int32_t offset, SeekOrigin origin) {
     if (!data_) return -1;
     std::int64_t target;
     switch (origin) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "platform/result.h"
 
@@ -11,12 +12,18 @@ namespace vesk2::sexp {
 // The interface of a byte source; every operation is abstract.
 class ByteSource {
   public:
+    // Match modes: when the position moves past the compared span.
+    enum MatchMode { kMoveAlways = 0, kMoveNever = 1, kMoveIfDifferent = 2, kMoveIfEqual = 3 };
+    // Seek origins.
+    enum SeekOrigin { kFromCurrent = 0, kFromStart = 1, kFromEnd = 2 };
+
     virtual ~ByteSource() = default;
     virtual vesk2::platform::Result Attach(std::uint8_t* data, std::int32_t size) = 0;
     virtual vesk2::platform::Result Load(const char16_t* path) = 0;
     virtual vesk2::platform::Result LoadLimited(const char16_t* path, std::int32_t maximum) = 0;
-    virtual vesk2::platform::Result Match(const void* literal, std::uint32_t length, int mode) = 0;
-    virtual int Seek(std::int32_t offset, int origin) = 0;
+    virtual vesk2::platform::Result Match(const void* literal, std::uint32_t length,
+                                          MatchMode mode) = 0;
+    virtual int Seek(std::int32_t offset, SeekOrigin origin) = 0;
     virtual int GetByte(bool advance) = 0;
     virtual std::int32_t Read(void* destination, std::int32_t length, bool advance) = 0;
 };
@@ -29,22 +36,19 @@ class ByteBuffer final : public ByteSource {
     // Length value of Match meaning "the literal is NUL-terminated".
     static constexpr std::uint32_t kTerminated = 0xFFFFFFFFu;
 
-    // Match modes: when the position moves past the compared span.
-    enum MatchMode { kMoveAlways = 0, kMoveNever = 1, kMoveIfDifferent = 2, kMoveIfEqual = 3 };
-    // Seek origins.
-    enum SeekOrigin { kFromCurrent = 0, kFromStart = 1, kFromEnd = 2 };
-
     ByteBuffer() = default;
     ~ByteBuffer() override;
     ByteBuffer(const ByteBuffer&) = delete;
     ByteBuffer& operator=(const ByteBuffer&) = delete;
 
-    // A new buffer holding the whole file at position 0, or null with the code
-    // stored in *code (when given). The first form caps the size at 1 MiB.
-    static ByteBuffer* CreateFromFile(const char16_t* path,
-                                      vesk2::platform::Result* code = nullptr);
-    static ByteBuffer* CreateFromFile(const char16_t* path, std::int32_t maximum,
-                                      vesk2::platform::Result* code = nullptr);
+    // A new buffer holding the whole file at position 0, in *out (null on a
+    // failure). The first form caps the size at kDefaultLimit. The results
+    // are those of LoadLimited, and the memory result when the buffer cannot
+    // be made.
+    static vesk2::platform::Result CreateFromFile(const char16_t* path,
+                                                  std::unique_ptr<ByteBuffer>* out);
+    static vesk2::platform::Result CreateFromFile(const char16_t* path, std::int32_t maximum,
+                                                  std::unique_ptr<ByteBuffer>* out);
 
     // Takes ownership of `data`, which must come from vesk2::platform::MemAlloc.
     // VESK2_ERR_INVALID_DATA when the buffer already holds data (the bytes
@@ -59,14 +63,21 @@ class ByteBuffer final : public ByteSource {
     // VESK2_ERR_INVALID_DATA when this buffer already holds data,
     // VESK2_ERR_INVALID_PARAM when the span is not within `from`.
     vesk2::platform::Result TakeSpan(ByteBuffer& from, std::int32_t offset, std::int32_t length);
+    // Reads the whole file (LoadLimited with kDefaultLimit).
     vesk2::platform::Result Load(const char16_t* path) override;
+    // Reads the whole file of at most `maximum` bytes: Result::TooLarge()
+    // above it, the memory result when its bytes cannot be held,
+    // VESK2_ERR_INVALID_DATA when the buffer holds data already or the
+    // file's status cannot be read, VESK2_ERR_FILE_OPEN when it cannot be
+    // opened or read whole.
     vesk2::platform::Result LoadLimited(const char16_t* path, std::int32_t maximum) override;
     // 0 equal, VESK2_ERR_INVALID_DATA different, VESK2_ERR_FILE_OPEN the
     // literal runs past the end, VESK2_ERR_INVALID_PARAM no data or no
     // literal. `mode` says whether the position moves (MatchMode).
-    vesk2::platform::Result Match(const void* literal, std::uint32_t length, int mode) override;
+    vesk2::platform::Result Match(const void* literal, std::uint32_t length,
+                                  MatchMode mode) override;
     // 0, or -1 when the new position would leave 0..size or there is no data.
-    int Seek(std::int32_t offset, int origin) override;
+    int Seek(std::int32_t offset, SeekOrigin origin) override;
     // The byte at the position (0..255), or -1 at the end or without data.
     int GetByte(bool advance) override;
     // Copies min(length, size - position) bytes; -1 without data, without a

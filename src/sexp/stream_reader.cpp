@@ -13,7 +13,7 @@
 namespace vesk2::sexp {
 namespace {
 
-constexpr int kMove = vesk2::sexp::ByteBuffer::kMoveAlways;
+constexpr auto kMove = vesk2::sexp::ByteBuffer::kMoveAlways;
 
 platform::Result ReadInto(SExpression* root, vesk2::sexp::ByteSource* source,
                           Vesk2Context* context) {

@@ -29,13 +29,13 @@ platform::Result ReadItem(vesk2::sexp::ByteBuffer* buffer, SExpression* list) {
 }
 
 // After the list's opening literal: the items and the closing parenthesis.
-// *field keeps the list (one reference) even when reading it fails.
+// *field keeps the list even when reading it fails.
 platform::Result ReadItems(vesk2::sexp::ByteBuffer* buffer, const char* name, Vesk2Context* context,
-                           SExpression** field) {
+                           Ref<SExpression>* field) {
     SExpression* list = nullptr;
     platform::Result result = SExpression::CreateNamed(&list, name, context);
     if (!result.ok()) return result;
-    *field = list;
+    field->Reset(list);
     while (buffer->GetByte(false) == '(') {
         if (!(result = ReadItem(buffer, list)).ok()) return result;
     }
@@ -44,16 +44,8 @@ platform::Result ReadItems(vesk2::sexp::ByteBuffer* buffer, const char* name, Ve
 
 }  // namespace
 
-Crl::~Crl() {
-    if (list1_) list1_->Release();
-    if (list2_) list2_->Release();
-    if (tag_) tag_->Release();
-}
-
 void Crl::SetTag(SExpression* tag) {
-    if (tag) tag->AddRef();
-    if (tag_) tag_->Release();
-    tag_ = tag;
+    tag_ = Ref<SExpression>::Share(tag);
 }
 
 platform::Result Crl::Parse(vesk2::sexp::ByteBuffer* buffer) {
@@ -73,8 +65,8 @@ platform::Result Crl::Parse(vesk2::sexp::ByteBuffer* buffer) {
     SExpression* version = nullptr;
     if (!(result = CreateVersion(&version, Context())).ok()) return result;
     if (!(result = AppendOwned(this, version)).ok()) return result;
-    if (!(result = AppendShared(this, list1_)).ok()) return result;
-    return AppendShared(this, list2_);
+    if (!(result = AppendShared(this, list1_.Get())).ok()) return result;
+    return AppendShared(this, list2_.Get());
 }
 
 }  // namespace vesk2::spki

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "platform/result.h"
+#include "sexp/ref.h"
 #include "sexp/s_expression.h"
 
 namespace vesk2::sexp {
@@ -19,26 +20,24 @@ namespace vesk2::spki {
 class Crl final : public sexp::SExpression {
   public:
     explicit Crl(Vesk2Context* context) : sexp::SExpression(context) {}
-    // Releases the three lists it keeps.
-    ~Crl() override;
 
     // Reads the form at the buffer's position; the children become the atom
     // "crl", (version 1), list1 and list2.
     vesk2::platform::Result Parse(vesk2::sexp::ByteBuffer* buffer);
 
     // (list1 (item hash time)...) and (list2 ...); null until read.
-    sexp::SExpression* List1() const { return list1_; }
-    sexp::SExpression* List2() const { return list2_; }
+    sexp::SExpression* List1() const { return list1_.Get(); }
+    sexp::SExpression* List2() const { return list2_.Get(); }
     // The covering certificate's tag once the list has been verified; null
     // while it has not.
-    sexp::SExpression* Tag() const { return tag_; }
+    sexp::SExpression* Tag() const { return tag_.Get(); }
     // Keeps a reference of its own to `tag` (null clears it).
     void SetTag(sexp::SExpression* tag);
 
   private:
-    sexp::SExpression* list1_ = nullptr;
-    sexp::SExpression* list2_ = nullptr;
-    sexp::SExpression* tag_ = nullptr;
+    sexp::Ref<sexp::SExpression> list1_;
+    sexp::Ref<sexp::SExpression> list2_;
+    sexp::Ref<sexp::SExpression> tag_;
 };
 
 }  // namespace vesk2::spki

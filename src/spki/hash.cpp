@@ -1,6 +1,7 @@
 #include "spki/hash.h"
 
 #include <cstring>
+#include <utility>
 
 #include "crypto/tessl.h"
 #include "spki/read_util.h"
@@ -47,7 +48,6 @@ platform::Result HashDigestLength(std::uint32_t algorithmId, std::uint32_t* leng
 
 Hash::~Hash() {
     if (handle_) tessl_HashFree(handle_, CryptoHandle());
-    if (value_) value_->Release();
 }
 
 platform::Result Hash::Parse(vesk2::sexp::ByteBuffer* buffer) {
@@ -75,8 +75,7 @@ platform::Result Hash::Parse(vesk2::sexp::ByteBuffer* buffer) {
     if (!(result = AppendOwned(this, value.Get())).ok()) return result;
     algorithmId_ = static_cast<std::int32_t>(kind->id);
     digestLength_ = kind->length;
-    if (value_) value_->Release();
-    value_ = value.Detach();
+    value_ = std::move(value);
     return MatchText(buffer, ")");
 }
 
@@ -120,8 +119,7 @@ platform::Result Hash::Finish() {
     if (!result.ok()) return result;
     value->AddRef();
     if (!(result = AppendOwned(this, value.Get())).ok()) return result;
-    if (value_) value_->Release();
-    value_ = value.Detach();
+    value_ = std::move(value);
     return platform::kOk;
 }
 

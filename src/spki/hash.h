@@ -7,6 +7,7 @@
 
 #include "platform/result.h"
 #include "sexp/byte_string.h"
+#include "sexp/ref.h"
 #include "spki/subject.h"
 
 namespace vesk2::spki {
@@ -14,7 +15,7 @@ namespace vesk2::spki {
 class Hash final : public Principal {
   public:
     explicit Hash(Vesk2Context* context) : Principal(context) {}
-    // Frees an open hash and releases the value.
+    // Frees an open hash.
     ~Hash() override;
 
     bool IsHash() const override { return true; }
@@ -43,7 +44,7 @@ class Hash final : public Principal {
     // -1 until read or begun, else 0, 2 or 3.
     std::int32_t AlgorithmId() const { return algorithmId_; }
     // The value atom, or null before Parse or Finish.
-    const sexp::ByteString* Value() const { return value_; }
+    const sexp::ByteString* Value() const { return value_.Get(); }
     std::uint32_t DigestLength() const { return digestLength_; }
     // The open hash between Begin and Finish, else null.
     sexp::HashHandle Handle() const { return handle_; }
@@ -52,7 +53,7 @@ class Hash final : public Principal {
     std::uint32_t digestLength_ = 0;
     sexp::HashHandle handle_ = nullptr;
     std::int32_t algorithmId_ = -1;
-    sexp::ByteString* value_ = nullptr;  // counted reference
+    sexp::Ref<sexp::ByteString> value_;
 };
 
 // The name an algorithm id carries in a hash ("sha1", "sha256", "rmd160"),

@@ -20,8 +20,9 @@ sexp::Ref<T> MakeNew(Vesk2Context* context) {
 }
 
 // Matches a NUL-terminated literal at the buffer's position.
-inline vesk2::platform::Result MatchText(vesk2::sexp::ByteBuffer* buffer, const char* literal,
-                                         int mode = vesk2::sexp::ByteBuffer::kMoveAlways) {
+inline vesk2::platform::Result MatchText(
+    vesk2::sexp::ByteBuffer* buffer, const char* literal,
+    vesk2::sexp::ByteBuffer::MatchMode mode = vesk2::sexp::ByteBuffer::kMoveAlways) {
     return buffer->Match(literal, vesk2::sexp::ByteBuffer::kTerminated, mode);
 }
 

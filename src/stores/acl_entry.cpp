@@ -1,6 +1,7 @@
 // Reading one access-control-list entry from its file.
 #include "stores/acl_entry.h"
 
+#include <memory>
 #include <new>
 
 #include "base/path_routines.h"
@@ -73,11 +74,10 @@ platform::Result AclEntry::LoadFile(const char16_t* path) {
         platform::Result result = SetStoreFile(*this, path);
         if (!result.ok()) return result;
     }
-    ByteBuffer* reader = ByteBuffer::CreateFromFile(filePath_);
-    if (!reader) return VESK2_ERR_FILE_OPEN;
-    platform::Result result = ParseEntry(reader);
-    delete reader;
-    return result;
+    std::unique_ptr<ByteBuffer> reader;
+    const platform::Result read = ByteBuffer::CreateFromFile(filePath_, &reader);
+    if (!read.ok()) return read.IsMemory() ? read : VESK2_ERR_FILE_OPEN;
+    return ParseEntry(reader.get());
 }
 
 platform::Result AclEntry::ParseEntry(ByteBuffer* reader) {

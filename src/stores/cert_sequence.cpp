@@ -1,6 +1,7 @@
 // Certificate files: reading, listing and verifying a chain.
 #include "stores/cert_sequence.h"
 
+#include <memory>
 #include <new>
 
 #include "base/scoped_listing.h"
@@ -142,17 +143,13 @@ platform::Result LoadCertFile(CertSequence** out, const char16_t* name, std::uin
         const platform::Result refused = CheckStoreFile(path.get(), u"KvVesk2::LoadCertFile");
         if (!refused.ok()) return refused;
     }
-    // A file or certificate that fails for want of memory gives the memory
-    // result.
-    const std::uint64_t failures = vesk2::platform::MemFailuresOnThread();
-    ByteBuffer* reader = ByteBuffer::CreateFromFile(path.get());
-    const bool lacked = !reader && vesk2::platform::MemFailuresOnThread() != failures;
-    if (!reader) return lacked ? platform::Result::Memory() : VESK2_ERR_FILE_OPEN;
-    platform::Result result = CertSequence::Parse(out, reader, context);
-    delete reader;
-    if (!result.ok() && vesk2::platform::MemFailuresOnThread() != failures)
-        return VESK2_ERR_MEM_ALLOC;
-    return result;
+    // A file that cannot be read for want of memory gives the memory result;
+    // one that cannot be read otherwise (over the limit among them) cannot
+    // be opened.
+    std::unique_ptr<ByteBuffer> reader;
+    const platform::Result read = ByteBuffer::CreateFromFile(path.get(), &reader);
+    if (!read.ok()) return read.IsMemory() ? read : VESK2_ERR_FILE_OPEN;
+    return CertSequence::Parse(out, reader.get(), context);
 }
 
 bool ListCertFiles(const char16_t* folder, std::vector<WideText>& names) {

@@ -1,5 +1,6 @@
 // Bulk import of a folder of revocation lists into the store, and the search
 // of the store by tag.
+#include <memory>
 #include <new>
 
 #include "base/scoped_listing.h"
@@ -34,17 +35,19 @@ platform::Result LoadCrlDirectory(SExpression** list, const char16_t* folder,
 
     Ref<SExpression> loaded(new (std::nothrow) SExpression(context));
     if (!loaded) return VESK2_ERR_MEM_ALLOC;
+    // A file that cannot be read or parsed is passed over; running out of
+    // memory ends the load.
     while (const char16_t* path = listing.Next(true)) {
-        ByteBuffer* reader = ByteBuffer::CreateFromFile(path);
-        if (!reader) continue;
+        std::unique_ptr<ByteBuffer> reader;
+        platform::Result result = ByteBuffer::CreateFromFile(path, &reader);
+        if (result.IsMemory()) return result;
+        if (!result.ok()) continue;
         Ref<CrlSequence> sequence(new (std::nothrow) CrlSequence(context));
-        platform::Result result = VESK2_ERR_MEM_ALLOC;
-        if (sequence) {
-            sequence->SetStoreLocation(kLocationExplicit);
-            result = SetStoreFile(*sequence, path);
-            if (result.ok()) result = sequence->ParseSequence(reader);
-        }
-        delete reader;
+        if (!sequence) return VESK2_ERR_MEM_ALLOC;
+        sequence->SetStoreLocation(kLocationExplicit);
+        result = SetStoreFile(*sequence, path);
+        if (result.ok()) result = sequence->ParseSequence(reader.get());
+        if (result.IsMemory()) return result;
         if (!result.ok()) continue;
         if (!(result = loaded->Append(sequence.Get())).ok()) return result;
         sequence.Detach();

@@ -1,6 +1,7 @@
 // The revocation-list sequence: reading it and proving who issued it.
 #include "stores/crl_sequence.h"
 
+#include <memory>
 #include <new>
 
 #include "base/path_routines.h"
@@ -85,24 +86,18 @@ platform::Result CrlSequence::LoadCrlFile(const char16_t* name) {
     if (!result.ok()) {
         return result == VESK2_ERR_MEM_ALLOC ? result : VESK2_ERR_FILE_NOT_FOUND;
     }
-    const std::uint64_t failures = vesk2::platform::MemFailuresOnThread();
-    ByteBuffer* reader = ByteBuffer::CreateFromFile(path, kMaxFileSize, &result);
-    if (!reader) {
-        // The reader gives VESK2_ERR_MEM_ALLOC for a file over its limit as
-        // well: without a failed allocation the file was too large, and it
-        // counts as unreadable, so that it can be replaced and fails nothing
-        // else.
-        if (result == VESK2_ERR_MEM_ALLOC && vesk2::platform::MemFailuresOnThread() == failures) {
-            kv_orn_log_write(5, u"%s: Crl file %s has more than %d bytes, it is not read.",
-                             kLoadCrlFile, path, static_cast<int>(kMaxFileSize));
-            return VESK2_ERR_FILE_NOT_FOUND;
-        }
-        // Running out of memory is not the absence of a file.
-        return result == VESK2_ERR_MEM_ALLOC ? result : VESK2_ERR_FILE_NOT_FOUND;
+    std::unique_ptr<ByteBuffer> reader;
+    result = ByteBuffer::CreateFromFile(path, kMaxFileSize, &reader);
+    // A file over the limit counts as unreadable, so that it can be
+    // replaced and fails nothing else.
+    if (result == platform::Result::TooLarge()) {
+        kv_orn_log_write(5, u"%s: Crl file %s has more than %d bytes, it is not read.",
+                         kLoadCrlFile, path, static_cast<int>(kMaxFileSize));
+        return VESK2_ERR_FILE_NOT_FOUND;
     }
-    result = ParseSequence(reader);
-    delete reader;
-    return result;
+    // Running out of memory is not the absence of a file.
+    if (!result.ok()) return result.IsMemory() ? result : VESK2_ERR_FILE_NOT_FOUND;
+    return ParseSequence(reader.get());
 }
 
 platform::Result CrlSequence::ParseSequence(ByteBuffer* reader) {

@@ -207,6 +207,14 @@ TEST_F(Tools, OptionsCompareTelemetryAndMessages) {
     EXPECT_EQ(Vesk2(VerifyArguments()).status, 0);
     EXPECT_EQ(Vesk2(VerifyArguments() + " --fail-on-extra").status, 3);
     EXPECT_EQ(Vesk2(VerifyArguments() + " --fail-on-extra --ignore app/extra.txt").status, 0);
+    // Beside the signed subfolders: looked at only with --check-top.
+    const std::string strict = VerifyArguments() + " --ignore app/extra.txt --fail-on-extra";
+    EXPECT_EQ(Vesk2(strict + " --check-top").status, 0);
+    vesk2test::WriteFile(folder_ / "install.sh", "x");
+    EXPECT_EQ(Vesk2(strict).status, 0);
+    EXPECT_EQ(Vesk2(strict + " --check-top").status, 3);
+    EXPECT_EQ(Vesk2(VerifyArguments() + " --ignore app/extra.txt --check-top").status, 0);
+    fs::remove(folder_ / "install.sh");
     EXPECT_EQ(Vesk2(VerifyArguments() + " --not-before 2030-01-01 --not-after 2031-01-01T00:00:00Z")
                   .status,
               0);

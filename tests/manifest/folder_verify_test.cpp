@@ -142,6 +142,25 @@ TEST_F(FolderVerify, FolderModeOutcomesTable) {
     }
 }
 
+TEST_F(FolderVerify, CheckTopFolderListsWhatLiesBesideTheSignedFolders) {
+    MakeSample();  // top.txt is not in the folder body
+    Write("install.sh", "x");
+    fs::create_directories(Root() / "hooks");
+    Write("left.txt", "x");
+    AddIgnoredEntryA(&Context(), "left.txt");
+    ASSERT_EQ(Verify(FolderBody()), vesk2::platform::kOk);
+    EXPECT_EQ(Lists(), (Outcomes{kAllValid, {}, {}, {}}));
+    CheckTopFolder(&Context());
+    EXPECT_EQ(Verify(FolderBody()).Code(), VESK2_ERR_EXTRA_FILES);
+    EXPECT_EQ(Lists(), (Outcomes{kAllValid, {}, {}, {"hooks/", "install.sh", "top.txt"}}));
+    // Nothing beside the signed folders: nothing extra.
+    fs::remove_all(Root() / "hooks");
+    fs::remove(Root() / "install.sh");
+    fs::remove(Root() / "top.txt");
+    EXPECT_EQ(Verify(FolderBody()), vesk2::platform::kOk);
+    EXPECT_EQ(Lists(), (Outcomes{kAllValid, {}, {}, {}}));
+}
+
 TEST_F(FolderVerify, MissingSubfolderIsInvalidTwice) {
     MakeSample();
     fs::remove_all(Root() / "b");

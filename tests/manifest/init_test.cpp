@@ -64,6 +64,13 @@ TEST(SignInit, PrintedCommandsSignAndVerifyAFolderWithLinks) {
     EXPECT_NE(run.out.find("  " + (folder / "lib64/x/data.txt").string() + "\n"), std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find("extra (0):\n"), std::string::npos) << run.out;
+    // The printed command looks beside the signed folders too.
+    vesk2test::WriteFile(folder / "install.sh", "added");
+    const vesk2test::CommandRun added = vesk2test::RunCommand(
+        vesk2test::BinPath("") + WithFolder(verify, ShellQuote(folder.string())));
+    EXPECT_EQ(added.status, 3) << added.out;
+    EXPECT_NE(added.out.find("  " + (folder / "install.sh").string() + "\n"), std::string::npos)
+        << added.out;
 }
 
 TEST(SignInit, LinksThatNameNothingAndNamesTheVerifierRefusesAreSaid) {

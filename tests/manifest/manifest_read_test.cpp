@@ -21,16 +21,16 @@ void Replace(std::string& bytes, const std::string& from, const std::string& to)
     bytes.replace(at, from.size(), to);
 }
 
+using vesk2::manifest::ManifestProof;
+constexpr ManifestProof kFull = ManifestProof::Authorization;
+constexpr ManifestProof kForm = ManifestProof::Signatures;
+
 class ManifestRead : public ManifestTest {
   protected:
     // Reads ManifestPath(); the body, when handed out, is kept in body_.
-    std::uint32_t Read(int fullCheck, std::int64_t notBefore = 0, std::int64_t notAfter = 0) {
+    std::uint32_t Read(ManifestProof proof, std::int64_t notBefore = 0, std::int64_t notAfter = 0) {
         if (!context_) Context();
-        ByteBuffer* body = reinterpret_cast<ByteBuffer*>(1);
-        std::uint32_t r =
-            vesk2::manifest::ReadManifest(context_, fullCheck, notBefore, notAfter, &body).Code();
-        body_.reset(body);
-        return r;
+        return vesk2::manifest::ReadManifest(context_, proof, notBefore, notAfter, &body_).Code();
     }
     std::string BodyBytes() const {
         return std::string(reinterpret_cast<const char*>(body_->Data()), body_->Size());
@@ -61,7 +61,7 @@ TEST_F(ManifestRead, OutcomesTable) {
     };
     for (const Case& c : cases) {
         WriteBytes(c.bytes);
-        EXPECT_EQ(Read(1), c.code) << c.what;
+        EXPECT_EQ(Read(kFull), c.code) << c.what;
         EXPECT_EQ(body_ != nullptr, c.code == 0) << c.what;
     }
 
@@ -85,8 +85,8 @@ TEST_F(ManifestRead, OutcomesTable) {
         std::string bytes = good;
         Replace(bytes, e.from, e.to);
         WriteBytes(bytes);
-        EXPECT_EQ(Read(1), e.code) << e.what;
-        EXPECT_EQ(Read(0), e.code) << e.what << " (form only)";
+        EXPECT_EQ(Read(kFull), e.code) << e.what;
+        EXPECT_EQ(Read(kForm), e.code) << e.what << " (form only)";
         EXPECT_EQ(body_, nullptr);
     }
 }
@@ -94,21 +94,21 @@ TEST_F(ManifestRead, OutcomesTable) {
 TEST_F(ManifestRead, BodyIsHandedOutAsTheFileHoldsIt) {
     vesk2::producer::ManifestSpec plan = Plan();
     WriteBytes(vesk2::producer::FileEncoding(Sign(plan)));
-    ASSERT_EQ(Read(1), 0u);
+    ASSERT_EQ(Read(kFull), 0u);
     EXPECT_EQ(BodyBytes(), vesk2::producer::FileEncoding(plan.body));
     EXPECT_EQ(body_->Position(), 0);
     EXPECT_EQ(GetTimeOfSigning(context_), vesk2::sexp::UtcToSeconds(2026, 1, 1, 0, 0, 0));
 
     // Without a body out pointer the read still proves the manifest.
-    EXPECT_TRUE(vesk2::manifest::ReadManifest(context_, 1, 0, 0, nullptr).ok());
+    EXPECT_TRUE(vesk2::manifest::ReadManifest(context_, kFull, 0, 0, nullptr).ok());
 }
 
 TEST_F(ManifestRead, FormOnlyReadUsesNoStore) {
     Sexp manifest = Sign(Plan());
     Write(manifest);
     fs::remove_all(Global() / "acl");
-    EXPECT_EQ(Read(1), VESK2_ERR_FILE_NOT_FOUND);  // no ACL entry
-    EXPECT_EQ(Read(0), 0u);
+    EXPECT_EQ(Read(kFull), VESK2_ERR_FILE_NOT_FOUND);  // no ACL entry
+    EXPECT_EQ(Read(kForm), 0u);
     ASSERT_NE(body_, nullptr);
 
     // The revocation section is still read.
@@ -116,7 +116,7 @@ TEST_F(ManifestRead, FormOnlyReadUsesNoStore) {
     broken.items.at(4).items.push_back(
         vesk2::producer::Named("sequence", {vesk2::producer::Atom("x")}));
     Write(broken);
-    EXPECT_NE(Read(0), 0u);
+    EXPECT_NE(Read(kForm), 0u);
 }
 
 TEST_F(ManifestRead, ChainAndAuthorization) {
@@ -127,19 +127,19 @@ TEST_F(ManifestRead, ChainAndAuthorization) {
     Write(Sign(plan));
     // The second certificate certifies another key, which only authorization
     // looks at.
-    EXPECT_EQ(Read(1), VESK2_ERR_SIGNING_CERT_ORDER);
-    EXPECT_EQ(Read(0), 0u);
+    EXPECT_EQ(Read(kFull), VESK2_ERR_SIGNING_CERT_ORDER);
+    EXPECT_EQ(Read(kForm), 0u);
 
     plan = Plan();
     plan.chain = {SigningCert(vesk2::producer::ParsePlain("(install)"), nullptr, &Other())};
     Write(Sign(plan));
-    EXPECT_EQ(Read(1), VESK2_ERR_NOT_AUTHORIZED);  // issued by a key the ACL does not trust
+    EXPECT_EQ(Read(kFull), VESK2_ERR_NOT_AUTHORIZED);  // issued by a key the ACL does not trust
 
     Write(Sign(Plan()));
     Context("(uninstall)");
-    EXPECT_EQ(Read(1), VESK2_ERR_NOT_AUTHORIZED);
+    EXPECT_EQ(Read(kFull), VESK2_ERR_NOT_AUTHORIZED);
     Context("(install)");
-    EXPECT_EQ(Read(1), 0u);
+    EXPECT_EQ(Read(kFull), 0u);
 
     // The signing certificate need not delegate: the reader makes it.
     plan = Plan();
@@ -147,7 +147,7 @@ TEST_F(ManifestRead, ChainAndAuthorization) {
     plan.chain = {SigningCert(tag)};
     ASSERT_EQ(vesk2::producer::FindNamed(plan.chain[0].cert, "propagate"), nullptr);
     Write(Sign(plan));
-    EXPECT_EQ(Read(1), 0u);
+    EXPECT_EQ(Read(kFull), 0u);
 
     // A third certificate: Root certifies Other, which delegates to Signer.
     plan = Plan();
@@ -169,7 +169,7 @@ TEST_F(ManifestRead, ChainAndAuthorization) {
                                                       vesk2::producer::HashAlg::Sha256)
                                   .Sign(upperCert)}};
     Write(Sign(plan));
-    EXPECT_EQ(Read(1), 0u);
+    EXPECT_EQ(Read(kFull), 0u);
 }
 
 TEST_F(ManifestRead, ObjectCertificateMustNameAHash) {
@@ -184,7 +184,7 @@ TEST_F(ManifestRead, ObjectCertificateMustNameAHash) {
                                                 vesk2::producer::HashAlg::Sha256)
                             .Sign(cert);
     Write(manifest);
-    EXPECT_EQ(Read(1), VESK2_ERR_NOT_OBJECT_CERT);
+    EXPECT_EQ(Read(kFull), VESK2_ERR_NOT_OBJECT_CERT);
 }
 
 TEST_F(ManifestRead, ContentHashAlgorithms) {
@@ -202,21 +202,21 @@ TEST_F(ManifestRead, ContentHashAlgorithms) {
         vesk2::producer::ManifestSpec plan = Plan();
         plan.contentHash = c.alg;
         Write(Sign(plan));
-        EXPECT_EQ(Read(1), c.full) << vesk2::producer::HashName(c.alg);
-        EXPECT_EQ(Read(0), 0u) << vesk2::producer::HashName(c.alg);
+        EXPECT_EQ(Read(kFull), c.full) << vesk2::producer::HashName(c.alg);
+        EXPECT_EQ(Read(kForm), 0u) << vesk2::producer::HashName(c.alg);
     }
 }
 
 TEST_F(ManifestRead, ValidityOfTheReduction) {
     Write(Sign(Plan()));
     auto at = [](int year) { return vesk2::sexp::UtcToSeconds(year, 6, 1, 0, 0, 0); };
-    EXPECT_EQ(Read(1, at(2030), at(2031)), 0u);
-    EXPECT_EQ(Read(1, 0, at(2031)), 0u);
-    EXPECT_EQ(Read(1, at(2030), 0), 0u);
-    EXPECT_NE(Read(1, at(2071), at(2072)), 0u);  // beyond the signing certificate
-    EXPECT_NE(Read(1, at(2020), at(2022)), 0u);  // before it
-    EXPECT_EQ(Read(1, at(2020), at(2030)), 0u);  // a period that overlaps it
-    EXPECT_NE(Read(1, at(12000), 0), 0u);        // no time stamp for that year
+    EXPECT_EQ(Read(kFull, at(2030), at(2031)), 0u);
+    EXPECT_EQ(Read(kFull, 0, at(2031)), 0u);
+    EXPECT_EQ(Read(kFull, at(2030), 0), 0u);
+    EXPECT_NE(Read(kFull, at(2071), at(2072)), 0u);  // beyond the signing certificate
+    EXPECT_NE(Read(kFull, at(2020), at(2022)), 0u);  // before it
+    EXPECT_EQ(Read(kFull, at(2020), at(2030)), 0u);  // a period that overlaps it
+    EXPECT_NE(Read(kFull, at(12000), 0), 0u);        // no time stamp for that year
 }
 
 TEST_F(ManifestRead, TelemetryEntryOfEachRead) {
@@ -225,20 +225,20 @@ TEST_F(ManifestRead, TelemetryEntryOfEachRead) {
     std::string head = "\"" + HexSha256(bytes) + "\":{";
     std::string aclPiece =
         "\"ACL_present\": {\"root.acl\": \"" + HexSha256(acl) + "\"}, \"ACL_found\": 1 ";
-    ASSERT_EQ(Read(1), 0u);
+    ASSERT_EQ(Read(kFull), 0u);
     EXPECT_EQ(context_->statusText, head + aclPiece + ", \"CRL_updated\": }");
-    ASSERT_EQ(Read(0), 0u);
+    ASSERT_EQ(Read(kForm), 0u);
     EXPECT_EQ(context_->statusText, head + "}");
 
     Replace(bytes, "4:tokn", "4:tokm");
     WriteBytes(bytes);
-    ASSERT_EQ(Read(1), VESK2_ERR_HASH_MATCH);
+    ASSERT_EQ(Read(kFull), VESK2_ERR_HASH_MATCH);
     EXPECT_EQ(context_->statusText,
               "\"" + HexSha256(bytes) + "\":{" + aclPiece + ", \"CRL_updated\": , \"error\": 32}");
 
     fs::remove(ManifestPath());
     std::string before = context_->statusText;
-    EXPECT_EQ(Read(1), VESK2_ERR_OPEN_MANIFEST_FILE);
+    EXPECT_EQ(Read(kFull), VESK2_ERR_OPEN_MANIFEST_FILE);
     EXPECT_EQ(context_->statusText, before);
     EXPECT_EQ(body_, nullptr);
 }
@@ -247,7 +247,7 @@ TEST_F(ManifestRead, LaterReadsReplaceVersionTypeAndTime) {
     vesk2::producer::ManifestSpec plan = Plan();
     plan.versionMinor = "7";
     Write(Sign(plan));
-    ASSERT_EQ(Read(1), 0u);
+    ASSERT_EQ(Read(kFull), 0u);
     char* text = context_->versionList->GetTagText(nullptr);
     EXPECT_STREQ(text, "(version 1 7)");
     vesk2::platform::MemFree(text);
@@ -255,7 +255,7 @@ TEST_F(ManifestRead, LaterReadsReplaceVersionTypeAndTime) {
     plan = Plan();
     plan.timeOfSigning = "2027-03-04_05:06:07";
     Write(Sign(plan));
-    ASSERT_EQ(Read(1), 0u);
+    ASSERT_EQ(Read(kFull), 0u);
     text = context_->versionList->GetTagText(nullptr);
     EXPECT_STREQ(text, "(version 1 1)");
     vesk2::platform::MemFree(text);
@@ -265,7 +265,7 @@ TEST_F(ManifestRead, LaterReadsReplaceVersionTypeAndTime) {
     std::string bytes = vesk2::producer::FileEncoding(Sign(Plan()));
     Replace(bytes, "4:tokn", "4:tokm");
     WriteBytes(bytes);
-    ASSERT_EQ(Read(1), VESK2_ERR_HASH_MATCH);
+    ASSERT_EQ(Read(kFull), VESK2_ERR_HASH_MATCH);
     EXPECT_EQ(GetTimeOfSigning(context_), vesk2::sexp::UtcToSeconds(2026, 1, 1, 0, 0, 0));
 }
 

@@ -57,8 +57,8 @@ TEST(ByteSource, TakeSpanHandsOverPartOfTheBlock) {
 TEST(ByteSource, WithoutDataEveryAccessFails) {
     ByteBuffer buffer;
     char byte;
-    EXPECT_EQ(buffer.Match("a", 1, 0), VESK2_ERR_INVALID_PARAM);
-    EXPECT_EQ(buffer.Seek(0, 1), -1);
+    EXPECT_EQ(buffer.Match("a", 1, ByteBuffer::kMoveAlways), VESK2_ERR_INVALID_PARAM);
+    EXPECT_EQ(buffer.Seek(0, ByteBuffer::kFromStart), -1);
     EXPECT_EQ(buffer.GetByte(false), -1);
     EXPECT_EQ(buffer.Read(&byte, 1, true), -1);
 }
@@ -89,13 +89,16 @@ TEST(ByteSource, MatchModesMoveThePositionAsSpecified) {
     };
     for (const Case& c : cases) {
         ByteBuffer buffer;
-        Filled(buffer, c.data)->Seek(c.start, 1);
-        EXPECT_EQ(buffer.Match(c.literal, c.length, c.mode).Code(), c.result)
+        Filled(buffer, c.data)->Seek(c.start, ByteBuffer::kFromStart);
+        EXPECT_EQ(
+            buffer.Match(c.literal, c.length, static_cast<ByteBuffer::MatchMode>(c.mode)).Code(),
+            c.result)
             << c.literal << " mode " << c.mode;
         EXPECT_EQ(buffer.Position(), c.position) << c.literal << " mode " << c.mode;
     }
     ByteBuffer buffer;
-    EXPECT_EQ(Filled(buffer, "abc")->Match(nullptr, 1, 0), VESK2_ERR_INVALID_PARAM);
+    EXPECT_EQ(Filled(buffer, "abc")->Match(nullptr, 1, ByteBuffer::kMoveAlways),
+              VESK2_ERR_INVALID_PARAM);
 }
 
 TEST(ByteSource, SeekOriginsAndBounds) {
@@ -108,8 +111,9 @@ TEST(ByteSource, SeekOriginsAndBounds) {
     };
     for (const Case& c : cases) {
         ByteBuffer buffer;
-        Filled(buffer, "hello")->Seek(c.start, 1);
-        EXPECT_EQ(buffer.Seek(c.offset, c.origin), c.result) << c.offset << "/" << c.origin;
+        Filled(buffer, "hello")->Seek(c.start, ByteBuffer::kFromStart);
+        EXPECT_EQ(buffer.Seek(c.offset, static_cast<ByteBuffer::SeekOrigin>(c.origin)), c.result)
+            << c.offset << "/" << c.origin;
         EXPECT_EQ(buffer.Position(), c.position) << c.offset << "/" << c.origin;
     }
 }
@@ -128,11 +132,11 @@ TEST(ByteSource, GetByteAndReadStopAtTheEnd) {
     EXPECT_EQ(buffer.Position(), 3);
     EXPECT_EQ(buffer.GetByte(true), -1);
     EXPECT_EQ(buffer.Read(out, 0, true), -1);
-    buffer.Seek(2, 1);
+    buffer.Seek(2, ByteBuffer::kFromStart);
     EXPECT_EQ(buffer.GetByte(true), 0xFF);
-    EXPECT_EQ(buffer.Seek(0, 2), 0);
+    EXPECT_EQ(buffer.Seek(0, ByteBuffer::kFromEnd), 0);
     EXPECT_EQ(buffer.GetByte(false), -1);
-    buffer.Seek(0, 1);
+    buffer.Seek(0, ByteBuffer::kFromStart);
     EXPECT_EQ(buffer.Read(nullptr, 1, true), -1);
 }
 
@@ -142,21 +146,23 @@ TEST(ByteSource, LoadLimitedCodes) {
     vesk2test::WriteFile(dir / "empty", "");
     std::filesystem::create_directory(dir / "folder");
     auto path = [&](const char* name) { return vesk2::platform::ToUtf16((dir / name).string()); };
+    using vesk2::platform::Result;
     struct Case {
         const char* name;
         std::int32_t maximum;
-        std::uint32_t code;
+        Result code;
         std::int32_t size;
     } cases[] = {
-        {"ten", 10, 0, 10},    {"ten", 9, 3, 0},   {"ten", -1, 3, 0},
-        {"missing", 10, 6, 0}, {"empty", 0, 0, 0}, {"folder", 1 << 20, 7, 0},
+        {"ten", 10, vesk2::platform::kOk, 10}, {"ten", 9, Result::TooLarge(), 0},
+        {"ten", -1, Result::TooLarge(), 0},    {"missing", 10, VESK2_ERR_INVALID_DATA, 0},
+        {"empty", 0, vesk2::platform::kOk, 0}, {"folder", 1 << 20, VESK2_ERR_FILE_OPEN, 0},
     };
     for (const Case& c : cases) {
         ByteBuffer buffer;
-        EXPECT_EQ(buffer.LoadLimited(path(c.name).c_str(), c.maximum).Code(), c.code) << c.name;
+        EXPECT_EQ(buffer.LoadLimited(path(c.name).c_str(), c.maximum), c.code) << c.name;
         EXPECT_EQ(buffer.Size(), c.size) << c.name;
         EXPECT_EQ(buffer.Position(), 0) << c.name;
-        EXPECT_EQ(buffer.HasData(), c.code == 0) << c.name;
+        EXPECT_EQ(buffer.HasData(), c.code.ok()) << c.name;
     }
     ByteBuffer buffer;
     ASSERT_EQ(buffer.Load(path("ten").c_str()), vesk2::platform::kOk);
@@ -169,21 +175,31 @@ TEST(ByteSource, LoadLimitedCodes) {
     EXPECT_EQ(other.Load(windows.c_str()), vesk2::platform::kOk);
 }
 
+// A file over the limit and a lack of memory are told apart by the result,
+// and the buffer is handed out only on success.
 TEST(ByteSource, CreateFromFileReportsItsCode) {
+    using vesk2::platform::Result;
     vesk2test::TempDir dir;
     vesk2test::WriteFile(dir / "f", "(3:abc)");
     std::u16string path = vesk2::platform::ToUtf16((dir / "f").string());
-    vesk2::platform::Result code = VESK2_ERR_FAILURE;
-    ByteBuffer* buffer = ByteBuffer::CreateFromFile(path.c_str(), &code);
+    std::unique_ptr<ByteBuffer> buffer;
+    ASSERT_EQ(ByteBuffer::CreateFromFile(path.c_str(), &buffer), vesk2::platform::kOk);
     ASSERT_NE(buffer, nullptr);
-    EXPECT_EQ(code, vesk2::platform::kOk);
     EXPECT_EQ(buffer->Size(), 7);
-    delete buffer;
-    EXPECT_EQ(ByteBuffer::CreateFromFile(path.c_str(), 6, &code), nullptr);
-    EXPECT_EQ(code, VESK2_ERR_MEM_ALLOC);
+    EXPECT_EQ(ByteBuffer::CreateFromFile(path.c_str(), 6, &buffer), Result::TooLarge());
+    EXPECT_EQ(buffer, nullptr);
+    EXPECT_FALSE(Result::TooLarge().IsMemory());
     std::u16string missing = path + u"x";
-    EXPECT_EQ(ByteBuffer::CreateFromFile(missing.c_str(), &code), nullptr);
-    EXPECT_EQ(code, VESK2_ERR_INVALID_DATA);
+    EXPECT_EQ(ByteBuffer::CreateFromFile(missing.c_str(), &buffer), VESK2_ERR_INVALID_DATA);
+    for (std::int64_t n : {0, 1, 2}) {
+        vesk2::platform::MemFailAfter(n);
+        const Result result = ByteBuffer::CreateFromFile(path.c_str(), &buffer);
+        const bool injected = vesk2::platform::MemFailureInjected();
+        vesk2::platform::MemFailNever();
+        if (!injected) break;
+        EXPECT_EQ(result, Result::Memory()) << n;
+        EXPECT_EQ(buffer, nullptr) << n;
+    }
 }
 
 }  // namespace

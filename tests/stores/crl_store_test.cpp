@@ -8,6 +8,7 @@
 
 #include "base/text_routines.h"
 #include "log_watch.h"
+#include "platform/io_faults.h"
 #include "platform/memory.h"
 #include "platform/text.h"
 #include "sexp/byte_buffer.h"
@@ -437,6 +438,42 @@ TEST_F(CrlStoreTest, ImportCrlsReplacesOnlyWithANewerVerifiedList) {
     EXPECT_EQ(Stored(), original);
     const Sexp newer = Sequence(kUpdates, Day(-1), Day(20));
     EXPECT_EQ(import(newer), vesk2::platform::kOk);
+    EXPECT_EQ(Stored(), vesk2::producer::FileEncoding(newer));
+}
+
+// A newer list whose save fails at any step of the write leaves the stored
+// list as it was, no temporary file beside it, and says so.
+TEST_F(CrlStoreTest, UpdateStoreKeepsTheStoredListWhenTheWriteFails) {
+    using vesk2::platform::IoStep;
+    StoreSequence(Sequence(kUpdates, Day(-10), Day(10)));
+    const std::string original = Stored();
+    const Sexp newer = Sequence(kUpdates, Day(-1), Day(20));
+    Ref<SExpression> acl = ImportAcl();
+    auto entries = [&] {
+        std::size_t n = 0;
+        for (const auto& entry : fs::directory_iterator(StoredPath(kUpdates).parent_path())) {
+            (void)entry;
+            ++n;
+        }
+        return n;
+    };
+    const std::size_t before = entries();
+    for (IoStep step : {IoStep::Write, IoStep::Sync, IoStep::Rename}) {
+        vesk2::platform::IoFailAt(step, 0);
+        LogWatch log;
+        const vesk2::platform::Result code = ToSequence(newer)->UpdateStore(acl.Get());
+        const bool injected = vesk2::platform::IoFailureInjected();
+        vesk2::platform::IoFailNever();
+        ASSERT_TRUE(injected) << static_cast<int>(step);
+        EXPECT_EQ(code, VESK2_ERR_WRITE_FILE) << static_cast<int>(step);
+        EXPECT_TRUE(
+            log.Saw("KvVesk2::CrlSequence::UpdateStore: Crl (revoke updates) was not "
+                    "written on disc, openfile failed."))
+            << static_cast<int>(step);
+        EXPECT_EQ(Stored(), original) << static_cast<int>(step);
+        EXPECT_EQ(entries(), before) << static_cast<int>(step);
+    }
+    EXPECT_EQ(ToSequence(newer)->UpdateStore(acl.Get()), vesk2::platform::kOk);
     EXPECT_EQ(Stored(), vesk2::producer::FileEncoding(newer));
 }
 

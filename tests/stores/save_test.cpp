@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/io_faults.h"
 #include "platform/text.h"
 #include "sexp/sexp_test_util.h"
 #include "stores/store_directories.h"
@@ -19,6 +20,19 @@ class AclLike : public SExpression {
     AclLike() : SExpression(nullptr) {}
     const char16_t* StoreFolder() const override { return u"acl"; }
     const char16_t* StoreExtension() const override { return u".acl"; }
+};
+
+// Any of the three stores' kinds.
+class StoredKind : public SExpression {
+  public:
+    StoredKind(const char16_t* folder, const char16_t* extension)
+        : SExpression(nullptr), folder_(folder), extension_(extension) {}
+    const char16_t* StoreFolder() const override { return folder_; }
+    const char16_t* StoreExtension() const override { return extension_; }
+
+  private:
+    const char16_t* folder_;
+    const char16_t* extension_;
 };
 
 const std::string kBytes = "(3:acl(5:entry[bin]2:\x01\x02[utf-8]1:x))";
@@ -130,6 +144,61 @@ TEST(Save, RefusalsTouchNothing) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Failed to open file\nFailed to open file\n");
     EXPECT_TRUE(fs::is_directory(dir / "taken.acl"));
     EXPECT_EQ(Entries(dir.path()), 1u);
+}
+
+// A save that fails at any step of the write (a write to the system, the
+// sync, the rename) gives VESK2_ERR_WRITE_FILE and leaves the stored file as
+// it was, with no temporary file beside it. The list is large enough for
+// several writes of the file's buffer.
+TEST(Save, AFailedWriteAtEveryStepLeavesTheStoredFile) {
+    using vesk2::platform::IoStep;
+    struct Kind {
+        const char16_t* folder;
+        const char16_t* extension;
+    } kinds[] = {{u"acl", u".acl"}, {u"cert", u".cert"}, {u"crl", u".crl"}};
+    struct Step {
+        IoStep step;
+        const char* name;
+        int minimum;  // the failing runs at least expected
+    } steps[] = {
+        {IoStep::Write, "write", 3}, {IoStep::Sync, "sync", 1}, {IoStep::Rename, "rename", 1}};
+    const std::string piece(1000, 'b');
+    for (const Kind& kind : kinds) {
+        vesk2test::TempDir dir;
+        const std::string extension = vesk2::platform::ToUtf8(kind.extension);
+        const fs::path stored = dir / ("store" + extension);
+        const std::u16string path = vesk2::platform::ToUtf16(stored.string());
+        Ref<SExpression> old(new StoredKind(kind.folder, kind.extension));
+        old->SetStoreLocation(vesk2::sexp::kLocationExplicit);
+        old->AppendText("old");
+        Ref<SExpression> newer(new StoredKind(kind.folder, kind.extension));
+        newer->SetStoreLocation(vesk2::sexp::kLocationExplicit);
+        for (int i = 0; i < 200; ++i)
+            ASSERT_EQ(newer->AppendText(piece.c_str()), vesk2::platform::kOk);
+        for (const Step& step : steps) {
+            ASSERT_EQ(vesk2::stores::SaveToStore(*old, path.c_str()), vesk2::platform::kOk);
+            const std::string before = vesk2test::ReadFile(stored);
+            int failures = 0;
+            for (std::int64_t n = 0; n < 100; ++n) {
+                vesk2::platform::IoFailAt(step.step, n);
+                const vesk2::platform::Result code =
+                    vesk2::stores::SaveToStore(*newer, path.c_str());
+                const bool injected = vesk2::platform::IoFailureInjected();
+                vesk2::platform::IoFailNever();
+                if (!injected) {
+                    EXPECT_EQ(code, vesk2::platform::kOk) << step.name;
+                    EXPECT_EQ(vesk2test::ReadFile(stored).size(), 2 + 200 * (piece.size() + 5))
+                        << step.name;
+                    break;
+                }
+                ++failures;
+                EXPECT_EQ(code, VESK2_ERR_WRITE_FILE) << step.name << " " << n << " " << extension;
+                EXPECT_EQ(vesk2test::ReadFile(stored), before) << step.name << " " << n;
+                EXPECT_EQ(Entries(dir.path()), 1u) << step.name << " " << n;
+            }
+            EXPECT_GE(failures, step.minimum) << step.name << " " << extension;
+        }
+    }
 }
 
 }  // namespace

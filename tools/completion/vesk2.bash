@@ -18,7 +18,7 @@ _vesk2() {
     done
     case $command in
         "") COMPREPLY=($(compgen -W "$commands $global" -- "$cur")) ;;
-        verify) COMPREPLY=($(compgen -W "--tag --acl-dir --fail-on-extra --signed-folders-only --ignore --not-before --not-after --threads $global" -- "$cur")); [[ $cur == -* ]] || _filedir ;;
+        verify) COMPREPLY=($(compgen -W "--tag --acl-dir --fail-on-extra --check-top --signed-folders-only --ignore --not-before --not-after --threads $global" -- "$cur")); [[ $cur == -* ]] || _filedir ;;
         compare) COMPREPLY=($(compgen -W "--threads $global" -- "$cur")); [[ $cur == -* ]] || _filedir ;;
         cert) COMPREPLY=($(compgen -W "show verify find --tag --at --any-time --not-before --not-after $global" -- "$cur")); [[ $cur == -* ]] || _filedir ;;
         crl) COMPREPLY=($(compgen -W "show verify find import --tag --at --any-time --not-before --not-after $global" -- "$cur")); [[ $cur == -* ]] || _filedir ;;

@@ -94,7 +94,7 @@ int Run(const Args& args) {
         Quoted(keys / "signer.pem").c_str(), Quoted(certFile).c_str(), tagText.c_str());
     std::printf(
         "Verify it:\n  vesk2 --global %s --home %s verify FOLDER FOLDER.manifest "
-        "--tag '%s' --fail-on-extra\n",
+        "--tag '%s' --check-top --fail-on-extra\n",
         Quoted(global).c_str(), Quoted(home).c_str(), tagText.c_str());
     return 0;
 }

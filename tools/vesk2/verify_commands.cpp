@@ -41,6 +41,7 @@ struct VerifyOptions {
     std::string notBefore;
     std::string notAfter;
     bool failOnExtra = false;
+    bool checkTop = false;
     bool signedFoldersOnly = false;
     std::vector<std::string> ignored;
     unsigned threads = 0;
@@ -76,6 +77,7 @@ int RunVerify(const VerifyOptions& o) {
         return StatusOf(account);
     }
     if (o.failOnExtra) FailOnExtraEntries(context.get());
+    if (o.checkTop) CheckTopFolder(context.get());
     if (o.signedFoldersOnly) AllowOnlySignedFolders(context.get());
     if (!o.aclDir.empty()) SetExtraAclDirectoryA(context.get(), o.aclDir.c_str());
     for (const auto& name : o.ignored) AddIgnoredEntryA(context.get(), name.c_str());
@@ -116,7 +118,12 @@ Command VerifyCommand() {
             ->required();
         app.add_option("--acl-dir", o->aclDir, "a further folder of ACL entries")->type_name("DIR");
         app.add_flag("--fail-on-extra", o->failOnExtra,
-                     "fail (74) when the folder holds entries the manifest lacks");
+                     "fail (74) when the folder holds entries the manifest lacks; in a manifest "
+                     "that signs folders only the signed subfolders are looked at, and the top "
+                     "folder as well with --check-top");
+        app.add_flag("--check-top", o->checkTop,
+                     "in a manifest that signs folders, list the entries beside the signed "
+                     "subfolders as extra too");
         app.add_flag("--signed-folders-only", o->signedFoldersOnly,
                      "refuse (24) manifests that sign only files");
         app.add_option("--ignore", o->ignored,

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "platform/file.h"
+#include "platform/io_faults.h"
 #include "platform/memory.h"
 #include "platform/text.h"
 #include "platform/windows/wide.h"
@@ -240,6 +241,7 @@ bool File::WriteOut(const unsigned char* data, std::size_t length) {
 
 bool File::Sync() {
     if (!Flush()) return false;
+    if (IoStepFails(IoStep::Sync)) return false;
     return FlushFileBuffers(Handle(fd_)) != 0;
 }
 
@@ -293,8 +295,9 @@ bool AtomicFileWriter::Commit() {
     const std::wstring target = win::FilePath(ToUtf16(target_));
     bool ok = file_.Sync();
     if (!file_.Close()) ok = false;
-    if (ok && !MoveFileExW(tempSystem_.c_str(), target.c_str(),
-                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (ok && (IoStepFails(IoStep::Rename) ||
+               !MoveFileExW(tempSystem_.c_str(), target.c_str(),
+                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))) {
         ok = false;
     }
     if (!ok) DeleteFileW(tempSystem_.c_str());
