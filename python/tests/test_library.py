@@ -105,7 +105,7 @@ def test_missing_crypto_module_raises(tmp_path: Path, sample: Sample) -> None:
 def test_every_export_is_declared() -> None:
     exported = set((REPO / "cmake" / "exports.txt").read_text().split())
     declared = [name for name, _, _ in vesk2._library.EXPORTS]
-    assert len(set(declared)) == len(declared) == 58
+    assert len(set(declared)) == len(declared) == 62
     assert set(declared) <= exported
     lib = vesk2._library.lib()
     assert all(getattr(lib, name).argtypes is not None for name in declared)
