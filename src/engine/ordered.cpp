@@ -1,5 +1,7 @@
 #include "engine/ordered.h"
 
+#include <chrono>
+
 #include "engine/bytes.h"
 #include "engine/keywords.h"
 
@@ -30,15 +32,6 @@ int Field(const SpkiString* value, int offset, int width) {
     return number;
 }
 
-bool IsLeapYear(int year) {
-    return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
-}
-
-int DaysInMonth(int year, int month) {
-    static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
-}
-
 }  // namespace
 
 bool IsNumeric(const SpkiString* value) {
@@ -63,7 +56,10 @@ bool IsDate(const SpkiString* value) {
         if (month < 1 || month > 12) return false;
         if (length >= 10) {
             int day = Field(value, 8, 2);
-            if (day < 1 || day > DaysInMonth(year, month)) return false;
+            const std::chrono::year_month_day date{std::chrono::year(year),
+                                                   std::chrono::month(unsigned(month)),
+                                                   std::chrono::day(unsigned(day))};
+            if (!date.ok()) return false;
         }
     }
     if (length >= 13 && Field(value, 11, 2) > 23) return false;

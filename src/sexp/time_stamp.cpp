@@ -1,5 +1,6 @@
 #include "sexp/time_stamp.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -8,36 +9,9 @@
 namespace vesk2::sexp {
 namespace {
 
-constexpr std::int64_t kSecondsPerDay = 86400;
+namespace chr = std::chrono;
+
 constexpr std::uint32_t kBufferSize = TimeStamp::kTextLength + 1;
-
-// Days since 1970-01-01 of a proleptic Gregorian date (month 1..12).
-std::int64_t DaysFromCivil(std::int64_t year, std::int64_t month, std::int64_t day) {
-    year -= month <= 2;
-    std::int64_t era = (year >= 0 ? year : year - 399) / 400;
-    std::int64_t yearOfEra = year - era * 400;
-    std::int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + dayOfEra - 719468;
-}
-
-void CivilFromDays(std::int64_t days, std::int64_t* year, int* month, int* day) {
-    days += 719468;
-    std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-    std::int64_t dayOfEra = days - era * 146097;
-    std::int64_t yearOfEra =
-        (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    std::int64_t mp = (5 * dayOfYear + 2) / 153;
-    *day = static_cast<int>(dayOfYear - (153 * mp + 2) / 5 + 1);
-    *month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    *year = yearOfEra + era * 400 + (*month <= 2);
-}
-
-std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
-    std::int64_t q = a / b;
-    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
-}
 
 // The decimal value of `count` digits at `text`, or -1 for a non-digit.
 std::int64_t Digits(const std::uint8_t* text, int count) {
@@ -53,24 +27,25 @@ std::int64_t Digits(const std::uint8_t* text, int count) {
 
 std::int64_t UtcToSeconds(std::int64_t year, std::int64_t month, std::int64_t day,
                           std::int64_t hour, std::int64_t minute, std::int64_t second) {
-    // Months outside 1..12 carry into the year, as in calendar arithmetic.
-    std::int64_t monthIndex = month - 1;
-    year += FloorDiv(monthIndex, 12);
-    monthIndex -= FloorDiv(monthIndex, 12) * 12;
-    std::int64_t days = DaysFromCivil(year, monthIndex + 1, 1) + (day - 1);
-    return days * kSecondsPerDay + hour * 3600 + minute * 60 + second;
+    // Months outside 1..12 carry into the year, as in calendar arithmetic;
+    // days, hours, minutes and seconds likewise carry by plain addition.
+    const chr::year_month first =
+        chr::year(static_cast<int>(year)) / chr::January + chr::months(static_cast<int>(month) - 1);
+    const std::int64_t days =
+        chr::sys_days(first / chr::day(1)).time_since_epoch().count() + (day - 1);
+    return days * 86400 + hour * 3600 + minute * 60 + second;
 }
 
 platform::Result TimeStamp::SetTime(std::int64_t seconds) {
-    std::int64_t days = FloorDiv(seconds, kSecondsPerDay);
-    // Beyond this range the day count is far outside every representable
-    // year; the format holds four-digit years only. Checked before the
-    // remainder is formed, which would overflow for the extreme counts.
-    if (days < -719528 || days > 2932896) return platform::Result::TimeOutOfRange();
-    std::int64_t rest = seconds - days * kSecondsPerDay;
-    std::int64_t year;
-    int month, day;
-    CivilFromDays(days, &year, &month, &day);
+    // Floored to the day before the range is checked: the format holds
+    // four-digit years only, and a day count far outside them is refused
+    // before any calendar arithmetic is done with it.
+    const chr::sys_seconds instant{chr::seconds(seconds)};
+    const chr::sys_days day = chr::floor<chr::days>(instant);
+    const std::int64_t dayCount = day.time_since_epoch().count();
+    if (dayCount < -719528 || dayCount > 2932896) return platform::Result::TimeOutOfRange();
+    const chr::year_month_day date{day};
+    const int year = static_cast<int>(date.year());
     if (year < 0 || year > 9999) return platform::Result::TimeOutOfRange();
     if (!data_ || capacity_ < kBufferSize) {
         auto* block = static_cast<std::uint8_t*>(vesk2::platform::MemAlloc(kBufferSize));
@@ -79,11 +54,12 @@ platform::Result TimeStamp::SetTime(std::int64_t seconds) {
         data_ = block;
         capacity_ = kBufferSize;
     }
-    int hour = static_cast<int>(rest / 3600), minute = static_cast<int>(rest / 60 % 60),
-        second = static_cast<int>(rest % 60);
+    const chr::hh_mm_ss<chr::seconds> time{instant - day};
     char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d_%02d:%02d:%02d", static_cast<int>(year), month,
-                  day, hour, minute, second);
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u_%02d:%02d:%02d", year,
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                  static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+                  static_cast<int>(time.seconds().count()));
     std::memcpy(data_, text, kBufferSize);
     length_ = kTextLength;
     return platform::kOk;

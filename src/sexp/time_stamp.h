@@ -27,7 +27,9 @@ class TimeStamp : public ByteString {
 };
 
 // Converts a broken-down UTC date and time to seconds since 1970 with plain
-// calendar arithmetic (no time zone, no daylight saving).
+// calendar arithmetic (no time zone, no daylight saving). The year, after
+// the months' carry, lies within -32767..32767 (std::chrono's years; a
+// stamp's four digits and two-digit month give at most 10007).
 std::int64_t UtcToSeconds(std::int64_t year, std::int64_t month, std::int64_t day,
                           std::int64_t hour, std::int64_t minute, std::int64_t second);
 

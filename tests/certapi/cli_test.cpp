@@ -104,6 +104,40 @@ TEST_F(CertCli, ImportReportsEachList) {
     EXPECT_EQ(empty.status, 7) << empty.out;
 }
 
+// Dates are read as calendar dates: a day the month does not have is a
+// usage error that names the date, never a day of the next month.
+TEST_F(CertCli, ImpossibleDatesAreUsageErrorsNamingThem) {
+    const std::string crl = "crl verify \"(revoke updates).crl\" --tag \"(revoke updates)\"";
+    struct Case {
+        std::string args;
+        const char* date;  // named in the message; null: a date the tools take
+    } cases[] = {
+        {"cert verify chain --at 2024-02-31", "2024-02-31"},
+        {"cert verify chain --at 2023-02-29_12:00:00", "2023-02-29_12:00:00"},
+        {"cert verify chain --at 2100-02-29T00:00:00Z", "2100-02-29T00:00:00Z"},
+        {"cert verify chain --at 2024-04-31", "2024-04-31"},
+        {"cert verify chain --at 2024-01-01_23:59:60", "2024-01-01_23:59:60"},
+        {crl + " --at 2023-02-29", "2023-02-29"},
+        {"cert verify chain --at 2024-02-29", nullptr},
+        {"cert verify chain --at 2000-02-29_23:59:59", nullptr},
+    };
+    for (const Case& c : cases) {
+        const vesk2test::CommandRun run = vesk2test::RunCommand(
+            vesk2test::ShellQuote(vesk2test::BinPath("vesk2")) + " --home " +
+            vesk2test::ShellQuote(Home().string()) + " --global " +
+            vesk2test::ShellQuote(Global().string()) + " " + c.args + " 2>&1");
+        if (c.date) {
+            EXPECT_EQ(run.status, 2) << c.args << "\n" << run.out;
+            EXPECT_NE(run.out.find(std::string("bad date for --at: ") + c.date), std::string::npos)
+                << c.args << "\n"
+                << run.out;
+        } else {
+            EXPECT_NE(run.status, 2) << c.args << "\n" << run.out;
+            EXPECT_EQ(run.out.find("bad date"), std::string::npos) << c.args << "\n" << run.out;
+        }
+    }
+}
+
 TEST_F(CertCli, EveryCommandHasHelp) {
     for (const char* args : {"cert --help", "cert show --help", "crl --help", "crl import --help",
                              "init --help", "--help"}) {

@@ -264,5 +264,24 @@ TEST(OrderedValues, CompareOrdered) {
     }
 }
 
+// IsDate's calendar check against the leap-year rule written out, for
+// every year the four digits hold, every month and the days near its end.
+TEST(OrderedValues, DatesAreCalendarDatesInEveryYear) {
+    auto leap = [](int y) { return y % 4 == 0 && (y % 100 != 0 || y % 400 == 0); };
+    static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    char text[16];
+    for (int year = 0; year <= 9999; ++year) {
+        for (int month = 1; month <= 12; ++month) {
+            const int last = kDays[month - 1] + (month == 2 && leap(year) ? 1 : 0);
+            for (int day : {0, 1, 28, 29, 30, 31, 32, 99}) {
+                std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
+                SpkiString date{
+                    1, 0, -1, 0, nullptr, 10, reinterpret_cast<const std::uint8_t*>(text)};
+                ASSERT_EQ(IsDate(&date), day >= 1 && day <= last) << text;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vesk2::engine::tests

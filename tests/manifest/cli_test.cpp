@@ -259,6 +259,34 @@ TEST_F(Tools, OptionsCompareTelemetryAndMessages) {
     EXPECT_EQ(message["message"], "VESK_UNKNOWN_ERROR");
 }
 
+TEST_F(Tools, TimeOfSigningInTheFutureIsWarnedOf) {
+    // The certificate is valid until 2070: a manifest dated 2060 verifies,
+    // as the library verifies at the time the manifest claims; the tool
+    // says so on standard error. One dated in the past is not warned of.
+    const std::string future = (dir_ / "future.manifest").string();
+    ASSERT_EQ(Sign("manifest --folder " + ShellQuote(folder_.string()) + " --key " +
+                   vesk2test::KeyPath("rsa2.pem") + " --sig-alg rsa-1.5 --cert " +
+                   ShellQuote((dir_ / "signing.cert").string()) +
+                   " --tag \"(install)\" --time 2060-01-01 --out " + ShellQuote(future)),
+              0);
+    auto errors = [&](const std::string& manifest, const std::string& options) {
+        return vesk2test::RunCommand(
+            vesk2test::BinPath("vesk2") + " --global " + ShellQuote((dir_ / "global").string()) +
+            " --home " + ShellQuote((dir_ / "home").string()) + " verify " +
+            ShellQuote(folder_.string()) + " " + ShellQuote(manifest) + " --tag \"(install)\"" +
+            options + " 2>&1 >" + vesk2test::kNullDevice);
+    };
+    const vesk2test::CommandRun warned = errors(future, "");
+    EXPECT_EQ(warned.status, 0);
+    EXPECT_NE(warned.out.find("warning: the time of signing 2060-01-01 00:00:00 UTC lies after "
+                              "the present"),
+              std::string::npos)
+        << warned.out;
+    EXPECT_EQ(errors(future, " --json").out.find("warning:") != std::string::npos, true);
+    EXPECT_EQ(errors(future, " -q").out, "");
+    EXPECT_EQ(errors(Manifest(), "").out, "");
+}
+
 TEST_F(Tools, HelpUsageAndExitStatus) {
     struct Case {
         std::string arguments;

@@ -101,6 +101,62 @@ TEST(TimeStamp, ToTimeReversesSetTimeForEveryDayInEveryZone) {
     });
 }
 
+// The civil-date formulas the stamps were computed with before they came
+// from std::chrono, kept here as the reference the chrono form must match.
+std::int64_t ReferenceDaysFromCivil(std::int64_t year, std::int64_t month, std::int64_t day) {
+    year -= month <= 2;
+    const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const std::int64_t yearOfEra = year - era * 400;
+    const std::int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+std::string ReferenceStamp(std::int64_t days, std::int64_t rest) {
+    days += 719468;
+    const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    const std::int64_t dayOfEra = days - era * 146097;
+    const std::int64_t yearOfEra =
+        (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const std::int64_t mp = (5 * dayOfYear + 2) / 153;
+    const int day = static_cast<int>(dayOfYear - (153 * mp + 2) / 5 + 1);
+    const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    const int year = static_cast<int>(yearOfEra + era * 400 + (month <= 2));
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d_%02d:%02d:%02d", year, month, day,
+                  static_cast<int>(rest / 3600), static_cast<int>(rest / 60 % 60),
+                  static_cast<int>(rest % 60));
+    return text;
+}
+
+TEST(TimeStamp, ChronoArithmeticMatchesTheCivilFormulas) {
+    // Every day of the years 0 to 9999, at a time of day that moves.
+    Ref<TimeStamp> stamp(new TimeStamp(nullptr));
+    for (std::int64_t day = -719528; day <= 2932896; ++day) {
+        const std::int64_t rest = (day * 3607) % 86400 + (day < 0 ? 86400 : 0);
+        const std::int64_t seconds = day * 86400 + rest % 86400;
+        ASSERT_EQ(stamp->SetTime(seconds), vesk2::platform::kOk) << day;
+        ASSERT_EQ(std::string(reinterpret_cast<const char*>(stamp->Data()), 19),
+                  ReferenceStamp(day, rest % 86400))
+            << day;
+    }
+    // The stamp's fields as ToTime reads them: any four-digit year, any
+    // two-digit month and day, carried over as in calendar arithmetic.
+    for (std::int64_t year = 0; year <= 9999; ++year) {
+        for (std::int64_t month = 0; month <= 99; ++month) {
+            const std::int64_t index = month - 1, carry = index >= 0 ? index / 12 : -1;
+            const std::int64_t first =
+                ReferenceDaysFromCivil(year + carry, index - carry * 12 + 1, 1);
+            for (std::int64_t day : {0, 1, 29, 31, 99}) {
+                ASSERT_EQ(vesk2::sexp::UtcToSeconds(year, month, day, 23, 59, 99),
+                          (first + day - 1) * 86400 + 23 * 3600 + 59 * 60 + 99)
+                    << year << "-" << month << "-" << day;
+            }
+        }
+    }
+}
+
 TEST(TimeStamp, DaylightChangeHoursNameOneInstant) {
     // 2021-03-28 01:30 UTC and 2021-10-31 01:30 UTC lie in the hours when
     // Europe's clocks change; 02:30 on 2021-03-14 does not exist in New York.

@@ -12,8 +12,12 @@
 #include <shellapi.h>
 #else
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #endif
 
 namespace vesk2::cli {
@@ -132,6 +136,18 @@ std::FILE* StreamOf(int fd) {
 
 }  // namespace
 
+std::string MakeOwnFolder(const std::filesystem::path& folder, unsigned mode, bool followLink) {
+    (void)mode;
+    if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+        return "cannot be made (error " + std::to_string(GetLastError()) + ")";
+    const DWORD attributes = GetFileAttributesW(folder.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return "cannot be read";
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return "is not a folder";
+    if (!followLink && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return "is a link or junction, not a folder";
+    return {};
+}
+
 #else
 
 std::vector<std::string> Utf8Arguments(int argc, char** argv) {
@@ -176,6 +192,25 @@ std::string ReadHidden(const char* prompt) {
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
     std::fputs("\n", stderr);
     return line;
+}
+
+std::string MakeOwnFolder(const std::filesystem::path& folder, unsigned mode, bool followLink) {
+    // Made with no access for others at all, then given its mode: the umask
+    // cannot widen it, and no one else can have opened it in between.
+    if (::mkdir(folder.c_str(), 0700) == 0) {
+        if (::chmod(folder.c_str(), mode_t(mode)) != 0)
+            return std::string("cannot be given its mode: ") + std::strerror(errno);
+    } else if (errno != EEXIST) {
+        return std::string("cannot be made: ") + std::strerror(errno);
+    }
+    struct stat st {};
+    if ((followLink ? ::stat(folder.c_str(), &st) : ::lstat(folder.c_str(), &st)) != 0)
+        return std::string("cannot be read: ") + std::strerror(errno);
+    if (S_ISLNK(st.st_mode)) return "is a symbolic link, not a folder";
+    if (!S_ISDIR(st.st_mode)) return "is not a folder";
+    if (st.st_uid != ::geteuid()) return "belongs to another user";
+    if (st.st_mode & (S_IWGRP | S_IWOTH)) return "is writable by its group or others";
+    return {};
 }
 
 namespace {

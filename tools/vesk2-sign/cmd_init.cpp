@@ -1,6 +1,6 @@
 // vesk2-sign init: a trust store and keys to sign with, in one command.
+#include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 
 #include "commands.h"
@@ -18,17 +18,16 @@ std::string Quoted(const fs::path& path) {
     return out + "'";
 }
 
+// Today's date, midnight UTC, `years` on; the last day of February when
+// today is the 29th and that year has none.
 std::string YearsFromNow(int years) {
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-#ifdef _WIN32
-    gmtime_s(&tm, &now);
-#else
-    gmtime_r(&now, &tm);
-#endif
+    namespace chr = std::chrono;
+    const chr::year_month_day today{chr::floor<chr::days>(chr::system_clock::now())};
+    chr::year_month_day then = today + chr::years(years);
+    if (!then.ok()) then = then.year() / then.month() / chr::last;
     char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d_00:00:00", tm.tm_year + 1900 + years,
-                  tm.tm_mon + 1, tm.tm_mday);
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u_00:00:00", int(then.year()),
+                  unsigned(then.month()), unsigned(then.day()));
     return text;
 }
 
@@ -47,30 +46,67 @@ int Run(const Args& args) {
             throw UsageError("--bits needs a number");
         }
     }
-    const fs::path keys = dir / "keys", global = dir / "store/global", home = dir / "store/home";
-    for (const fs::path& folder : {keys, global / "acl", global / "cert", home / "cert"})
-        fs::create_directories(folder);
+    const fs::path keys = dir / "keys", store = dir / "store", global = store / "global",
+                   home = store / "home";
+    const fs::path certFile = home / "cert/signer.cert";
+
+    // Keys and trusted entries go only into folders no one else can
+    // change: each folder is made here or, when it exists, must belong to
+    // this user and be writable by no one else. Folders are checked from
+    // the top down, so none can be swapped once checked. DIR itself may be
+    // a link the caller named; its parents are the caller's choice.
+    std::error_code ec;
+    if (dir.has_parent_path()) fs::create_directories(dir.parent_path(), ec);
+    struct Folder {
+        fs::path path;
+        unsigned mode;
+    };
+    const Folder folders[] = {{dir, 0755},    {keys, 0700},           {store, 0755},
+                              {global, 0755}, {global / "acl", 0755}, {global / "cert", 0755},
+                              {home, 0755},   {home / "cert", 0755}};
+    for (const Folder& folder : folders) {
+        const std::string why =
+            vesk2::cli::MakeOwnFolder(folder.path, folder.mode, &folder == folders);
+        if (!why.empty()) {
+            throw Error(Utf8FromPath(folder.path) + " " + why +
+                        ": not used (keys and trusted entries need folders only you can change)");
+        }
+    }
+    // Every file is made new; one already there (or a link) is an error
+    // unless --force, which replaces it (a link itself, never what it names).
+    const Existing existing = force ? Existing::kReplace : Existing::kRefuse;
+    if (!force) {
+        for (const fs::path& file : {keys / "root.pem", keys / "root.pem.pub", keys / "signer.pem",
+                                     keys / "signer.pem.pub", global / "acl/root.acl",
+                                     global / "acl/revoke.acl", certFile}) {
+            if (fs::symlink_status(file, ec).type() != fs::file_type::not_found)
+                throw Error(Utf8FromPath(file) + " exists already (use --force)");
+        }
+    }
+    auto write = [&](const fs::path& file, const Sexp& e) {
+        WriteFileAtomically(file, FileEncoding(e), FileAccess::kPublic, existing);
+    };
 
     // The root: trusted by the ACL for the tag (and whatever it delegates)
     // and as the authority of the revocation lists of (revoke updates).
     PrivateKey root = PrivateKey::GenerateRsa(bits);
     SavePrivateKey(args, root, keys / "root.pem", force);
-    WriteSexpFile(keys / "root.pem.pub", root.Public());
+    write(keys / "root.pem.pub", root.Public());
     PrivateKey signer = PrivateKey::GenerateRsa(bits);
     SavePrivateKey(args, signer, keys / "signer.pem", force);
-    WriteSexpFile(keys / "signer.pem.pub", signer.Public());
+    write(keys / "signer.pem.pub", signer.Public());
 
     AclEntrySpec trust;
     trust.subject = root.Public();
     trust.propagate = true;
     trust.tag = tag;
     trust.comment = "vesk2-sign init: the root";
-    WriteSexpFile(global / "acl/root.acl", MakeAclEntry(trust));
+    write(global / "acl/root.acl", MakeAclEntry(trust));
     AclEntrySpec revocation;
     revocation.subject = root.Public();
     revocation.tag = TagFrom("(revoke updates)");
     revocation.comment = "vesk2-sign init: the root's revocation authority";
-    WriteSexpFile(global / "acl/revoke.acl", MakeAclEntry(revocation));
+    write(global / "acl/revoke.acl", MakeAclEntry(revocation));
 
     // The signing certificate: the root grants the signer the tag for ten
     // years, in the home store's certificate file.
@@ -81,8 +117,7 @@ int Run(const Args& args) {
     plan.validity = Validity{YearsFromNow(0), YearsFromNow(10)};
     const Sexp cert = MakeCert(plan);
     const Sexp signature = Signer(root).Sign(cert);
-    const fs::path certFile = home / "cert/signer.cert";
-    WriteSexpFile(certFile, MakeCertFile({{{cert, signature}, "vesk2-sign init"}}));
+    write(certFile, MakeCertFile({{{cert, signature}, "vesk2-sign init"}}));
 
     std::printf(
         "made %s: keys/root.pem, keys/signer.pem, store/global/acl/{root,revoke}.acl,\n"
@@ -108,12 +143,14 @@ Command InitCommand() {
             "the root's ACL entries, for the tag and as the authority of the revocation lists\n"
             "of (revoke updates) (DIR/store/global/acl), the signing certificate the root\n"
             "issues to the signing key for ten years (DIR/store/home/cert/signer.cert), and\n"
-            "the store folders; then prints the commands that sign and verify a folder.",
+            "the store folders; then prints the commands that sign and verify a folder.\n"
+            "Existing folders must belong to you and be writable by no one else; existing\n"
+            "files are refused unless --force.",
             {{"tag", "TEXT", "the tag the root is trusted for and grants (default (install))"},
              {"bits", "N", "RSA key size (default 2048)"},
              {"passphrase-file", "FILE", "encrypt the private keys with the first line of FILE"},
              {"encrypt", "", "encrypt the private keys with a passphrase asked on the terminal"},
-             {"force", "", "replace existing private keys"}},
+             {"force", "", "replace existing files (a link is replaced, never followed)"}},
             Run};
 }
 

@@ -1,10 +1,12 @@
 #include "cli_dates.h"
 
+#include <chrono>
 #include <cstdio>
-#include <ctime>
 
 namespace vesk2::cli {
 namespace {
+
+namespace chr = std::chrono;
 
 bool Digits(const std::string& s, std::size_t at, std::size_t n, int& out) {
     if (at + n > s.size()) return false;
@@ -33,50 +35,41 @@ std::optional<std::int64_t> ParseDate(const std::string& text) {
         end = 19;
         if (text.size() == 20 && text[19] == 'Z') end = 20;
     }
-    if (end != text.size() || mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 60)
-        return std::nullopt;
-    std::tm tm{};
-    tm.tm_year = y - 1900;
-    tm.tm_mon = mo - 1;
-    tm.tm_mday = d;
-    tm.tm_hour = h;
-    tm.tm_min = mi;
-    tm.tm_sec = s;
-#ifdef _WIN32
-    return std::int64_t(_mkgmtime(&tm));
-#else
-    return std::int64_t(timegm(&tm));
-#endif
+    // A calendar date (no 2023-02-29, no 2024-02-31) and a clock time, as
+    // the library's own reader takes them.
+    const chr::year_month_day date{chr::year(y), chr::month(unsigned(mo)), chr::day(unsigned(d))};
+    if (end != text.size() || !date.ok() || h > 23 || mi > 59 || s > 59) return std::nullopt;
+    const chr::sys_seconds at =
+        chr::sys_days(date) + chr::hours(h) + chr::minutes(mi) + chr::seconds(s);
+    return std::int64_t(at.time_since_epoch().count());
 }
 
 namespace {
 
 std::string Format(std::int64_t seconds, const char* form) {
-    std::time_t t = std::time_t(seconds);
-    std::tm tm{};
-#ifdef _WIN32
-    gmtime_s(&tm, &t);
-#else
-    gmtime_r(&t, &tm);
-#endif
+    const chr::sys_seconds at{chr::seconds(seconds)};
+    const chr::sys_days day = chr::floor<chr::days>(at);
+    const chr::year_month_day date{day};
+    const chr::hh_mm_ss<chr::seconds> time{at - day};
     char buf[48];
-    std::snprintf(buf, sizeof buf, form, tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
-                  tm.tm_min, tm.tm_sec);
+    std::snprintf(buf, sizeof buf, form, int(date.year()), unsigned(date.month()),
+                  unsigned(date.day()), int(time.hours().count()), int(time.minutes().count()),
+                  int(time.seconds().count()));
     return buf;
 }
 
 }  // namespace
 
 std::string FormatDate(std::int64_t seconds) {
-    return Format(seconds, "%04d-%02d-%02d %02d:%02d:%02d UTC");
+    return Format(seconds, "%04d-%02u-%02u %02d:%02d:%02d UTC");
 }
 
 std::string FormatIsoDate(std::int64_t seconds) {
-    return Format(seconds, "%04d-%02d-%02dT%02d:%02d:%02dZ");
+    return Format(seconds, "%04d-%02u-%02uT%02d:%02d:%02dZ");
 }
 
 std::int64_t Now() {
-    return std::int64_t(std::time(nullptr));
+    return chr::duration_cast<chr::seconds>(chr::system_clock::now().time_since_epoch()).count();
 }
 
 }  // namespace vesk2::cli

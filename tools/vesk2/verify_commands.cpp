@@ -1,4 +1,5 @@
 // vesk2 verify, compare, telemetry and message.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -8,6 +9,7 @@
 
 #include "cert_commands.h"
 #include "cli/system.h"
+#include "cli_dates.h"
 #include "cli_output.h"
 #include "exit_status.h"
 #include "failure_report.h"
@@ -59,6 +61,21 @@ void ApplyThreads(Vesk2ManifestContext* context, unsigned threads) {
     SetVerifyThreads(context, threads == 0 ? 1 : threads);
 }
 
+// The library verifies at the time of signing the manifest claims, however
+// far ahead of the present: a claim beyond the clocks' usual disagreement
+// is said, not refused.
+void WarnOfFutureSigning(std::int64_t timeOfSigning) {
+    constexpr std::int64_t kClockTolerance = 5 * 60;
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                                 std::chrono::system_clock::now().time_since_epoch())
+                                 .count();
+    if (timeOfSigning == 0 || timeOfSigning <= now + kClockTolerance || Output().quiet) return;
+    std::fprintf(ToolErrors(),
+                 "vesk2: warning: the time of signing %s lies after the present (%s); the "
+                 "manifest was verified at the time it claims\n",
+                 FormatDate(timeOfSigning).c_str(), FormatDate(now).c_str());
+}
+
 int RunVerify(const VerifyOptions& o) {
     const std::int64_t notBefore = DateOption(o.notBefore, "--not-before");
     const std::int64_t notAfter = DateOption(o.notAfter, "--not-after");
@@ -88,6 +105,7 @@ int RunVerify(const VerifyOptions& o) {
     }
     const Account account = ContextAccount(context.get(), code);
     const Outcome outcome = Collect(context.get(), code, true);
+    WarnOfFutureSigning(outcome.timeOfSigning);
     // The cause is said in words before the lists.
     std::fflush(ToolOutput());
     Report(account);

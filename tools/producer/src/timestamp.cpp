@@ -1,13 +1,15 @@
 // Dates in the 19-character UTC form.
 #include "producer/timestamp.h"
 
+#include <chrono>
 #include <cstdio>
-#include <ctime>
 
 #include "producer/error.h"
 
 namespace vesk2::producer {
 namespace {
+
+namespace chr = std::chrono;
 
 bool Digits(std::string_view text, std::size_t at, std::size_t count, int& value) {
     value = 0;
@@ -18,28 +20,26 @@ bool Digits(std::string_view text, std::size_t at, std::size_t count, int& value
     return true;
 }
 
-bool LeapYear(int y) {
-    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-}
-
 }  // namespace
 
 std::string FormatTime(std::int64_t seconds) {
-    std::time_t t = static_cast<std::time_t>(seconds);
-    std::tm parts{};
-#if defined(_WIN32)
-    if (gmtime_s(&parts, &t) != 0) throw Error("time out of range");
-#else
-    if (!gmtime_r(&t, &parts)) throw Error("time out of range");
-#endif
+    // Four-digit years only, as the signed objects hold them.
+    const chr::sys_seconds at{chr::seconds(seconds)};
+    const chr::sys_days day = chr::floor<chr::days>(at);
+    if (day < chr::sys_days(chr::year(0) / 1 / 1) || day > chr::sys_days(chr::year(9999) / 12 / 31))
+        throw Error("time out of range");
+    const chr::year_month_day date{day};
+    const chr::hh_mm_ss<chr::seconds> time{at - day};
     char text[80];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d_%02d:%02d:%02d", parts.tm_year + 1900,
-                  parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u_%02d:%02d:%02d", int(date.year()),
+                  unsigned(date.month()), unsigned(date.day()), int(time.hours().count()),
+                  int(time.minutes().count()), int(time.seconds().count()));
     return text;
 }
 
 std::string Now() {
-    return FormatTime(static_cast<std::int64_t>(std::time(nullptr)));
+    return FormatTime(
+        chr::duration_cast<chr::seconds>(chr::system_clock::now().time_since_epoch()).count());
 }
 
 std::string ParseTime(std::string_view text) {
@@ -54,10 +54,11 @@ std::string ParseTime(std::string_view text) {
              Digits(body, 11, 2, hour) && body[13] == ':' && Digits(body, 14, 2, minute) &&
              body[16] == ':' && Digits(body, 17, 2, second);
     }
-    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    ok = ok && month >= 1 && month <= 12 && day >= 1 &&
-         day <= days[month - 1] + (month == 2 && LeapYear(year) ? 1 : 0) && hour <= 23 &&
-         minute <= 59 && second <= 59;
+    // A calendar date (no 2023-02-29) and a clock time.
+    ok = ok &&
+         chr::year_month_day{chr::year(year), chr::month(unsigned(month)), chr::day(unsigned(day))}
+             .ok() &&
+         hour <= 23 && minute <= 59 && second <= 59;
     if (!ok) {
         throw Error("bad date '" + std::string(text) +
                     "': use YYYY-MM-DD_hh:mm:ss, YYYY-MM-DDThh:mm:ss[Z], YYYY-MM-DD or now");

@@ -67,5 +67,13 @@ std::FILE* ToolErrors();
 // with `silent` both 1 and 2 go to the null device, while the tool writes
 // through ToolOutput and ToolErrors to the originals. Once per process.
 void SeparateLibraryOutput(bool silent);
+// Makes a folder for files that only this user may change, or checks the
+// one already there: a folder (not a link to one, unless followLink is set)
+// owned by this user and writable by neither its group nor others. A folder
+// made here gets `mode` whatever the umask. Returns why the folder cannot be
+// used, empty when it can. Windows: a reduced check, that the folder is a
+// folder and no link or junction (its owner and access list are not read:
+// a new folder takes its protection from its parent, as Windows gives it).
+std::string MakeOwnFolder(const std::filesystem::path& folder, unsigned mode, bool followLink);
 
 }  // namespace vesk2::cli
