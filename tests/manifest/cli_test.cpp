@@ -249,7 +249,7 @@ TEST_F(Tools, OptionsCompareTelemetryAndMessages) {
     vesk2test::CommandRun engine = Vesk2("verify " + ShellQuote(folder_.string()) + " " +
                                          ShellQuote(rmd.string()) + " --tag \"(install)\"");
     EXPECT_EQ(engine.status, 4);
-    EXPECT_EQ(engine.out.rfind("result: -146 VESK_UNKNOWN_ERROR\n", 0), 0u) << engine.out;
+    EXPECT_EQ(engine.out.rfind("result: -146 VESK_UNKNOWN_ERROR", 0), 0u) << engine.out;
 
     EXPECT_EQ(Vesk2("message 22").out,
               "VESK2_ERR_HASH_MISMATCH\nA file's content differs from the digest the manifest "

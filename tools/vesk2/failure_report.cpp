@@ -172,8 +172,11 @@ ExitStatus StatusOfCause(std::uint32_t cause, std::uint32_t code) {
             return kExitUntrusted;
         case VESK2_CAUSE_CERT_REVOKED:
         case VESK2_CAUSE_CRL_MISSING:
-        case VESK2_CAUSE_CRL_NOT_VALID:
             return kExitRevoked;
+        case VESK2_CAUSE_CRL_NOT_VALID:
+            // A list a certificate requires (73: revocation cannot be
+            // checked), or the list a command checks (51, 52: not valid then).
+            return StatusOfCode(code);
         default:
             return StatusOfCode(code);
     }
