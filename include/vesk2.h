@@ -217,7 +217,8 @@ VESK2_API void Vesk2DoNothing(void);
  * context, which the context owns. */
 VESK2_API uint32_t FreeFileItemList(FileItem* first);
 
-/* 1 when the path holds a folder part ('/' or '\'), 0 for a bare file
+/* 1 when the path holds a folder part (a '/'; on Windows also a '\', which
+ * on Linux is a character of a name), 0 for a bare file
  * name, which the certificate and revocation-list functions look up in the
  * store folders. An empty path or NULL gives 0; a path ending in a
  * separator gives 1 (it names no file, so it is not taken as a bare store

@@ -1,9 +1,12 @@
 // Bounded path routines under the 260-unit limit of store paths. Paths are
-// read with '/' and '\' alike as the separator; a separator written is the
-// system's (platform/path_separator.h: '/' on Linux, '\' on Windows).
+// read with the system's separators (platform/path_separator.h: '/' and '\'
+// on Windows, only '/' on Linux, where '\' belongs to a name); a separator
+// written is the system's ('/' on Linux, '\' on Windows).
 #pragma once
 
 #include <cstddef>
+
+#include "platform/path_separator.h"
 
 namespace vesk2::base {
 
@@ -15,7 +18,7 @@ constexpr std::size_t kMaxPath = 260;
 constexpr unsigned kInvalidArgument = 22;
 
 inline bool IsSeparator(char16_t c) {
-    return c == u'/' || c == u'\\';
+    return vesk2::platform::IsPathSeparator(c);
 }
 
 // Joins the non-null parts with one separator before every part but the first

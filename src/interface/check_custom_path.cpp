@@ -1,4 +1,5 @@
 // Tells a path with a folder part from a bare file name.
+#include "platform/path_separator.h"
 #include "vesk2.h"
 
 uint32_t CheckCustomPath(const char16_t* path) {
@@ -7,7 +8,7 @@ uint32_t CheckCustomPath(const char16_t* path) {
     // file-name part, so it counts as a path, not as a store name.
     if (!path) return 0;
     for (const char16_t* p = path; *p; ++p) {
-        if (*p == u'/' || *p == u'\\') return 1;
+        if (vesk2::platform::IsPathSeparator(*p)) return 1;
     }
     return 0;
 }

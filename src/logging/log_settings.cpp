@@ -26,13 +26,18 @@ std::uint32_t ReadAt(const std::u16string& key, const char16_t* value, std::uint
 }
 
 // A text value counts as found when it fits in 260 units with its
-// terminator and is not empty.
+// terminator and is not empty. Registry values keep the Windows form, so
+// '\' separates their folders on Linux too; a known folder put in by
+// expansion is a path of the system's own and is taken as it is.
 bool ReadRoot(RegistryHive hive, std::u16string_view key, const char16_t* value, RegistryView view,
               std::u16string* root) {
     std::u16string text;
     bool expandable = false;
     if (!vesk2::platform::RegistryReadString(hive, key, value, &text, &expandable, view))
         return false;
+    for (char16_t& c : text) {
+        if (c == vesk2::platform::kOtherSeparator) c = vesk2::platform::kPathSeparator;
+    }
     if (expandable) text = vesk2::platform::ExpandFolderVariables(text);
     if (text.empty() || text.size() >= kMaxText) return false;
     *root = text;
@@ -82,9 +87,6 @@ bool FindLogRoot(bool perUser, bool lowIntegrity, std::u16string* root) {
                 Expand(u"%ProgramData%", root);
     }
     if (!found) return false;
-    for (char16_t& c : *root) {
-        if (c == vesk2::platform::kOtherSeparator) c = vesk2::platform::kPathSeparator;
-    }
     while (root->size() > 1 && root->back() == vesk2::platform::kPathSeparator) root->pop_back();
     return true;
 }

@@ -59,7 +59,7 @@ bool HasPrefixNoCase(const char16_t* text, const char16_t* prefix, std::size_t l
 
 bool HasSeparator(const char16_t* name) {
     for (; name && *name; ++name) {
-        if (*name == u'/' || *name == u'\\') return true;
+        if (IsNameSeparator(*name)) return true;
     }
     return false;
 }

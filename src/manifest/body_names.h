@@ -27,6 +27,13 @@ bool SameUnits(const char16_t* a, const char16_t* b);
 // CompareNames (the text must be at least that long).
 bool HasPrefixNoCase(const char16_t* text, const char16_t* prefix, std::size_t length);
 
+// Whether a unit separates the parts of an ignored name or a body path:
+// '/' and '\' alike, on both systems (the context's rule for ignored names;
+// a name of a body holds neither).
+inline bool IsNameSeparator(char16_t c) {
+    return c == u'/' || c == u'\\';
+}
+
 // Whether a name holds '/' or '\'.
 bool HasSeparator(const char16_t* name);
 

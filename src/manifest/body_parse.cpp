@@ -14,7 +14,6 @@ using vesk2::sexp::ByteBuffer;
 namespace vesk2::manifest {
 using base::DuplicateText;
 using base::FileNamePart;
-using base::IsSeparator;
 using base::PathJoin;
 using base::WideText;
 using sexp::ByteString;
@@ -159,7 +158,7 @@ platform::Result BodyDirectory::TakeIgnored(const IgnoreArray& ignore) {
         const char16_t* rest = entry.get();
         if (length != 0) {
             bool belongs = NameLength(rest) > length + 1 && HasPrefixNoCase(rest, path, length) &&
-                           IsSeparator(rest[length]);
+                           IsNameSeparator(rest[length]);
             // The array is sorted, so the entries of this folder stand together.
             if (!belongs) {
                 if (belonged) break;

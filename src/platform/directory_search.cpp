@@ -7,17 +7,14 @@
 #include <new>
 #include <string>
 
+#include "platform/path_separator.h"
 #include "platform/text.h"
 
 namespace vesk2::platform {
 namespace {
 
-bool IsSeparator(char16_t c) {
-    return c == u'/' || c == u'\\';
-}
-
 // The folder part of a search path in the system's form (the bytes of the
-// conversion of names, with '/'); false when it has none.
+// conversion of names); false when it has none.
 bool NativeFolder(const char16_t* path, std::size_t length, std::string* folder) {
     try {
         // No folder part: the working folder.
@@ -25,9 +22,6 @@ bool NativeFolder(const char16_t* path, std::size_t length, std::string* folder)
             *folder = ".";
         } else if (!Utf16ToNative(std::u16string_view(path, length), folder)) {
             return false;
-        }
-        for (char& c : *folder) {
-            if (c == '\\') c = '/';
         }
         return true;
     } catch (const std::bad_alloc&) {
@@ -84,7 +78,7 @@ DirectorySearch* FindFirst(const char16_t* path, FindData* data) {
     if (!path || !data) return nullptr;
     std::size_t length = WideLength(path);
     std::size_t split = length;
-    while (split > 0 && !IsSeparator(path[split - 1])) --split;
+    while (split > 0 && !IsPathSeparator(path[split - 1])) --split;
     std::size_t patternLength = length - split;
     if (patternLength == 0 || patternLength >= 260) return nullptr;
 

@@ -17,13 +17,6 @@
 namespace vesk2::platform {
 namespace {
 
-// Both separators are read as '/'.
-void SlashSeparators(char* text, std::size_t length) {
-    for (std::size_t i = 0; i < length; ++i) {
-        if (text[i] == '\\') text[i] = '/';
-    }
-}
-
 bool ConvertPath(const char16_t* path, std::string* out) {
     if (!path) return false;
     try {
@@ -46,7 +39,6 @@ class NativePathText {
             return false;
         }
         text_[bytes] = '\0';
-        SlashSeparators(text_, bytes);
         return true;
     }
     const char* c_str() const { return text_; }
@@ -71,7 +63,6 @@ bool WriteAll(int fd, const unsigned char* data, std::size_t length) {
 std::string NativePath(const char16_t* path) {
     std::string out;
     if (!path || !Utf16ToNative(std::u16string_view(path, WideLength(path)), &out)) return out;
-    SlashSeparators(out.data(), out.size());
     return out;
 }
 

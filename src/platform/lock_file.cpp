@@ -35,9 +35,6 @@ bool LockFile::Open(std::u16string_view path, int* error) {
     std::u16string folder;
     try {
         native_ = ToUtf8(path);
-        for (char& c : native_) {
-            if (c == '\\') c = '/';
-        }
         std::size_t slash = native_.rfind('/');
         folder = ToUtf16(slash == std::string::npos ? std::string(".")
                          : slash == 0               ? std::string("/")

@@ -12,10 +12,10 @@
 namespace vesk2::platform {
 namespace {
 
-// Copies the text up to and including its last '/' (or '\') into out.
+// Copies the text up to and including its last '/' into out.
 std::size_t KeepFolder(const char* path, std::size_t length, char* out, std::size_t capacity) {
     std::size_t cut = length;
-    while (cut > 0 && path[cut - 1] != '/' && path[cut - 1] != '\\') --cut;
+    while (cut > 0 && path[cut - 1] != '/') --cut;
     if (cut == 0 || cut >= capacity) return 0;
     std::memcpy(out, path, cut);
     out[cut - 1] = '/';

@@ -28,11 +28,7 @@ void SetError(int* error, int value) {
 }  // namespace
 
 std::string SystemPath(std::u16string_view path) {
-    std::string narrow = ToUtf8(path);
-    for (char& c : narrow) {
-        if (c == '\\') c = '/';
-    }
-    return narrow;
+    return ToUtf8(path);
 }
 
 bool FileHandle::OpenForWriting(std::u16string_view path, const SecurityModes* security,

@@ -21,7 +21,6 @@
 
 namespace vesk2::stores {
 using base::FileNamePart;
-using base::IsSeparator;
 using base::NarrowText;
 using base::Utf8ToWide;
 using base::WideText;
@@ -51,8 +50,10 @@ constexpr const char16_t* kLoadCrlFile = u"KvVesk2::CrlSequence::LoadCrlFile";
 bool IsUnsafeStoreName(const char16_t* name) {
     if (!*name) return true;
     if (name[0] == u'.' && (!name[1] || (name[1] == u'.' && !name[2]))) return true;
+    // Both separators, on either system, so that a tag has the same store
+    // file everywhere or none.
     for (const char16_t* p = name; *p; ++p) {
-        if (IsSeparator(*p)) return true;
+        if (*p == u'/' || *p == u'\\') return true;
     }
     return false;
 }

@@ -76,12 +76,20 @@ TEST(DirList, ListsMatchingFilesAndFoldersByNameOrFullPath) {
               (std::set<std::u16string>{u"a.acl", u"b.acl", u"C.ACL"}));
     EXPECT_EQ(ListAll(folder, u"*.crl", true),
               (std::set<std::u16string>{folder + NativePath(u"/other.crl")}));
+#if defined(_WIN32)
     // Backslashes separate as well as slashes.
     WriteFile(dir / "sub" / "k.crl", "x");
     std::u16string back = folder;
     std::replace(back.begin(), back.end(), u'/', u'\\');
     EXPECT_EQ(ListAll(back, u"sub\\*.crl", true),
               (std::set<std::u16string>{back + NativePath(u"/sub/k.crl")}));
+#else
+    // A backslash is a character of the name, as the system reads it.
+    WriteFile(dir / "sub" / "k.crl", "x");
+    WriteFile(dir / "sub\\k.crl", "x");
+    EXPECT_EQ(ListAll(folder, u"sub\\*.crl", true),
+              (std::set<std::u16string>{folder + u"/sub\\k.crl"}));
+#endif
 }
 
 TEST(DirList, PartsBeforeThePatternJoinTheFolderOfFullPaths) {

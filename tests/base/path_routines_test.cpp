@@ -82,17 +82,23 @@ TEST(AppendWide, BoundIs260UnitsWhateverTheCapacity) {
     EXPECT_EQ(unterminated[0], u'\0');
 }
 
+#if defined(_WIN32)
+constexpr bool kWindows = true;  // '\\' separates as '/' does
+#else
+constexpr bool kWindows = false;  // '\\' belongs to a name
+#endif
+
 TEST(FileNamePart, TextAfterTheLastSeparator) {
     const struct {
         const char16_t* path;
         const char16_t* part;
     } cases[] = {
         {u"D:/x/my.cert", u"my.cert"},
-        {u"D:\\x\\my.cert", u"my.cert"},
-        {u"a/b\\c", u"c"},
+        {u"D:\\x\\my.cert", kWindows ? u"my.cert" : u"D:\\x\\my.cert"},
+        {u"a/b\\c", kWindows ? u"c" : u"b\\c"},
         {u"plain", u"plain"},
         {u"dir/", nullptr},
-        {u"dir\\", nullptr},
+        {u"dir\\", kWindows ? nullptr : u"dir\\"},
         {u"", nullptr},
         {nullptr, nullptr},
     };
@@ -106,10 +112,18 @@ TEST(FindExtension, LastDotOfTheLastComponent) {
         const char16_t* path;
         const char16_t* extension;
     } cases[] = {
-        {u"a.cert", u".cert"},   {u"a.b.crl", u".crl"}, {u"dir.x/a", nullptr},
-        {u"dir\\a", nullptr},    {u".crl", nullptr},    {u"dir/.crl", nullptr},
-        {u"dir\\.crl", nullptr}, {u"a.", u"."},         {u"a", nullptr},
-        {u".", nullptr},         {u"", nullptr},        {nullptr, nullptr},
+        {u"a.cert", u".cert"},
+        {u"a.b.crl", u".crl"},
+        {u"dir.x/a", nullptr},
+        {u"dir\\a", nullptr},
+        {u".crl", nullptr},
+        {u"dir/.crl", nullptr},
+        {u"dir\\.crl", kWindows ? nullptr : u".crl"},
+        {u"a.", u"."},
+        {u"a", nullptr},
+        {u".", nullptr},
+        {u"", nullptr},
+        {nullptr, nullptr},
         {u"x/a.txt", u".txt"},
     };
     for (const auto& c : cases) {

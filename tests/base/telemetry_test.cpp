@@ -47,7 +47,7 @@ std::string WorkedExamplePiece() {
     EXPECT_TRUE(AppendStatistic(acl, kAclFound));
     EXPECT_TRUE(AppendStatistic(piece, acl));
     std::string crlItems, crl;
-    EXPECT_TRUE(AppendFileStatistic(crlItems, u"G:\\g\\cert\\(revoke updates).crl", stored, 32));
+    EXPECT_TRUE(AppendFileStatistic(crlItems, u"G:/g/cert/(revoke updates).crl", stored, 32));
     EXPECT_TRUE(AppendCrlPresent(crl, crlItems));
     EXPECT_TRUE(AppendStatistic(crl, kCrlUpdated));
     EXPECT_TRUE(AppendStatistic(crl, "1"));

@@ -48,7 +48,12 @@ TEST_F(CertExports, ReadsByBareNameAndByPathWithTheExtensionAddedWhenMissing) {
         {elsewhere + "/copy", 0},
         {elsewhere + "/copy.cert", 0},
         {elsewhere + "/upper.CERT", 0},
+#if defined(_WIN32)
         {elsewhere + "\\copy", 0},
+#else
+        // A name holding '\\', beside the folder.
+        {elsewhere + "\\copy", VESK2_ERR_FILE_OPEN},
+#endif
         // A bare name is never looked for outside the home store, and a path
         // never in it.
         {"copy", VESK2_ERR_FILE_OPEN},

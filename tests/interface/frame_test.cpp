@@ -204,15 +204,21 @@ TEST(FileItems, ListHolderAppendsPrependsAndFreesWhatItKeeps) {
     EXPECT_EQ(FreeFileItemList(handed), 3u);
 }
 
+#if defined(_WIN32)
+constexpr bool kWindows = true;  // '\\' separates as '/' does
+#else
+constexpr bool kWindows = false;  // '\\' belongs to a name
+#endif
+
 TEST(CheckCustomPath, FolderPartOrBareName) {
     const struct {
         const char16_t* path;
         uint32_t result;
     } cases[] = {
-        {u"name.cert", 0}, {u"dir/name.cert", 1}, {u"dir\\name.cert", 1}, {u"/abs", 1},
+        {u"name.cert", 0}, {u"dir/name.cert", 1}, {u"dir\\name.cert", kWindows}, {u"/abs", 1},
         {u"", 0},      // no folder part
         {u"dir/", 1},  // a folder part and no file name: not a store name
-        {u"\\", 1},        {nullptr, 0},
+        {u"\\", kWindows}, {nullptr, 0},
     };
     for (const auto& c : cases) EXPECT_EQ(CheckCustomPath(c.path), c.result) << Show(c.path);
 }

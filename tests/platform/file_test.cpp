@@ -21,8 +21,12 @@ std::u16string Wide(const std::filesystem::path& path) {
     return vesk2::platform::ToUtf16(path.string());
 }
 
+// The path with '\\' for '/' where the system takes both (Windows); on Linux,
+// where '\\' is a character of a name, the path as it is.
 std::u16string Backslashed(std::u16string path) {
+#if defined(_WIN32)
     for (auto& c : path) c = c == u'/' ? u'\\' : c;
+#endif
     return path;
 }
 
@@ -45,6 +49,14 @@ TEST(File, FoldersStatusAndRemoval) {
     ASSERT_TRUE(vesk2::platform::GetFileStatus(folder.c_str(), &status));
     EXPECT_TRUE(status.isDirectory);
     EXPECT_FALSE(vesk2::platform::PathExists(Wide(dir / "missing").c_str()));
+#if !defined(_WIN32)
+    // One folder of that name, not a folder "a" holding "b".
+    const std::u16string named = Wide(dir.path()) + u"/a\\b";
+    EXPECT_EQ(vesk2::platform::CreateFolder(named.c_str(), 0755),
+              vesk2::platform::FolderResult::Created);
+    EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "a\\b"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "a"));
+#endif
     EXPECT_FALSE(vesk2::platform::PathExists(nullptr));
     EXPECT_TRUE(vesk2::platform::RemoveFile(Wide(dir / "file").c_str()));
     EXPECT_FALSE(vesk2::platform::RemoveFile(Wide(dir / "file").c_str()));

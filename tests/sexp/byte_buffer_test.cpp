@@ -168,11 +168,15 @@ TEST(ByteSource, LoadLimitedCodes) {
     ASSERT_EQ(buffer.Load(path("ten").c_str()), vesk2::platform::kOk);
     EXPECT_EQ(std::memcmp(buffer.Data(), "0123456789", 10), 0);
     EXPECT_EQ(buffer.Load(path("ten").c_str()), VESK2_ERR_INVALID_DATA);
-    // Backslashes separate as well.
+    // Backslashes separate as well on Windows; on Linux they belong to names.
     std::u16string windows = path("ten");
     for (auto& c : windows) c = c == u'/' ? u'\\' : c;
     ByteBuffer other;
+#if defined(_WIN32)
     EXPECT_EQ(other.Load(windows.c_str()), vesk2::platform::kOk);
+#else
+    EXPECT_NE(other.Load(windows.c_str()), vesk2::platform::kOk);
+#endif
 }
 
 // A file over the limit and a lack of memory are told apart by the result,

@@ -160,7 +160,11 @@ TEST_F(StoreDirectories, CalcPathForEachLocation) {
         std::u16string path;
     } cases[] = {
         {u"cert", u".cert", u"D:/x/my.cert", 0, home + NativePath(u"/cert/my.cert")},
+#if defined(_WIN32)
         {u"cert", u".cert", u"D:\\x\\my.cert", 0, home + NativePath(u"/cert/my.cert")},
+#else
+        {u"cert", u".cert", u"D:\\x\\my.cert", 0, home + u"/cert/D:\\x\\my.cert"},
+#endif
         {u"cert", u".cert", u"D:/x/my.cert", 3, u"D:/x/my.cert"},
         {u"cert", u".crl", u"list", 1, global + NativePath(u"/cert/list.crl")},
         {u"acl", u".acl", u"root", 1, global + NativePath(u"/acl/root.acl")},
@@ -188,8 +192,13 @@ TEST_F(StoreDirectories, CalcPathFailsRatherThanNamingAnotherFile) {
     const std::u16string home = U16(dir_.path());
     ASSERT_EQ(Vesk2HomeDirectory(home.c_str()), 0u);
     vesk2::platform::Result failure;
-    // A name without a file-name part has no store file.
+    // A name without a file-name part has no store file (on Linux "dir\\"
+    // is a name like any other).
+#if defined(_WIN32)
     for (const char16_t* name : {u"dir/", u"dir\\", u""}) {
+#else
+    for (const char16_t* name : {u"dir/", u""}) {
+#endif
         failure = vesk2::platform::kOk;
         EXPECT_EQ(CalcPath(u"cert", u".cert", name, StoreLocation::Home, &failure), nullptr);
         EXPECT_EQ(failure, VESK2_ERR_INVALID_PARAM) << Show(name);

@@ -150,7 +150,10 @@ int RunTool(const Tool& tool, const std::vector<std::string>& args) {
     } catch (const UsageError& e) {
         return usage(running, e.what());
     } catch (const std::exception& e) {
-        return fail(running, 1, e.what(), tool.name + ": " + e.what() + "\n");
+        const int status = tool.statusOf ? tool.statusOf(e) : 0;
+        return fail(running, status != 0 ? status : 1, e.what(),
+                    tool.name + ": " + e.what() + "
+");
     }
 }
 
