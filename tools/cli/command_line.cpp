@@ -152,8 +152,7 @@ int RunTool(const Tool& tool, const std::vector<std::string>& args) {
     } catch (const std::exception& e) {
         const int status = tool.statusOf ? tool.statusOf(e) : 0;
         return fail(running, status != 0 ? status : 1, e.what(),
-                    tool.name + ": " + e.what() + "
-");
+                    tool.name + ": " + e.what() + "\n");
     }
 }
 
