@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Verifies a folder against its signed manifest with the Python binding and
 prints the result and the four lists (the shipped sample by default).
 

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /*
  * vesk2 -- proves a folder authentic against a signed manifest.
  *

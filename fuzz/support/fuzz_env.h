@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the fuzz targets and the seed maker share: a private sandbox in place
 // of the user's home, the machine-wide folders and the registry, the kept
 // test keys, and one fixed trust store.
@@ -71,5 +72,14 @@ std::string ReadBytes(const fs::path& path);
 // `count` pieces (the last piece takes the rest).
 std::vector<std::string_view> Split(const std::uint8_t* data, std::size_t size,
                                     std::string_view separator, std::size_t count);
+
+// The independent check of an object the library accepted (a certificate
+// file, a revocation-list sequence), read by the producer toolkit: every
+// certificate followed by a signature has that signature checked through
+// the toolkit's own libcrypto code, there is at least one, and one of them
+// was issued by rsa1 (as the key or a hash of it), the key the ACL trusts.
+// A failure aborts naming `what`. A text the toolkit's stricter reader
+// refuses is left alone.
+void CheckChainIndependently(std::string_view bytes, const char* what);
 
 }  // namespace fuzzsupport

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Verifying folders: the sample, changed folders, options and misuse."""
 
 from __future__ import annotations
@@ -257,3 +258,29 @@ def test_names_that_are_not_utf8(sample: Sample, tmp_path: Path) -> None:
         moved = vesk2.verify(path, sample.manifest, "(install)", home=sample.home, global_=sample.global_)
         assert moved.ok and len(moved.valid) == 5, moved  # docs/ holds the extra file
         assert all(os.path.exists(os.fsencode(e.path)) for e in moved.valid + moved.extra)
+
+
+@pytest.mark.parametrize("threads", [1, 4])
+def test_progress_counts_every_file_and_its_bytes(sample: Sample, threads: int) -> None:
+    calls: List[tuple] = []
+    result = sample.verify(threads=threads, progress=lambda files, size: calls.append((files, size)))
+    assert result.ok
+    files = [p for p in sample.folder.rglob("*") if p.is_file()]
+    assert calls[-1] == (len(files), sum(p.stat().st_size for p in files))
+    assert calls == sorted(calls) and len(set(c[0] for c in calls)) == len(calls)
+
+
+def test_progress_failure_is_raised_after_the_verification_and_can_be_cleared(sample: Sample) -> None:
+    calls: List[int] = []
+
+    def fail(files: int, size: int) -> None:
+        calls.append(files)
+        raise KeyError("stop")
+
+    with vesk2.directories(home=sample.home, global_=sample.global_):
+        with vesk2.ManifestContext(sample.folder, sample.manifest, "(install)", progress=fail) as context:
+            with pytest.raises(KeyError, match="stop"):
+                context.verify()
+            assert calls == [1]  # later calls skipped
+            context.set_progress(None)
+            assert context.verify().ok and calls == [1]

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """vesk2: prove a folder authentic against its signed manifest.
 
 A binding of the installed libvesk2 on ctypes. The main job::

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Results, times and the calls shared by the binding's modules."""
 
 from __future__ import annotations

@@ -1,13 +1,16 @@
+# SPDX-License-Identifier: Apache-2.0
 """Finding and loading libvesk2, and the ctypes declarations of its exports.
 
 The library is looked for, in this order:
 
 1. an explicit path given to :func:`load_library`;
 2. the ``VESK2_LIBRARY`` environment variable (a file path);
-3. the installed prefix: the library folder recorded in ``_install.py`` when
+3. the package's own folder: the copy a platform wheel carries beside these
+   modules (with the crypto module, which the library finds beside itself);
+4. the installed prefix: the library folder recorded in ``_install.py`` when
    the package was installed together with the library (``cmake --install``),
    then the library folders of the prefix the package itself lies under;
-4. the system search path (``libvesk2.so.1``, then ``libvesk2.so``; ``vesk2.dll``
+5. the system search path (``libvesk2.so.1``, then ``libvesk2.so``; ``vesk2.dll``
    on Windows).
 
 Loading happens at the first call that needs the library, so ``import vesk2``
@@ -123,6 +126,8 @@ class FailureRecordA(ctypes.Structure):
         ("thresholdMet", c_u32),
     ]
 
+# Vesk2ProgressCallback: (user, files done, bytes done).
+ProgressCallback = ctypes.CFUNCTYPE(None, c_void_p, ctypes.c_uint64, ctypes.c_uint64)
 
 FileItemP = ctypes.POINTER(FileItem)
 FailureRecordP = ctypes.POINTER(FailureRecordA)
@@ -157,6 +162,7 @@ EXPORTS: Sequence[Tuple[str, Any, Sequence[Any]]] = (
     ("CheckTopFolder", None, (c_void_p,)),
     ("AllowOnlySignedFolders", None, (c_void_p,)),
     ("SetVerifyThreads", None, (c_void_p, c_u32)),
+    ("SetProgressCallback", c_u32, (c_void_p, ProgressCallback, c_void_p)),
     ("SetExtraAclDirectory", None, (c_void_p, c_u16_p)),
     ("SetExtraAclDirectoryA", None, (c_void_p, c_char_p)),
     ("SetIgnoredEntries", None, (c_void_p, FileItemP)),
@@ -215,6 +221,11 @@ def _candidates() -> List[str]:
     env = os.environ.get("VESK2_LIBRARY")
     if env:
         found.append(env)
+    # A wheel that carries the library: first of the places searched, so
+    # that the package uses the library it was built with.
+    here = Path(__file__).resolve().parent
+    for name in _FILE_NAMES:
+        found.append(str(here / name))
     for folder in _prefix_folders():
         for name in _FILE_NAMES:
             found.append(str(Path(folder) / name))

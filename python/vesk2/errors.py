@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Result codes and the exceptions raised for them."""
 
 from __future__ import annotations

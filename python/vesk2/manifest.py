@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Manifest contexts: verifying a folder against its signed manifest."""
 
 from __future__ import annotations
@@ -8,7 +9,7 @@ import os
 import dataclasses
 import datetime as _dt
 import weakref
-from typing import Any, ClassVar, Iterable, List, Optional, Union
+from typing import Any, Callable, ClassVar, Iterable, List, Optional, Union
 
 from . import _library, errors, failures, store
 from ._common import (Status, TimeArg, from_seconds, message, raise_if_failed, raise_if_failed_to_run, status_fields,
@@ -54,6 +55,10 @@ def default_threads() -> int:
     return os.cpu_count() or 1
 
 
+# A progress callback: (files checked so far, their bytes so far).
+Progress = Callable[[int, int], Any]
+
+
 def _delete(handle: int) -> None:
     with LOCK:
         _library.lib().DeleteManifestContext(handle)
@@ -83,8 +88,10 @@ class ManifestContext:
     def __init__(self, folder: PathArg, manifest: PathArg, tag: Union[str, bytes], *,
                  fail_on_extra: bool = False, only_signed_folders: bool = False,
                  extra_acl_dir: Optional[PathArg] = None, ignore: Iterable[PathArg] = (),
-                 threads: int = 1, check_top: bool = False) -> None:
+                 threads: Optional[int] = None, check_top: bool = False, progress: Optional[Progress] = None) -> None:
         lib = _library.lib()
+        self._progress: Any = None  # the C callback, alive while the library holds it
+        self._progress_failures: List[BaseException] = []
         tag_b = _library.narrow(tag)
         folder_w, manifest_w = _library.wide_path(folder), _library.wide_path(manifest)
         handle = ctypes.c_void_p()
@@ -116,6 +123,8 @@ class ManifestContext:
         if names:
             self.set_ignored(names)
         self.set_threads(default_threads() if threads is None else threads)
+        if progress is not None:
+            self.set_progress(progress)
 
     # ---- lifetime ----
 
@@ -170,6 +179,31 @@ class ManifestContext:
         with LOCK:
             _library.lib().SetVerifyThreads(self._live(), count)
 
+    def set_progress(self, callback: Optional[Progress]) -> None:
+        """Calls ``callback(files_done, bytes_done)`` on the verifying thread
+        after each file a verification has checked (SetProgressCallback);
+        None clears it. The callback must not use this context. An exception
+        it raises cannot stop the library: the verification runs to its end,
+        later calls of the callback are skipped, and :meth:`verify` raises
+        that exception."""
+        # The first exception travels in a list of its own, not on self: the
+        # callback must not keep the context alive past its finalizer.
+        failures: List[BaseException] = []
+        function = _library.ProgressCallback()  # NULL: no callback
+        if callback is not None:
+            def forward(_user: Any, files: int, size: int) -> None:
+                if failures:
+                    return
+                try:
+                    callback(files, size)
+                except BaseException as e:  # handed back by verify()
+                    failures.append(e)
+            function = _library.ProgressCallback(forward)
+        with LOCK:
+            _library.lib().SetProgressCallback(self._live(), function, None)
+            self._progress = function
+            self._progress_failures = failures
+
     def set_extra_acl_directory(self, folder: Optional[PathArg]) -> None:
         """A further folder of ACL entries; None clears it."""
         data = None if folder is None else _library.wide_path(folder)
@@ -218,7 +252,10 @@ class ManifestContext:
         """
         nb, na = to_seconds(not_before, "not_before"), to_seconds(not_after, "not_after")
         with LOCK:
+            self._progress_failures.clear()
             code = _library.lib().VerifyManifest(self._live(), nb, na)
+            if self._progress_failures:
+                raise self._progress_failures.pop()
             raise_if_failed_to_run(code, "the verification could not run", failures.of_context(self._live(), code))
             return self._result(code)
 
@@ -250,7 +287,7 @@ def verify(folder: PathArg, manifest: PathArg, tag: Union[str, bytes], *,
            extra_acl_dir: Optional[PathArg] = None, ignore: Iterable[PathArg] = (),
            threads: Optional[int] = None, not_before: TimeArg = None, not_after: TimeArg = None,
            home: Optional[PathArg] = None, global_: Optional[PathArg] = None,
-           check_top: bool = False) -> VerifyResult:
+           check_top: bool = False, progress: Optional[Progress] = None) -> VerifyResult:
     """Verifies a folder against its signed manifest for a tag, in one call.
 
     ``tag`` is the plain text of the authorization, e.g. ``"(install)"``.
@@ -259,6 +296,7 @@ def verify(folder: PathArg, manifest: PathArg, tag: Union[str, bytes], *,
     for 1.
     ``check_top`` makes entries beside the signed subfolders of a manifest
     that signs folders extra too (by default the top folder is not looked at).
+    ``progress`` is called as :meth:`ManifestContext.set_progress` says.
     ``home`` and ``global_`` name the store directories for this call only
     (as :func:`vesk2.directories` does); the whole call holds the binding's
     lock, so no other thread changes them meanwhile.
@@ -277,7 +315,8 @@ def verify(folder: PathArg, manifest: PathArg, tag: Union[str, bytes], *,
         with dirs:
             with ManifestContext(folder, manifest, tag, fail_on_extra=fail_on_extra,
                                  only_signed_folders=only_signed_folders, extra_acl_dir=extra_acl_dir,
-                                 ignore=ignore, threads=threads, check_top=check_top) as context:
+                                 ignore=ignore, threads=threads, check_top=check_top,
+                                 progress=progress) as context:
                 return context.verify(not_before, not_after)
 
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The manifest context exports: creation, options, ignored entries, the time
 // of signing and the four outcome lists. The verification and comparison
 // exports are in manifest_verify_exports.cpp.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The four outcome lists of a manifest context (valid, invalid, missing,
 // extra), made from the records that a folder check or a comparison hands
 // up. The lists are the caller's view of a verification; the records below

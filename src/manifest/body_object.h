@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The body of a manifest as a tree: files with their SHA-256 digests and
 // folders with their contents. A tree lives for one verification or
 // comparison; a folder owns everything below it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The check of a body tree against the folder on disk.
 #include <algorithm>
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Verifying a folder against a manifest's body, and comparing two manifests'
 // bodies, over a manifest context.
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The revocation-list sequence: reading it and proving who issued it.
 #include "stores/crl_sequence.h"
 

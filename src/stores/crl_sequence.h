@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // CrlSequence: the unit in which revocation lists are stored and shipped,
 // (8:sequence <crl> <cert> <signature>): the list, the certificate that
 // vouches for it (its subject is the list's hash, its tag names the list) and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The command-line tools end to end: a folder signed with vesk2-sign is
 // verified with vesk2, in JSON and as text, before and after a change.
 #include <gtest/gtest.h>

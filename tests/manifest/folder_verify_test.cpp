@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Verifying a folder against a hand-built body: every outcome, folder and
 // files-only manifests, ignored entries, letter case, links.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Verification and comparison through the exports: options, the lists over
 // several calls, and the telemetry record.
 #include <gtest/gtest.h>

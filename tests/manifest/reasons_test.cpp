@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // vesk2 says why a verification failed: each failure a release engineer
 // meets gives its documented exit status and a sentence on stderr that names
 // the cause. The stores and manifests are made with vesk2-sign.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The revocation-list store: verifying a sequence against the ACL, loading
 // the stored sequences, the replacement rules, the folder import and the
 // search by tag.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // vesk2-sign manifest: signed manifests of folders.
 #include <cstdio>
 #include <filesystem>
@@ -199,9 +200,11 @@ int Run(const Args& args) {
     plan.comment = args.Get("comment");
     if (!plan.chain.empty()) WarnAboutSigningCert(plan.chain.front().cert, plan);
     plan.checkChain = !args.Has("no-check-chain");
-    const std::string manifest = FileEncoding(MakeManifest(plan, signer));
+    const std::uint64_t entries = CountEntries(plan.body, 2);
+    // The body is taken over, not copied: it can be tens of megabytes.
+    const std::string manifest = FileEncoding(MakeManifest(std::move(plan), signer));
     if (manifest.size() > kReaderLimit)
-        RefuseOversize(CountEntries(plan.body, 2), std::to_string(manifest.size()) + " bytes");
+        RefuseOversize(entries, std::to_string(manifest.size()) + " bytes");
     WriteFile(args.RequirePath("out"), manifest);
     return 0;
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // vesk2 cert show|verify|find: certificate files through the library's
 // certificate exports.
 #include "cert_commands.h"

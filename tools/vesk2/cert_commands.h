@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The commands of the vesk2 tool, each an entry of the command table.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Text and JSON output of the vesk2 tool.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // vesk2 crl show|verify|find|import: revocation-list sequences through the
 // library's revocation-list exports.
 #include <algorithm>

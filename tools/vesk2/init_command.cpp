@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // vesk2 init: makes a library context, binds the crypto module and reports
 // which file was bound.
 #if defined(_WIN32)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // vesk2: verify folders against signed manifests, on the library's exports.
 #include <cstdio>
 #include <string>

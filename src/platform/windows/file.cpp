@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // File access on the system's file handles: CreateFileW, ReadFile,
 // WriteFile. Files are opened sharing reading, writing and deletion, so
 // that other readers and writers are never excluded. A handle is kept in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Helpers of the Windows half: the system's wide text is UTF-16 in wchar_t,
 // the library's is char16_t; both have the same 16-bit units.
 #pragma once

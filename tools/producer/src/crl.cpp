@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Revocation lists and their sequences.
 #include "producer/crl.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The command-line core of the vesk2 tools: a table of commands (name,
 // usage, about, options, run) parsed with CLI11, one usage-error type, and
 // one catch of std::exception around the whole run.

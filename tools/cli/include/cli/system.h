@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The few services of the operating system that the tools need, each with
 // a POSIX and a Windows form.
 //

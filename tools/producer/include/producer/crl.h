@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Revocation lists, (crl (version 1) (list1 ITEM...) (list2 ITEM...)) with
 // items (item (hash ALG D) TIME), and their sequences
 // (sequence CRL CERT SIGNATURE) in which the certificate's subject is the
