@@ -2,7 +2,9 @@
 /*
  * vesk2 -- proves a folder authentic against a signed manifest.
  *
- * The public C interface of libvesk2.so. Every function returns an unsigned
+ * The public C interface of libvesk2.so (Linux) and vesk2.dll (Windows;
+ * import libraries vesk2.dll.a for MinGW and vesk2.lib for MSVC, see
+ * docs/windows.md). Every function returns an unsigned
  * 32-bit result code (0 for success) unless stated otherwise; see
  * Vesk2ErrorMessage for the texts. Functions whose name ends in "A" take
  * UTF-8 text; the others take UTF-16 (char16_t) text. Tag texts are UTF-8
@@ -185,7 +187,8 @@ VESK2_API const char16_t* Vesk2ErrorMessage(int32_t code);
 
 /* The library's version as a number: 10100 for 1.1.0 (major * 10000 +
  * minor * 100 + patch), the version of the pkg-config file and the CMake
- * package; the major is the SONAME's (libvesk2.so.1). */
+ * package and of vesk2.dll's version resource; the major is the SONAME's
+ * (libvesk2.so.1). */
 VESK2_API uint32_t Vesk2VersionNumber(void);
 
 /* The build text "735", UTF-16 and UTF-8. Static: never freed. */

@@ -12,6 +12,7 @@
 #include "manifest/digest_workers.h"
 #include "manifest/verify_progress.h"
 #include "platform/file.h"
+#include "platform/stream_names.h"
 
 namespace vesk2::manifest {
 using base::DirList;
@@ -108,15 +109,16 @@ platform::Result DigestStatus(const DigestCheck& check, std::uint32_t* status,
                                                     : kStatusInvalid;
     // Invalid because it could not be read, not for its digest.
     // (A size other than the declared one is a change, not a failed read.)
-    if (*status == kStatusInvalid && !check.result.ok() &&
-        check.result != VESK2_ERR_HASH_MISMATCH)
+    if (*status == kStatusInvalid && !check.result.ok() && check.result != VESK2_ERR_HASH_MISMATCH)
         base::NoteEntry(VESK2_ENTRY_UNREADABLE, false, path);
     return platform::kOk;
 }
 
-// Why a folder could not be listed: it is not there, or unreadable.
+// Why a folder could not be listed: it is not there (or cannot be: a null
+// path), or unreadable.
 Vesk2EntryKind UnlistedKind(const char16_t* diskPath) {
-    return platform::PathExists(diskPath) ? VESK2_ENTRY_UNREADABLE : VESK2_ENTRY_MISSING;
+    return diskPath && platform::PathExists(diskPath) ? VESK2_ENTRY_UNREADABLE
+                                                      : VESK2_ENTRY_MISSING;
 }
 
 void LogFile(std::uint32_t status, const char16_t* path) {
@@ -284,11 +286,22 @@ std::size_t FileCount(const BodyDirectory& directory) {
     return count;
 }
 
+// An entry whose name cannot name a file or folder on this system (see
+// platform/stream_names.h) is never opened: it is not on disk.
+bool Unreachable(const char16_t* name, const char16_t* path) {
+    if (!platform::NamesAStream(name)) return false;
+    kv_orn_log_write(5, u"%s: %s is not opened: a ':' in a name would name a data stream",
+                     kFunction, path);
+    return true;
+}
+
+// `reachable` is false below a folder whose name cannot exist on disk:
+// nothing there is opened, its files are missing.
 platform::Result VerifyObjects(BodyDirectory& directory, int depth, Outcomes& outcomes,
-                               bool topFoldersOnly) {
+                               bool topFoldersOnly, bool reachable) {
     Vesk2Context* context = directory.context;
     DiskListing disk;
-    platform::Result r = ListFolder(directory.diskPath.get(), &disk);
+    platform::Result r = reachable ? ListFolder(directory.diskPath.get(), &disk) : platform::kOk;
     if (!r.ok()) return r;
     const bool sameFolderPath = SameUnits(directory.diskPath.get(), directory.name.get());
 
@@ -323,10 +336,11 @@ platform::Result VerifyObjects(BodyDirectory& directory, int depth, Outcomes& ou
     for (std::size_t i = 0; i < files.size(); ++i) {
         // Without a listing the file is looked for by its own name.
         const char16_t* diskName = filePartner[i] >= 0 ? diskFiles[std::size_t(filePartner[i])]
-                                   : disk.listed       ? nullptr
-                                                       : fileNames[i];
+                                   : disk.listed || !reachable ? nullptr
+                                                               : fileNames[i];
         WideText path = Joined(directory.name.get(), fileNames[i]);
         if (!path) return platform::Result::Memory();
+        if (Unreachable(fileNames[i], path.get())) diskName = nullptr;
         r = outcomes.File(directory, *files[i], diskName, sameFolderPath, std::move(path));
         if (!r.ok()) return r;
     }
@@ -353,8 +367,9 @@ platform::Result VerifyObjects(BodyDirectory& directory, int depth, Outcomes& ou
             folderPartner[i] >= 0 ? diskFolders[std::size_t(folderPartner[i])] : folderNames[i];
         folder.diskPath = Joined(directory.diskPath.get(), diskName);
         if (!folder.diskPath) return platform::Result::Memory();
+        const bool folderReachable = reachable && !Unreachable(folderNames[i], folder.name.get());
         const std::size_t start = outcomes.Mark();
-        r = VerifyObjects(folder, depth + 1, outcomes, topFoldersOnly);
+        r = VerifyObjects(folder, depth + 1, outcomes, topFoldersOnly, folderReachable);
         if (!r.ok()) return r;
         WideText path(DuplicateText(folder.name.get()));
         if (!path) return platform::Result::Memory();
@@ -368,7 +383,8 @@ platform::Result VerifyObjects(BodyDirectory& directory, int depth, Outcomes& ou
     if (!disk.listed) {
         WideText path(DuplicateText(directory.name.get()));
         if (!path) return platform::Result::Memory();
-        return outcomes.CannotList(directory.diskPath.get(), std::move(path), context);
+        return outcomes.CannotList(reachable ? directory.diskPath.get() : nullptr, std::move(path),
+                                   context);
     }
     for (std::size_t i = 0; i < disk.entries.size(); ++i) {
         const DiskEntry& entry = disk.entries[i];
@@ -387,7 +403,7 @@ platform::Result CheckFolder(BodyDirectory& root, BodyResults& results, bool top
                              unsigned threads) {
     if (threads <= 1) {
         Outcomes outcomes(results, nullptr);
-        return VerifyObjects(root, 0, outcomes, topFoldersOnly);
+        return VerifyObjects(root, 0, outcomes, topFoldersOnly, true);
     }
     const std::uint64_t* crypto = root.context ? &root.context->cryptoHandle : nullptr;
     // A walk that ends early leaves the workers' files unread: the workers
@@ -395,7 +411,7 @@ platform::Result CheckFolder(BodyDirectory& root, BodyResults& results, bool top
     // can go.
     DigestWorkers workers(threads, FileCount(root), crypto);
     Outcomes outcomes(results, &workers);
-    platform::Result r = VerifyObjects(root, 0, outcomes, topFoldersOnly);
+    platform::Result r = VerifyObjects(root, 0, outcomes, topFoldersOnly, true);
     if (!r.ok()) return r;
     return outcomes.Finish();
 }
