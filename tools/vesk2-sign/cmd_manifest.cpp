@@ -95,11 +95,35 @@ Tally LeastBody(const std::filesystem::path& folder, const BodyOptions& options)
     return tally;
 }
 
+// Entries (file and dir lists) in the encoding of an entry held verbatim:
+// the atoms are skipped by their lengths, so a name never counts.
+std::uint64_t CountEncodedEntries(std::string_view encoding) {
+    std::uint64_t count = 0;
+    for (std::size_t i = 0; i < encoding.size();) {
+        if (encoding[i] == '(') {
+            std::string_view rest = encoding.substr(i + 1);
+            if (rest.rfind("4:file", 0) == 0 || rest.rfind("3:dir", 0) == 0) ++count;
+            ++i;
+        } else if (encoding[i] == ')') {
+            ++i;
+        } else {
+            std::size_t colon = encoding.find(':', i);
+            if (colon == std::string_view::npos) break;
+            i = colon + 1 + std::stoul(std::string(encoding.substr(i, colon - i)));
+        }
+    }
+    return count;
+}
+
 // Entries of a body (or of a folder's entry), all levels.
 std::uint64_t CountEntries(const Sexp& list, std::size_t first) {
     std::uint64_t count = 0;
     for (std::size_t i = first; i < list.items.size(); ++i) {
         const Sexp& entry = list.items[i];
+        if (entry.verbatim) {
+            count += CountEncodedEntries(entry.bytes);
+            continue;
+        }
         if (!entry.isList) continue;
         ++count;
         if (NameOf(entry) == "dir") count += CountEntries(entry, 3);
