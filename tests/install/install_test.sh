@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Apache-2.0
-# install_test.sh BUILD_DIR SOURCE_DIR
+# install_test.sh BUILD_DIR SOURCE_DIR [strip|keep-symbols]
 set -euo pipefail
 build=$1
 src=$2
+strip=${3:-strip}
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 prefix=$tmp/prefix
-cmake --install "$build" --prefix "$prefix" --strip >/dev/null
+if [ "$strip" = strip ]; then
+  cmake --install "$build" --prefix "$prefix" --strip >/dev/null
+else
+  cmake --install "$build" --prefix "$prefix" >/dev/null
+fi
 
 libdir=$(dirname "$(find "$prefix" -name libvesk2.so | head -1)")
 for f in "$prefix/include/vesk2.h" "$libdir/libtessl64.so" "$prefix/bin/vesk2" \
@@ -19,9 +24,11 @@ done
 readelf -d "$libdir/libvesk2.so" | grep -q 'SONAME.*\[libvesk2\.so\.1\]' || { echo "no SONAME libvesk2.so.1"; exit 1; }
 [ -L "$libdir/libvesk2.so" ] || { echo "libvesk2.so is not a link"; exit 1; }
 # --strip: no debug sections; no library search path in the library.
-for f in "$libdir/libvesk2.so" "$libdir/libtessl64.so" "$prefix/bin/vesk2"; do
-  ! readelf -S "$f" | grep -q '\.debug_' || { echo "not stripped: $f"; exit 1; }
-done
+if [ "$strip" = strip ]; then
+  for f in "$libdir/libvesk2.so" "$libdir/libtessl64.so" "$prefix/bin/vesk2"; do
+    ! readelf -S "$f" | grep -q '\.debug_' || { echo "not stripped: $f"; exit 1; }
+  done
+fi
 ! readelf -d "$libdir/libvesk2.so" | grep -Eq 'RPATH|RUNPATH' || { echo "libvesk2.so has a search path"; exit 1; }
 [ "$("$prefix/bin/vesk2" --version | sed -n 2p)" = "library 1.1.0 (10100, build 735)" ] || { echo "vesk2 --version"; exit 1; }
 
