@@ -1,9 +1,14 @@
 // Processes at once: eight verifying manifests that carry newer revocation
-// lists against one global store, and eight logging to one tiny log.
+// lists against one global store, eight logging to one tiny log, and store
+// writers killed in the middle of their work.
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -11,6 +16,8 @@
 #include "log_test_support.h"
 #include "logging/file_logger.h"
 #include "logging/log_settings.h"
+#include "platform/file.h"
+#include "platform/stale_files.h"
 #include "platform/text.h"
 #include "sexp/byte_buffer.h"
 #include "stores/acl_entry.h"
@@ -100,6 +107,82 @@ TEST_F(Processes, VerifyingWithNewerRevocationListsAgainstOneStore) {
         ++files;
     }
     EXPECT_EQ(files, 1u);
+}
+
+// The names in `folder` of the atomic writer's temporary form.
+std::set<std::string> Temporaries(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        std::uint32_t pid = 0;
+        const std::string name = entry.path().filename().string();
+        if (vesk2::platform::ParseTemporaryName(name.c_str(), &pid)) names.insert(name);
+    }
+    return names;
+}
+
+// Store writers killed with SIGKILL, some between making their temporary
+// file and renaming it, others wherever they are, leave temporary files
+// beside the store file. The next update of the folder removes those whose
+// process is gone and those not written for longer than the bound; it keeps
+// those of running processes.
+TEST_F(Processes, KilledStoreWritersLeaveNoTemporaryAfterTheNextUpdate) {
+    WriteTrustStore();
+    const fs::path cert = Global() / "cert";
+    const std::u16string target = vesk2::platform::ToUtf16(StoredCrl().string());
+    const std::string bytes = vesk2test::ReadFile(StoredCrl());
+    auto reap = [](pid_t pid) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    };
+    for (int i = 0; i < 3; ++i) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            vesk2::platform::AtomicFileWriter writer;
+            if (writer.Begin(target.c_str(), 0644)) {
+                writer.Output().Write(bytes.data(), bytes.size() / 2);
+                writer.Output().Flush();
+            }
+            raise(SIGKILL);
+            _exit(1);
+        }
+        EXPECT_TRUE(reap(pid));
+    }
+    std::mt19937 random(25);
+    for (int i = 0; i < kProcesses; ++i) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            for (;;) vesk2::platform::ReplaceFile(target.c_str(), bytes.data(), bytes.size(), 0644);
+        }
+        usleep(useconds_t(2000 + random() % 20000));
+        kill(pid, SIGKILL);
+        EXPECT_TRUE(reap(pid));
+    }
+    EXPECT_GE(Temporaries(cert).size(), 3u);
+
+    // Kept: one of a running process (the parent of this one) and one of
+    // this process. Removed: one of a running process not written for longer
+    // than the bound. Not the writer's names, or not files: left alone.
+    const std::string live = ".vesk2-" + std::to_string(getppid()) + "-7.tmp";
+    const std::string own = ".vesk2-" + std::to_string(getpid()) + "-7.tmp";
+    const std::string old = ".vesk2-" + std::to_string(getppid()) + "-8.tmp";
+    for (const std::string& name : {live, own, old}) vesk2test::WriteFile(cert / name, "part");
+    fs::last_write_time(cert / old,
+                        fs::last_write_time(cert / old) -
+                            std::chrono::seconds(vesk2::platform::kStaleTemporarySeconds + 60));
+    vesk2test::WriteFile(cert / ".vesk2-x-1.tmp", "other");
+    fs::create_directories(cert / ".vesk2-999999999-1.tmp");
+
+    // The next update: a newer list through the import.
+    const fs::path incoming = Folder("incoming");
+    const Sexp newer = RevocationSequence(-1, 3651);
+    vesk2test::WriteFile(incoming / "newer.crl", vesk2::producer::FileEncoding(newer));
+    EXPECT_EQ(Vesk2ImportCrlsA(incoming.string().c_str()), 0u);
+    EXPECT_TRUE(vesk2test::ReadFile(StoredCrl()) == vesk2::producer::FileEncoding(newer));
+    EXPECT_EQ(Temporaries(cert), (std::set<std::string>{live, own, ".vesk2-999999999-1.tmp"}));
+    EXPECT_TRUE(fs::exists(cert / ".vesk2-x-1.tmp"));
 }
 
 // Bytes of a log file's last line, with its line break.
