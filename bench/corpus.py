@@ -75,6 +75,7 @@ CORPORA = {
     "A": lambda root: _tree(root, 32, 32, MIB, lambda f: "f%04d.bin" % f),
     "B": lambda root: _tree(root, 1000, 100, 4096, lambda f: "f%04d.dat" % f),
     "C": lambda root: _tree(root, 250, 1000, 8, _c_name),
+    "S": lambda root: _tree(root, 1000, 100, 512, lambda f: "f%04d.txt" % f),
 }
 
 

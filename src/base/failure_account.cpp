@@ -22,7 +22,8 @@ void FailureAccount::Settle(std::uint32_t finalCode) noexcept {
         Clear();
         cause = VESK2_CAUSE_OUT_OF_MEMORY;
     } else if (cause == VESK2_CAUSE_NONE) {
-        cause = VESK2_CAUSE_OTHER;
+        // A store part passed over explains a failure nothing else does.
+        cause = storeReason != VESK2_STORE_OK ? VESK2_CAUSE_STORE_REFUSED : VESK2_CAUSE_OTHER;
     }
     code = finalCode;
 }
@@ -87,6 +88,24 @@ void SetText(std::u16string& field, std::u16string_view text) noexcept {
     } catch (...) {
         field.clear();
     }
+}
+
+void NoteEntry(Vesk2EntryKind kind, bool isDirectory, const char16_t* path) noexcept {
+    FailureAccount* account = t_current;
+    if (!account) return;
+    if (kind == VESK2_ENTRY_MISSING)
+        ++account->absentFolders;
+    else if (isDirectory)
+        ++account->unreadableFolders;
+    else
+        ++account->unreadableFiles;
+    if (account->notedKind != VESK2_ENTRY_NONE || !path) return;
+    account->notedKind = kind;
+    SetText(account->notedEntry, path);
+}
+
+void NoteExtraForContents() noexcept {
+    if (t_current) ++t_current->extraForContents;
 }
 
 }  // namespace vesk2::base

@@ -47,6 +47,18 @@ struct FailureAccount {
     std::uint32_t thresholdNeeded = 0;
     std::uint32_t thresholdMet = 0;
 
+    // Noted by the folder check on the calling thread, for the entries whose
+    // record says only "invalid": the first such entry and how it differs,
+    // and how many files could not be read and folders not be listed (or
+    // were not there). Not handed out as such.
+    std::u16string notedEntry;
+    Vesk2EntryKind notedKind = VESK2_ENTRY_NONE;
+    std::uint64_t unreadableFiles = 0;
+    std::uint64_t unreadableFolders = 0;
+    std::uint64_t absentFolders = 0;
+    // Listed folders marked extra for the extra entries they hold.
+    std::uint64_t extraForContents = 0;
+
     // Back to "no failure", releasing every text.
     void Clear() noexcept;
     // The account of the code an export returns: kept as noted for a
@@ -99,6 +111,12 @@ FailureAccount* Noted(Vesk2Cause cause) noexcept;
 // Copies a text into a field; a copy that cannot be made leaves the field
 // empty (the failed allocation decides the export's result).
 void SetText(std::string& field, std::string_view text) noexcept;
+// The folder check's note of an entry that is invalid for `kind`
+// (unreadable, or a folder that is missing), on the current account.
+void NoteEntry(Vesk2EntryKind kind, bool isDirectory, const char16_t* path) noexcept;
+// The folder check's note of a listed folder whose outcome is "extra" only
+// for what it holds.
+void NoteExtraForContents() noexcept;
 void SetText(std::u16string& field, std::u16string_view text) noexcept;
 
 }  // namespace vesk2::base

@@ -6,7 +6,8 @@
 #include "vesk2.h"
 
 uint32_t Vesk2CrlImport(const char16_t* folder, Vesk2Context* context) {
-    return vesk2::api::GuardThreadAccount([&] { return vesk2::stores::ImportCrls(folder, context); });
+    return vesk2::api::GuardThreadAccount(
+        [&] { return vesk2::stores::ImportCrls(folder, context); });
 }
 
 uint32_t Vesk2CrlImportA(const char* folder, Vesk2Context* context) {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 
+#include "base/failure_account.h"
 #include "interface/export_guard.h"
 #include "interface/narrow_argument.h"
 #include "platform/memory.h"
@@ -111,10 +112,22 @@ vesk2::platform::Result CrlRead(Vesk2CrlRecord** out, const char16_t* path, Vesk
     if (!found && explicitPath && failure.ok()) {
         found = LoadStoreFile(sequence.Get(), path, kLocationGlobal, &failure, &reader);
     }
-    if (!found) return failure.ok() ? VESK2_ERR_FILE_NOT_FOUND : failure;
+    if (!found) {
+        if (failure.ok()) {
+            if (base::FailureAccount* a = base::Note(VESK2_CAUSE_FILE_MISSING))
+                base::SetText(a->path, path);
+        }
+        return failure.ok() ? VESK2_ERR_FILE_NOT_FOUND : failure;
+    }
 
     vesk2::platform::Result result = sequence->ParseSequence(reader.get());
-    if (!result.ok()) return result;
+    if (!result.ok()) {
+        if (!result.IsMemory()) {
+            if (base::FailureAccount* a = base::Note(VESK2_CAUSE_FILE_MALFORMED))
+                base::SetText(a->path, path);
+        }
+        return result;
+    }
     return MakeRecord(sequence.Get(), out);
 }
 
@@ -149,7 +162,8 @@ uint32_t Vesk2CrlReadA(Vesk2CrlRecord** out, const char* path, Vesk2Context* con
 }
 
 uint32_t Vesk2CrlFindA(Vesk2CrlRecord** out, const char* tag, Vesk2Context* context) {
-    return vesk2::api::GuardThreadAccount([&] { return vesk2::api::CrlFindByTag(out, tag, context); });
+    return vesk2::api::GuardThreadAccount(
+        [&] { return vesk2::api::CrlFindByTag(out, tag, context); });
 }
 
 uint32_t Vesk2CrlFree(Vesk2CrlRecord* record) {

@@ -3,10 +3,12 @@
 #include <cstring>
 #include <string>
 
+#include "base/failure_account.h"
 #include "interface/export_guard.h"
 #include "interface/narrow_argument.h"
 #include "sexp/ref.h"
 #include "stores/acl_entry.h"
+#include "stores/chain_diagnosis.h"
 #include "stores/crl_sequence.h"
 #include "vesk2.h"
 
@@ -21,10 +23,19 @@ namespace {
 vesk2::platform::Result CrlVerify(const Vesk2CrlRecord* record, const char* tag,
                                   std::int64_t notBefore, std::int64_t notAfter) {
     if (!record || !record->sequence) return VESK2_ERR_PARAM_NULL;
+    auto listTag = [&](Vesk2Cause cause) {
+        base::FailureAccount* a = base::Note(cause);
+        if (a && record->tag) base::SetText(a->crlTag, record->tag);
+        return a;
+    };
     // The tag is compared as text, exactly as the record gives it out.
     if (tag) {
         if (!record->tag) return VESK2_ERR_AUTH_TAG_MISSING;
-        if (std::strcmp(tag, record->tag) != 0) return VESK2_ERR_NOT_AUTHORIZED;
+        if (std::strcmp(tag, record->tag) != 0) {
+            if (base::FailureAccount* a = listTag(VESK2_CAUSE_CRL_WRONG_TAG))
+                base::SetText(a->requestedTag, tag);
+            return VESK2_ERR_NOT_AUTHORIZED;
+        }
     }
     auto* sequence = static_cast<CrlSequence*>(record->sequence);
     Ref<SExpression> acl;
@@ -33,12 +44,26 @@ vesk2::platform::Result CrlVerify(const Vesk2CrlRecord* record, const char* tag,
         AclEntry::Import(acl.Out(), sequence->Context(), &statistics, nullptr);
     if (!result.ok()) return result;
     result = sequence->VerifySelf(acl.Get());
+    if (result == VESK2_ERR_ACL_ENTRY_NOT_FOUND) {
+        if (base::FailureAccount* a = listTag(VESK2_CAUSE_CRL_NOT_AUTHORIZED))
+            base::SetText(a->storePath, stores::AclFolderText());
+    } else if (!result.ok() && !result.IsMemory()) {
+        listTag(VESK2_CAUSE_CRL_SIGNATURE);
+    }
     // The period is checked only when both ends are given.
     if (result.ok() && notBefore != 0 && notAfter != 0) {
         if (record->notBefore > notAfter) {
             result = VESK2_ERR_NOT_AFTER;
         } else if (record->notAfter < notBefore) {
             result = VESK2_ERR_NOT_BEFORE;
+        }
+        if (!result.ok()) {
+            if (base::FailureAccount* a = listTag(VESK2_CAUSE_CRL_NOT_VALID)) {
+                a->certNotBefore = record->notBefore;
+                a->certNotAfter = record->notAfter;
+                a->checkedFrom = notBefore;
+                a->checkedUntil = notAfter;
+            }
         }
     }
     return result;

@@ -266,9 +266,9 @@ std::string FailureSentence(const FailureAccount& a, AccountOf of) {
                    " does not let its subject pass authority on (it is not marked propagate), "
                    "so the chain breaks there below a trusted root.";
         case VESK2_CAUSE_THRESHOLD_NOT_MET:
-            return "The k-of-n subject of " + Certificate(a) + " needs " +
-                   Number(a.thresholdNeeded) + " signers and " + Number(a.thresholdMet) +
-                   (a.thresholdMet == 1 ? " is" : " are") + " present.";
+            return Certificate(a) + " has a k-of-n subject that needs " +
+                   Number(a.thresholdNeeded) + " of its keys to act, and " +
+                   Number(a.thresholdMet) + " of them certified the chain below it.";
         case VESK2_CAUSE_CHAIN_ORDER:
             return "The certificates of the chain are not in order: the one after the object "
                    "certificate does not certify its issuer.";
@@ -313,7 +313,8 @@ std::string FailureSentence(const FailureAccount& a, AccountOf of) {
             return path + " is not a folder.";
         case VESK2_CAUSE_ENTRIES_DIFFER:
         case VESK2_CAUSE_ENTRIES_MISSING:
-            return "In " + path + ", " + Differences(a) + FirstEntry(a) + ".";
+            return (path.empty() ? std::string("Between the two manifests") : "In " + path) + ", " +
+                   Differences(a) + FirstEntry(a) + ".";
         case VESK2_CAUSE_EXTRA_ENTRIES:
             return path + " holds " + Plural(a.extraCount, "entry", "entries") +
                    " the manifest does not list, and extra entries are refused" + FirstEntry(a) +

@@ -2,9 +2,12 @@
 
 #include <memory>
 
+#include "base/failure_account.h"
+#include "base/path_routines.h"
 #include "interface/file_item.h"
 #include "logging/log.h"
 #include "manifest/manifest.h"
+#include "platform/file.h"
 #include "sexp/byte_buffer.h"
 
 using vesk2::sexp::ByteBuffer;
@@ -48,6 +51,83 @@ platform::Result PublishOutcomes(Vesk2ManifestContext* context, BodyResults& res
     return platform::Result::Library(AggregateCode(results));
 }
 
+namespace {
+
+// The account of a check whose outcome is a difference (22, 5 or 74): the
+// first entry that differed in the order of the check and how, and how
+// many differed each way. `folder` is the folder checked (null for a
+// comparison of two manifests).
+void NoteOutcome(const BodyResults& results, platform::Result code, const char16_t* folder) {
+    Vesk2Cause cause = code == VESK2_ERR_HASH_MISMATCH    ? VESK2_CAUSE_ENTRIES_DIFFER
+                       : code == VESK2_ERR_FILE_NOT_FOUND ? VESK2_CAUSE_ENTRIES_MISSING
+                       : code == VESK2_ERR_EXTRA_FILES    ? VESK2_CAUSE_EXTRA_ENTRIES
+                                                          : VESK2_CAUSE_NONE;
+    base::FailureAccount* a = base::CurrentAccount();
+    if (cause == VESK2_CAUSE_NONE || !a || a->cause != VESK2_CAUSE_NONE) return;
+    if (folder) {
+        platform::FileStatus status;
+        if (!platform::GetFileStatus(folder, &status))
+            cause = VESK2_CAUSE_FOLDER_MISSING;
+        else if (!status.isDirectory)
+            cause = VESK2_CAUSE_NOT_A_FOLDER;
+    }
+    std::uint64_t invalidFiles = 0, missing = 0, extra = 0, valid = 0;
+    const manifest::BodyObject* first = nullptr;
+    for (const auto& record : results) {
+        switch (record.status) {
+            case kStatusValid:
+                ++valid;
+                continue;
+            case kStatusInvalid:
+                // A folder is invalid for its entries, or as noted when it
+                // could not be listed; neither is a change of its own.
+                if (!record.isDirectory) ++invalidFiles;
+                break;
+            case kStatusMissing:
+                ++missing;
+                break;
+            case kStatusExtra:
+                ++extra;
+                break;
+            default:
+                continue;
+        }
+        // Extra entries come first only when nothing else differs.
+        if (record.status == kStatusExtra && code != VESK2_ERR_EXTRA_FILES) continue;
+        if (record.status == kStatusInvalid && record.isDirectory &&
+            !(a->notedKind != VESK2_ENTRY_NONE && a->notedEntry == record.name.get()))
+            continue;
+        if (!first) first = &record;
+    }
+    a->cause = cause;
+    a->unreadableCount = a->unreadableFiles + a->unreadableFolders;
+    a->changedCount = invalidFiles >= a->unreadableFiles ? invalidFiles - a->unreadableFiles : 0;
+    a->missingCount = missing + a->absentFolders;
+    a->extraCount = extra >= a->extraForContents ? extra - a->extraForContents : 0;
+    if (folder) base::SetText(a->path, folder);
+    if (first) {
+        // The entry relative to the folder, as the manifest names it.
+        std::u16string_view name(first->name.get());
+        const std::u16string_view top(folder ? folder : u"");
+        if (!top.empty() && name.size() > top.size() && name.substr(0, top.size()) == top &&
+            base::IsSeparator(name[top.size()]))
+            name.remove_prefix(top.size() + 1);
+        base::SetText(a->entry, name);
+        a->entryKind = a->notedKind != VESK2_ENTRY_NONE && a->notedEntry == first->name.get()
+                           ? a->notedKind
+                       : first->status == kStatusMissing ? VESK2_ENTRY_MISSING
+                       : first->status == kStatusExtra   ? VESK2_ENTRY_EXTRA
+                                                         : VESK2_ENTRY_CHANGED;
+    }
+    // Nothing of the manifest was found, intact or changed: it is likely
+    // another folder's (a folder that is not there says so instead).
+    if (cause != VESK2_CAUSE_FOLDER_MISSING && cause != VESK2_CAUSE_NOT_A_FOLDER && valid == 0 &&
+        a->changedCount == 0 && a->missingCount > 0 && folder)
+        a->cause = VESK2_CAUSE_OTHER_FOLDER;
+}
+
+}  // namespace
+
 vesk2::platform::Result VerifyFolder(Vesk2ManifestContext* context, ByteBuffer* body,
                                      const char16_t* folder) {
     if (!context || !body || !folder) return VESK2_ERR_PARAM_NULL;
@@ -55,6 +135,7 @@ vesk2::platform::Result VerifyFolder(Vesk2ManifestContext* context, ByteBuffer* 
         BodyResults results;
         platform::Result verified = VerifyBody(context, body, folder, results);
         if (results.empty() || verified.IsMemory()) return verified;
+        NoteOutcome(results, verified, folder);
         return PublishOutcomes(context, results);
     });
     // The lists may hold part of the outcome (valid entries recorded,
@@ -71,6 +152,7 @@ vesk2::platform::Result CompareFolders(Vesk2ManifestContext* context, ByteBuffer
         platform::Result compared =
             CompareBodies(context, first, second, secondDeclaresSizes, results);
         if (results.empty() || compared.IsMemory()) return compared;
+        NoteOutcome(results, compared, nullptr);
         return PublishOutcomes(context, results);
     });
 }

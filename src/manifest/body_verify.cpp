@@ -4,11 +4,13 @@
 #include <string>
 
 #include "base/dir_list.h"
+#include "base/failure_account.h"
 #include "base/path_routines.h"
 #include "logging/log.h"
 #include "manifest/body_checks.h"
 #include "manifest/digest_workers.h"
 #include "manifest/verify_progress.h"
+#include "platform/file.h"
 
 namespace vesk2::manifest {
 using base::DirList;
@@ -97,12 +99,23 @@ const char16_t* ReadPath(const BodyDirectory& directory, const BodyFile& file,
 
 // The outcome of a listed file from the check of its digest, in *status;
 // the memory result when the check ran out of memory.
-platform::Result DigestStatus(const DigestCheck& check, std::uint32_t* status) {
+platform::Result DigestStatus(const DigestCheck& check, std::uint32_t* status,
+                              const char16_t* path) {
     if (check.result.IsMemory()) return platform::Result::Memory();
     *status = check.matches                         ? kStatusValid
               : check.result == VESK2_ERR_FILE_OPEN ? kStatusMissing
                                                     : kStatusInvalid;
+    // Invalid because it could not be read, not for its digest.
+    // (A size other than the declared one is a change, not a failed read.)
+    if (*status == kStatusInvalid && !check.result.ok() &&
+        check.result != VESK2_ERR_HASH_MISMATCH)
+        base::NoteEntry(VESK2_ENTRY_UNREADABLE, false, path);
     return platform::kOk;
+}
+
+// Why a folder could not be listed: it is not there, or unreadable.
+Vesk2EntryKind UnlistedKind(const char16_t* diskPath) {
+    return platform::PathExists(diskPath) ? VESK2_ENTRY_UNREADABLE : VESK2_ENTRY_MISSING;
 }
 
 void LogFile(std::uint32_t status, const char16_t* path) {
@@ -114,6 +127,7 @@ void LogFile(std::uint32_t status, const char16_t* path) {
 }
 
 std::uint32_t FolderStatus(std::uint32_t code) {
+    if (code == VESK2_ERR_EXTRA_FILES) base::NoteExtraForContents();
     return code == 0 ? kStatusValid : code == VESK2_ERR_EXTRA_FILES ? kStatusExtra : kStatusInvalid;
 }
 
@@ -144,7 +158,8 @@ class Outcomes {
                 if (!read) return platform::Result::Memory();
                 const std::uint64_t* crypto =
                     directory.context ? &directory.context->cryptoHandle : nullptr;
-                platform::Result r = DigestStatus(CheckDigest(read, file, crypto), &status);
+                platform::Result r =
+                    DigestStatus(CheckDigest(read, file, crypto), &status, path.get());
                 if (!r.ok()) return r;
                 ReportFileChecked(read);
             }
@@ -176,12 +191,14 @@ class Outcomes {
         return Defer({kLaterFolder, std::uint32_t(start)}, 1, std::move(path), context);
     }
 
-    platform::Result CannotList(WideText path, Vesk2Context* context) {
+    platform::Result CannotList(const char16_t* diskPath, WideText path, Vesk2Context* context) {
+        const Vesk2EntryKind kind = UnlistedKind(diskPath);
         if (!workers_) {
             kv_orn_log_write(5, u"%s: Cannot open %s", kFunction, path.get());
+            base::NoteEntry(kind, true, path.get());
             return RecordEntry(results_, kStatusInvalid, 1, path.release(), context);
         }
-        return Defer({kLaterCannotList, 0}, 1, std::move(path), context);
+        return Defer({kLaterCannotList, std::uint32_t(kind)}, 1, std::move(path), context);
     }
 
     platform::Result Extra(WideText path, bool isDirectory, Vesk2Context* context) {
@@ -202,8 +219,8 @@ class Outcomes {
             const Later& step = later_[i];
             switch (step.kind) {
                 case kLaterFile: {
-                    platform::Result r =
-                        DigestStatus(workers_->Outcome(step.value), &record.status);
+                    platform::Result r = DigestStatus(workers_->Outcome(step.value), &record.status,
+                                                      record.name.get());
                     if (!r.ok()) return r;
                     // Progress is told here, on the calling thread, in the
                     // walk's order, as one thread tells it.
@@ -220,6 +237,7 @@ class Outcomes {
                     break;
                 case kLaterCannotList:
                     kv_orn_log_write(5, u"%s: Cannot open %s", kFunction, record.name.get());
+                    base::NoteEntry(Vesk2EntryKind(step.value), true, record.name.get());
                     record.status = kStatusInvalid;
                     break;
                 case kLaterExtra:
@@ -349,7 +367,7 @@ platform::Result VerifyObjects(BodyDirectory& directory, int depth, Outcomes& ou
     if (!disk.listed) {
         WideText path(DuplicateText(directory.name.get()));
         if (!path) return platform::Result::Memory();
-        return outcomes.CannotList(std::move(path), context);
+        return outcomes.CannotList(directory.diskPath.get(), std::move(path), context);
     }
     for (std::size_t i = 0; i < disk.entries.size(); ++i) {
         const DiskEntry& entry = disk.entries[i];

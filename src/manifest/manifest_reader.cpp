@@ -12,11 +12,14 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
+#include "base/failure_account.h"
 #include "base/statistics_text.h"
 #include "crypto/tessl.h"
 #include "logging/log.h"
 #include "manifest/manifest.h"
+#include "platform/file.h"
 #include "platform/memory.h"
 #include "platform/result.h"
 #include "sexp/byte_buffer.h"
@@ -28,6 +31,7 @@
 #include "spki/read_util.h"
 #include "spki/signature.h"
 #include "stores/acl_entry.h"
+#include "stores/chain_diagnosis.h"
 #include "stores/crl_sequence.h"
 #include "stores/reduction.h"
 #include "stores/revocation_check.h"
@@ -85,6 +89,8 @@ class ManifestRead {
                                    Ref<TimeStamp>* start, Ref<TimeStamp>* end);
     platform::Result ReadCertificate(bool first);
     platform::Result CheckContentHash(const std::uint8_t* bodyBytes, std::int32_t length);
+    void ExplainAuthorization(const SExpression* acl, const SExpression* chain,
+                              std::int64_t notBefore, std::int64_t notAfter);
 
     Vesk2ManifestContext* context_;
     Vesk2Context* library_;
@@ -152,7 +158,11 @@ platform::Result ManifestRead::ReadCertificate(bool first) {
     if (!signature) return VESK2_ERR_MEM_ALLOC;
     if (!(r = signature->Parse(file_)).ok()) return r;
     if (first) Log(u"%s: verifying signature");
-    if (!(r = signature->Verify(cert.Get())).ok()) return r;
+    if (!(r = signature->Verify(cert.Get())).ok()) {
+        if (base::FailureAccount* a = base::Note(VESK2_CAUSE_SIGNATURE))
+            a->position = std::int32_t(sequence_->Count()) - 1;
+        return r;
+    }
     if (first) objectCert_ = cert;
     return AppendOwned(sequence_.Get(), cert.Detach());
 }
@@ -269,8 +279,10 @@ platform::Result ManifestRead::Authorize(std::int64_t notBefore, std::int64_t no
             if (!(r = AppendShared(chain.Get(), cert)).ok()) return r;
             continue;
         }
-        if (!cert->GetSubject()->Equals(objectCert_->Issuer()))
+        if (!cert->GetSubject()->Equals(objectCert_->Issuer())) {
+            if (base::FailureAccount* a = base::Note(VESK2_CAUSE_CHAIN_ORDER)) a->position = 1;
             return platform::Result::Library(VESK2_ERR_SIGNING_CERT_ORDER);
+        }
         Ref<Cert> copy;
         if (!(r = PropagatingCopy(cert, &copy)).ok()) return r;
         if (!(r = AppendOwned(chain.Get(), copy.Detach())).ok()) return r;
@@ -280,9 +292,40 @@ platform::Result ManifestRead::Authorize(std::int64_t notBefore, std::int64_t no
     const platform::Result granted =
         CheckAuthorization(library_, acl.Get(), chain.Get(), objectCert_->GetSubject(),
                            context_->requestedTag.Get(), validity_.Get());
+    if (granted == VESK2_ERR_NOT_AUTHORIZED || granted == VESK2_ERR_NOT_GRANTED)
+        ExplainAuthorization(acl.Get(), chain.Get(), notBefore, notAfter);
     if (!granted.ok()) return granted;
     validity_.Reset();
     return platform::kOk;
+}
+
+// Why the chain was refused, told against the manifest's own
+// certificates, positions counted from the object certificate (0).
+void ManifestRead::ExplainAuthorization(const SExpression* acl, const SExpression* chain,
+                                        std::int64_t notBefore, std::int64_t notAfter) {
+    if (!base::CurrentAccount()) return;
+    try {
+        std::vector<stores::ChainLink> links;
+        ChildNode* head = sequence_->FirstNode();
+        std::int32_t position = 0;
+        for (ChildNode* node = head ? head->next : nullptr; node; node = node->next, ++position)
+            links.push_back({static_cast<const Cert*>(node->element), position});
+        stores::ChainQuestion question;
+        question.context = library_;
+        question.acl = acl;
+        question.certificates = chain;
+        question.key = objectCert_->GetSubject();
+        question.tag = context_->requestedTag.Get();
+        question.validity = validity_.Get();
+        const std::int64_t signedAt =
+            context_->timeOfSigning ? context_->timeOfSigning->ToTime() : 0;
+        const bool period = notBefore != 0 || notAfter != 0;
+        question.from = period ? notBefore : signedAt;
+        question.to = period ? notAfter : signedAt;
+        stores::ExplainRefusal(question, links);
+    } catch (const std::bad_alloc&) {
+        // Left unexplained; the failed allocation makes the result memory.
+    }
 }
 
 platform::Result ManifestRead::CheckContentHash(const std::uint8_t* bodyBytes,
@@ -308,6 +351,7 @@ platform::Result ManifestRead::CheckContentHash(const std::uint8_t* bodyBytes,
     sequence_.Reset();
     if (!equal) {
         Log(u"%s: Hash for cert subject does not match.");
+        base::Note(VESK2_CAUSE_CONTENT_HASH);
         return VESK2_ERR_HASH_MATCH;
     }
     return platform::kOk;
@@ -351,6 +395,53 @@ platform::Result ManifestRead::Run(ManifestProof proof, std::int64_t notBefore,
     return platform::kOk;
 }
 
+// Why a manifest could not be loaded: it is not there, over the reader's
+// limit, or there and unreadable.
+void NoteUnloaded(const char16_t* path) {
+    platform::FileStatus status;
+    const bool there = platform::GetFileStatus(path, &status);
+    base::FailureAccount* a =
+        base::Note(!there ? VESK2_CAUSE_MANIFEST_MISSING
+                   : !status.isDirectory && status.size > std::uint64_t(ByteBuffer::kManifestLimit)
+                       ? VESK2_CAUSE_MANIFEST_TOO_LARGE
+                       : VESK2_CAUSE_MANIFEST_UNREADABLE);
+    if (!a) return;
+    base::SetText(a->path, path);
+    if (a->cause == VESK2_CAUSE_MANIFEST_TOO_LARGE) {
+        a->fileSize = status.size;
+        a->sizeLimit = std::uint64_t(ByteBuffer::kManifestLimit);
+    }
+}
+
+// The cause of a manifest that loaded and failed to read, when the layers
+// below noted none more precise: its form, version or type. The path goes
+// into whatever was noted.
+void NoteMalformed(platform::Result r, const char16_t* path, bool empty) {
+    if (r.IsMemory()) return;
+    // The codes of the readers: the bytes do not form a manifest.
+    static constexpr Vesk2ErrorCode kReaderCodes[] = {
+        VESK2_ERR_INVALID_DATA,     VESK2_ERR_FILE_OPEN,       VESK2_ERR_PARSE_FILE,
+        VESK2_ERR_READ_FILE,        VESK2_ERR_PRINCIPAL,       VESK2_ERR_INVALID_HASH,
+        VESK2_ERR_UNKNOWN_HASH_ID,  VESK2_ERR_MAX_BYTE_STRING, VESK2_ERR_SIGNATURE_ID,
+        VESK2_ERR_HASH_ID,          VESK2_ERR_UNEXPECTED_CHAR, VESK2_ERR_INVALID_S_EXPRESSION,
+        VESK2_ERR_BUFFER_OVERFLOW,  VESK2_ERR_TIME_STAMP,      VESK2_ERR_NOT_OBJECT_CERT,
+        VESK2_ERR_INVALID_SEQUENCE, VESK2_ERR_NOT_IMPLEMENTED};
+    bool reader = false;
+    for (Vesk2ErrorCode code : kReaderCodes) reader = reader || r == code;
+    if (empty)
+        base::Note(VESK2_CAUSE_MANIFEST_EMPTY);
+    else if (r == VESK2_ERR_MANIFEST_VERSION)
+        base::Note(VESK2_CAUSE_MANIFEST_VERSION);
+    else if (r == VESK2_ERR_MANIFEST_TYPE)
+        base::Note(VESK2_CAUSE_MANIFEST_TYPE);
+    else if (reader)
+        base::Note(VESK2_CAUSE_MANIFEST_MALFORMED);
+    // The manifest is the file concerned of every cause noted while it was
+    // read, unless that cause named one of its own.
+    if (base::FailureAccount* a = base::CurrentAccount(); a && a->path.empty())
+        base::SetText(a->path, path);
+}
+
 }  // namespace
 
 platform::Result ReadManifest(Vesk2ManifestContext* context, ManifestProof proof,
@@ -369,6 +460,9 @@ platform::Result ReadManifest(Vesk2ManifestContext* context, ManifestProof proof
         kv_orn_log_write(5, u"%s: Manifest file reading failure: %s, result=%d, errno=%d",
                          kFunction, path, int(shown.Code()), errno);
         errno = 0;
+        // Also for the memory code, which the reader gives for a file over
+        // its limit: memory that really ran out makes the account say so.
+        NoteUnloaded(path);
         return platform::Result::Library(VESK2_ERR_OPEN_MANIFEST_FILE);
     }
     kv_orn_log_write(5, u"%s: Manifest file: %s", kFunction, path);
@@ -393,6 +487,7 @@ platform::Result ReadManifest(Vesk2ManifestContext* context, ManifestProof proof
         Log(u"%s: Reading/parsing manifest finished successfully.");
         return r;
     }
+    NoteMalformed(r, path, file->Size() == 0);
     // The log and the status text show the code as callers see it.
     kv_orn_log_write(5, u"%s: Reading/parsing manifest file failed: %ls", kFunction,
                      Vesk2ErrorMessage(r.value()));

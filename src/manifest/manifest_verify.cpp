@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "base/failure_account.h"
 #include "base/path_routines.h"
 #include "logging/log.h"
 #include "manifest/body_checks.h"
@@ -80,6 +81,8 @@ platform::Result CheckTree(Vesk2ManifestContext* context, ByteBuffer* body, cons
     root.diskPath = std::move(diskPath);
     r = root.ParseBody(body, ignore.empty() ? nullptr : &ignore, context->declaresSizes);
     if (context->allowOnlySignedFolders && !root.hasSubfolders) {
+        if (base::FailureAccount* a = base::Note(VESK2_CAUSE_FILES_ONLY_REFUSED))
+            base::SetText(a->path, context->manifestPath.get());
         std::fputs(kFilesOnlyMessage, stdout);
         std::fflush(stdout);
         kv_orn_log_write(5,
@@ -87,7 +90,13 @@ platform::Result CheckTree(Vesk2ManifestContext* context, ByteBuffer* body, cons
                          u"KvVesk2::Manifest::Verify");
         return platform::Result::Library(VESK2_ERR_NOT_SUPPORTED);
     }
-    if (!r.ok()) return r;
+    if (!r.ok()) {
+        if (!r.IsMemory()) {
+            if (base::FailureAccount* a = base::Note(VESK2_CAUSE_BODY_MALFORMED))
+                base::SetText(a->path, context->manifestPath.get());
+        }
+        return r;
+    }
     results.reserve(EntryCount(root));
     if (root.hasSubfolders) kv_orn_log_write(5, u"%s: VerifyDirs is used.", u"VerifyDirs");
     // A manifest that signs folders leaves the top folder's other entries

@@ -4,10 +4,12 @@
 #include <new>
 #include <string>
 
+#include "base/failure_account.h"
 #include "base/path_routines.h"
 #include "base/scoped_listing.h"
 #include "base/text_routines.h"
 #include "logging/log.h"
+#include "platform/file.h"
 #include "platform/memory.h"
 #include "platform/result.h"
 #include "sexp/ref.h"
@@ -31,6 +33,31 @@ using sexp::StoreLocation;
 namespace {
 
 constexpr const char16_t* kImport = u"KvVesk2::AclEntry::Import";
+
+// Why no ACL entry could be read: a store part passed over (as noted), the
+// global directory or its acl folder missing, or no entry in it.
+void NoteNoEntries(const char16_t* aclFolder) {
+    base::FailureAccount* a = base::CurrentAccount();
+    if (!a || a->cause != VESK2_CAUSE_NONE) return;
+    if (a->storeReason != VESK2_STORE_OK) {
+        a->cause = VESK2_CAUSE_STORE_REFUSED;
+        return;
+    }
+    const char16_t* global = GetGlobalDirectory();
+    platform::FileStatus status;
+    for (const char16_t* folder : {global, aclFolder}) {
+        if (!folder || !*folder) continue;
+        const bool there = platform::GetFileStatus(folder, &status);
+        if (there && status.isDirectory) continue;
+        a->cause = VESK2_CAUSE_STORE_MISSING;
+        a->storeReason = there ? VESK2_STORE_NOT_A_FOLDER : VESK2_STORE_MISSING;
+        base::SetText(a->storePath, folder);
+        return;
+    }
+    a->cause = VESK2_CAUSE_NO_ACL_ENTRIES;
+    a->storeReason = VESK2_STORE_EMPTY;
+    if (aclFolder) base::SetText(a->storePath, aclFolder);
+}
 
 }  // namespace
 
@@ -96,9 +123,9 @@ platform::Result AclEntry::Import(SExpression** root, Vesk2Context* context, std
             IsProtectedStorePath(GetGlobalDirectory(), kImport)
                 ? ImportAclDirectory(acl.Get(), globalFolder.get(), &count, &globalPiece)
                 : VESK2_ERR_FILE_OPEN;
-        globalFolder.reset();
         if (!globalStatus.ok() && !extraFolder) {
             kv_orn_log_write(5, u"%s: acl entries not found", kImport);
+            if (!globalStatus.IsMemory()) NoteNoEntries(globalFolder.get());
             return VESK2_ERR_FILE_NOT_FOUND;
         }
 
@@ -116,7 +143,10 @@ platform::Result AclEntry::Import(SExpression** root, Vesk2Context* context, std
         }
         if (telemetry) *telemetry += piece;
 
-        if (count == 0) return VESK2_ERR_FILE_NOT_FOUND;
+        if (count == 0) {
+            NoteNoEntries(extraFolder && globalStatus.ok() ? extraFolder : globalFolder.get());
+            return VESK2_ERR_FILE_NOT_FOUND;
+        }
         *root = acl.Detach();
         return platform::kOk;
     });

@@ -3,9 +3,12 @@
 
 #include <memory>
 #include <new>
+#include <vector>
 
+#include "base/failure_account.h"
 #include "base/scoped_listing.h"
 #include "base/text_routines.h"
+#include "platform/file.h"
 #include "platform/memory.h"
 #include "sexp/byte_buffer.h"
 #include "sexp/readers.h"
@@ -16,6 +19,7 @@
 #include "spki/signature.h"
 #include "spki/subject.h"
 #include "stores/acl_entry.h"
+#include "stores/chain_diagnosis.h"
 #include "stores/crl_sequence.h"
 #include "stores/reduction.h"
 #include "stores/revocation_check.h"
@@ -148,8 +152,20 @@ platform::Result LoadCertFile(CertSequence** out, const char16_t* name, std::uin
     // be opened.
     std::unique_ptr<ByteBuffer> reader;
     const platform::Result read = ByteBuffer::CreateFromFile(path.get(), &reader);
-    if (!read.ok()) return read.IsMemory() ? read : VESK2_ERR_FILE_OPEN;
-    return CertSequence::Parse(out, reader.get(), context);
+    if (!read.ok()) {
+        if (read.IsMemory()) return read;
+        const bool there = platform::PathExists(path.get());
+        if (base::FailureAccount* a =
+                base::Note(there ? VESK2_CAUSE_FILE_UNREADABLE : VESK2_CAUSE_FILE_MISSING))
+            base::SetText(a->path, path.get());
+        return VESK2_ERR_FILE_OPEN;
+    }
+    const platform::Result parsed = CertSequence::Parse(out, reader.get(), context);
+    if (!parsed.ok() && !parsed.IsMemory()) {
+        if (base::FailureAccount* a = base::Note(VESK2_CAUSE_FILE_MALFORMED))
+            base::SetText(a->path, path.get());
+    }
+    return parsed;
 }
 
 bool ListCertFiles(const char16_t* folder, std::vector<WideText>& names) {
@@ -185,10 +201,16 @@ platform::Result CertSequence::VerifyChain(const DExpression* key, const DExpres
     Triple triple;
     Step step = Step::kTriple;
     TripleWalk signatures(this);
+    std::int32_t signed_ = 0;
     while ((step = signatures.Next(&triple)) == Step::kTriple) {
+        ++signed_;
         platform::Result result = triple.signature->Verify(triple.cert);
-        if (!result.ok()) return result;
+        if (!result.ok()) {
+            if (base::FailureAccount* a = base::Note(VESK2_CAUSE_SIGNATURE)) a->position = signed_;
+            return result;
+        }
     }
+    if (step != Step::kEnd) base::Note(VESK2_CAUSE_CHAIN_MALFORMED);
     if (step != Step::kEnd) return Result::Library(VESK2_ERR_INVALID_SEQUENCE);
 
     Ref<SExpression> certificates(new (std::nothrow) SExpression(Context()));
@@ -216,12 +238,18 @@ platform::Result CertSequence::VerifyChain(const DExpression* key, const DExpres
                 ->CheckRevocation(nullptr, acl.Get(), stored.Get(), notBefore, notAfter);
         }
     }
-    for (ChildNode* node = certificates->FirstNode(); node; node = node->next) {
-        const std::uint32_t status = static_cast<Cert*>(node->element)->Status();
+    std::int32_t position = 1;
+    for (ChildNode* node = certificates->FirstNode(); node; node = node->next, ++position) {
+        auto* cert = static_cast<Cert*>(node->element);
+        const std::uint32_t status = cert->Status();
         if (status == CRITICALLY_REVOKED || status == NON_CRITICALLY_REVOKED) {
+            NoteRevocation({cert, position}, status);
             return Result::Library(VESK2_ERR_CERT_REVOKED);
         }
-        if (status == REVOCATION_UNCHECKED) return Result::Library(VESK2_ERR_CRL_NOT_FOUND);
+        if (status == REVOCATION_UNCHECKED) {
+            NoteRevocation({cert, position}, status);
+            return Result::Library(VESK2_ERR_CRL_NOT_FOUND);
+        }
     }
     return VerifyCertSequence(this, key, tag, notBefore, notAfter);
 }
@@ -233,6 +261,7 @@ platform::Result VerifyCertSequence(const CertSequence* sequence, const DExpress
     if (!sequence || !HasCertificate(sequence)) return Result::Library(VESK2_ERR_INVALID_SEQUENCE);
     Vesk2Context* context = sequence->Context();
     Ref<SExpression> copies;
+    std::vector<ChainLink> links;
     platform::Result result = SExpression::CreateNamed(copies.Out(), "sequence", context);
     if (!result.ok()) return result;
     Triple triple;
@@ -252,6 +281,7 @@ platform::Result VerifyCertSequence(const CertSequence* sequence, const DExpress
             return result;
         }
         if (!key) key = source->GetSubject();
+        links.push_back({source, std::int32_t(links.size()) + 1});
     }
     if (step != Step::kEnd) return Result::Library(VESK2_ERR_INVALID_SEQUENCE);
 
@@ -263,7 +293,20 @@ platform::Result VerifyCertSequence(const CertSequence* sequence, const DExpress
     if (!(result = MakeValidity(context, notBefore, notAfter, &validity)).ok()) {
         return result;
     }
-    return CheckAuthorization(context, acl.Get(), copies.Get(), key, tag, validity.Get());
+    result = CheckAuthorization(context, acl.Get(), copies.Get(), key, tag, validity.Get());
+    if (result == VESK2_ERR_NOT_AUTHORIZED || result == VESK2_ERR_NOT_GRANTED) {
+        ChainQuestion question;
+        question.context = context;
+        question.acl = acl.Get();
+        question.certificates = copies.Get();
+        question.key = key;
+        question.tag = tag;
+        question.validity = validity.Get();
+        question.from = notBefore ? notBefore->ToTime() : 0;
+        question.to = notAfter ? notAfter->ToTime() : 0;
+        ExplainRefusal(question, links);
+    }
+    return result;
 }
 
 }  // namespace vesk2::stores

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "base/failure_account.h"
 #include "engine/engine.h"
 #include "logging/log.h"
 #include "platform/memory.h"
@@ -121,9 +122,27 @@ platform::Result CheckGrant(const DExpression* requested, const DExpression* gra
     return holds ? platform::kOk : notGranted;
 }
 
+// The text of a (tag ...) list without its name, into `field`.
+void SetTagText(std::string& field, const DExpression* tag) {
+    const auto* list = tag && tag->IsList() ? static_cast<const SExpression*>(tag) : nullptr;
+    if (!list) return;
+    char* text = list->GetTagText("tag");
+    if (!text) return;
+    base::SetText(field, text);
+    vesk2::platform::MemFree(text);
+}
+
+void NoteNotGranted(const DExpression* requested, const DExpression* granted) {
+    base::FailureAccount* a = base::Note(VESK2_CAUSE_TAG_NOT_GRANTED);
+    if (!a) return;
+    SetTagText(a->requestedTag, requested);
+    SetTagText(a->grantedTag, granted);
+}
+
 platform::Result Reduct(Vesk2Context* context, const DExpression* acl,
                         const DExpression* certificates, const DExpression* key,
-                        const DExpression* tag, const DExpression* validity) {
+                        const DExpression* tag, const DExpression* validity,
+                        Ref<SExpression>* grantedOut = nullptr) {
     if (!acl || !certificates || !key) return platform::Result::Library(VESK2_ERR_INVALID_PARAM);
     EngineSession session;
     platform::Result result = session.Open(context ? context->cryptoHandle : 0);
@@ -161,10 +180,15 @@ platform::Result Reduct(Vesk2Context* context, const DExpression* acl,
     platform::Result code = GetAclTag(granted.Out(), reinterpret_cast<const char*>(printed.bytes),
                                       static_cast<std::uint32_t>(printed.length), context);
     if (!code.ok()) return code;
+    if (grantedOut) {
+        *grantedOut = granted;
+        return platform::kOk;
+    }
     result = CheckGrant(tag, granted.Get());
     if (result == platform::Result::Library(VESK2_ERR_NOT_GRANTED)) {
         kv_orn_log_write(5, u"%s: Comparition result tag and the requested tag failed: %d",
                          kReductA, 0);
+        NoteNotGranted(tag, granted.Get());
     }
     return result;
 }
@@ -180,6 +204,20 @@ platform::Result CheckAuthorization(Vesk2Context* context, const DExpression* ac
                                     const DExpression* tag, const DExpression* validity) {
     return vesk2::platform::CatchExhaustion(
         [&] { return Reduct(context, acl, certificates, key, tag, validity); });
+}
+
+platform::Result GrantedTag(Vesk2Context* context, const DExpression* acl,
+                            const DExpression* certificates, const DExpression* key,
+                            const DExpression* validity, std::string* text) {
+    return vesk2::platform::CatchExhaustion([&]() -> platform::Result {
+        Ref<SExpression> granted;
+        platform::Result r = Reduct(context, acl, certificates, key, nullptr, validity, &granted);
+        if (!r.ok()) return r;
+        if (!granted) return platform::Result::Library(VESK2_ERR_NOT_AUTHORIZED);
+        text->clear();
+        SetTagText(*text, granted.Get());
+        return platform::kOk;
+    });
 }
 
 bool TagGranted(const DExpression* requested, const DExpression* granted) {

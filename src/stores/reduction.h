@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/result.h"
 #include "vesk2.h"
@@ -31,6 +32,15 @@ vesk2::platform::Result CheckAuthorization(Vesk2Context* context, const sexp::DE
                                            const sexp::DExpression* key,
                                            const sexp::DExpression* tag,
                                            const sexp::DExpression* validity);
+
+// The tag the certificates grant `key` from the ACL within the validity,
+// whatever was asked for, as the text after "tag" (empty for a grant
+// without a tag list), in *text. Ok, VESK2_ERR_NOT_AUTHORIZED when no
+// entry reaches the key, or CheckAuthorization's other results.
+vesk2::platform::Result GrantedTag(Vesk2Context* context, const sexp::DExpression* acl,
+                                   const sexp::DExpression* certificates,
+                                   const sexp::DExpression* key, const sexp::DExpression* validity,
+                                   std::string* text);
 
 // True when `granted` holds the whole `requested` tag: equal by Equals, or
 // the requested tag's intersection with the granted one is the requested

@@ -9,6 +9,7 @@
 #include <set>
 #include <vector>
 
+#include "base/failure_account.h"
 #include "logging/log.h"
 #include "platform/memory.h"
 #include "platform/result.h"
@@ -18,6 +19,7 @@
 #include "spki/cert.h"
 #include "spki/hash.h"
 #include "spki/read_util.h"
+#include "stores/chain_diagnosis.h"
 #include "stores/crl_sequence.h"
 
 namespace vesk2::stores {
@@ -53,6 +55,23 @@ bool ValidAtSigning(const CrlSequence* sequence, const TimeStamp* timeOfSigning)
     const std::int64_t notAfter = cert->NotAfter()->ToTime();
     if (notBefore < 0 || notAfter < 0) return false;
     return signedAt >= notBefore && signedAt <= notAfter;
+}
+
+// A manifest's list that was not valid at the time of signing.
+void NoteListNotValid(const CrlSequence* sequence, const TimeStamp* timeOfSigning) {
+    base::FailureAccount* a = base::Note(VESK2_CAUSE_CRL_NOT_VALID);
+    if (!a) return;
+    const Cert* cert = sequence->Certificate();
+    if (cert) {
+        a->certNotBefore = cert->NotBefore() ? cert->NotBefore()->ToTime() : 0;
+        a->certNotAfter = cert->NotAfter() ? cert->NotAfter()->ToTime() : 0;
+        if (const SExpression* tag = cert->Tag()) {
+            char* text = tag->GetTagText("tag");
+            if (text) base::SetText(a->crlTag, text);
+            vesk2::platform::MemFree(text);
+        }
+    }
+    a->checkedFrom = a->checkedUntil = timeOfSigning ? timeOfSigning->ToTime() : 0;
 }
 
 const char16_t* RemovalText(std::uint32_t status) {
@@ -176,6 +195,7 @@ platform::Result VerifyRevocations(SExpression* certificates, ByteBuffer* reader
         platform::Result result = sequence->ParseSequence(reader);
         if (!result.ok()) return result;
         if (!ValidAtSigning(sequence.Get(), timeOfSigning)) {
+            NoteListNotValid(sequence.Get(), timeOfSigning);
             std::fputs("Revocation check did not pass: CRL in manifest is not valid.\n", stderr);
             kv_orn_log_write(5,
                              u"%s: Revocation check failed: VESK2_ERR_CRL_NOT_FOUND. CRL in "
@@ -199,11 +219,15 @@ platform::Result VerifyRevocations(SExpression* certificates, ByteBuffer* reader
     kv_orn_log_write(5, u"%s: Revocation check passed.", kVerifyRevocations);
     ChildNode* node = certificates->FirstNode();
     node = node ? node->next : nullptr;
-    while (node) {
+    // Positions as in the manifest: 0 the object certificate.
+    std::int32_t position = 0;
+    for (; node; ++position) {
         ChildNode* next = node->next;
         auto* cert = dynamic_cast<Cert*>(node->element);
         if (const char16_t* text = cert ? RemovalText(cert->Status()) : nullptr) {
             kv_orn_log_write(5, text, kVerifyRevocations);
+            // The chain no longer reaches the root without it: this is why.
+            NoteRevocation({cert, position}, cert->Status());
             if (certificates->Remove(cert).ok()) cert->Release();
         }
         node = next;

@@ -3,6 +3,7 @@
 #include <new>
 #include <string>
 
+#include "base/failure_account.h"
 #include "base/path_routines.h"
 #include "logging/log.h"
 #include "platform/file.h"
@@ -20,6 +21,14 @@ bool IsProtectedStorePath(const char16_t* path, const char16_t* function) {
     }
     kv_orn_log_write(5, u"%s: %ls is not used: %hs", function, path,
                      vesk2::platform::WriteProtectionText(protection));
+    // The first part passed over is kept beside whatever cause the call
+    // ends with: a store that fails closed explains the failure it causes.
+    if (base::FailureAccount* a = base::CurrentAccount(); a && a->storeReason == VESK2_STORE_OK) {
+        base::SetText(a->storePath, path);
+        a->storeReason = protection == vesk2::platform::WriteProtection::OwnedByOther
+                             ? VESK2_STORE_WRONG_OWNER
+                             : VESK2_STORE_WRITABLE_BY_OTHERS;
+    }
     return false;
 }
 

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include "producer/producer.h"
 #include "support/temp_dir.h"
 #include "test_keys.h"
@@ -197,4 +201,45 @@ TEST(ProducerManifest, ShippedSampleMatchesItsFolder) {
     EXPECT_TRUE(CheckSignature(block.items[3], block.items[2]));
     EXPECT_TRUE(CheckSignature(block.items[5], block.items[4]));
     EXPECT_EQ(block.items[4].items[3].items[1], LoadPublicKey(examples / "keys/signer.pem.pub"));
+}
+
+// However many threads hash, and whether the entries are held compactly,
+// the body is the same bytes; a file that cannot be read is reported as
+// the first such file in listing order.
+TEST(ProducerManifest, BodyIsTheSameForAnyThreadsAndForm) {
+    vesk2test::TempDir dir;
+    MakeFolder(dir / "f");
+    for (int i = 0; i < 40; ++i) {
+        vesk2test::WriteFile(dir / ("f/alpha/many/" + std::to_string(i) + ".txt"),
+                             std::string(std::size_t(i) * 97, char('a' + i % 26)));
+    }
+    BodyOptions options;
+    options.token = "abcd";
+    options.topFiles = true;
+    const std::string expected = FileEncoding(MakeBody(dir / "f", options));
+    EXPECT_NE(expected.find(Sha(dir / "f/alpha/many/39.txt")), std::string::npos);
+    for (unsigned threads : {0u, 2u, 8u, 64u}) {
+        for (bool compact : {false, true}) {
+            options.threads = threads;
+            options.compact = compact;
+            Sexp body = MakeBody(dir / "f", options);
+            EXPECT_EQ(FileEncoding(body), expected) << threads << " threads, compact " << compact;
+            EXPECT_EQ(Canonical(body), expected) << threads << " threads, compact " << compact;
+        }
+    }
+#ifndef _WIN32
+    if (geteuid() != 0) {  // root reads files whatever their mode
+        std::filesystem::permissions(dir / "f/alpha/many/3.txt", std::filesystem::perms::none);
+        std::filesystem::permissions(dir / "f/alpha/many/30.txt", std::filesystem::perms::none);
+        for (unsigned threads : {1u, 8u}) {
+            options.threads = threads;
+            try {
+                MakeBody(dir / "f", options);
+                ADD_FAILURE() << "an unreadable file was hashed";
+            } catch (const Error& e) {
+                EXPECT_NE(std::string(e.what()).find("many/3.txt"), std::string::npos) << e.what();
+            }
+        }
+    }
+#endif
 }

@@ -74,10 +74,10 @@ Sexp ListOfKeys(std::size_t count) {
 // A sequence of (revoke updates) signed by Root whose file encoding has
 // exactly `size` bytes: revoked keys fill it up, the covering certificate's
 // comment makes up the rest.
-Sexp SequenceOfSize(std::size_t size) {
+Sexp SequenceOfSize(std::size_t size, int notBeforeDay = -1) {
     vesk2::producer::CrlSequenceSpec plan;
     plan.tag = kUpdates;
-    plan.validity = vesk2::producer::Validity{Day(-1), Day(30)};
+    plan.validity = vesk2::producer::Validity{Day(notBeforeDay), Day(30)};
     auto make = [&](std::size_t keys, std::size_t comment) {
         plan.crl = ListOfKeys(keys);
         plan.comment = std::string(comment, 'c');
@@ -365,8 +365,9 @@ TEST_F(CrlStoreTest, UpdateStoreStoresOnlyWhatTheStoreCanReadBack) {
     EXPECT_EQ(lists->Count(), 1u);
 
     // One byte more could not be read back: it is refused, whether or not
-    // a list is stored.
-    const Sexp tooLarge = SequenceOfSize(kLimit + 1);
+    // a list is stored. It is issued a day later, so that only its size
+    // keeps it out of the store.
+    const Sexp tooLarge = SequenceOfSize(kLimit + 1, 0);
     for (bool stored : {true, false}) {
         if (!stored) fs::remove_all(CertFolder());
         LogWatch log;

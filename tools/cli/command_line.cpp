@@ -136,7 +136,8 @@ int RunTool(const Tool& tool, const std::vector<std::string>& args) {
         return kUsageStatus;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s: %s\n", tool.name.c_str(), e.what());
-        return 1;
+        int status = tool.statusOf ? tool.statusOf(e) : 0;
+        return status != 0 ? status : 1;
     }
 }
 

@@ -9,11 +9,12 @@ namespace vesk2::sign {
 
 void Args::Declare(CLI::App& app, const std::vector<Option>& options) {
     for (const Option& o : options) {
+        const std::string names =
+            (o.shortName.empty() ? "" : "-" + o.shortName + ",") + "--" + o.name;
         if (o.value.empty()) {
-            app.add_flag("--" + o.name, o.help)
-                ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+            app.add_flag(names, o.help)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
         } else {
-            app.add_option("--" + o.name, o.help)
+            app.add_option(names, o.help)
                 ->type_name(o.value)
                 ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
         }

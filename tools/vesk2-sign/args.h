@@ -21,6 +21,7 @@ struct Option {
     std::string name;   // without the leading "--"
     std::string value;  // the value's placeholder, empty for a flag
     std::string help;
+    std::string shortName = {};  // a one-letter form ("j" for -j), or none
 };
 
 class Args {

@@ -9,7 +9,7 @@ using namespace vesk2::producer;
 int Run(const Args& args) {
     std::string out = args.Require("out");
     std::optional<Signer> signer;
-    if (auto key = args.Get("sign-key")) signer.emplace(SignerFrom(args, PathFromUtf8(*key)));
+    if (auto key = args.Get("sign-key")) signer.emplace(SignerFrom(args, *key));
 
     CertSpec plan;
     std::optional<Sexp> issuer = PrincipalFrom(args, "issuer");
@@ -55,7 +55,8 @@ std::vector<Option> Options() {
                  "require revocation lists with this tag, e.g. '(revoke updates)'"});
     o.push_back({"revocation-name", "NAME", "name of the revocation field (default revocation)"});
     o.push_back({"no-version", "", "leave out (version 1)"});
-    o.push_back({"sign-key", "KEY", "sign the certificate with this private key (PEM)"});
+    o.push_back({"sign-key", "KEY",
+                 "sign the certificate with this private key (PEM file or pkcs11: URI)"});
     AddSignerOptions(o);
     o.push_back({"sig-out", "FILE", "where the signature goes (default: OUT.sig)"});
     o.push_back({"out", "FILE", "the certificate file"});

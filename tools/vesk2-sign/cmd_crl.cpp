@@ -24,14 +24,15 @@ Sexp CertIn(const std::string& file) {
     return found[0];
 }
 
-Sexp SubjectIn(const std::string& file) {
+Sexp SubjectIn(const Args& args, const std::string& file) {
+    if (IsTokenUri(file)) return PublicKeyFrom(args, file);
     const std::filesystem::path path = PathFromUtf8(file);
     std::string bytes = ReadFile(path);
     return !bytes.empty() && bytes[0] == '(' ? ReadSexpFile(path) : LoadPublicKey(path);
 }
 
 int Run(const Args& args) {
-    Signer authority = SignerFrom(args, args.RequirePath("key"));
+    Signer authority = SignerFrom(args, args.Require("key"));
     CrlSequenceSpec plan;
     plan.tag = TagFrom(args.Require("tag"));
     plan.validity.notBefore = ParseTime(args.Require("not-before"));
@@ -45,7 +46,7 @@ int Run(const Args& args) {
     for (auto& [name, value] : args.Ordered()) {
         if (name == "revoked-at") at = ParseTime(value);
         if (name == "revoke-cert") certs.push_back(RevokeCertificate(CertIn(value), at, itemHash));
-        if (name == "revoke-key") keys.push_back(RevokeKey(SubjectIn(value), at, itemHash));
+        if (name == "revoke-key") keys.push_back(RevokeKey(SubjectIn(args, value), at, itemHash));
     }
     plan.crl = MakeCrl(certs, keys);
     Sexp sequence = MakeCrlSequence(plan, authority);
@@ -63,12 +64,13 @@ int Run(const Args& args) {
 
 std::vector<Option> Options() {
     std::vector<Option> o = {
-        {"key", "KEY", "the revocation authority's private key (PEM)"},
+        {"key", "KEY", "the revocation authority's private key (PEM file or pkcs11: URI)"},
         {"tag", "TEXT", "the revocation tag, e.g. '(revoke updates)'"},
         {"not-before", "DATE", "start of the list's validity"},
         {"not-after", "DATE", "end of the list's validity"},
         {"revoke-cert", "FILE", "revoke this certificate (list1; repeat)"},
-        {"revoke-key", "FILE", "revoke this key or subject (list2; repeat)"},
+        {"revoke-key", "FILE",
+         "revoke this key or subject (list2; repeat; a pkcs11: URI reads the key from a token)"},
         {"revoked-at", "DATE", "revocation time of the items that follow (default: not-before)"},
         {"item-hash", "ALG", "hash of the items: sha256 (default), sha1, rmd160"},
         {"content-hash", "ALG", "hash of the list in the certificate's subject (default sha256)"},

@@ -2,6 +2,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 
 #include "commands.h"
 
@@ -89,21 +90,40 @@ int Run(const Args& args) {
 
     // The root: trusted by the ACL for the tag (and whatever it delegates)
     // and as the authority of the revocation lists of (revoke updates).
-    PrivateKey root = PrivateKey::GenerateRsa(bits);
-    SavePrivateKey(args, root, keys / "root.pem", force);
-    write(keys / "root.pem.pub", root.Public());
-    PrivateKey signer = PrivateKey::GenerateRsa(bits);
-    SavePrivateKey(args, signer, keys / "signer.pem", force);
-    write(keys / "signer.pem.pub", signer.Public());
+    // With --pkcs11 both pairs are made inside the token and only their
+    // public keys are written.
+    const std::optional<std::string> token = args.Get("pkcs11");
+    if (token && (args.Has("passphrase-file") || args.Has("encrypt")))
+        throw UsageError("--pkcs11 keeps the private keys in the token: no passphrase applies");
+    if (token && !IsTokenUri(*token)) throw UsageError("--pkcs11 needs a pkcs11: URI");
+    std::string signerKey = Utf8FromPath(keys / "signer.pem");
+    std::optional<PrivateKey> root;
+    Sexp rootPublic, signerPublic;
+    if (token) {
+        TokenAccess access = TokenAccessFrom(args);
+        rootPublic = GenerateTokenKey(KeyInTokenUri(*token, "root", true), bits, access);
+        signerPublic = GenerateTokenKey(KeyInTokenUri(*token, "signer", true), bits, access);
+        root.emplace(LoadTokenKey(KeyInTokenUri(*token, "root", true), access));
+        signerKey = WithoutPin(KeyInTokenUri(*token, "signer", true));
+    } else {
+        root.emplace(PrivateKey::GenerateRsa(bits));
+        SavePrivateKey(args, *root, keys / "root.pem", force);
+        rootPublic = root->Public();
+        PrivateKey signer = PrivateKey::GenerateRsa(bits);
+        SavePrivateKey(args, signer, keys / "signer.pem", force);
+        signerPublic = signer.Public();
+    }
+    write(keys / "root.pem.pub", rootPublic);
+    write(keys / "signer.pem.pub", signerPublic);
 
     AclEntrySpec trust;
-    trust.subject = root.Public();
+    trust.subject = rootPublic;
     trust.propagate = true;
     trust.tag = tag;
     trust.comment = "vesk2-sign init: the root";
     write(global / "acl/root.acl", MakeAclEntry(trust));
     AclEntrySpec revocation;
-    revocation.subject = root.Public();
+    revocation.subject = rootPublic;
     revocation.tag = TagFrom("(revoke updates)");
     revocation.comment = "vesk2-sign init: the root's revocation authority";
     write(global / "acl/revoke.acl", MakeAclEntry(revocation));
@@ -111,22 +131,30 @@ int Run(const Args& args) {
     // The signing certificate: the root grants the signer the tag for ten
     // years, in the home store's certificate file.
     CertSpec plan;
-    plan.issuer = root.Public();
-    plan.subject = signer.Public();
+    plan.issuer = rootPublic;
+    plan.subject = signerPublic;
     plan.tag = tag;
     plan.validity = Validity{YearsFromNow(0), YearsFromNow(10)};
     const Sexp cert = MakeCert(plan);
-    const Sexp signature = Signer(root).Sign(cert);
+    const Sexp signature = Signer(*root).Sign(cert);
     write(certFile, MakeCertFile({{{cert, signature}, "vesk2-sign init"}}));
 
     std::printf(
-        "made %s: keys/root.pem, keys/signer.pem, store/global/acl/{root,revoke}.acl,\n"
+        "made %s: %s, store/global/acl/{root,revoke}.acl,\n"
         "store/home/cert/signer.cert (valid until %s)\n\n",
-        Utf8FromPath(dir).c_str(), plan.validity->notAfter->c_str());
+        Utf8FromPath(dir).c_str(),
+        token ? "keys root and signer in the token (public keys in keys/*.pem.pub)"
+              : "keys/root.pem, keys/signer.pem",
+        plan.validity->notAfter->c_str());
+    std::string moduleOption;
+    if (auto module = args.Get("pkcs11-module"))
+        moduleOption = " --pkcs11-module " + Quoted(*module);
+    if (auto pins = args.Get("pin-file")) moduleOption += " --pin-file " + Quoted(*pins);
     std::printf(
-        "Sign a folder:\n  vesk2-sign manifest --folder FOLDER --key %s --chain %s "
+        "Sign a folder:\n  vesk2-sign manifest --folder FOLDER --key %s%s --chain %s "
         "--tag '%s' --out FOLDER.manifest\n",
-        Quoted(keys / "signer.pem").c_str(), Quoted(certFile).c_str(), tagText.c_str());
+        Quoted(signerKey).c_str(), token ? moduleOption.c_str() : "", Quoted(certFile).c_str(),
+        tagText.c_str());
     std::printf(
         "Verify it:\n  vesk2 --global %s --home %s verify FOLDER FOLDER.manifest "
         "--tag '%s' --check-top --fail-on-extra\n",
@@ -138,7 +166,8 @@ int Run(const Args& args) {
 
 Command InitCommand() {
     return {"init",
-            "vesk2-sign init DIR [--tag TEXT] [--bits N] [--passphrase-file FILE] [--force]",
+            "vesk2-sign init DIR [--tag TEXT] [--bits N] [--passphrase-file FILE] [--force]\n"
+            "       vesk2-sign init DIR --pkcs11 URI [--tag TEXT] [--bits N]",
             "Sets up signing in one command. It makes a root key and a signing key (DIR/keys),\n"
             "the root's ACL entries, for the tag and as the authority of the revocation lists\n"
             "of (revoke updates) (DIR/store/global/acl), the signing certificate the root\n"
@@ -150,7 +179,13 @@ Command InitCommand() {
              {"bits", "N", "RSA key size (default 2048)"},
              {"passphrase-file", "FILE", "encrypt the private keys with the first line of FILE"},
              {"encrypt", "", "encrypt the private keys with a passphrase asked on the terminal"},
-             {"force", "", "replace existing files (a link is replaced, never followed)"}},
+             {"force", "", "replace existing files (a link is replaced, never followed)"},
+             {"pkcs11", "URI",
+              "make the root and signing keys inside the PKCS#11 token the URI names "
+              "(labelled root and signer)"},
+             {"pkcs11-module", "PATH",
+              "the PKCS#11 module (default: $VESK2_PKCS11_MODULE, else p11-kit's proxy)"},
+             {"pin-file", "FILE", "the token's user PIN: the first line of FILE"}},
             Run};
 }
 

@@ -57,7 +57,7 @@ void WarnAboutSigningCert(const Sexp& cert, const ManifestSpec& plan) {
 }
 
 int Run(const Args& args) {
-    Signer signer = SignerFrom(args, args.RequirePath("key"));
+    Signer signer = SignerFrom(args, args.Require("key"));
     BodyOptions body;
     std::string mode = args.Get("mode").value_or("folders");
     if (mode == "folders") {
@@ -71,6 +71,16 @@ int Run(const Args& args) {
     body.topFiles = args.Has("with-top-files");
     body.followLinks = !args.Has("no-follow");
     if (auto token = args.Get("token")) body.token = TokenFrom(*token);
+    body.threads = 0;  // one per core, as vesk2 verify hashes
+    if (auto threads = args.Get("threads")) {
+        try {
+            body.threads = static_cast<unsigned>(std::stoul(*threads));
+        } catch (...) {
+            throw UsageError("--threads needs a number (1: one thread)");
+        }
+        if (body.threads == 0) throw UsageError("--threads needs at least 1");
+    }
+    body.compact = true;
 
     ManifestSpec plan;
     std::vector<std::string> warnings;
@@ -111,7 +121,8 @@ int Run(const Args& args) {
 std::vector<Option> Options() {
     std::vector<Option> o = {
         {"folder", "DIR", "the folder to sign"},
-        {"key", "KEY", "the signer's private key (PEM); it issues the object certificate"},
+        {"key", "KEY",
+         "the signer's private key (PEM file or pkcs11: URI); it issues the object certificate"},
         {"chain", "FILE",
          "certificates with their signatures, the signing certificate first: a certificate "
          "file or certificate/signature pairs (repeatable, in order)"},
@@ -121,7 +132,9 @@ std::vector<Option> Options() {
         {"with-top-files", "", "folders mode: list the top folder's files as well"},
         {"no-follow", "",
          "leave symbolic links out (with a warning) instead of signing what they name"},
-        {"hash", "ALG", "content hash: sha256 (default), sha1, rmd160"}};
+        {"hash", "ALG", "content hash: sha256 (default), sha1, rmd160"},
+        {"threads", "N", "threads that hash the files (default: one per core; 1: one thread)",
+         "j"}};
     AddSignerOptions(o);
     std::vector<Option> rest = {
         {"time", "DATE", "the time of signing (default now)"},

@@ -9,7 +9,7 @@ namespace {
 using namespace vesk2::producer;
 
 int RunSign(const Args& args) {
-    Signer signer = SignerFrom(args, args.RequirePath("key"));
+    Signer signer = SignerFrom(args, args.Require("key"));
     signer.principal = PrincipalFrom(args, "signer");
     Sexp object = ReadSexpFile(args.RequirePath("in"));
     WriteSexpFile(args.RequirePath("out"), signer.Sign(object));
@@ -31,7 +31,7 @@ int RunCheck(const Args& args) {
 }  // namespace
 
 Command SignCommand() {
-    std::vector<Option> o = {{"key", "KEY", "the signer's private key (PEM)"},
+    std::vector<Option> o = {{"key", "KEY", "the signer's private key (PEM file or pkcs11: URI)"},
                              {"in", "FILE", "the S-expression to sign (usually a certificate)"},
                              {"out", "FILE", "the signature file"}};
     AddSignerOptions(o);

@@ -5,15 +5,29 @@ namespace vesk2::sign {
 
 using namespace vesk2::producer;
 
+void AddTokenOptions(std::vector<Option>& options) {
+    for (const Option& o : options) {
+        if (o.name == "pkcs11-module") return;
+    }
+    options.push_back({"pkcs11-module", "PATH",
+                       "the PKCS#11 module for keys given as pkcs11: URIs (default: "
+                       "$VESK2_PKCS11_MODULE, else p11-kit's proxy module)"});
+    options.push_back({"pin-file", "FILE",
+                       "the token's user PIN: the first line of FILE (else pin-source or "
+                       "pin-value in the URI, else asked on the terminal)"});
+}
+
 void AddPrincipalOptions(std::vector<Option>& options, const std::string& role) {
-    options.push_back(
-        {role + "-key", "FILE",
-         "the " + role + " is this public key (S-expression, PEM public or private key)"});
+    options.push_back({role + "-key", "KEY",
+                       "the " + role +
+                           " is this public key (S-expression, PEM public or private key, or "
+                           "a pkcs11: URI)"});
     options.push_back({role + "-hash", "FILE", "the " + role + " is the (hash ...) held in FILE"});
     options.push_back({role + "-hash-of", "FILE",
                        "the " + role + " is the hash of the key or expression in FILE"});
     options.push_back({role + "-hash-alg", "ALG",
                        "algorithm for --" + role + "-hash-of: sha1, sha256 (default), rmd160"});
+    AddTokenOptions(options);
 }
 
 void AddSubjectOptions(std::vector<Option>& options) {
@@ -38,6 +52,22 @@ void AddSignerOptions(std::vector<Option>& options) {
     options.push_back({"passphrase-file", "FILE",
                        "the passphrase of an encrypted private key: the first line of FILE "
                        "(else asked on the terminal)"});
+    AddTokenOptions(options);
+}
+
+TokenAccess TokenAccessFrom(const Args& args) {
+    TokenAccess access;
+    access.module = args.Get("pkcs11-module").value_or("");
+    access.pinFile = args.Get("pin-file").value_or("");
+    access.askPin = [](const std::string& prompt) {
+        return vesk2::cli::ReadHidden(prompt.c_str());
+    };
+    return access;
+}
+
+Sexp PublicKeyFrom(const Args& args, const std::string& keyText) {
+    if (IsTokenUri(keyText)) return LoadTokenPublicKey(keyText, TokenAccessFrom(args));
+    return LoadPublicKey(PathFromUtf8(keyText));
 }
 
 namespace {
@@ -54,7 +84,9 @@ std::string PassphraseFromFile(const Args& args) {
 
 }  // namespace
 
-PrivateKey LoadPrivateKey(const Args& args, const std::filesystem::path& keyFile) {
+PrivateKey LoadPrivateKey(const Args& args, const std::string& keyText) {
+    if (IsTokenUri(keyText)) return LoadTokenKey(keyText, TokenAccessFrom(args));
+    const std::filesystem::path keyFile = PathFromUtf8(keyText);
     std::string passphrase = PassphraseFromFile(args);
     if (passphrase.empty() && IsEncryptedPem(ReadFile(keyFile))) {
         passphrase =
@@ -106,7 +138,7 @@ std::optional<Sexp> PrincipalFrom(const Args& args, const std::string& role) {
         throw UsageError("give only one of --" + role + "-key, --" + role + "-hash and --" + role +
                          "-hash-of");
     }
-    if (auto file = args.GetPath(role + "-key")) return LoadPublicKey(*file);
+    if (auto key = args.Get(role + "-key")) return PublicKeyFrom(args, *key);
     if (auto file = args.Get(role + "-hash")) {
         Sexp hash = ReadSexpFile(PathFromUtf8(*file));
         if (NameOf(hash) != "hash" || hash.items.size() != 3) {
@@ -116,7 +148,9 @@ std::optional<Sexp> PrincipalFrom(const Args& args, const std::string& role) {
     }
     if (auto file = args.Get(role + "-hash-of")) {
         HashAlg alg = ParseHashAlg(args.Get(role + "-hash-alg").value_or("sha256"));
-        return HashOf(KeyOrExpression(PathFromUtf8(*file)), alg);
+        Sexp of =
+            IsTokenUri(*file) ? PublicKeyFrom(args, *file) : KeyOrExpression(PathFromUtf8(*file));
+        return HashOf(of, alg);
     }
     return std::nullopt;
 }
@@ -136,7 +170,7 @@ Sexp SubjectFrom(const Args& args) {
         }
         std::vector<Sexp> keys;
         for (const std::string& file : args.All("member"))
-            keys.push_back(LoadPublicKey(PathFromUtf8(file)));
+            keys.push_back(PublicKeyFrom(args, file));
         return KOfN(k, std::move(keys));
     }
     if (args.Has("member")) throw UsageError("--member belongs to --subject-k-of-n");
@@ -159,8 +193,8 @@ std::optional<Validity> ValidityFrom(const Args& args) {
     return validity;
 }
 
-Signer SignerFrom(const Args& args, const std::filesystem::path& keyFile) {
-    Signer signer(LoadPrivateKey(args, keyFile));
+Signer SignerFrom(const Args& args, const std::string& keyText) {
+    Signer signer(LoadPrivateKey(args, keyText));
     if (auto alg = args.Get("sig-alg")) signer.alg = ParseSigAlg(*alg);
     if (auto hash = args.Get("sig-hash")) {
         signer.hash = ParseHashAlg(*hash);

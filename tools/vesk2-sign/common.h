@@ -35,8 +35,16 @@ void AddPrincipalOptions(std::vector<Option>& options, const std::string& role);
 void AddSubjectOptions(std::vector<Option>& options);
 // --not-before, --not-after, --valid.
 void AddValidityOptions(std::vector<Option>& options);
-// --sig-alg and --sig-hash.
+// --sig-alg and --sig-hash, --passphrase-file, and the token options.
 void AddSignerOptions(std::vector<Option>& options);
+// --pkcs11-module and --pin-file, for commands that reach keys in PKCS#11
+// tokens (added once, whichever adder comes first).
+void AddTokenOptions(std::vector<Option>& options);
+// How the token options and the terminal reach a token.
+vesk2::producer::TokenAccess TokenAccessFrom(const Args& args);
+// A public key from a key option's value: a PKCS#11 URI, or a file holding
+// a public key S-expression, a PEM public key or a PEM private key.
+vesk2::producer::Sexp PublicKeyFrom(const Args& args, const std::string& keyText);
 
 // The principal named by the --ROLE-... options, or none.
 std::optional<vesk2::producer::Sexp> PrincipalFrom(const Args& args, const std::string& role);
@@ -45,12 +53,13 @@ std::optional<vesk2::producer::Sexp> PrincipalFrom(const Args& args, const std::
 vesk2::producer::Sexp SubjectFrom(const Args& args);
 // The validity from the options, or none when no validity option is given.
 std::optional<vesk2::producer::Validity> ValidityFrom(const Args& args);
-// A signer with the private key in keyFile and the --sig-alg/--sig-hash
-// options.
-vesk2::producer::Signer SignerFrom(const Args& args, const std::filesystem::path& keyFile);
-// The private key in keyFile, decrypted with --passphrase-file or a
-// passphrase asked on the terminal when it is encrypted.
-vesk2::producer::PrivateKey LoadPrivateKey(const Args& args, const std::filesystem::path& keyFile);
+// A signer with the private key that keyText names (a PEM file, or a key
+// in a token by its PKCS#11 URI) and the --sig-alg/--sig-hash options.
+vesk2::producer::Signer SignerFrom(const Args& args, const std::string& keyText);
+// The private key keyText names: a key in a token by its PKCS#11 URI, or a
+// PEM file, decrypted with --passphrase-file or a passphrase asked on the
+// terminal when it is encrypted.
+vesk2::producer::PrivateKey LoadPrivateKey(const Args& args, const std::string& keyText);
 // Writes a private key (mode 0600), encrypted with --passphrase-file, or
 // with a passphrase asked twice on the terminal under --encrypt.
 void SavePrivateKey(const Args& args, const vesk2::producer::PrivateKey& key,

@@ -193,11 +193,7 @@ void WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
 }
 
 void WriteFile(const std::filesystem::path& path, std::string_view bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) throw Error("cannot write " + PathText(path) + ": " + std::strerror(errno));
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) throw Error("cannot write " + PathText(path));
+    WriteFileAtomically(path, bytes, FileAccess::kPublic, Existing::kReplace);
 }
 
 void WritePrivateFile(const std::filesystem::path& path, std::string_view bytes, bool replace) {

@@ -2,8 +2,12 @@
 #include "producer/manifest.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <exception>
+#include <mutex>
 #include <set>
+#include <thread>
 
 #include "producer/error.h"
 #include "producer/files.h"
@@ -109,25 +113,119 @@ Listing List(const fs::path& folder, bool followLinks, std::vector<std::string>*
     return listing;
 }
 
-Sexp FileOf(const std::string& name, const fs::path& path) {
+// An entry of the folder as listed, before it is written: a file's size
+// and digest, a folder's entries.
+struct Node {
+    std::string name;
+    bool isDir = false;
+    std::string size;
+    std::string digest;
+    std::vector<Node> children;
+};
+
+// A file to hash and the node its digest goes to.
+struct HashJob {
+    fs::path path;
+    Node* node;
+};
+
+Node FileNode(const std::string& name, const fs::path& path) {
     std::error_code ec;
     auto size = fs::file_size(path, ec);
     if (ec) throw Error("cannot read " + PathText(path) + ": " + ec.message());
-    return FileEntry(name, std::to_string(size), FileSha256(path));
+    Node node;
+    node.name = name;
+    node.size = std::to_string(size);
+    return node;
 }
 
-std::vector<Sexp> Entries(const fs::path& folder, int depth, bool followLinks,
-                          std::vector<std::string>* warnings) {
+// Lists folder into node's children (files first, then folders, each sorted
+// by name), queueing each file's hashing. The children are laid out in
+// full before any folder below is listed, so the nodes the jobs point at
+// never move.
+void ListInto(Node& node, const fs::path& folder, int depth, bool followLinks,
+              std::vector<std::string>* warnings, std::vector<HashJob>& jobs) {
     if (depth > kMaxDepth)
         throw Error("folders nested deeper than " + std::to_string(kMaxDepth) + " at " +
                     PathText(folder) + " (a link to a folder above it?)");
     Listing listing = List(folder, followLinks, warnings);
-    std::vector<Sexp> entries;
-    for (auto& [name, path] : listing.files) entries.push_back(FileOf(name, path));
+    node.children.reserve(listing.files.size() + listing.dirs.size());
+    for (auto& [name, path] : listing.files) node.children.push_back(FileNode(name, path));
     for (auto& [name, path] : listing.dirs) {
-        entries.push_back(DirEntry(name, "0", Entries(path, depth + 1, followLinks, warnings)));
+        Node dir;
+        dir.name = name;
+        dir.isDir = true;
+        node.children.push_back(std::move(dir));
     }
-    return entries;
+    const std::size_t fileCount = listing.files.size();
+    for (std::size_t i = 0; i < fileCount; ++i)
+        jobs.push_back({std::move(listing.files[i].second), &node.children[i]});
+    listing.files.clear();
+    for (std::size_t i = 0; i < listing.dirs.size(); ++i) {
+        ListInto(node.children[fileCount + i], listing.dirs[i].second, depth + 1, followLinks,
+                 warnings, jobs);
+    }
+}
+
+// Hashes every queued file, on up to `threads` threads. The error reported
+// is that of the first failing file in listing order, whatever the number
+// of threads.
+void HashAll(std::vector<HashJob>& jobs, unsigned threads) {
+    if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+    threads = static_cast<unsigned>(std::min<std::size_t>(threads, jobs.size()));
+    if (threads <= 1) {
+        for (HashJob& job : jobs) job.node->digest = FileSha256(job.path);
+        return;
+    }
+    std::atomic<std::size_t> next{0};
+    std::mutex failing;
+    std::size_t failedAt = jobs.size();
+    std::exception_ptr failure;
+    auto work = [&] {
+        for (std::size_t i = next++; i < jobs.size(); i = next++) {
+            try {
+                jobs[i].node->digest = FileSha256(jobs[i].path);
+            } catch (...) {
+                std::lock_guard<std::mutex> hold(failing);
+                if (i < failedAt) {
+                    failedAt = i;
+                    failure = std::current_exception();
+                }
+            }
+        }
+    };
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool) t.join();
+    if (failure) std::rethrow_exception(failure);
+}
+
+void AppendAtom(std::string& out, std::string_view bytes) {
+    out += std::to_string(bytes.size());
+    out += ':';
+    out += bytes;
+}
+
+// The encoding of an entry, as FileEncoding writes FileEntry and DirEntry.
+void AppendEntry(std::string& out, const Node& node) {
+    out += node.isDir ? "(3:dir" : "(4:file";
+    AppendAtom(out, node.name);
+    AppendAtom(out, node.isDir ? std::string_view("0") : std::string_view(node.size));
+    if (node.isDir) {
+        for (const Node& child : node.children) AppendEntry(out, child);
+    } else {
+        AppendAtom(out, node.digest);
+    }
+    out += ')';
+}
+
+Sexp EntrySexp(const Node& node) {
+    if (!node.isDir) return FileEntry(node.name, node.size, node.digest);
+    std::vector<Sexp> entries;
+    entries.reserve(node.children.size());
+    for (const Node& child : node.children) entries.push_back(EntrySexp(child));
+    return DirEntry(node.name, "0", std::move(entries));
 }
 
 std::string RandomToken() {
@@ -166,14 +264,14 @@ Sexp MakeBody(const fs::path& folder, const BodyOptions& options,
         seen.insert(name);
         return true;
     };
-    std::vector<Sexp> entries;
+    Listing chosen;
     bool files = options.mode == ManifestMode::Files || options.topFiles;
     std::size_t leftOut = 0;
-    for (auto& [name, path] : top.files) {
+    for (auto& entry : top.files) {
         // A file named explicitly is listed in either mode.
-        bool chosen = wanted.empty() ? files : pick(name);
-        if (chosen) entries.push_back(FileOf(name, path));
-        if (!chosen && wanted.empty()) ++leftOut;
+        bool take = wanted.empty() ? files : pick(entry.first);
+        if (take) chosen.files.push_back(std::move(entry));
+        if (!take && wanted.empty()) ++leftOut;
     }
     if (leftOut && warnings) {
         warnings->push_back(std::to_string(leftOut) + " top-level file(s) of " + PathText(folder) +
@@ -181,24 +279,59 @@ Sexp MakeBody(const fs::path& folder, const BodyOptions& options,
                             "signs them too), and the verifier does not check the top folder "
                             "for extra entries");
     }
-    bool anyDir = false;
-    for (auto& [name, path] : top.dirs) {
-        bool chosen = wanted.empty() ? options.mode == ManifestMode::Folders : pick(name);
-        if (!wanted.empty() && chosen && options.mode == ManifestMode::Files) {
-            throw Error(name + " is a folder: files-only mode signs only the top folder's files");
+    for (auto& entry : top.dirs) {
+        bool take = wanted.empty() ? options.mode == ManifestMode::Folders : pick(entry.first);
+        if (!wanted.empty() && take && options.mode == ManifestMode::Files) {
+            throw Error(entry.first +
+                        " is a folder: files-only mode signs only the top folder's files");
         }
-        if (chosen) {
-            seen.insert(name);
-            entries.push_back(DirEntry(name, "0", Entries(path, 1, options.followLinks, warnings)));
-            anyDir = true;
+        if (take) {
+            seen.insert(entry.first);
+            chosen.dirs.push_back(std::move(entry));
         }
     }
     for (const std::string& name : wanted) {
         if (!seen.count(name))
             throw Error("no file or folder named " + name + " in " + PathText(folder));
     }
-    if (options.mode == ManifestMode::Folders && !anyDir) {
+    if (options.mode == ManifestMode::Folders && chosen.dirs.empty()) {
         throw Error("folder mode needs at least one subfolder in " + PathText(folder));
+    }
+
+    // The whole tree is listed first, then every file is hashed (on as many
+    // threads as asked), then the entries are written in listing order: the
+    // body is the same bytes for any number of threads.
+    Node root;
+    std::vector<HashJob> jobs;
+    root.children.reserve(chosen.files.size() + chosen.dirs.size());
+    for (auto& [name, path] : chosen.files) root.children.push_back(FileNode(name, path));
+    for (std::size_t i = 0; i < chosen.files.size(); ++i)
+        jobs.push_back({std::move(chosen.files[i].second), &root.children[i]});
+    const std::size_t fileCount = chosen.files.size();
+    for (auto& [name, path] : chosen.dirs) {
+        Node dir;
+        dir.name = name;
+        dir.isDir = true;
+        root.children.push_back(std::move(dir));
+    }
+    for (std::size_t i = 0; i < chosen.dirs.size(); ++i) {
+        ListInto(root.children[fileCount + i], chosen.dirs[i].second, 1, options.followLinks,
+                 warnings, jobs);
+    }
+    HashAll(jobs, options.threads);
+    jobs = {};
+
+    std::vector<Sexp> entries;
+    entries.reserve(root.children.size());
+    for (Node& node : root.children) {
+        if (options.compact) {
+            std::string encoding;
+            AppendEntry(encoding, node);
+            node = Node();  // the listing's memory goes as the encoding grows
+            entries.push_back(Verbatim(std::move(encoding)));
+        } else {
+            entries.push_back(EntrySexp(node));
+        }
     }
     return BodySexp(token, std::move(entries));
 }

@@ -30,6 +30,10 @@ const char* HintText(Hint hint) {
 }
 
 void Encode(const Sexp& e, bool hints, std::string& out) {
+    if (e.verbatim) {
+        out += e.bytes;
+        return;
+    }
     if (e.isList) {
         out += '(';
         for (const Sexp& item : e.items) Encode(item, hints, out);
@@ -43,6 +47,10 @@ void Encode(const Sexp& e, bool hints, std::string& out) {
 }
 
 void Print(const Sexp& e, std::string& out) {
+    if (e.verbatim) {
+        Print(ReadOne(e.bytes), out);
+        return;
+    }
     if (!e.isList) {
         out += e.bytes;
         return;
@@ -73,6 +81,10 @@ bool IsPrintable(std::string_view bytes) {
 }
 
 void Render(const Sexp& e, std::string& out) {
+    if (e.verbatim) {
+        Render(ReadOne(e.bytes), out);
+        return;
+    }
     if (e.isList) {
         out += '(';
         for (std::size_t i = 0; i < e.items.size(); ++i) {
@@ -195,6 +207,13 @@ Sexp Atom(std::string_view bytes, Hint hint) {
     atom.bytes.assign(bytes);
     atom.hint = hint;
     return atom;
+}
+
+Sexp Verbatim(std::string encoding) {
+    Sexp e;
+    e.bytes = std::move(encoding);
+    e.verbatim = true;
+    return e;
 }
 
 Sexp List(std::vector<Sexp> items) {

@@ -8,6 +8,7 @@
 #include "producer/error.h"
 #include "producer/signature.h"
 #include "signature_backend.h"
+#include "token_sign.h"
 
 namespace vesk2::producer {
 namespace {
@@ -96,14 +97,17 @@ std::string SignDigest(const PrivateKey& key, SigAlg alg, HashAlg digestAlg,
     if (!ctx || EVP_PKEY_sign_init(ctx.get()) != 1) throw Error("cannot start signing");
     if (!dsa) SetUpRsa(ctx.get(), alg, digestAlg);
     auto* in = reinterpret_cast<const unsigned char*>(digest.data());
-    std::size_t length = 0;
-    if (EVP_PKEY_sign(ctx.get(), nullptr, &length, in, digest.size()) != 1) {
+    // A key held in a token signs there; its refusal says why.
+    auto failed = [&key]() {
+        if (!key.TokenUri().empty()) ThrowTokenSignFailure(key.TokenUri());
         throw Error("signing failed");
-    }
+    };
+    std::size_t length = 0;
+    if (EVP_PKEY_sign(ctx.get(), nullptr, &length, in, digest.size()) != 1) failed();
     std::string out(length, '\0');
     if (EVP_PKEY_sign(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &length, in,
                       digest.size()) != 1) {
-        throw Error("signing failed");
+        failed();
     }
     out.resize(length);
     return dsa ? DsaValueFromDer(out) : out;

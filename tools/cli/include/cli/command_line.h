@@ -43,12 +43,17 @@ struct Tool {
     // Runs after parsing, before the command (applies the global options).
     std::function<void()> prepare;
     std::vector<Command> commands;
+    // The exit status of an error a command threw (other than a usage
+    // error), for tools whose failures have statuses of their own; 1 when
+    // unset or when it returns 0.
+    std::function<int(const std::exception&)> statusOf;
 };
 
 // Parses the command line (its UTF-8 arguments, Utf8Arguments) against the
 // table and runs the chosen command: its status, 0 after --help or
-// --version, 2 for a usage error, 1 when the command throws any other
-// std::exception (its text goes to stderr). A console shows the output as
+// --version, 2 for a usage error, and when the command throws any other
+// std::exception its text goes to stderr with the status statusOf gives
+// (1 by default). A console shows the output as
 // UTF-8 meanwhile.
 int RunTool(const Tool& tool, const std::vector<std::string>& args);
 

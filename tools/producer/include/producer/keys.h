@@ -51,9 +51,18 @@ class PrivateKey {
     Sexp Public() const;
     NativeKey* Get() const { return key_.get(); }
 
+    // A key the crypto library holds already, such as one that a token
+    // signs with; tokenUri names the token's key for messages (empty for a
+    // key in memory).
+    PrivateKey(std::shared_ptr<NativeKey> key, std::string tokenUri)
+        : key_(std::move(key)), tokenUri_(std::move(tokenUri)) {}
+    // The PKCS#11 URI of a key held in a token (without any PIN), or "".
+    const std::string& TokenUri() const { return tokenUri_; }
+
   private:
     explicit PrivateKey(NativeKey* key);
     std::shared_ptr<NativeKey> key_;
+    std::string tokenUri_;
 };
 
 // Whether a PEM text holds an encrypted private key.

@@ -40,6 +40,13 @@ struct BodyOptions {
     // so); false leaves them out with a warning. Links that name nothing,
     // sockets, FIFOs and devices are always left out with a warning.
     bool followLinks = true;
+    // Files hashed at once; 0 is one per core. The body is the same for any
+    // number.
+    unsigned threads = 1;
+    // Each top-level entry held as its encoding (Sexp::verbatim) rather than
+    // as a tree of expressions: the same bytes in a fraction of the memory,
+    // for bodies of many entries that are written rather than inspected.
+    bool compact = false;
 };
 
 // Entries of a body, for crafted bodies.

@@ -13,3 +13,4 @@
 #include "producer/sexp.h"
 #include "producer/signature.h"
 #include "producer/timestamp.h"
+#include "producer/token.h"

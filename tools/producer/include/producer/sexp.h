@@ -18,9 +18,16 @@ struct Sexp {
     std::string bytes;  // an atom's bytes
     Hint hint = Hint::None;
     std::vector<Sexp> items;  // a list's elements
+    // An expression held as its encoding in bytes, without display hints
+    // (so that its canonical form and its file encoding are the same
+    // bytes): the compact form of the entries of large manifest bodies.
+    bool verbatim = false;
 
     bool operator==(const Sexp&) const = default;
 };
+
+// An expression held as its hint-free encoding (see Sexp::verbatim).
+Sexp Verbatim(std::string encoding);
 
 // Builders.
 Sexp Atom(std::string_view bytes, Hint hint = Hint::None);
