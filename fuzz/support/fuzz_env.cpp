@@ -1,5 +1,6 @@
 #include "fuzz_env.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -179,6 +180,75 @@ std::vector<std::string_view> Split(const std::uint8_t* data, std::size_t size,
     }
     pieces.push_back(rest);
     return pieces;
+}
+
+namespace {
+
+[[noreturn]] void Finding(const char* what, const char* fault) {
+    std::fprintf(stderr, "FINDING: %s %s\n", what, fault);
+    std::abort();
+}
+
+void Require(bool holds, const char* what, const char* fault) {
+    if (!holds) Finding(what, fault);
+}
+
+// The readers rebuild the counts of a k-of-n subject as one-byte atoms with
+// the hint "num", whatever the input carried, and that is what a signature
+// covers; the independent check reads the bytes as they stand, so it gets
+// the same rule (as in cert_signature).
+void NormalizeThresholds(vesk2::producer::Sexp& e) {
+    if (!e.isList) return;
+    if (vesk2::producer::NameOf(e) == "k-of-n") {
+        for (std::size_t i = 1; i < 3 && i < e.items.size(); ++i) {
+            vesk2::producer::Sexp& count = e.items[i];
+            if (!count.isList && !count.bytes.empty())
+                count = vesk2::producer::Atom(count.bytes.substr(0, 1), vesk2::producer::Hint::Num);
+        }
+    }
+    for (vesk2::producer::Sexp& item : e.items) NormalizeThresholds(item);
+}
+
+// The issuer is the trusted key itself or a hash of it.
+bool IssuedByTrusted(const vesk2::producer::Sexp& cert) {
+    const vesk2::producer::Sexp* issuer = vesk2::producer::FindNamed(cert, "issuer");
+    if (!issuer || issuer->items.size() != 2) return false;
+    const vesk2::producer::Sexp& who = issuer->items[1];
+    const vesk2::producer::Sexp trusted = Key("rsa1").Public();
+    if (who == trusted) return true;
+    if (vesk2::producer::NameOf(who) != "hash" || who.items.size() != 3) return false;
+    try {
+        const auto alg = vesk2::producer::ParseHashAlg(who.items[1].bytes);
+        return vesk2::producer::HashOf(trusted, alg).items[2].bytes == who.items[2].bytes;
+    } catch (const vesk2::producer::Error&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+void CheckChainIndependently(std::string_view bytes, const char* what) {
+    vesk2::producer::Sexp file;
+    try {
+        file = vesk2::producer::ReadOne(bytes);
+        NormalizeThresholds(file);
+    } catch (const vesk2::producer::Error&) {
+        return;  // the producer's stricter reader refuses the form
+    }
+    bool rooted = false;
+    int signedCerts = 0;
+    for (std::size_t i = 0; i + 1 < file.items.size(); ++i) {
+        const vesk2::producer::Sexp& cert = file.items[i];
+        if (vesk2::producer::NameOf(cert) != "cert") continue;
+        const vesk2::producer::Sexp& signature = file.items[i + 1];
+        if (vesk2::producer::NameOf(signature) != "signature") continue;
+        ++signedCerts;
+        Require(vesk2::producer::CheckSignature(signature, cert), what,
+                "holds a signature libcrypto refuses");
+        rooted = rooted || IssuedByTrusted(cert);
+    }
+    Require(signedCerts > 0, what, "holds no signed certificate");
+    Require(rooted, what, "holds no certificate the trusted key rsa1 issued");
 }
 
 }  // namespace fuzzsupport

@@ -72,4 +72,13 @@ std::string ReadBytes(const fs::path& path);
 std::vector<std::string_view> Split(const std::uint8_t* data, std::size_t size,
                                     std::string_view separator, std::size_t count);
 
+// The independent check of an object the library accepted (a certificate
+// file, a revocation-list sequence), read by the producer toolkit: every
+// certificate followed by a signature has that signature checked through
+// the toolkit's own libcrypto code, there is at least one, and one of them
+// was issued by rsa1 (as the key or a hash of it), the key the ACL trusts.
+// A failure aborts naming `what`. A text the toolkit's stricter reader
+// refuses is left alone.
+void CheckChainIndependently(std::string_view bytes, const char* what);
+
 }  // namespace fuzzsupport

@@ -1,7 +1,11 @@
 // A certificate file read and verified for (tag (install)) against the
-// fixed trust store.
+// fixed trust store. A chain the library accepts must check out
+// independently: every certificate's signature through the producer
+// toolkit's own libcrypto code, and one certificate issued by the key the
+// ACL trusts.
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "sexp/byte_buffer.h"
 #include "sexp/readers.h"
@@ -16,7 +20,7 @@ using namespace vesk2::stores;
 
 namespace {
 SExpression* g_tag = nullptr;
-}
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzzsupport::Sandbox();
@@ -35,6 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     Ref<CertSequence> sequence(read);
-    sequence->Verify(nullptr, g_tag, nullptr, nullptr);
+    if (sequence->Verify(nullptr, g_tag, nullptr, nullptr).ok())
+        fuzzsupport::CheckChainIndependently(
+            std::string_view(reinterpret_cast<const char*>(data), size), "an accepted chain");
     return 0;
 }

@@ -1,8 +1,12 @@
-// A revocation-list sequence read and verified against the fixed ACL.
+// A revocation-list sequence read and verified against the fixed ACL. A
+// sequence the library accepts must check out independently: its
+// signatures through the producer toolkit's libcrypto code, its covering
+// certificate issued by the key the ACL trusts.
 #include "stores/crl_sequence.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "sexp/byte_buffer.h"
 #include "sexp/ref.h"
@@ -34,6 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!sequence->ParseSequence(&source).ok()) return 0;
     if (sequence->VerifySelf(g_acl).ok()) {
         fuzzsupport::Check(sequence->IsVerified(), "verified but not marked");
+        fuzzsupport::CheckChainIndependently(
+            std::string_view(reinterpret_cast<const char*>(data),
+                             static_cast<std::size_t>(source.Position())),
+            "an accepted revocation-list sequence");
     }
     return 0;
 }

@@ -1,11 +1,14 @@
 // A whole manifest verification through the exports, over the fixed trust
 // store (restored before each input, since a manifest may update it) and a
 // fixed folder. Whatever the input, the store file stays a list that
-// verifies.
+// verifies; a result of 0 leaves nothing invalid or missing. The
+// process-wide telemetry record is cleared before each input, or it would
+// grow with every verification of a long campaign.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "base/telemetry.h"
 #include "platform/text.h"
 #include "sexp/ref.h"
 #include "stores/acl_entry.h"
@@ -35,6 +38,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > (1u << 20)) return 0;
+    vesk2::base::TelemetryClear();
     fuzzsupport::WriteTrustStore();
     fuzzsupport::WriteBytes(g_manifest,
                             std::string_view(reinterpret_cast<const char*>(data), size));
@@ -42,7 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (CreateManifestContextA(&context, g_folder.c_str(), g_manifest.c_str(), "(install)") != 0) {
         return 0;
     }
-    VerifyManifest(context, 0, 0);
+    const std::uint32_t result = VerifyManifest(context, 0, 0);
+    if (result == 0) {
+        Check(!GetInvalidEntries(context) && !GetMissingEntries(context),
+              "a result of 0 with invalid or missing entries");
+    }
     for (FileItem* list : {GetValidEntries(context), GetInvalidEntries(context),
                            GetMissingEntries(context), GetExtraEntries(context)}) {
         for (FileItem* item = list; item; item = item->next) {

@@ -1,9 +1,12 @@
 // The plain-text reader over any text. What it reads is a list named "tag"
-// whose canonical form the counted-text reader reads back unchanged.
+// whose canonical form the counted-text reader reads back unchanged, and
+// which the producer toolkit's own plain reader (which vesk2-sign makes
+// tags with) reads the same, whenever that one reads the text at all.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "producer/producer.h"
 #include "sexp/readers.h"
 #include "sexp/ref.h"
 #include "support/fuzz_checks.h"
@@ -30,5 +33,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               .ok(),
           "the canonical form does not read back");
     Check(fuzzsupport::CanonicalOf(*reread) == canonical, "the canonical form changes on reading");
+    try {
+        const vesk2::producer::Sexp theirs = vesk2::producer::ParsePlain(text.c_str(), "tag");
+        Check(vesk2::producer::Canonical(theirs) == canonical,
+              "the producer's plain reader reads the text otherwise");
+    } catch (const vesk2::producer::Error&) {
+        // Refused there (nested deeper than it reads): nothing to compare.
+    }
     return 0;
 }

@@ -43,6 +43,12 @@ TEST(ProducerSexp, PlainTagText) {
         {"", "(3:tag)"},
         {"  (install)\t", "(3:tag(7:install))"},
         {"(* set read write) x", "(3:tag(1:*3:set4:read5:write)1:x)"},
+        // The first element is the token right after "(", empty when a
+        // space or a parenthesis follows: the library reads them so.
+        {"( a b c)", "(3:tag(0:1:a1:b1:c))"},
+        {"()", "(3:tag(0:))"},
+        {"((a) b)", "(3:tag(0:(1:a)1:b))"},
+        {"(a( b))", "(3:tag(1:a(0:1:b)))"},
     };
     for (const Case& c : cases) EXPECT_EQ(Canonical(ParsePlain(c.text)), c.canonical) << c.text;
     EXPECT_THROW(ParsePlain("(a b"), Error);

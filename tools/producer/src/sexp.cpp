@@ -185,6 +185,10 @@ Sexp PlainList(std::string_view in, std::size_t& pos, int depth) {
     if (depth > kMaxDepth) throw Error("tag text nested too deep");
     ++pos;  // the "(" the caller saw
     Sexp list = List();
+    // The first element is the token right after "(", as the library reads
+    // tag texts: empty when a space, "(" or ")" follows, so "( a)" is the
+    // list of an empty atom and a, not (a).
+    list.items.push_back(Token(in, pos));
     for (;;) {
         SkipSpace(in, pos);
         if (pos >= in.size()) throw Error("tag text ends inside a list: a ')' is missing");
