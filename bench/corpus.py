@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """The benchmark corpora, and the lists of their files in the order in which
 the library checks them (each folder's files by name, then its subfolders by
 name, depth first). Names are lower-case with fixed-width numbers, so byte

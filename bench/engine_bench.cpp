@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The trust engine: delegation chains of 10, 100 and 1000 certificates in
 // order and reversed, and an ACL of 1000 entries. Each iteration is one
 // whole reduction: context, reading the inputs, Reduce, printing, teardown.

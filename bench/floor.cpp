@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The hashing floor: what a folder check cannot avoid. One process, one
 // thread, reads every file named in a list (one path a line, in the order
 // the library checks them) in 32768-byte pieces and hashes it with

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """The hostile manifest of bench/run (group H): an unauthenticated manifest
 whose revocation work would grow with the product of its parts.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // bench/run's measure of the library alone: one verification through the
 // exports of libvesk2.so, as a program that calls the library would make
 // it, without the tool's output or its private log.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Fails when a file under src/ includes a header of a layer that comes after
 # its own in cmake/layers.txt: the layers only point down.
 #   cmake -DSOURCE_DIR=<repository> -P cmake/check_layers.cmake

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Verifies a folder against its signed manifest with the Python binding and
 prints the result and the four lists (the shipped sample by default).
 
@@ -79,7 +80,10 @@ def main() -> int:
                               ignore=args.ignore, home=store / "home", global_=store / "global")
         forget_named_objects(Path(tmp).name)
 
-    print(f"result: {result.code} {result.message}")
+    # The code's message; for a failure, the sentence that says why.
+    print(f"result: {result.code} {vesk2.message(result.code)}")
+    if not result:
+        print(f"why: {result.message}", file=sys.stderr)
     signed = result.time_of_signing
     print("time of signing:", signed.strftime("%Y-%m-%d %H:%M:%S UTC") if signed else "-")
     for name in ("valid", "invalid", "missing", "extra"):

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Configures and builds the fuzz targets with clang in their own tree:
 #   fuzz/build.sh [BUILD_DIR]      (default: build-fuzz/ at the top)
 # The programs land in BUILD_DIR/bin as fuzz_NAME, beside the crypto module.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Writes the seed corpora: fuzz_make_corpus DIR makes DIR/TARGET/NAME for
 // every target from the producer toolkit and the kept test keys, matching
 // the fixed trust store of support/fuzz_env.h.

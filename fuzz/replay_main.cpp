@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Runs a fuzz target's entry over files, without libFuzzer: the suite
 // replays the committed corpora (seeds and the inputs of past findings)
 // through every target this way, in the normal and the sanitizer build.

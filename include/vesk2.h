@@ -1,7 +1,10 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /*
  * vesk2 -- proves a folder authentic against a signed manifest.
  *
- * The public C interface of libvesk2.so. Every function returns an unsigned
+ * The public C interface of libvesk2.so (Linux) and vesk2.dll (Windows;
+ * import libraries vesk2.dll.a for MinGW and vesk2.lib for MSVC, see
+ * docs/windows.md). Every function returns an unsigned
  * 32-bit result code (0 for success) unless stated otherwise; see
  * Vesk2ErrorMessage for the texts. Functions whose name ends in "A" take
  * UTF-8 text; the others take UTF-16 (char16_t) text. Tag texts are UTF-8
@@ -130,7 +133,9 @@ enum Vesk2ErrorCode {
 /* A list item of names handed across the interface (48 bytes). */
 typedef struct FileItem {
     char16_t* name;         /* the name, UTF-16; owned by the item */
-    char16_t* reservedWide; /* not set by the library; freed with the item */
+    char16_t* reservedWide; /* NULL, or in the lists of a verification the path
+                               as the manifest spells it (GetValidEntries);
+                               freed with the item */
     char* nameUtf8;         /* the same name as UTF-8; owned by the item */
     char* reservedNarrow;   /* not set by the library; freed with the item */
     struct FileItem* next;  /* next item, NULL at the end */
@@ -184,7 +189,8 @@ VESK2_API const char16_t* Vesk2ErrorMessage(int32_t code);
 
 /* The library's version as a number: 10100 for 1.1.0 (major * 10000 +
  * minor * 100 + patch), the version of the pkg-config file and the CMake
- * package; the major is the SONAME's (libvesk2.so.1). */
+ * package and of vesk2.dll's version resource; the major is the SONAME's
+ * (libvesk2.so.1). */
 VESK2_API uint32_t Vesk2VersionNumber(void);
 
 /* The build text "735", UTF-16 and UTF-8. Static: never freed. */
@@ -391,7 +397,16 @@ VESK2_API int64_t GetTimeOfSigning(Vesk2ManifestContext* context);
  * it, or its deletion. A name on disk that is not UTF-8 comes in `name` with
  * each byte that is not as the unit 0xDC00 + byte (U+DC80..U+DCFF), a path
  * that opens the same entry again (as a folder path given with such units
- * does); its `nameUtf8` holds U+FFFD there. */
+ * does); its `nameUtf8` holds U+FFFD there.
+ * Names match without regard to ASCII letter case. On Linux, whose names
+ * differ by case, every entry found on disk (valid, invalid, extra) is named
+ * as it is on disk: the file that was opened and hashed, or the folder that
+ * was listed. When that spelling differs from the manifest's (the name, or
+ * a folder's above it, matched only without regard to case), `reservedWide`
+ * holds the path as the manifest spells it (UTF-16, the library's block,
+ * freed with the item); otherwise it is NULL. On Windows the entries keep
+ * the manifest's spelling, which opens the same file, and `reservedWide` is
+ * NULL. A missing entry is named as the manifest spells it. */
 VESK2_API FileItem* GetValidEntries(Vesk2ManifestContext* context);
 VESK2_API FileItem* GetInvalidEntries(Vesk2ManifestContext* context);
 VESK2_API FileItem* GetMissingEntries(Vesk2ManifestContext* context);

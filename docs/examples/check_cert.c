@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /* Reads a certificate file, prints its certificates and verifies the chain
  * for the first certificate's own tag at the present time; optionally reads
  * and verifies a revocation list as well.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /* Verifies a folder against its signed manifest and prints the outcome.
  *
  *   cc verify_folder.c $(pkg-config --cflags --libs vesk2) -o verify_folder

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Small checks the targets share: a finding aborts with a message, so that
 // libFuzzer keeps the input.
 #pragma once

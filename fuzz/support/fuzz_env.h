@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the fuzz targets and the seed maker share: a private sandbox in place
 // of the user's home, the machine-wide folders and the registry, the kept
 // test keys, and one fixed trust store.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // An ACL entry read from any bytes; one that reads has a tag and writes out
 // in the canonical encoding.
 #include "stores/acl_entry.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The counted-text reader over any bytes. A list it reads must write out in
 // the canonical encoding and read back as the same list; the position stays
 // inside the text.

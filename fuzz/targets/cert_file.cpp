@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A certificate file read and verified for (tag (install)) against the
 // fixed trust store. A chain the library accepts must check out
 // independently: every certificate's signature through the producer

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A certificate followed by its signature, as a chain holds them. When the
 // library accepts the signature, an independent check with libcrypto over
 // the same bytes must accept it too.

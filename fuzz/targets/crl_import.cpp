@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A folder holding one revocation-list file offered to the fixed store. The
 // store is restored before each input; after an import its file must still
 // be a sequence that verifies against the ACL, and when the import changed

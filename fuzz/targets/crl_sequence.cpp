@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A revocation-list sequence read and verified against the fixed ACL. A
 // sequence the library accepts must check out independently: its
 // signatures through the producer toolkit's libcrypto code, its covering

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The trust engine's reader over any bytes. A list it reads prints to the
 // length it announces, and the printed text reads back and prints the same.
 #include <cstddef>

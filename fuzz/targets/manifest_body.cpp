@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A manifest body verified against a fixed folder: parsing, ignored
 // entries, the walk of the folder and the hashing of its files. The four
 // lists never share a name, every name lies inside the folder, and what is

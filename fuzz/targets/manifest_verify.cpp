@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A whole manifest verification through the exports, over the fixed trust
 // store (restored before each input, since a manifest may update it) and a
 // fixed folder. Whatever the input, the store file stays a list that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The plain-text reader over any text. What it reads is a list named "tag"
 // whose canonical form the counted-text reader reads back unchanged, and
 // which the producer toolkit's own plain reader (which vesk2-sign makes

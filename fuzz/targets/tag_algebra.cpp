@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The tag algebra over two lists read one after the other from the input:
 // the comparison agrees in both directions on what is equal (it is
 // conservative otherwise: two equal prefixes are each narrower than the

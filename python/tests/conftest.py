@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Shared set-up of the binding's tests.
 
 At import, before the library is loaded: the user's home, the XDG folders,

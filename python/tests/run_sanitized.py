@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Runs the binding's pytest suite on the AddressSanitizer build of the library.
 
     run_sanitized.py --preload LIBASAN -- PYTHON -m pytest ARGS...

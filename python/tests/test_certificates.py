@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Certificate files and revocation lists, on fixtures made with vesk2-sign."""
 
 from __future__ import annotations

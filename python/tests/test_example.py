@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """examples/verify.py prints what scripts/sample prints."""
 
 from __future__ import annotations

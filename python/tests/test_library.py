@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Loading the library, codes and names, version, telemetry, directories, threads."""
 
 from __future__ import annotations
@@ -105,7 +106,7 @@ def test_missing_crypto_module_raises(tmp_path: Path, sample: Sample) -> None:
 def test_every_export_is_declared() -> None:
     exported = set((REPO / "cmake" / "exports.txt").read_text().split())
     declared = [name for name, _, _ in vesk2._library.EXPORTS]
-    assert len(set(declared)) == len(declared) == 58
+    assert len(set(declared)) == len(declared) == 63
     assert set(declared) <= exported
     lib = vesk2._library.lib()
     assert all(getattr(lib, name).argtypes is not None for name in declared)

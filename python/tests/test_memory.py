@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Everything the library hands out is released through its export, once.
 
 A ledger wraps the exports that hand out and release lists, contexts and

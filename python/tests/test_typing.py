@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """The package's type hints hold under mypy --strict (when mypy is installed)."""
 
 from __future__ import annotations

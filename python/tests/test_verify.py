@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Verifying folders: the sample, changed folders, options and misuse."""
 
 from __future__ import annotations
@@ -82,22 +83,54 @@ def truncate_manifest(s: Sample) -> None:
     s.manifest.write_bytes(s.manifest.read_bytes()[:-20])
 
 
-@pytest.mark.parametrize("tag, prepare, code, error", [
-    ("(update)", lambda s: None, vesk2.ErrorCode.NOT_AUTHORIZED, vesk2.NotAuthorizedError),
-    ("(install)", lambda s: change(s.folder), vesk2.ErrorCode.HASH_MISMATCH, vesk2.TamperedError),
-    ("(install)", lambda s: s.manifest.unlink(), vesk2.ErrorCode.OPEN_MANIFEST_FILE, vesk2.FileAccessError),
-    ("(install)", truncate_manifest, vesk2.ErrorCode.INVALID_DATA, vesk2.MalformedInputError),
+@pytest.mark.parametrize("tag, prepare, code, error, cause", [
+    ("(update)", lambda s: None, vesk2.ErrorCode.NOT_AUTHORIZED, vesk2.NotAuthorizedError,
+     vesk2.Cause.TAG_NOT_GRANTED),
+    ("(install)", lambda s: change(s.folder), vesk2.ErrorCode.HASH_MISMATCH, vesk2.TamperedError,
+     vesk2.Cause.ENTRIES_DIFFER),
+    ("(install)", lambda s: s.manifest.unlink(), vesk2.ErrorCode.OPEN_MANIFEST_FILE, vesk2.FileAccessError,
+     vesk2.Cause.MANIFEST_MISSING),
+    ("(install)", truncate_manifest, vesk2.ErrorCode.INVALID_DATA, vesk2.MalformedInputError,
+     vesk2.Cause.MANIFEST_MALFORMED),
 ], ids=["not-authorized", "tampered", "no-manifest", "truncated-manifest"])
 def test_outcomes_are_results_and_check_raises_their_family(sample: Sample, tag: str,
                                                            prepare: Callable[[Sample], None],
-                                                           code: int, error: type) -> None:
+                                                           code: int, error: type, cause: int) -> None:
     prepare(sample)
     result = sample.verify(tag)
-    assert (result.ok, result.code) == (False, code), result
+    assert (result.ok, bool(result), result.code) == (False, False, code), result
+    # The library's account: its sentence is the message, its fields are the
+    # result's attributes.
+    assert result.failure is not None and result.cause == cause, result.failure
+    assert result.message == result.failure.sentence == str(result) != result.name
+    assert result.failure.cause_name == "VESK2_CAUSE_" + cause.name
     with pytest.raises(error) as caught:
         result.check()
     assert caught.value.code == code and caught.value.name == result.name
     assert isinstance(caught.value, vesk2.Vesk2Error)
+    assert caught.value.failure == result.failure and caught.value.cause == cause
+    assert str(caught.value) == caught.value.message == result.message
+
+
+def test_account_of_a_change_names_each_kind_of_difference(sample: Sample) -> None:
+    # A success has no account: its attributes are None.
+    ok = sample.verify()
+    assert ok and ok.failure is None and ok.cause is None and ok.message == "Success"
+    change(sample.folder)
+    remove(sample.folder)
+    result = sample.verify()
+    assert result.cause == vesk2.Cause.ENTRIES_DIFFER
+    assert (result.changed_count, result.missing_count) == (1, 1)
+    assert result.entry is not None and result.entry_kind in (vesk2.EntryKind.CHANGED, vesk2.EntryKind.MISSING)
+    assert "changed" in result.message and "missing" in result.message
+
+
+def test_tag_that_is_not_a_text_is_a_type_error(sample: Sample) -> None:
+    for tag in (None, 3):
+        with pytest.raises(TypeError):
+            vesk2.verify(sample.folder, sample.manifest, tag)  # type: ignore[arg-type]
+        with pytest.raises(TypeError):
+            vesk2.ManifestContext(sample.folder, sample.manifest, tag)  # type: ignore[arg-type]
 
 
 def test_not_authorized_tag_is_a_result_with_empty_lists(sample: Sample) -> None:
@@ -225,3 +258,29 @@ def test_names_that_are_not_utf8(sample: Sample, tmp_path: Path) -> None:
         moved = vesk2.verify(path, sample.manifest, "(install)", home=sample.home, global_=sample.global_)
         assert moved.ok and len(moved.valid) == 5, moved  # docs/ holds the extra file
         assert all(os.path.exists(os.fsencode(e.path)) for e in moved.valid + moved.extra)
+
+
+@pytest.mark.parametrize("threads", [1, 4])
+def test_progress_counts_every_file_and_its_bytes(sample: Sample, threads: int) -> None:
+    calls: List[tuple] = []
+    result = sample.verify(threads=threads, progress=lambda files, size: calls.append((files, size)))
+    assert result.ok
+    files = [p for p in sample.folder.rglob("*") if p.is_file()]
+    assert calls[-1] == (len(files), sum(p.stat().st_size for p in files))
+    assert calls == sorted(calls) and len(set(c[0] for c in calls)) == len(calls)
+
+
+def test_progress_failure_is_raised_after_the_verification_and_can_be_cleared(sample: Sample) -> None:
+    calls: List[int] = []
+
+    def fail(files: int, size: int) -> None:
+        calls.append(files)
+        raise KeyError("stop")
+
+    with vesk2.directories(home=sample.home, global_=sample.global_):
+        with vesk2.ManifestContext(sample.folder, sample.manifest, "(install)", progress=fail) as context:
+            with pytest.raises(KeyError, match="stop"):
+                context.verify()
+            assert calls == [1]  # later calls skipped
+            context.set_progress(None)
+            assert context.verify().ok and calls == [1]

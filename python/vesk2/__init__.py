@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """vesk2: prove a folder authentic against its signed manifest.
 
 A binding of the installed libvesk2 on ctypes. The main job::
@@ -31,6 +32,7 @@ from .certificates import (Certificate, CertificateFile, CrlInfo, RevocationList
 from .errors import (ErrorCode, FileAccessError, InvalidArgumentError, LibraryNotFoundError, MalformedInputError,
                      ModuleMissingError, NotAuthorizedError, OutOfMemoryError, RevokedError, TamperedError, Vesk2Error,
                      code_name, error_for)
+from .failures import Cause, EntryKind, Failure, StoreReason
 from .manifest import Entry, ManifestContext, VerifyResult, compare, verify
 from .store import directories, set_global_directory, set_home_directory
 
@@ -81,7 +83,7 @@ def telemetry() -> str:
 
 __all__ = [
     "__version__", "LibraryVersion", "library_version", "library_path", "load_library", "init", "telemetry",
-    "message", "code_name", "ErrorCode", "Status",
+    "message", "code_name", "ErrorCode", "Status", "Failure", "Cause", "StoreReason", "EntryKind",
     "verify", "compare", "ManifestContext", "VerifyResult", "Entry",
     "directories", "set_home_directory", "set_global_directory",
     "Certificate", "CertificateFile", "CrlInfo", "RevocationList", "read_certificates", "verify_certificate_file",

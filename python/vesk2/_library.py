@@ -1,13 +1,16 @@
+# SPDX-License-Identifier: Apache-2.0
 """Finding and loading libvesk2, and the ctypes declarations of its exports.
 
 The library is looked for, in this order:
 
 1. an explicit path given to :func:`load_library`;
 2. the ``VESK2_LIBRARY`` environment variable (a file path);
-3. the installed prefix: the library folder recorded in ``_install.py`` when
+3. the package's own folder: the copy a platform wheel carries beside these
+   modules (with the crypto module, which the library finds beside itself);
+4. the installed prefix: the library folder recorded in ``_install.py`` when
    the package was installed together with the library (``cmake --install``),
    then the library folders of the prefix the package itself lies under;
-4. the system search path (``libvesk2.so.1``, then ``libvesk2.so``; ``vesk2.dll``
+5. the system search path (``libvesk2.so.1``, then ``libvesk2.so``; ``vesk2.dll``
    on Windows).
 
 Loading happens at the first call that needs the library, so ``import vesk2``
@@ -90,7 +93,44 @@ class CrlRecord(ctypes.Structure):
     ]
 
 
+class FailureRecordA(ctypes.Structure):
+    """struct Vesk2FailureA of vesk2.h: the failure account with UTF-8 texts."""
+
+    _fields_ = [
+        ("size", c_u32),
+        ("code", c_u32),
+        ("cause", c_u32),
+        ("position", c_i32),
+        ("sentence", c_void_p),
+        ("subjectKeyHash", c_void_p),
+        ("issuerKeyHash", c_void_p),
+        ("certNotBefore", c_i64),
+        ("certNotAfter", c_i64),
+        ("checkedFrom", c_i64),
+        ("checkedUntil", c_i64),
+        ("requestedTag", c_void_p),
+        ("grantedTag", c_void_p),
+        ("crlTag", c_void_p),
+        ("path", c_void_p),
+        ("storePath", c_void_p),
+        ("storeReason", c_u32),
+        ("entryKind", c_u32),
+        ("entry", c_void_p),
+        ("changedCount", ctypes.c_uint64),
+        ("missingCount", ctypes.c_uint64),
+        ("extraCount", ctypes.c_uint64),
+        ("unreadableCount", ctypes.c_uint64),
+        ("fileSize", ctypes.c_uint64),
+        ("sizeLimit", ctypes.c_uint64),
+        ("thresholdNeeded", c_u32),
+        ("thresholdMet", c_u32),
+    ]
+
+# Vesk2ProgressCallback: (user, files done, bytes done).
+ProgressCallback = ctypes.CFUNCTYPE(None, c_void_p, ctypes.c_uint64, ctypes.c_uint64)
+
 FileItemP = ctypes.POINTER(FileItem)
+FailureRecordP = ctypes.POINTER(FailureRecordA)
 CertRecordP = ctypes.POINTER(CertRecord)
 CrlRecordP = ctypes.POINTER(CrlRecord)
 
@@ -122,6 +162,7 @@ EXPORTS: Sequence[Tuple[str, Any, Sequence[Any]]] = (
     ("CheckTopFolder", None, (c_void_p,)),
     ("AllowOnlySignedFolders", None, (c_void_p,)),
     ("SetVerifyThreads", None, (c_void_p, c_u32)),
+    ("SetProgressCallback", c_u32, (c_void_p, ProgressCallback, c_void_p)),
     ("SetExtraAclDirectory", None, (c_void_p, c_u16_p)),
     ("SetExtraAclDirectoryA", None, (c_void_p, c_char_p)),
     ("SetIgnoredEntries", None, (c_void_p, FileItemP)),
@@ -156,6 +197,10 @@ EXPORTS: Sequence[Tuple[str, Any, Sequence[Any]]] = (
     ("Vesk2CrlImportA", c_u32, (c_char_p, c_void_p)),
     ("Vesk2ImportCrls", c_u32, (c_u16_p,)),
     ("Vesk2ImportCrlsA", c_u32, (c_char_p,)),
+    ("Vesk2ManifestFailureA", c_u32, (c_void_p, ctypes.POINTER(FailureRecordP))),
+    ("Vesk2LastFailureA", c_u32, (ctypes.POINTER(FailureRecordP),)),
+    ("Vesk2FreeFailureA", None, (FailureRecordP,)),
+    ("Vesk2CauseNameA", c_char_p, (c_u32,)),
 )
 
 # One lock for every call that touches a manifest context, a record or the
@@ -176,6 +221,11 @@ def _candidates() -> List[str]:
     env = os.environ.get("VESK2_LIBRARY")
     if env:
         found.append(env)
+    # A wheel that carries the library: first of the places searched, so
+    # that the package uses the library it was built with.
+    here = Path(__file__).resolve().parent
+    for name in _FILE_NAMES:
+        found.append(str(here / name))
     for folder in _prefix_folders():
         for name in _FILE_NAMES:
             found.append(str(Path(folder) / name))
@@ -266,8 +316,11 @@ def narrow(text: Union[str, bytes]) -> bytes:
     """UTF-8 bytes of a tag or other narrow text.
 
     Texts that came out of the library decode with surrogate escapes, so they
-    go back byte for byte.
+    go back byte for byte. Anything but str or bytes (None included) is a
+    TypeError.
     """
+    if not isinstance(text, (str, bytes)):
+        raise TypeError(f"a text (str or bytes) is needed, not {type(text).__name__}")
     data = text if isinstance(text, bytes) else text.encode("utf-8", "surrogateescape")
     if b"\0" in data:
         raise errors.InvalidArgumentError("text holds a NUL character", code=errors.ErrorCode.INVALID_PARAM)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Certificate files and revocation lists: reading, verifying, importing."""
 
 from __future__ import annotations

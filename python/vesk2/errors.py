@@ -1,9 +1,10 @@
+# SPDX-License-Identifier: Apache-2.0
 """Result codes and the exceptions raised for them."""
 
 from __future__ import annotations
 
 import enum
-from typing import Dict, FrozenSet, Optional, Type
+from typing import Any, Dict, FrozenSet, Optional, Type
 
 
 class ErrorCode(enum.IntEnum):
@@ -131,18 +132,38 @@ class Vesk2Error(Exception):
     """A failure reported by libvesk2 (or found by the binding before a call).
 
     ``code`` is the result code as the library returns it (unsigned 32-bit),
-    ``name`` its identifier (:func:`code_name`), ``message`` the library's
-    message text for it when the library is loaded.
+    ``name`` its identifier (:func:`code_name`). ``failure`` is the library's
+    account of the failure (a :class:`vesk2.Failure`, None when the binding
+    found the fault itself or the library kept none), whose fields are the
+    exception's own attributes (``error.cause``, ``error.path``...; None
+    without an account). ``message`` and ``str()`` are the account's
+    sentence; without an account, the library's message text of the code
+    and "what failed (code name)".
     """
 
-    def __init__(self, text: str, *, code: int = ErrorCode.FAILURE, message: Optional[str] = None) -> None:
+    def __init__(self, text: str, *, code: int = ErrorCode.FAILURE, message: Optional[str] = None,
+                 failure: Any = None) -> None:
         super().__init__(text)
         self.code: int = int(code)
         self.name: str = code_name(self.code)
-        self.message: str = message if message is not None else self.name
+        self.failure: Any = failure
+        if failure is not None:
+            self.message: str = failure.sentence
+        else:
+            self.message = message if message is not None else self.name
 
     def __str__(self) -> str:
+        if self.failure is not None:
+            return str(self.failure.sentence)
         return f"{self.args[0]} ({self.code} {self.name})"
+
+    def __getattr__(self, name: str) -> Any:
+        # Only for names the exception does not have: the failure's fields.
+        from .failures import FIELDS
+        if name in FIELDS and name != "code":
+            failure = self.__dict__.get("failure")
+            return getattr(failure, name) if failure is not None else None
+        raise AttributeError(f"{type(self).__name__!s} has no attribute {name!r}")
 
 
 class TamperedError(Vesk2Error):
@@ -230,6 +251,11 @@ def error_class(code: int) -> Type[Vesk2Error]:
     return Vesk2Error
 
 
-def error_for(code: int, text: str, message: Optional[str] = None) -> Vesk2Error:
-    """The exception of a code's family, with a description of what failed."""
-    return error_class(code)(text, code=code, message=message)
+def error_for(code: int, text: str, message: Optional[str] = None, failure: Any = None) -> Vesk2Error:
+    """The exception of a code's family, with a description of what failed
+    and the library's account of it when there is one."""
+    error = error_class(code)(text, code=code, message=message)
+    if failure is not None:
+        error.failure = failure
+        error.message = failure.sentence
+    return error

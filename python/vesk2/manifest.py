@@ -1,15 +1,17 @@
+# SPDX-License-Identifier: Apache-2.0
 """Manifest contexts: verifying a folder against its signed manifest."""
 
 from __future__ import annotations
 
 import contextlib
 import ctypes
+import os
 import dataclasses
 import datetime as _dt
 import weakref
-from typing import Any, ClassVar, Iterable, List, Optional, Union
+from typing import Any, Callable, ClassVar, Iterable, List, Optional, Union
 
-from . import _library, errors, store
+from . import _library, errors, failures, store
 from ._common import (Status, TimeArg, from_seconds, message, raise_if_failed, raise_if_failed_to_run, status_fields,
                       to_seconds)
 from ._library import LOCK, PathArg
@@ -32,6 +34,10 @@ class Entry:
 class VerifyResult(Status):
     """The outcome of a verification or comparison.
 
+    As every :class:`Status`: ``bool(result)`` is ``result.ok``, ``message``
+    and ``str(result)`` the sentence that says why it failed, ``failure`` the
+    library's account (``result.cause``, ``result.entry``, ...).
+
     The four lists are copies, in the library's order (the entry checked last
     comes first); they stay valid after the context is closed.
     """
@@ -42,6 +48,15 @@ class VerifyResult(Status):
     invalid: List[Entry] = dataclasses.field(default_factory=list)
     missing: List[Entry] = dataclasses.field(default_factory=list)
     extra: List[Entry] = dataclasses.field(default_factory=list)
+
+
+def default_threads() -> int:
+    """The hashing threads when none are given: one per core, as vesk2 uses."""
+    return os.cpu_count() or 1
+
+
+# A progress callback: (files checked so far, their bytes so far).
+Progress = Callable[[int, int], Any]
 
 
 def _delete(handle: int) -> None:
@@ -61,17 +76,24 @@ class ManifestContext:
     deleted by its finalizer, and never twice. Every call on it runs under the
     binding's process-wide lock, so it is never used by two threads at once.
 
+    ``threads`` is the number of threads that hash the files; None (the
+    default) is one per core, as the vesk2 tool does, and 1 hashes on the
+    calling thread only. The outcome is the same whatever the count.
+
     Raises :class:`vesk2.InvalidArgumentError` for a tag text that does not
-    parse (and the other errors of ``CreateManifestContext``).
+    parse (and the other errors of ``CreateManifestContext``), TypeError for
+    a tag that is not a text (None included).
     """
 
     def __init__(self, folder: PathArg, manifest: PathArg, tag: Union[str, bytes], *,
                  fail_on_extra: bool = False, only_signed_folders: bool = False,
                  extra_acl_dir: Optional[PathArg] = None, ignore: Iterable[PathArg] = (),
-                 threads: int = 1, check_top: bool = False) -> None:
+                 threads: Optional[int] = None, check_top: bool = False, progress: Optional[Progress] = None) -> None:
         lib = _library.lib()
-        folder_w, manifest_w = _library.wide_path(folder), _library.wide_path(manifest)
+        self._progress: Any = None  # the C callback, alive while the library holds it
+        self._progress_failures: List[BaseException] = []
         tag_b = _library.narrow(tag)
+        folder_w, manifest_w = _library.wide_path(folder), _library.wide_path(manifest)
         handle = ctypes.c_void_p()
         with LOCK:
             code = lib.CreateManifestContext(ctypes.byref(handle), folder_w, manifest_w, tag_b)
@@ -79,8 +101,10 @@ class ManifestContext:
                 if code in (errors.ErrorCode.INVALID_S_EXPRESSION, errors.ErrorCode.UNEXPECTED_CHAR):
                     # The tag is the caller's argument: a text that does not
                     # parse is a bad argument, not malformed input of a file.
-                    raise errors.InvalidArgumentError(f"tag text does not parse: {tag!r}", code=code,
-                                                      message=message(code))
+                    error = errors.InvalidArgumentError(f"tag text does not parse: {tag!r}", code=code,
+                                                        message=message(code))
+                    error.failure = failures.of_thread(code)
+                    raise error
                 raise_if_failed(code, "the manifest context could not be made")
             address = handle.value or 0
             self._handle: Optional[int] = address
@@ -98,8 +122,9 @@ class ManifestContext:
         names = list(ignore)
         if names:
             self.set_ignored(names)
-        if threads != 1:
-            self.set_threads(threads)
+        self.set_threads(default_threads() if threads is None else threads)
+        if progress is not None:
+            self.set_progress(progress)
 
     # ---- lifetime ----
 
@@ -154,6 +179,31 @@ class ManifestContext:
         with LOCK:
             _library.lib().SetVerifyThreads(self._live(), count)
 
+    def set_progress(self, callback: Optional[Progress]) -> None:
+        """Calls ``callback(files_done, bytes_done)`` on the verifying thread
+        after each file a verification has checked (SetProgressCallback);
+        None clears it. The callback must not use this context. An exception
+        it raises cannot stop the library: the verification runs to its end,
+        later calls of the callback are skipped, and :meth:`verify` raises
+        that exception."""
+        # The first exception travels in a list of its own, not on self: the
+        # callback must not keep the context alive past its finalizer.
+        failures: List[BaseException] = []
+        function = _library.ProgressCallback()  # NULL: no callback
+        if callback is not None:
+            def forward(_user: Any, files: int, size: int) -> None:
+                if failures:
+                    return
+                try:
+                    callback(files, size)
+                except BaseException as e:  # handed back by verify()
+                    failures.append(e)
+            function = _library.ProgressCallback(forward)
+        with LOCK:
+            _library.lib().SetProgressCallback(self._live(), function, None)
+            self._progress = function
+            self._progress_failures = failures
+
     def set_extra_acl_directory(self, folder: Optional[PathArg]) -> None:
         """A further folder of ACL entries; None clears it."""
         data = None if folder is None else _library.wide_path(folder)
@@ -202,8 +252,11 @@ class ManifestContext:
         """
         nb, na = to_seconds(not_before, "not_before"), to_seconds(not_after, "not_after")
         with LOCK:
+            self._progress_failures.clear()
             code = _library.lib().VerifyManifest(self._live(), nb, na)
-            raise_if_failed_to_run(code, "the verification could not run")
+            if self._progress_failures:
+                raise self._progress_failures.pop()
+            raise_if_failed_to_run(code, "the verification could not run", failures.of_context(self._live(), code))
             return self._result(code)
 
     def compare(self, manifest: PathArg) -> VerifyResult:
@@ -214,13 +267,13 @@ class ManifestContext:
         data = _library.wide_path(manifest)
         with LOCK:
             code = _library.lib().CompareManifest(self._live(), data)
-            raise_if_failed_to_run(code, "the comparison could not run")
+            raise_if_failed_to_run(code, "the comparison could not run", failures.of_context(self._live(), code))
             return self._result(code)
 
     def _result(self, code: int) -> VerifyResult:
         lib, handle = _library.lib(), self._live()
         return VerifyResult(
-            **status_fields(code),
+            **status_fields(code, failures.of_context(handle, code)),
             time_of_signing=from_seconds(lib.GetTimeOfSigning(handle)),
             valid=_entries(lib.GetValidEntries(handle)),
             invalid=_entries(lib.GetInvalidEntries(handle)),
@@ -232,21 +285,24 @@ class ManifestContext:
 def verify(folder: PathArg, manifest: PathArg, tag: Union[str, bytes], *,
            fail_on_extra: bool = False, only_signed_folders: bool = False,
            extra_acl_dir: Optional[PathArg] = None, ignore: Iterable[PathArg] = (),
-           threads: int = 1, not_before: TimeArg = None, not_after: TimeArg = None,
+           threads: Optional[int] = None, not_before: TimeArg = None, not_after: TimeArg = None,
            home: Optional[PathArg] = None, global_: Optional[PathArg] = None,
-           check_top: bool = False) -> VerifyResult:
+           check_top: bool = False, progress: Optional[Progress] = None) -> VerifyResult:
     """Verifies a folder against its signed manifest for a tag, in one call.
 
     ``tag`` is the plain text of the authorization, e.g. ``"(install)"``.
-    ``threads`` above 1 hashes the files on that many worker threads.
+    ``threads`` is the number of threads that hash the files: one per core
+    when None (the default, as the vesk2 tool does), the calling thread only
+    for 1.
     ``check_top`` makes entries beside the signed subfolders of a manifest
     that signs folders extra too (by default the top folder is not looked at).
+    ``progress`` is called as :meth:`ManifestContext.set_progress` says.
     ``home`` and ``global_`` name the store directories for this call only
     (as :func:`vesk2.directories` does); the whole call holds the binding's
     lock, so no other thread changes them meanwhile.
 
     Returns a :class:`VerifyResult` for every verification outcome: check
-    ``result.ok`` or ``result.code`` (22 changed content, 5 a missing file,
+    ``result.ok`` (or ``bool(result)``, false for every failure) or ``result.code`` (22 changed content, 5 a missing file,
     74 extra entries with ``fail_on_extra``, 31 not authorized, ...), or call
     ``result.check()`` to raise for a failure. Raises only for misuse and
     failures to run: a tag that does not parse or another bad argument
@@ -259,7 +315,8 @@ def verify(folder: PathArg, manifest: PathArg, tag: Union[str, bytes], *,
         with dirs:
             with ManifestContext(folder, manifest, tag, fail_on_extra=fail_on_extra,
                                  only_signed_folders=only_signed_folders, extra_acl_dir=extra_acl_dir,
-                                 ignore=ignore, threads=threads, check_top=check_top) as context:
+                                 ignore=ignore, threads=threads, check_top=check_top,
+                                 progress=progress) as context:
                 return context.verify(not_before, not_after)
 
 

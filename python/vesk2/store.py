@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """The store directories: where certificates (home) and ACL entries and
 revocation lists (global) lie.
 

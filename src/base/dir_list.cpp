@@ -1,5 +1,7 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "base/dir_list.h"
 
+#include <memory>
 #include <new>
 #include <utility>
 
@@ -26,7 +28,7 @@ namespace {
 std::int32_t OpenPattern(DirList* handle, char16_t* pattern) {
     WideText joined(pattern);
     if (!joined) return VESK2_ERR_MEM_ALLOC;
-    auto* state = new (std::nothrow) DirListState;
+    std::unique_ptr<DirListState> state(new (std::nothrow) DirListState);
     if (!state) return VESK2_ERR_MEM_ALLOC;
     // Only the last component is matched by the search, so full paths join
     // the names to what lies before it: for the folder F and the part *.acl
@@ -40,18 +42,12 @@ std::int32_t OpenPattern(DirList* handle, char16_t* pattern) {
     state->folderPrefix.reset(DuplicateText(pattern));
     pattern[split] = kept;
     state->searchPattern = std::move(joined);
-    if (!state->folderPrefix) {
-        delete state;
-        return VESK2_ERR_MEM_ALLOC;
-    }
+    if (!state->folderPrefix) return VESK2_ERR_MEM_ALLOC;
     vesk2::platform::DirectorySearch* probe =
         vesk2::platform::FindFirst(state->searchPattern.get(), &state->entry);
-    if (!probe) {
-        delete state;
-        return VESK2_ERR_FILE_OPEN;
-    }
+    if (!probe) return VESK2_ERR_FILE_OPEN;
     vesk2::platform::FindClose(probe);  // the first DirListNext starts afresh
-    *handle = state;
+    *handle = state.release();
     return 0;
 }
 

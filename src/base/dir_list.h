@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // DirList: the directory iterator of the stores and the folder walk, over the
 // platform's directory search. A listing is opened on a folder joined with up
 // to three pattern parts (the last component is matched, for example

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Releasing FileItem lists, the form in which names cross the interface.
 // Every item and text of such a list comes from the library's allocator.
 // This sits below every layer that holds these lists: the manifest context

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Bounded path routines under the 260-unit limit of store paths. Paths are
 // read with the system's separators (platform/path_separator.h: '/' and '\'
 // on Windows, only '/' on Linux, where '\' belongs to a name); a separator

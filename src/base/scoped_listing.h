@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A DirList listing closed when its holder goes out of scope, also when an
 // exception (out of memory) leaves the loop that reads it.
 #pragma once

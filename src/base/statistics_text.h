@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The pieces of the statistics texts that the ACL import, the revocation-list
 // store and the revocation run write, and that the manifest reader joins
 // into its verification piece of the telemetry record. Each function appends

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The telemetry record: one process-wide narrow text that says, for each
 // manifest verification, which manifest, ACL entry files and stored
 // revocation lists were used and how it ended. Not locked: callers serialize

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Small text routines shared by the stores, the statistics texts and the
 // exports: conversions between the library's UTF-16 paths and UTF-8, copies,
 // hexadecimal digits and the standard-error print. Every text returned here

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Binding of the crypto module on first use: the module is loaded by the
 // first call of any entry and each entry is resolved once.
 #pragma once

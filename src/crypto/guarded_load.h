@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The guarded loader: binds the crypto module by calling one of its entries
 // under a chosen registry location selector, and turns a binding failure
 // into a status instead of a failed call.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Finding and loading the crypto module: the process-wide loading context
 // and the search for the module file.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Forwarders from the library's crypto calls to the module's entries.
 #include "crypto/tessl.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The library's calls into the crypto module (libtessl64.so, imported under
 // the name "tessl64.dll").
 //

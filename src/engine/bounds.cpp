@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Merging the bounds of prefixes and ranges, for their comparison and
 // intersection.
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Byte-string comparison as the engine uses it everywhere: strings compare
 // as if NUL-terminated, so what follows a common zero byte is ignored.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The engine's one door to the crypto module: open, feed, finish and close
 // a hash. Results are crypto-module codes; MapCryptoResult turns them into
 // engine codes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The trust engine as the rest of the library uses it.
 //
 // One reduction:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Engine copies of the object model's lists.
 #pragma once
 

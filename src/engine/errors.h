@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Result codes of the trust engine. Negative codes end an engine operation;
 // SPKI_ERR_NO_POOL reports that a context could not get its first pool
 // block. They leave the engine only through vesk2::stores::EngineResult

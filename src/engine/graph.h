@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The reduction graph: routing, inserting and combining 5-tuples.
 //
 // The search is depth first, as if every combination were inserted and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Intersection of tags and their elements.
 #include "engine/keywords.h"
 #include "engine/reader.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The SPKI keywords the engine recognizes, at their fixed ids.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // SDSI names: definitions (issuer (name K N)) and uses (subject (name K N
 // ...)) meet through two indexes keyed by SHA-256 of (K's digest, N), so
 // they can arrive in any order.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Ordered atom values of ranges: validation and comparison per ordering type
 // (alpha, binary, date, numeric, time).
 #pragma once

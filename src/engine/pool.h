@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The engine's block pool and its per-kind free lists.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Principals: a public key and every hash of it are one record, found
 // through a 256-bucket index of 32-byte digests.
 #pragma once

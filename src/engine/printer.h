@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The engine's canonical printer and hasher.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The engine's strict reader of canonical text: a list at the top, no
 // whitespace, no empty atoms, hints only as "[" length ":" bytes "]".
 #pragma once

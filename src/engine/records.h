@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The records of the trust engine. Every record lives in the pool of one
 // SpkiContext and never outlives it; counted references tie them together.
 #pragma once

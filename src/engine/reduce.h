@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The reduction over engine copies of its inputs.
 #pragma once
 

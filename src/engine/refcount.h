@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reference counting of engine records and the node builders. A record
 // whose count drops to zero releases what it references and goes onto its
 // kind's free list.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The tag algebra: five-valued comparison and intersection of tags and
 // their elements. Nothing here fails: malformed or incomparable parts simply
 // do not match.

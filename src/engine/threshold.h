@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // k-of-n subjects: a threshold credential is split into one slot tuple per
 // subject; slot tuples travel through the reduction, and each set of K slots
 // that reach one principal yields an ordinary tuple to it.

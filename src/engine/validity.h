@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Validity windows: an optional not-before and an optional not-after date,
 // ordered as byte strings. The engine has no clock; "now" arrives only as
 // the caller's validity expression.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Listing the certificate files of a folder, by default the home store.
 #include <vector>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reading a certificate file into the caller's record list, and freeing it.
 // Every record of a list points at the one parsed file; the first record
 // holds the list's reference to it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Verifying a certificate chain for a tag and a period: the chain of a
 // record list or of a certificate file, against the ACL and the stored
 // revocation lists.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Tells a path with a folder part from a bare file name.
 #include "platform/path_separator.h"
 #include "vesk2.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The conversion exports and the release of the blocks they hand out.
 #include <cstring>
 

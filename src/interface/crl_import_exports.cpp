@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Importing a folder of revocation lists into the store: every sequence
 // that verifies and outlasts the stored one of its tag replaces it.
 #include "interface/export_guard.h"

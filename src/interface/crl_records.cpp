@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Revocation-list records: reading a sequence file or finding the stored
 // sequence of a tag, handing it to the caller as a record that holds one
 // reference to the sequence, and freeing the record.

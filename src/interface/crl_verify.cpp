@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Verifying a revocation-list record: its tag against the caller's, its
 // issuer against the ACL, and its validity against the caller's period.
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The exports that set the home and global store directories.
 #include "interface/narrow_argument.h"
 #include "stores/store_directories.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The message text of every result code, indexed by the code.
 #include "vesk2.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The export boundary: the one place where a result of the library becomes
 // the unsigned code an export returns, and where running out of memory is
 // settled. The body runs inside a handler, so no exception crosses an

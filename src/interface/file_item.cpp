@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "interface/file_item.h"
 
 #include "base/file_item_lists.h"

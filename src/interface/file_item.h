@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Making FileItem lists, the form in which exports hand lists of names to the
 // caller. Items and their texts come from the library's allocator; a list
 // handed out is released by the caller with FreeFileItemList.

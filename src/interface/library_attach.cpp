@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Load and unload hooks of the shared library: loading registers the
 // library with the logger (lazy open, so nothing is written until the first
 // message), unloading destroys the logger, which writes its closing banner.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // DllMain of vesk2.dll: attaching to a process registers the library with
 // the logger (lazy open, so nothing is written and no other module is
 // loaded under the loader lock), detaching from it destroys the logger,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The exports over the library's process-wide state: the library context,
 // the binding of the crypto module and the telemetry record.
 #include "base/telemetry.h"

@@ -1,6 +1,8 @@
+// SPDX-License-Identifier: Apache-2.0
 // The manifest context exports: creation, options, ignored entries, the time
 // of signing and the four outcome lists. The verification and comparison
 // exports are in manifest_verify_exports.cpp.
+#include <memory>
 #include <new>
 
 #include "interface/export_guard.h"
@@ -23,18 +25,17 @@ namespace {
 std::uint32_t Create(Vesk2ManifestContext** out, const char16_t* folder, const char16_t* manifest,
                      const char* tag, bool log) {
     if (!out || *out || !folder || !manifest) return VESK2_ERR_INVALID_PARAM;
-    auto* context = new (std::nothrow) Vesk2ManifestContext();
+    std::unique_ptr<Vesk2ManifestContext> context(new (std::nothrow) Vesk2ManifestContext());
     if (!context) return VESK2_ERR_MEM_ALLOC;
     std::uint32_t r =
-        GuardCode([&] { return InitManifestContext(context, folder, manifest, tag); });
+        GuardCode([&] { return InitManifestContext(context.get(), folder, manifest, tag); });
     if (r != 0) {
         if (log)
             kv_orn_log_write(5, u"%s: ManifestContext could not be initialized.",
                              u"CreateManifestContext");
-        delete context;
         return r;
     }
-    *out = context;
+    *out = context.release();
     if (log) kv_orn_log_write(5, u"%s: ManifestContext is initialized.", u"CreateManifestContext");
     return 0;
 }

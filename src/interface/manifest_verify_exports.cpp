@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The verification and comparison exports of the manifest context.
 #include <memory>
 #include <new>

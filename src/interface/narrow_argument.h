@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The UTF-16 copy of a UTF-8 argument that a narrow export hands to its
 // UTF-16 twin. A null argument stays null, so the twin makes its own null
 // test; failed() tells a text that could not be converted (memory) from one

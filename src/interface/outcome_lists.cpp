@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "interface/outcome_lists.h"
 
 #include <memory>
@@ -45,6 +46,7 @@ platform::Result PublishOutcomes(Vesk2ManifestContext* context, BodyResults& res
         FileItem* item = CreateFileItemTakingName(record.name.get(), record.isDirectory);
         if (!item) return platform::Result::Memory();
         record.name.release();
+        item->reservedWide = record.listedName.release();
         item->next = *list;
         *list = item;
     }
@@ -107,11 +109,20 @@ void NoteOutcome(const BodyResults& results, platform::Result code, const char16
     if (folder) base::SetText(a->path, folder);
     if (first) {
         // The entry relative to the folder, as the manifest names it.
+        // The folder is compared as the caller wrote it: on Windows the
+        // entries' paths use '\' where the caller may have written '/'.
         std::u16string_view name(first->name.get());
         const std::u16string_view top(folder ? folder : u"");
-        if (!top.empty() && name.size() > top.size() && name.substr(0, top.size()) == top &&
-            base::IsSeparator(name[top.size()]))
-            name.remove_prefix(top.size() + 1);
+        auto underTop = [&] {
+            if (top.empty() || name.size() <= top.size() || !base::IsSeparator(name[top.size()]))
+                return false;
+            for (std::size_t i = 0; i < top.size(); ++i) {
+                if (name[i] != top[i] && !(base::IsSeparator(name[i]) && base::IsSeparator(top[i])))
+                    return false;
+            }
+            return true;
+        };
+        if (underTop()) name.remove_prefix(top.size() + 1);
         base::SetText(a->entry, name);
         a->entryKind = a->notedKind != VESK2_ENTRY_NONE && a->notedEntry == first->name.get()
                            ? a->notedKind

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The four outcome lists of a manifest context (valid, invalid, missing,
 // extra), made from the records that a folder check or a comparison hands
 // up. The lists are the caller's view of a verification; the records below
@@ -16,7 +17,8 @@ class ByteBuffer;
 
 namespace vesk2::api {
 
-// Puts one FileItem per record (the item takes the record's path) at the
+// Puts one FileItem per record (the item takes the record's path, and its
+// listed name as reservedWide) at the
 // head of the context's list of its status, so each list holds its items in
 // the reverse order of checking. Returns the aggregate code of all records,
 // or the memory result when an item cannot be made; the items made so far

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Version exports and the empty entry point that callers use to test that
 // the library is bound.
 #include "vesk2.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "logging/debug_print.h"
 
 #include <cstdarg>

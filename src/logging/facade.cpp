@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The facade: free functions on the process-wide logger, which is made on
 // first use (in static storage, so that making it never fails) and
 // destroyed when the library is unloaded.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The log file as the logger sees it: where it lies, how large it may grow,
 // how many older generations are kept, and the lock that serializes the
 // writers of every process. The file is opened by the first Write and stays

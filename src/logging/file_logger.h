@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The logger: filters by level, formats each message into one timestamped
 // line with its level mark, and hands the line to the log file and, when
 // configured, to the debugger output. It opens its file lazily, writes

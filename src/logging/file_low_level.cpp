@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "logging/file_low_level.h"
 
 namespace vesk2::log {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One open log file: its handle and its size as last seen.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The file-system operations the log files need, on the platform's files.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The logging facade: the process-wide logger that every part of the library
 // writes through. Formats are wide (char16_t) printf formats with the
 // platform's wide semantics (platform/wide_format.h): %s and %ls take UTF-16

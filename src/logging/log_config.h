@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Levels, marks, registration options and the configuration record of the
 // logger.
 #pragma once

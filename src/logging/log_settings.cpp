@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "logging/log_settings.h"
 
 #include "platform/known_folders.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Where a log file lies and how it is configured: the registry values
 // under HKEY_LOCAL_MACHINE\SOFTWARE\Kavrin\ORN\Logging (32-bit view), the
 // per-user and machine-wide roots, the file path and its mutex name.

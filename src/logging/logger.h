@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The logger's interface. A message is written when its level is at most
 // the threshold; every line carries the two-character mark of its level.
 #pragma once

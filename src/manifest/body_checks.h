@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The two checks of a body tree: against the folder on disk, and against the
 // tree of a second manifest.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The comparison of two body trees, folder by folder.
 #include <cstring>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // How the folder checks compare names and paths: without regard to ASCII
 // letter case, with '/' and '\' alike, as the file system the manifests were
 // made for matches them.

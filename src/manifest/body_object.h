@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The body of a manifest as a tree: files with their SHA-256 digests and
 // folders with their contents. A tree lives for one verification or
 // comparison; a folder owns everything below it.
@@ -56,6 +57,9 @@ class BodyObject {
     Vesk2Context* context;
     // A file's name; a folder's path; a result record's path.
     base::WideText name;
+    // Result records of a folder check only: the path as the manifest spells
+    // it, when `name` (the path on disk) spells it otherwise; else null.
+    base::WideText listedName;
     // 0 in tree nodes; the outcome (BodyStatus) in result records.
     std::uint32_t status;
     std::uint32_t isDirectory;

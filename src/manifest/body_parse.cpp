@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reading a manifest body into its tree, and handing each folder the ignored
 // names that belong to it.
 #include <algorithm>

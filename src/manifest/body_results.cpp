@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "manifest/body_results.h"
 
 #include "base/path_routines.h"

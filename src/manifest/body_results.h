@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The outcomes of a folder check: one record per entry, in the order the
 // entries are checked. They are handed up as they are; the exports turn them
 // into the caller's four lists (interface/outcome_lists.h).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The check of a body tree against the folder on disk.
 #include <algorithm>
 #include <cstring>
@@ -11,6 +12,8 @@
 #include "manifest/digest_workers.h"
 #include "manifest/verify_progress.h"
 #include "platform/file.h"
+#include "platform/name_case.h"
+#include "platform/stream_names.h"
 
 namespace vesk2::manifest {
 using base::DirList;
@@ -107,15 +110,16 @@ platform::Result DigestStatus(const DigestCheck& check, std::uint32_t* status,
                                                     : kStatusInvalid;
     // Invalid because it could not be read, not for its digest.
     // (A size other than the declared one is a change, not a failed read.)
-    if (*status == kStatusInvalid && !check.result.ok() &&
-        check.result != VESK2_ERR_HASH_MISMATCH)
+    if (*status == kStatusInvalid && !check.result.ok() && check.result != VESK2_ERR_HASH_MISMATCH)
         base::NoteEntry(VESK2_ENTRY_UNREADABLE, false, path);
     return platform::kOk;
 }
 
-// Why a folder could not be listed: it is not there, or unreadable.
+// Why a folder could not be listed: it is not there (or cannot be: a null
+// path), or unreadable.
 Vesk2EntryKind UnlistedKind(const char16_t* diskPath) {
-    return platform::PathExists(diskPath) ? VESK2_ENTRY_UNREADABLE : VESK2_ENTRY_MISSING;
+    return diskPath && platform::PathExists(diskPath) ? VESK2_ENTRY_UNREADABLE
+                                                      : VESK2_ENTRY_MISSING;
 }
 
 void LogFile(std::uint32_t status, const char16_t* path) {
@@ -124,6 +128,31 @@ void LogFile(std::uint32_t status, const char16_t* path) {
                      : status == kStatusMissing ? u"%s: %s is missing"
                                                 : u"%s: %s is invalid",
                      kFunction, path);
+}
+
+// Where the names of the system differ in case, a record names what is on
+// disk: `path` becomes the disk's spelling `diskPath` when that differs, and
+// `listed` the manifest's. Elsewhere the record keeps the manifest's
+// spelling, which opens the same entry. `diskPath` is left as it is unless
+// it is taken.
+void NameAsOnDisk(WideText* path, WideText* diskPath, WideText* listed) {
+    if (!platform::kNamesDifferInCase || !*diskPath || SameUnits(diskPath->get(), path->get()))
+        return;
+    *listed = std::move(*path);
+    *path = std::move(*diskPath);
+}
+
+// A listed folder's path for its records, as NameAsOnDisk gives it. The
+// memory result when a copy cannot be made.
+platform::Result FolderPaths(const BodyDirectory& folder, WideText* path, WideText* listed) {
+    path->reset(DuplicateText(folder.name.get()));
+    if (!*path) return platform::Result::Memory();
+    if (!platform::kNamesDifferInCase || SameUnits(folder.diskPath.get(), folder.name.get()))
+        return platform::kOk;
+    WideText disk(DuplicateText(folder.diskPath.get()));
+    if (!disk) return platform::Result::Memory();
+    NameAsOnDisk(path, &disk, listed);
+    return platform::kOk;
 }
 
 std::uint32_t FolderStatus(std::uint32_t code) {
@@ -149,13 +178,18 @@ class Outcomes {
     // The paths handed to these steps are never null.
     platform::Result File(const BodyDirectory& directory, const BodyFile& file,
                           const char16_t* diskName, bool sameFolderPath, WideText path) {
+        WideText diskPath, listed;
+        const char16_t* read = nullptr;
+        if (diskName) {
+            read = ReadPath(directory, file, diskName, sameFolderPath, path.get(), &diskPath);
+            if (!read) return platform::Result::Memory();
+            // The record takes the path that is read (the block `read`
+            // points to moves with it).
+            if (diskPath.get() == read) NameAsOnDisk(&path, &diskPath, &listed);
+        }
         if (!workers_) {
             std::uint32_t status = kStatusMissing;
-            if (diskName) {
-                WideText diskPath;
-                const char16_t* read =
-                    ReadPath(directory, file, diskName, sameFolderPath, path.get(), &diskPath);
-                if (!read) return platform::Result::Memory();
+            if (read) {
                 const std::uint64_t* crypto =
                     directory.context ? &directory.context->cryptoHandle : nullptr;
                 platform::Result r =
@@ -164,16 +198,16 @@ class Outcomes {
                 ReportFileChecked(read);
             }
             LogFile(status, path.get());
-            return RecordEntry(results_, status, 0, path.release(), directory.context);
+            platform::Result r =
+                RecordEntry(results_, status, 0, path.release(), directory.context);
+            if (r.ok()) results_.back().listedName = std::move(listed);
+            return r;
         }
-        if (!diskName) return Defer({kLaterMissingFile, 0}, 0, std::move(path), directory.context);
-        WideText diskPath;
-        const char16_t* read =
-            ReadPath(directory, file, diskName, sameFolderPath, path.get(), &diskPath);
-        if (!read) return platform::Result::Memory();
+        if (!read) return Defer({kLaterMissingFile, 0}, 0, std::move(path), directory.context);
         // The record holds the path, which the worker may read, before the
         // file is queued: nothing that fails after that frees it early.
-        platform::Result r = Defer({kLaterFile, 0}, 0, std::move(path), directory.context);
+        platform::Result r =
+            Defer({kLaterFile, 0}, 0, std::move(path), directory.context, std::move(listed));
         if (!r.ok()) return r;
         std::size_t index = 0;
         r = workers_->Add(read, std::move(diskPath), file, &index);
@@ -183,12 +217,16 @@ class Outcomes {
     }
 
     // A listed subfolder whose own outcomes are the records from `start` on.
-    platform::Result Folder(std::size_t start, WideText path, Vesk2Context* context) {
+    platform::Result Folder(std::size_t start, WideText path, WideText listed,
+                            Vesk2Context* context) {
         if (!workers_) {
             std::uint32_t status = FolderStatus(AggregateCode(results_, start));
-            return RecordEntry(results_, status, 1, path.release(), context);
+            platform::Result r = RecordEntry(results_, status, 1, path.release(), context);
+            if (r.ok()) results_.back().listedName = std::move(listed);
+            return r;
         }
-        return Defer({kLaterFolder, std::uint32_t(start)}, 1, std::move(path), context);
+        return Defer({kLaterFolder, std::uint32_t(start)}, 1, std::move(path), context,
+                     std::move(listed));
     }
 
     platform::Result CannotList(const char16_t* diskPath, WideText path, Vesk2Context* context) {
@@ -264,9 +302,11 @@ class Outcomes {
 
     // The path stays owned until the record holds it, whatever fails.
     platform::Result Defer(Later later, std::uint32_t isDirectory, WideText path,
-                           Vesk2Context* context) {
+                           Vesk2Context* context, WideText listed = nullptr) {
         later_.push_back(later);
-        return RecordEntry(results_, 0, isDirectory, path.release(), context);
+        platform::Result r = RecordEntry(results_, 0, isDirectory, path.release(), context);
+        if (r.ok()) results_.back().listedName = std::move(listed);
+        return r;
     }
 
     BodyResults& results_;
@@ -283,11 +323,22 @@ std::size_t FileCount(const BodyDirectory& directory) {
     return count;
 }
 
+// An entry whose name cannot name a file or folder on this system (see
+// platform/stream_names.h) is never opened: it is not on disk.
+bool Unreachable(const char16_t* name, const char16_t* path) {
+    if (!platform::NamesAStream(name)) return false;
+    kv_orn_log_write(5, u"%s: %s is not opened: a ':' in a name would name a data stream",
+                     kFunction, path);
+    return true;
+}
+
+// `reachable` is false below a folder whose name cannot exist on disk:
+// nothing there is opened, its files are missing.
 platform::Result VerifyObjects(BodyDirectory& directory, int depth, Outcomes& outcomes,
-                               bool topFoldersOnly) {
+                               bool topFoldersOnly, bool reachable) {
     Vesk2Context* context = directory.context;
     DiskListing disk;
-    platform::Result r = ListFolder(directory.diskPath.get(), &disk);
+    platform::Result r = reachable ? ListFolder(directory.diskPath.get(), &disk) : platform::kOk;
     if (!r.ok()) return r;
     const bool sameFolderPath = SameUnits(directory.diskPath.get(), directory.name.get());
 
@@ -322,10 +373,11 @@ platform::Result VerifyObjects(BodyDirectory& directory, int depth, Outcomes& ou
     for (std::size_t i = 0; i < files.size(); ++i) {
         // Without a listing the file is looked for by its own name.
         const char16_t* diskName = filePartner[i] >= 0 ? diskFiles[std::size_t(filePartner[i])]
-                                   : disk.listed       ? nullptr
-                                                       : fileNames[i];
+                                   : disk.listed || !reachable ? nullptr
+                                                               : fileNames[i];
         WideText path = Joined(directory.name.get(), fileNames[i]);
         if (!path) return platform::Result::Memory();
+        if (Unreachable(fileNames[i], path.get())) diskName = nullptr;
         r = outcomes.File(directory, *files[i], diskName, sameFolderPath, std::move(path));
         if (!r.ok()) return r;
     }
@@ -352,12 +404,14 @@ platform::Result VerifyObjects(BodyDirectory& directory, int depth, Outcomes& ou
             folderPartner[i] >= 0 ? diskFolders[std::size_t(folderPartner[i])] : folderNames[i];
         folder.diskPath = Joined(directory.diskPath.get(), diskName);
         if (!folder.diskPath) return platform::Result::Memory();
+        const bool folderReachable = reachable && !Unreachable(folderNames[i], folder.name.get());
         const std::size_t start = outcomes.Mark();
-        r = VerifyObjects(folder, depth + 1, outcomes, topFoldersOnly);
+        r = VerifyObjects(folder, depth + 1, outcomes, topFoldersOnly, folderReachable);
         if (!r.ok()) return r;
-        WideText path(DuplicateText(folder.name.get()));
-        if (!path) return platform::Result::Memory();
-        r = outcomes.Folder(start, std::move(path), context);
+        WideText path, listed;
+        r = FolderPaths(folder, &path, &listed);
+        if (!r.ok()) return r;
+        r = outcomes.Folder(start, std::move(path), std::move(listed), context);
         if (!r.ok()) return r;
     }
 
@@ -367,12 +421,16 @@ platform::Result VerifyObjects(BodyDirectory& directory, int depth, Outcomes& ou
     if (!disk.listed) {
         WideText path(DuplicateText(directory.name.get()));
         if (!path) return platform::Result::Memory();
-        return outcomes.CannotList(directory.diskPath.get(), std::move(path), context);
+        return outcomes.CannotList(reachable ? directory.diskPath.get() : nullptr, std::move(path),
+                                   context);
     }
     for (std::size_t i = 0; i < disk.entries.size(); ++i) {
         const DiskEntry& entry = disk.entries[i];
         if (taken[i] || directory.IsIgnored(entry.name, true)) continue;
-        WideText path = Joined(directory.name.get(), entry.name);
+        // What is extra is named as it is on disk, where names differ in case.
+        WideText path =
+            Joined(platform::kNamesDifferInCase ? directory.diskPath.get() : directory.name.get(),
+                   entry.name);
         if (!path) return platform::Result::Memory();
         r = outcomes.Extra(std::move(path), entry.isDirectory, context);
         if (!r.ok()) return r;
@@ -386,7 +444,7 @@ platform::Result CheckFolder(BodyDirectory& root, BodyResults& results, bool top
                              unsigned threads) {
     if (threads <= 1) {
         Outcomes outcomes(results, nullptr);
-        return VerifyObjects(root, 0, outcomes, topFoldersOnly);
+        return VerifyObjects(root, 0, outcomes, topFoldersOnly, true);
     }
     const std::uint64_t* crypto = root.context ? &root.context->cryptoHandle : nullptr;
     // A walk that ends early leaves the workers' files unread: the workers
@@ -394,7 +452,7 @@ platform::Result CheckFolder(BodyDirectory& root, BodyResults& results, bool top
     // can go.
     DigestWorkers workers(threads, FileCount(root), crypto);
     Outcomes outcomes(results, &workers);
-    platform::Result r = VerifyObjects(root, 0, outcomes, topFoldersOnly);
+    platform::Result r = VerifyObjects(root, 0, outcomes, topFoldersOnly, true);
     if (!r.ok()) return r;
     return outcomes.Finish();
 }

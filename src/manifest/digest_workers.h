@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // File digests of a folder check computed by worker threads that live for
 // the one check. The calling thread hands out the files in the order of its
 // walk and takes their outcomes in the same order; a file's outcome is what

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reading, proving and verifying manifests over a manifest context.
 #pragma once
 

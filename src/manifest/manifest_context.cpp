@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "manifest/manifest_context.h"
 
 #include "base/file_item_lists.h"

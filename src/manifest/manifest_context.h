@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The manifest context: what a caller verifies (folder, manifest, requested
 // tag), its options, and the outcomes of the last verification or of the
 // comparisons made on it. A plain heap structure owned by the caller from

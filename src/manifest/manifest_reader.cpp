@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reading and proving a manifest file:
 //   (8:manifest (7:version "1" X) (4:type "plain")
 //     (15:signature-block (15:time-of-signing T) C0 S0 C1 S1 [Cn Sn]...)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Verifying a folder against a manifest's body, and comparing two manifests'
 // bodies, over a manifest context.
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include "logging/log.h"
 #include "manifest/body_checks.h"
 #include "manifest/manifest.h"
+#include "platform/path_separator.h"
 #include "sexp/byte_buffer.h"
 
 using vesk2::sexp::ByteBuffer;
@@ -27,13 +29,19 @@ constexpr char kFilesOnlyMessage[] =
 
 // A copy of the folder path without trailing separators (a path made only
 // of separators keeps its first), so that paths joined to it read cleanly.
-// Null when memory runs out.
+// On Windows, where '/' and '\' are one separator and no name holds either,
+// every '/' becomes '\', the separator the joined paths use, so that the
+// paths of the outcomes are written with one separator. Null when memory
+// runs out.
 WideText RootPath(const char16_t* folder) {
     std::size_t length = NameLength(folder);
     while (length > 1 && IsSeparator(folder[length - 1])) --length;
     auto* copy = static_cast<char16_t*>(vesk2::platform::MemAlloc((length + 1) * sizeof(char16_t)));
     if (!copy) return nullptr;
-    for (std::size_t i = 0; i < length; ++i) copy[i] = folder[i];
+    constexpr bool kOneSeparator = platform::kPathSeparator == u'\\';
+    for (std::size_t i = 0; i < length; ++i) {
+        copy[i] = kOneSeparator && folder[i] == u'/' ? platform::kPathSeparator : folder[i];
+    }
     copy[length] = u'\0';
     return WideText(copy);
 }

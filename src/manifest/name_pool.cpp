@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "manifest/name_pool.h"
 
 #include "platform/memory.h"

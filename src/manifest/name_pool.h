@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The names of a body tree, one after another in large blocks: a name costs
 // its UTF-16 units and a terminator, and no block of its own. The pool
 // belongs to the root of a tree and lives as long as it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The progress of a folder verification, told to the caller's callback
 // (SetProgressCallback) from the verifying thread after each checked file.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The system's narrow "ANSI" code page, which the logger's narrow entries
 // take: UTF-8 on Linux (the conversions of platform/text.h); on Windows the
 // process's ANSI code page, converted by the system. UTF-8 texts (the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A critical section: a lock that the thread holding it may enter again.
 // On Windows it is the system's critical section; on Linux a recursive
 // mutex, which behaves the same.

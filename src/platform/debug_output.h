@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The debugger output: the place where the library's own diagnostics go
 // that must never reach a log file (failures of the logger itself, a
 // malformed registry hive). Text is passed on only while a debugger (a

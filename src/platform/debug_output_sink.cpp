@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What both systems share of the debugger output: the test hook that takes
 // every text while it is set, and the narrow form.
 #include <atomic>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The platform's directory search: the entries of one folder whose names
 // match a pattern, in the order the system delivers them. The pattern is the
 // last component of the searched path; "*" matches any run of units and "?"

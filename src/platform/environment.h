@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Environment variables and the user's home folder. Values are read with
 // secure_getenv, so a set-user-id or set-group-id program ignores them and
 // falls back to the fixed system locations.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // File access for the library: status, whole-file reads, plain and atomic
 // writes, folders. Paths are UTF-16 and accept '/' and '\' alike as the
 // separator; they reach the operating system in its own form (NativePath).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The parts of file access that rest only on the system's half (File,
 // GetFileStatus, AtomicFileWriter): one code for both systems.
 #include <cstring>

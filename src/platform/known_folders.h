@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The platform's known folders, mapped to their Linux homes:
 //
 //   RoamingAppData  per-user application data   $XDG_CONFIG_HOME (~/.config)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The caller's last-error value: errno on Linux, the thread's last-error
 // code on Windows. Code that must leave it as it found it (the logger, on
 // every call) keeps it with this holder.

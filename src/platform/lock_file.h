@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A lock that only one user can take: an exclusive lock on a file of mode
 // 0600 that belongs to the effective user, in a folder that no user other
 // than its owner and root can write. Another user can neither open the file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The one allocator of the library. Every block the library allocates, raw
 // or through operator new, comes from here, so that tests can make the Nth
 // allocation fail.

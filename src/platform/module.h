@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Loading shared modules at run time, and the folders they are searched in.
 // The folder texts end with the separator ('/' on Linux, '\' on Windows).
 // Paths are narrow UTF-8; the functions use fixed buffers and never

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Matching of listed names against a search pattern ('*' and '?', ASCII
 // letters without regard to case), the same on both systems.
 #include "platform/directory_search.h"

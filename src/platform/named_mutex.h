@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A named mutex that serializes processes: a robust, process-shared POSIX
 // mutex in a POSIX shared-memory object named after the mutex. When the
 // process holding it ends, the next waiter acquires it and is told that it

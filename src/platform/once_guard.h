@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A once-guard for process-wide objects made on first use: the first caller
 // runs the maker, every other caller waits until it has finished (on Linux
 // yielding the processor, on Windows in the system's InitOnce).

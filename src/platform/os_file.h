@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Thin file-system calls for code that needs them one by one (the log
 // files): an open file handle and the path operations around it. Paths are
 // UTF-16 and take '/' or '\' as the separator; they reach the system as

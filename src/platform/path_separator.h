@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The separator the library writes into the paths it makes: '\' on
 // Windows, '/' on Linux. A path names what the system itself would open with
 // it: on Windows both separate its components; on Linux only '/' does, and

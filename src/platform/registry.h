@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The registry, read-only, emulated by two hive files in the registry
 // editor's text form (see registry_text.h):
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The text form of a registry hive, as the platform's registry editor
 // exports it:
 //

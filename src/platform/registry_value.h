@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A registry value as it is stored: its type (kReg*) and its bytes. Each
 // system's half finds it (RegistryQueryRaw: the hive files here, the
 // system's registry on Windows); the typed readers of registry.h, shared by

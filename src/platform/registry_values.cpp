@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The typed readers over the raw values that each system's half finds.
 #include <cstdint>
 #include <string>

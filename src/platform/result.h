@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The one result type inside the library. A result names the code space it
 // comes from, so that a library code, a binding failure, an engine code and
 // a code of the crypto module never meet as bare numbers; the export guard

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Security descriptors. On Linux they are mapped to POSIX modes; on Windows
 // the descriptors themselves are applied, and the modes only name which one
 // (see platform/windows/security.cpp). The library names two

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // UTF-8 <-> UTF-16 conversion. Total: malformed input (bad bytes, overlong
 // forms, surrogates in UTF-8, unpaired surrogates in UTF-16) becomes U+FFFD.
 // The system's narrow code page is UTF-8. File and folder names have

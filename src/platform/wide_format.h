@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // printf over UTF-16 text, with the platform's wide-format semantics:
 //
 //   %s %ls %ws     UTF-16 text (const char16_t*)

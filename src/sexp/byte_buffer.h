@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The in-memory byte source from which every stored object is read: a whole
 // file or a caller's bytes with a read position, and the literal matcher.
 #pragma once

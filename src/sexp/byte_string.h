@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // ByteString: an atom, a byte string with a display hint.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The counted-text reader: canonical encoding without display hints inside
 // a counted byte array, with whitespace allowed between elements. It reads
 // back the canonical text that the trust engine prints.

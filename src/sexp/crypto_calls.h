@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The crypto-module calls of the S-expression layer, in one place.
 #pragma once
 

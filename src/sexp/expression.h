@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // DExpression: the abstract, reference-counted base of every parsed
 // S-expression (atoms and lists, and the signed objects built on lists).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The writers of lists: every encoding of a tree, produced by one iterative
 // walk (see tree_walk.h) so that depth never threatens the call stack.
 #include <cstring>

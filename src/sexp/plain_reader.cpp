@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The plain-text reader: whitespace-separated tokens and parentheses, the
 // form in which callers pass authorization tags.
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The three readers of S-expression text. Each leaves *out null on failure
 // and releases what it built; on success *out is a new list (count 1).
 // Nesting deeper than kMaxReaderNesting lists is refused with

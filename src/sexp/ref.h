@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Ref<T>: an intrusive holder of one counted reference to an expression.
 // It never changes a count on its own behalf except to release the reference
 // it holds; adopting, sharing and handing on are explicit.

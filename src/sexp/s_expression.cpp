@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "sexp/s_expression.h"
 
 #include <cstring>

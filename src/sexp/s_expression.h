@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // SExpression: a list of expressions, the base of every signed object.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Where a stored object's file lies, kept in every list next to its path.
 // The values are the list's own; the rule that turns a location and a name
 // into a path, and the saving, belong to stores/ (store_paths.h,

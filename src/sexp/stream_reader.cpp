@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The stream reader: strict canonical encoding with display hints, read from
 // a byte source. Nested lists are tracked on an explicit stack.
 #include <new>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // TimeStamp: an atom holding a UTC date and time as the 19 characters
 // "YYYY-MM-DD_hh:mm:ss".
 #pragma once

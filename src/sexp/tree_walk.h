@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Depth-first walk of a list with an explicit stack, so that trees of any
 // depth are handled without recursion. The visitor gets:
 //   Result Open(const SExpression& list, int depth)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Cert: an SPKI certificate, in which an issuer grants a subject a tag,
 // possibly with the right to delegate it, within a validity period.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Cert::CheckRevocation: the revocation status of one certificate, through
 // the installed revocation-list search.
 #include "spki/cert.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "spki/crl.h"
 
 #include "sexp/time_stamp.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Crl: a certificate revocation list,
 //   "(3:crl(7:version1:1)(5:list1" item... ")(5:list2" item... "))"
 // with items "(4:item" hash time ")". list1 names revoked certificates by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The SHA-256 digest of a whole file, read in pieces.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Hash: an SPKI hash value (hash algorithm value), used as a principal, as
 // the digest a signature carries and as the key of revocation items. It is
 // also the open hash with which such a value is computed (Begin, Finish).

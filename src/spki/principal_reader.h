@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The readers that decide from the input which kind of principal or subject
 // follows, and read it.
 #pragma once

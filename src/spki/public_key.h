@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // PublicKey: an SPKI RSA or DSA public key, read strictly from its
 // canonical form and defined in the crypto module, which checks the
 // signatures the key made.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "spki/read_util.h"
 
 namespace vesk2::spki {

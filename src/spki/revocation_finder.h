@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The search of revocation lists that Cert::CheckRevocation relies on. The
 // revocation store installs its search here; until it has, every check
 // reports VESK2_ERR_NOT_IMPLEMENTED, so a certificate comes out

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Signature: "(9:signature" hash principal "(" algorithm value "))", the
 // statement that a principal signed a certificate.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The subjects of certificates and the principals that sign: the abstract
 // bases of public keys, hashes and threshold subjects.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "spki/threshold_subject.h"
 
 #include "spki/public_key.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // ThresholdSubject: the k-of-n subject "(6:k-of-n" k n key... ")", which
 // grants to a principal that k of its n public keys agree on.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reading one access-control-list entry from its file.
 #include "stores/acl_entry.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // AclEntry: one trust anchor of the access-control list, read from an entry
 // file "(5:entry [version] (7:subject ...) [(9:propagate)] tag [valid]
 // [generation] [comment])". The entry's children are exactly the elements

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Importing the access-control list: the entry files of the global store
 // folder and of an optional extra folder, with the statistics piece that
 // names each file used and its digest.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Certificate files: reading, listing and verifying a chain.
 #include "stores/cert_sequence.h"
 

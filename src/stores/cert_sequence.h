@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // CertSequence: a certificate file, (8:sequence (cert)(signature)(owner ..)
 // ...), a chain of certificates in file order, each followed by its
 // issuer's signature and an owner description. Bare names are looked up in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Bulk import of a folder of revocation lists into the store, and the search
 // of the store by tag.
 #include <memory>

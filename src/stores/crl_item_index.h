@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The items of one revocation list (list1 or list2) ordered by hash, so that
 // the certificates of a manifest are each looked up in a list without
 // reading all its items: a manifest of many certificates and a long list

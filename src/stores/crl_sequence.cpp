@@ -1,8 +1,10 @@
+// SPDX-License-Identifier: Apache-2.0
 // The revocation-list sequence: reading it and proving who issued it.
 #include "stores/crl_sequence.h"
 
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "base/path_routines.h"
 #include "base/text_routines.h"
@@ -18,6 +20,7 @@
 #include "stores/acl_entry.h"
 #include "stores/store_access.h"
 #include "stores/store_file.h"
+#include "stores/store_name_escape.h"
 
 namespace vesk2::stores {
 using base::FileNamePart;
@@ -192,7 +195,7 @@ char16_t* CrlStoreName(const SExpression* tag) {
     if (!text) return nullptr;
     WideText name(Utf8ToWide(text.get()));
     if (!name || IsUnsafeStoreName(name.get())) return nullptr;
-    return name.release();
+    return EscapedStoreName(std::move(name)).release();
 }
 
 bool GrantsRevocation(const SExpression* tag) {

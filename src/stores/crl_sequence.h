@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // CrlSequence: the unit in which revocation lists are stored and shipped,
 // (8:sequence <crl> <cert> <signature>): the list, the certificate that
 // vouches for it (its subject is the list's hash, its tag names the list) and
@@ -101,7 +102,8 @@ class CrlSequence final : public sexp::SExpression {
 // The store name of a sequence or revocation entry: the text of its tag
 // without the enclosing "(tag " and ")". Null when it cannot be made or when
 // it could name a file outside the store folder (it holds '/' or '\', or is
-// "." or ".."): such a tag has no store file.
+// "." or ".."): such a tag has no store file. Characters the system
+// forbids in file names are escaped (stores/store_name_escape.h).
 char16_t* CrlStoreName(const sexp::SExpression* tag);
 
 // Whether an ACL entry's tag grants revocation: its last element is a list

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The revocation-list store: loading the stored sequences that the ACL calls
 // for, and replacing a stored sequence by a better one.
 #include <cerrno>

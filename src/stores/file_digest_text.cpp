@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "stores/file_digest_text.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The SHA-256 digest of a stored file as the 64 lowercase hexadecimal digits
 // the statistics texts carry.
 #pragma once

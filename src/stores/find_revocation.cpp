@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The search of revocation lists for one certificate or one subject key.
 #include <cstdint>
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The reduction entry point: the object-model inputs are copied into a fresh
 // engine context, reduced, and the first entry of the reduced ACL must grant
 // the whole requested tag.

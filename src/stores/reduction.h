@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The question the stores and the manifest reader put to the trust engine:
 // does this ACL, with these certificates, grant this principal the whole
 // requested tag within this validity?

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The revocation run over a manifest's certificates: the manifest's lists
 // and the stored ones decide each certificate's status, the manifest's lists
 // refresh the store, and revoked or uncheckable certificates are removed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Revocation checking of a certificate chain against the revocation lists a
 // manifest carries and those in the store. A certificate whose subject key
 // or whose own digest is revoked, or that names revocation lists of which no

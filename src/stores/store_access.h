@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Trust material is read only from places that no user other than their
 // owner and root can change (as the machine hive is): otherwise another
 // local user could add an ACL entry trusting their own key, or put back an

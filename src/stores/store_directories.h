@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The two process-wide store folders: the per-user home directory and the
 // machine-wide global directory. A non-empty text is the directory; an empty
 // one is resolved at its next use from the environment ("VESK2_HOME",

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Saving a list to its store file.
 #include "stores/store_file.h"
 

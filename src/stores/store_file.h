@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A list's store file: the path made for it at its location, and saving the
 // list there. A list keeps its location and path (sexp/s_expression.h); the
 // path rule and the folders are the store's.

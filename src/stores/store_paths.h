@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Store paths: the folder of a store kind at a location (CalcDir) and the
 // file of a named object in it (CalcPath). Both return a new UTF-16 text of
 // the library's allocator (vesk2::platform::MemFree releases it).

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /* The crypto module's interface: entry prototypes, result codes and the
  * layouts of the records its callers fill.
  *

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The few calls into the crypto library behind the module: libcrypto
 // (backend_openssl.cpp) or libgcrypt (backend_gcrypt.cpp), chosen when the
 // module is built. Everything else (records, argument checks, result codes,

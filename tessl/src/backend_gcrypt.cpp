@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The back-end on libgcrypt (1.10).
 #include <gcrypt.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The back-end on OpenSSL's libcrypto (3.x).
 #include <openssl/bn.h>
 #include <openssl/core_names.h>

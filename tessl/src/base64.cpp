@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Base64 of RFC 4648 (standard alphabet, '=' padding, no line breaks).
 #include "internal.h"
 

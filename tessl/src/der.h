@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A public key as a DER SubjectPublicKeyInfo (RFC 5280, with the RSA and DSA
 // forms of RFC 3279), written from the key's integers.
 #pragma once

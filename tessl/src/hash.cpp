@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Hashing: SHA-1, SHA-256 and RIPEMD-160.
 #include <new>
 

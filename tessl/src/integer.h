@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A non-negative integer as big-endian bytes without leading zeros (zero
 // has none), in a buffer of its own that is cleared before it is freed. The
 // shared code keeps key integers in this form; the back-ends turn them into

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Shared pieces of the module: the objects behind its handles and record
 // slots, and unaligned access to record fields. Nothing here depends on the
 // crypto library behind the module (backend.h).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Public keys: made from a filled record, described back into one, exported
 // as a DER SubjectPublicKeyInfo.
 #include <new>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Key records: the slots' big integers and their loading from bytes.
 #include <new>
 

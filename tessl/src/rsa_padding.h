@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The checks of a decoded RSA signature (the signature raised to the public
 // exponent, as long as the modulus): EMSA-PKCS1-v1_5 and EMSA-PSS with MGF1
 // (RFC 8017, 9.2 and 9.1.2), the PSS salt length read from the encoding.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Freed hashes kept for the next allocation of the same algorithm. Checking
 // a folder makes and frees one hash per file; a kept hash spares its
 // state's allocation and the crypto library's set-up of a hash. Safe to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Signature verification over a given digest: RSA PKCS#1 v1.5, RSA-PSS
 // (MGF1, salt length read from the signature) and DSA (r followed by s).
 #include <initializer_list>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The directory iterator over the platform's search.
 #include "base/dir_list.h"
 

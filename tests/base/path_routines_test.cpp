@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Bounded path routines: joins, copies, file-name parts and extensions.
 #include "base/path_routines.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The telemetry record, its export and the statistics pieces joined into it.
 #include "base/telemetry.h"
 

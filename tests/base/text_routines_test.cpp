@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Conversions, copies and hexadecimal digits of the stores' text routines.
 #include "base/text_routines.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The certificate exports: reading certificate files into record lists,
 // freeing them, verifying chains and listing the store.
 #include <set>

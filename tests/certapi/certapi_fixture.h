@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Shared fixture of the certificate and revocation-list interface tests:
 // fresh home and global directories per test, the pre-generated keys, and
 // writers for ACL entries, certificate files and revocation-list sequences.

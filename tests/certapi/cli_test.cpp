@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The vesk2 tool's cert, crl and init commands over a store made with the
 // producer toolkit.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The revocation-list exports: reading and finding sequences as records,
 // verifying them for a tag and a period, and importing a folder of them.
 #include <string>

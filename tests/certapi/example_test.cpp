@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The guide's C example, docs/examples/check_cert.c, run over a store made
 // with the producer toolkit.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // RFC 4648 Base64 through the library's binding of the module.
 #include <gtest/gtest.h>
 

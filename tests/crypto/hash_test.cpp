@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Known digests of the three hashes and the hash information record, through
 // the library's binding of the module.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The test vector files are JSON, read with nlohmann/json.
 #pragma once
 

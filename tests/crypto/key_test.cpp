@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Keys through the record interface: definition, key size, export, and the
 // result codes of bad input.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Finding and binding the crypto module: the search order, the registry
 // location under each selector, the guarded loader's statuses and reports,
 // and calls that cannot be bound.

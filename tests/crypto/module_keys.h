@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Test helpers: public keys made in the module through its record interface,
 // from integers or from a DER SubjectPublicKeyInfo, and the parameter blocks
 // of the signature schemes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // KeyFromDer: the integers of a DER key read with libcrypto, apart from the
 // other helpers so that those build where libcrypto is not at hand.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The module exports exactly the entries of its interface.
 #include <gtest/gtest.h>
 

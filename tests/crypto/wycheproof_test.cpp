@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The Wycheproof signature vectors, and the module's own of the same form
 // (tests/data/crypto, made by make_vectors.py there: PSS under moduli of
 // 2047 and 2049 bits, PKCS#1 v1.5 under each hash, keys at libcrypto's

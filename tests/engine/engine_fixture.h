@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Test helpers for the trust engine: a context per test, and a compact
 // notation for canonical text ("(tag (read a))" becomes "(3:tag(4:read1:a))").
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The engine's reader, printer, keyword table, byte comparison and pool.
 #include <cstring>
 #include <vector>

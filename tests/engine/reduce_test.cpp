@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reductions over canonical-text fixtures: ACL entries, delegation chains,
 // SDSI names, k-of-n subjects, validity and every error the reduction raises.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Damaged inputs: every reduction over a mutated fixture ends with a code,
 // without a crash or a hang (run under the sanitizers to catch memory
 // faults).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Comparison and intersection of tags, their elements and ordered values.
 #include "engine/tags.h"
 

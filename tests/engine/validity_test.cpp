@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Validity windows of credentials, narrowed by the caller's validity.
 #include "engine/validity.h"
 

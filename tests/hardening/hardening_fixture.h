@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Shared fixture of the hardening tests: a fresh global and home directory
 // per test, the kept test keys, a small trust store made with the producer
 // toolkit, and the sweep that fails every allocation of an operation in turn.

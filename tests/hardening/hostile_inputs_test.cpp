@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Hostile and broken inputs made with the producer toolkit: oversized and
 // deeply nested files, boundary atoms, every truncation and every changed
 // byte of a signed manifest, unusual entry names, and folders whose entries

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Every allocation of the operations that read outside input, made to fail
 // in turn: each run ends with the memory code or with the result of the run
 // without a failure, and leaves the store whole. The sanitizer build checks

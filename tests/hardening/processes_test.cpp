@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Processes at once: eight verifying manifests that carry newer revocation
 // lists against one global store, eight logging to one tiny log, and store
 // writers killed in the middle of their work.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The revocation-list store under lists that are authentic but harmful: an
 // older list offered after a newer one, and a list larger than the store
 // reads back, two lists of the same dates. Each is carried by a manifest that is verified twice, as

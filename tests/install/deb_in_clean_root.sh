@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Builds the Debian package and proves it on a clean Debian 12: a minbase
-# root made by debootstrap, where `apt-get install ./vesk2_*.deb` must pull
-# in what the package needs, after which the installed tools run, sign and
-# verify, the man pages render and the bash and zsh completion load and
-# complete; last, the package is purged.
+# SPDX-License-Identifier: Apache-2.0
+# Builds the Debian packages, checks them (tests/install/deb_contents.sh:
+# files, dependencies, lintian) and proves them on a clean Debian 12: a
+# minbase root made by debootstrap, where apt-get must pull in what each
+# package needs. libvesk2-dev (with the libvesk2-1 it depends on) alone
+# builds the C example with pkg-config and with CMake; vesk2-tools runs,
+# verifies the sample, signs and verifies a folder, its man pages render and
+# its bash and zsh completion load and complete; python3-vesk2 imports and
+# verifies the sample; last, the packages are purged.
 #
 # Not part of the test suite nor of CI: it needs root, the Debian mirror
 # (debootstrap and apt-get in the root download about 100 MB) and a few
@@ -35,14 +39,11 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-step "package: release build in $build, cpack -G DEB"
+step "packages: release build in $build, cpack -G DEB, their contents and lintian"
 "$src/scripts/build" "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
   -DVESK2_BUILD_TESTS=OFF -DVESK2_BUILD_BENCH=OFF
-rm -f "$build"/vesk2_*.deb
-(cd "$build" && cpack -G DEB)
-deb=$(ls "$build"/vesk2_*.deb)
-dpkg-deb --info "$deb" | grep -E '^ (Package|Version|Architecture|Depends):'
-dpkg-deb --contents "$deb" | awk '{print $6, $7, $8}'
+bash "$src/tests/install/deb_contents.sh" "$build"
+debs=("$build"/*.deb)
 
 mirror=${VESK2_DEB_MIRROR:-}
 if [ -z "$mirror" ]; then
@@ -84,9 +85,18 @@ mount -t proc proc "$root/proc"
 mount -t devpts -o newinstance,ptmxmode=0666 devpts "$root/dev/pts" || echo "(no /dev/pts: apt cannot log)"
 cp /etc/resolv.conf "$root/etc/resolv.conf"
 mkdir -p "$root/tmp/pkg" "$root/tmp/ex/examples"
-cp "$deb" "$root/tmp/pkg/"
+cp "${debs[@]}" "$root/tmp/pkg/"
 cp -r "$src/examples/sample" "$src/examples/sample.manifest" "$src/examples/store" "$root/tmp/ex/examples/"
 cp "$src/docs/examples/verify_folder.c" "$root/tmp/pkg/"
+mkdir -p "$root/tmp/consumer"
+cp "$src/docs/examples/verify_folder.c" "$root/tmp/consumer/"
+cat > "$root/tmp/consumer/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.25)
+project(consumer C)
+find_package(vesk2 REQUIRED)
+add_executable(verify_folder verify_folder.c)
+target_link_libraries(verify_folder PRIVATE vesk2::vesk2)
+CMAKE
 cp "$src/tests/install/zsh_complete.zsh" "$root/tmp/pkg/"
 
 # Everything below runs inside the root.
@@ -99,10 +109,31 @@ add() {  # add PACKAGE...: installs tools into the root, quietly unless it fails
 }
 cd /tmp/pkg
 
-step "apt-get install ./vesk2_*.deb"
+install_local() {  # install_local DEB...: local packages, with what they need from the mirror
+  apt-get install -y -q "$@" 2>&1 | grep -v '^debconf: delaying' \
+    | sed -E 's/\(Reading database \.\.\. [0-9]+%//g'
+}
 apt-get update -qq
-apt-get install -y -q ./vesk2_*.deb 2>&1 | grep -v '^debconf: delaying' \
-  | sed -E 's/\(Reading database \.\.\. [0-9]+%//g'
+
+step "libvesk2-dev alone (and the libvesk2-1 it needs): the C example with pkg-config and with CMake"
+install_local ./libvesk2-dev_*.deb ./libvesk2-1_*.deb
+dpkg-query -W -f='${Package} ${Version}\n' libvesk2-1 libvesk2-dev
+! dpkg-query -W vesk2-tools >/dev/null 2>&1 || fail "vesk2-tools came with libvesk2-dev"
+add gcc libc6-dev pkg-config cmake make
+pkg-config --libs vesk2 | grep -qv rpath || fail "pkg-config adds an rpath"
+gcc -std=c11 -Wall -Wextra -Werror /tmp/pkg/verify_folder.c $(pkg-config --cflags --libs vesk2) \
+  -o /tmp/verify_folder
+cmake -S /tmp/consumer -B /tmp/consumer/build >/dev/null
+cmake --build /tmp/consumer/build >/dev/null
+for program in /tmp/verify_folder /tmp/consumer/build/verify_folder; do
+  rm -rf /tmp/ex-store && cp -r /tmp/ex/examples/store /tmp/ex-store
+  (cd /tmp/ex && "$program" examples/sample examples/sample.manifest '(install)' /tmp/ex-store/global) \
+    | grep '^result ' | grep -q '^result 0 ' || fail "$program on the sample"
+  echo "$program: result 0"
+done
+
+step "apt-get install ./vesk2-tools_*.deb"
+install_local ./vesk2-tools_*.deb
 
 step "the tools"
 vesk2 --version
@@ -139,20 +170,11 @@ set +e; eval "$verify" >changed.out 2>&1; status=$?; set -e
 cat changed.out
 [ "$status" = 3 ] || fail "a changed file: exit status $status, not 3"
 
-step "the C interface: header, library, pkg-config file (gcc, pkg-config added to the root)"
-add gcc libc6-dev pkg-config
-gcc -std=c11 -Wall -Wextra -Werror /tmp/pkg/verify_folder.c $(pkg-config --cflags --libs vesk2) \
-  -o /tmp/verify_folder
-cd /tmp/ex
-/tmp/verify_folder examples/sample examples/sample.manifest '(install)' examples/store/global \
-  | grep '^result ' | grep -q '^result 0 ' || fail "the C example on the sample"
-echo "verify_folder: result 0"
-
 step "man pages (man-db added to the root)"
 add man-db
 man -w vesk2 vesk2-sign
 for page in vesk2 vesk2-sign; do
-  warnings=$(MANWIDTH=80 man --warnings -l "/usr/share/man/man1/$page.1" 2>&1 >/dev/null)
+  warnings=$(MANWIDTH=80 man --warnings -l "/usr/share/man/man1/$page.1.gz" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "man $page: $warnings"
   MANWIDTH=80 man "$page" | grep -q '^SYNOPSIS' || fail "man $page renders no SYNOPSIS"
 done
@@ -213,13 +235,27 @@ zcheck "cert compare crl init message telemetry verify" "vesk2 "
 zcheck "find show verify" "vesk2 cert "
 zcheck "--bits --encrypt --force --help --passphrase-file --tag" "vesk2-sign init --"
 
-step "apt-get purge vesk2"
-apt-get purge -y -qq vesk2 >/dev/null
+step "apt-get install ./python3-vesk2_*.deb: the binding on the system's library"
+install_local ./python3-vesk2_*.deb
+cd /tmp
+python3 -c 'import vesk2'
+rm -rf /tmp/py-store && cp -r /tmp/ex/examples/store /tmp/py-store
+python3 - <<'PY'
+import vesk2
+r = vesk2.verify("/tmp/ex/examples/sample", "/tmp/ex/examples/sample.manifest", "(install)",
+                 home="/tmp/py-store/home", global_="/tmp/py-store/global")
+print("python3-vesk2:", vesk2.library_path(), vesk2.library_version(), r.code, len(r.valid))
+assert r.ok and len(r.valid) == 6, r
+PY
+
+step "apt-get purge of the four packages"
+apt-get purge -y -qq python3-vesk2 vesk2-tools libvesk2-dev libvesk2-1 >/dev/null
 for f in /usr/bin/vesk2 /usr/bin/vesk2-sign /usr/lib/x86_64-linux-gnu/libvesk2.so.1 \
-         /usr/lib/x86_64-linux-gnu/libtessl64.so /usr/share/man/man1/vesk2.1; do
+         /usr/lib/x86_64-linux-gnu/libtessl64.so /usr/share/man/man1/vesk2.1.gz /usr/include/vesk2.h \
+         /usr/lib/python3/dist-packages/vesk2 /usr/share/doc/libvesk2-1; do
   [ ! -e "$f" ] || fail "$f left after purge"
 done
-echo "no file of the package left"
+echo "no file of the packages left"
 CHROOT
 
-step "the package installs on a clean Debian 12 and works"
+step "the packages install on a clean Debian 12 and work"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # zsh zsh_complete.zsh LINE
 # Types LINE and a TAB into an interactive zsh (compinit, the completion
 # functions of fpath, with VESK2_ZSH_FPATH before it if set; in the current

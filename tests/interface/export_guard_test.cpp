@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The result type and the export boundary: each code space keeps its value
 // up to the export, which turns it into the unsigned code callers see, and
 // every way of running out of memory ends as VESK2_ERR_MEM_ALLOC there.

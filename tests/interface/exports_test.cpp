@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The shared library's dynamic symbol table holds the exports and nothing
 // else.
 #include <gtest/gtest.h>

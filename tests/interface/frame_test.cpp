@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The library frame: message texts, version, conversions, FileItem lists and
 // the path test.
 #include <gtest/gtest.h>

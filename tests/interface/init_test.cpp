@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Initialization: the library context, the telemetry record and the binding
 // of the crypto module.
 #include <gtest/gtest.h>

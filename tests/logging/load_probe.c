@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /* Loads the library named by its first argument and exits: what any program
  * that uses libvesk2.so does at the least. With "context" and a folder as
  * further arguments it also makes a manifest context for that folder, sets

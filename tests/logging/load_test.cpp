@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What a program that uses the library leaves in the log: loading
 // libvesk2.so registers it with the logger, and exiting writes the closing
 // banner.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Helpers of the logging tests: hives holding the logging configuration,
 // the log path they lead to, and the log file read back as lines.
 #pragma once

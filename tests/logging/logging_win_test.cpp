@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Windows forms of the logging tests that start processes: a program that
 // only loads vesk2.dll (its DllMain registers the logger and, at exit,
 // writes the closing banner), several processes writing one log, and a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Several processes writing one log at once: every line whole, none lost,
 // and one rotation for each time the file overflows.
 #include <fcntl.h>

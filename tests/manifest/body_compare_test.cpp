@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Comparing two bodies: outcomes with relative paths, ignored names, and
 // outcomes that accumulate over comparisons.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Hand-built manifest bodies and a folder on disk to check them against.
 #pragma once
 

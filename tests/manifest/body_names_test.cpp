@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Pairing of two sorted name arrays, as the folder check and the comparison
 // use it.
 #include "manifest/body_names.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reading bodies into trees: the accepted form, every refusal, and the
 // ignored names each folder takes.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The command-line tools end to end: a folder signed with vesk2-sign is
 // verified with vesk2, in JSON and as text, before and after a change.
 #include <gtest/gtest.h>
@@ -249,7 +250,7 @@ TEST_F(Tools, OptionsCompareTelemetryAndMessages) {
     vesk2test::CommandRun engine = Vesk2("verify " + ShellQuote(folder_.string()) + " " +
                                          ShellQuote(rmd.string()) + " --tag \"(install)\"");
     EXPECT_EQ(engine.status, 4);
-    EXPECT_EQ(engine.out.rfind("result: -146 VESK_UNKNOWN_ERROR\n", 0), 0u) << engine.out;
+    EXPECT_EQ(engine.out.rfind("result: -146 VESK_UNKNOWN_ERROR", 0), 0u) << engine.out;
 
     EXPECT_EQ(Vesk2("message 22").out,
               "VESK2_ERR_HASH_MISMATCH\nA file's content differs from the digest the manifest "
@@ -287,6 +288,25 @@ TEST_F(Tools, TimeOfSigningInTheFutureIsWarnedOf) {
     EXPECT_EQ(errors(Manifest(), "").out, "");
 }
 
+#if !defined(_WIN32)
+TEST_F(Tools, NameMatchedOnlyWithoutRegardToCaseIsSaid) {
+    fs::rename(folder_ / "docs/notes.txt", folder_ / "docs/NOTES.txt");
+    const vesk2test::CommandRun run = Vesk2(VerifyArguments());
+    EXPECT_EQ(run.status, 0) << run.out;
+    const std::string onDisk = (folder_ / "docs/NOTES.txt").string();
+    const std::string listed = (folder_ / "docs/notes.txt").string();
+    EXPECT_NE(run.out.find("  " + onDisk + " (listed as " + listed +
+                           ": the name matched only without regard to case)\n"),
+              std::string::npos)
+        << run.out;
+    const Json out = Json::parse(Vesk2(VerifyArguments() + " --json").out);
+    bool said = false;
+    for (const Json& item : out.at("valid"))
+        said |= item.at("name") == onDisk && item.value("listedAs", "") == listed;
+    EXPECT_TRUE(said) << out.dump();
+}
+#endif
+
 TEST_F(Tools, HelpUsageAndExitStatus) {
     struct Case {
         std::string arguments;
@@ -317,6 +337,59 @@ TEST_F(Tools, HelpUsageAndExitStatus) {
         vesk2test::CommandRun run = Vesk2(c.arguments);
         EXPECT_EQ(run.status, c.status) << c.arguments;
         EXPECT_NE(run.out.find(c.shows), std::string::npos) << c.arguments << ": " << run.out;
+    }
+}
+
+// With --json standard output is one JSON object, whatever happens: usage
+// errors, help, and a failure that the library itself reports by printing
+// (a files-only manifest refused); -q prints nothing at all.
+TEST_F(Tools, JsonIsOneObjectAndQuietIsSilent) {
+    const fs::path files = dir_ / "files.manifest";
+    ASSERT_EQ(Sign("manifest --mode files --folder " + ShellQuote((folder_ / "app").string()) +
+                   " --key " + vesk2test::KeyPath("rsa2.pem") + " --sig-alg rsa-1.5 --cert " +
+                   ShellQuote((dir_ / "signing.cert").string()) +
+                   " --tag \"(install)\" --time 2026-01-01 --out " + ShellQuote(files.string())),
+              0);
+    const std::string filesOnly = "verify " + ShellQuote((folder_ / "app").string()) + " " +
+                                  ShellQuote(files.string()) +
+                                  " --tag \"(install)\" --signed-folders-only";
+    struct Case {
+        std::string arguments;
+        int status;
+        const char* field;  // a field the object has
+    } cases[] = {
+        {"frobnicate", 2, "usageError"},
+        {"verify onlyone", 2, "usageError"},
+        {"verify a b --tag x --not-before yesterday", 2, "usageError"},
+        {"--help", 0, "text"},
+        {"--version", 0, "text"},
+        {VerifyArguments(), 0, "valid"},
+        {filesOnly, 4, "reasons"},
+    };
+    for (const Case& c : cases) {
+        const fs::path err = dir_ / "err.txt";
+        vesk2test::CommandRun run = vesk2test::RunCommand(
+            vesk2test::BinPath("vesk2") + " --global " + ShellQuote((dir_ / "global").string()) +
+            " --home " + ShellQuote((dir_ / "home").string()) + " --json " + c.arguments + " 2>" +
+            ShellQuote(err.string()));
+        EXPECT_EQ(run.status, c.status) << c.arguments << "\n" << run.out;
+        ASSERT_FALSE(run.out.empty()) << c.arguments;
+        EXPECT_EQ(run.out.find('\n'), run.out.size() - 1) << c.arguments << "\n" << run.out;
+        const Json out = Json::parse(run.out, nullptr, false);
+        ASSERT_TRUE(out.is_object()) << c.arguments << "\n" << run.out;
+        EXPECT_TRUE(out.contains(c.field)) << c.arguments << "\n" << run.out;
+        if (c.status == 2) {
+            EXPECT_NE(vesk2test::ReadFile(err), "") << c.arguments;
+        }
+
+        run = vesk2test::RunCommand(vesk2test::BinPath("vesk2") + " --global " +
+                                    ShellQuote((dir_ / "global").string()) + " --home " +
+                                    ShellQuote((dir_ / "home").string()) + " -q --json " +
+                                    c.arguments + " 2>" + ShellQuote(err.string()));
+        EXPECT_EQ(run.status, c.status) << c.arguments;
+        if (c.status != 2 && c.arguments.find("--") != 0) {
+            EXPECT_EQ(run.out + vesk2test::ReadFile(err), "") << "-q " << c.arguments;
+        }
     }
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The manifest context exports that need no verification: creation and its
 // failures, options, ignored entries, and the empty outcomes of a new context.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Verifying a folder against a hand-built body: every outcome, folder and
 // files-only manifests, ignored entries, letter case, links.
 #include <gtest/gtest.h>
@@ -6,6 +7,8 @@
 #endif
 
 #include <functional>
+#include <map>
+#include <vector>
 
 #include "body_helpers.h"
 #include "manifest/manifest.h"
@@ -114,7 +117,12 @@ TEST_F(FolderVerify, FolderModeOutcomesTable) {
              fs::rename(t.Root() / "b", t.Root() / "B");
          },
          0,
+#if defined(_WIN32)
          {kAllValid, {}, {}, {}}},
+#else
+         // Named as on disk, where these names are not the listed ones.
+         {{"a/", "a/ONE.TXT", "a/two.txt", "B/", "B/c/", "B/c/deep.txt"}, {}, {}, {}}},
+#endif
 #if !defined(_WIN32)
         // Names that differ only in case side by side, which a Windows
         // folder cannot hold.
@@ -159,6 +167,43 @@ TEST_F(FolderVerify, CheckTopFolderListsWhatLiesBesideTheSignedFolders) {
     fs::remove(Root() / "top.txt");
     EXPECT_EQ(Verify(FolderBody()), vesk2::platform::kOk);
     EXPECT_EQ(Lists(), (Outcomes{kAllValid, {}, {}, {}}));
+}
+
+TEST_F(FolderVerify, CaseOnlyMatchesNameTheFileThatWasRead) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "Windows names do not differ in case: entries keep the manifest's spelling";
+#endif
+    // The manifest's spelling for every entry whose path on disk differs.
+    auto listedAs = [&](const FileItem* list) {
+        std::map<std::string, std::string> listed;
+        for (; list; list = list->next) {
+            if (!list->reservedWide) continue;
+            const std::vector<std::string> one = ListNames(list, RootText());
+            const std::string spelled = vesk2::platform::ToUtf8(list->reservedWide);
+            listed[one.front()] = spelled.substr(RootText().size() + 1);
+        }
+        return listed;
+    };
+    for (std::uint32_t threads : {1u, 4u}) {
+        MakeSample();
+        Context().verifyThreads = threads;
+        fs::rename(Root() / "a/one.txt", Root() / "a/ONE.TXT");
+        fs::rename(Root() / "b", Root() / "B");
+        Write("B/c/deep.txt", "changed");
+        Write("B/c/new.txt", "x");
+        EXPECT_EQ(Verify(FolderBody()).Code(), VESK2_ERR_HASH_MISMATCH);
+        EXPECT_EQ(Lists(), (Outcomes{{"a/ONE.TXT", "a/two.txt", "a/"},
+                                     {"B/", "B/c/", "B/c/deep.txt"},
+                                     {},
+                                     {"B/c/new.txt"}}))
+            << threads;
+        EXPECT_EQ(listedAs(Context().valid),
+                  (std::map<std::string, std::string>{{"a/ONE.TXT", "a/one.txt"}}));
+        EXPECT_EQ(listedAs(Context().invalid),
+                  (std::map<std::string, std::string>{
+                      {"B/", "b"}, {"B/c/", "b/c"}, {"B/c/deep.txt", "b/c/deep.txt"}}));
+        EXPECT_EQ(listedAs(Context().extra), (std::map<std::string, std::string>{}));
+    }
 }
 
 TEST_F(FolderVerify, MissingSubfolderIsInvalidTwice) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // vesk2-sign init sets up signing in one command, and the two commands it
 // prints sign and verify a folder of the kind a system holds: files, folders
 // and symbolic links to both, verified with --fail-on-extra.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Signed manifests of a sample folder, made with the producer toolkit, and a
 // trust store that authorizes their signer for (install).
 #pragma once

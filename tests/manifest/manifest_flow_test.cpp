@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Verification and comparison through the exports: options, the lists over
 // several calls, and the telemetry record.
 #include <gtest/gtest.h>
@@ -87,7 +88,12 @@ TEST_F(ManifestFlow, IgnoredEntriesAndLetterCase) {
     fs::rename(Folder() / "b", Folder() / "B");
     fs::rename(Folder() / "B/c/deep.txt", Folder() / "B/c/Deep.TXT");
     EXPECT_EQ(Verify(), 0u);
+#if defined(_WIN32)
     EXPECT_EQ(Lists(), (Outcomes{{"a/", "a/one.txt", "b/", "b/c/", "b/c/deep.txt"}, {}, {}, {}}));
+#else
+    // Named as on disk, the names there differing in case.
+    EXPECT_EQ(Lists(), (Outcomes{{"a/", "a/one.txt", "B/", "B/c/", "B/c/Deep.TXT"}, {}, {}, {}}));
+#endif
 }
 
 TEST_F(ManifestFlow, EachVerificationReplacesTheLists) {
@@ -195,6 +201,49 @@ TEST_F(ManifestFlow, TelemetryOfTheWorkedExampleAndTheStoreUpdate) {
     EXPECT_NE(again.find("\"(revoke updates).crl\": \"" + HexSha256(carried) + "\""),
               std::string::npos);
     EXPECT_EQ(std::string(Vesk2GetTelemetry()), "{{" + piece + "}, " + again + "}");
+}
+
+// Lists carried by manifests whose tags hold characters Windows forbids in
+// file names are stored (on Windows under escaped names), and an older
+// list carried later is refused: the store protects those tags as any
+// other.
+TEST_F(ManifestFlow, CarriedListsWithTagsWindowsCannotNameAreStoredAndProtected) {
+    vesk2::producer::Signer authority(Root(), vesk2::producer::SigAlg::Rsa15,
+                                      vesk2::producer::HashAlg::Sha256);
+    for (const char* text : {"(revoke (* set a b))", "(revoke a:b)", "(revoke \"what?\")",
+                             "(revoke \"a|b\")", "(revoke \"<x>\")"}) {
+        Sexp tag = vesk2::producer::ParsePlain(text);
+        vesk2::producer::AclEntrySpec root;
+        root.subject = Root().Public();
+        root.propagate = true;
+        root.tag = tag;
+        vesk2test::WriteFile(Global() / "acl/root.acl",
+                             vesk2::producer::FileEncoding(vesk2::producer::MakeAclEntry(root)));
+        auto carrying = [&](const char* notBefore) {
+            vesk2::producer::CrlSequenceSpec list;
+            list.crl = vesk2::producer::MakeCrl({}, {});
+            list.tag = tag;
+            list.validity = vesk2::producer::Validity{notBefore, "2070-01-01_00:00:00"};
+            std::string carried =
+                vesk2::producer::FileEncoding(vesk2::producer::MakeCrlSequence(list, authority));
+            vesk2::producer::ManifestSpec plan = Plan();
+            plan.chain = {SigningCert(tag)};
+            plan.tag = tag;
+            plan.crls = {vesk2::producer::ReadOne(carried)};
+            Write(Sign(plan));
+            return carried;
+        };
+        const fs::path stored = Global() / "cert" / vesk2::producer::CrlFileName(tag);
+        const std::string newer = carrying("2025-06-01_00:00:00");
+        Context(text);
+        EXPECT_EQ(Verify(), 0u) << text;
+        EXPECT_TRUE(fs::exists(stored)) << text;
+        EXPECT_TRUE(vesk2test::ReadFile(stored) == newer) << text;
+        carrying("2025-01-01_00:00:00");
+        EXPECT_EQ(Verify(), 0u) << text;
+        EXPECT_TRUE(vesk2test::ReadFile(stored) == newer) << text;
+        fs::remove_all(Global() / "cert");
+    }
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reading and proving manifests: form, signatures, authorization, content
 // hash, the body handed out, and the telemetry entry of each read.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Hashing on worker threads changes nothing but the time: the code, the four
 // lists in their order and the log lines are those of one thread, over the
 // sample folder and over random folders with random changes.

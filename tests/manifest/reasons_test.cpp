@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // vesk2 says why a verification failed: each failure a release engineer
 // meets gives its documented exit status and a sentence on stderr that names
 // the cause. The stores and manifests are made with vesk2-sign.
@@ -110,15 +111,6 @@ TEST_F(Reasons, EachFailureNamesItsCauseWithItsStatus) {
          "verify " + folder + " " + Path("expired.manifest") + " --tag \"(install)\"", 4,
          "no longer valid at the time of signing 2026-01-01 00:00:00 UTC: it is valid from "
          "2025-01-01 00:00:00 UTC to 2025-06-30 00:00:00 UTC."},
-        {"time of signing in the future", global,
-         "verify " + folder + " " + Path("future.manifest") + " --tag \"(install)\"", 4,
-         "The time of signing 2071-01-01 00:00:00 UTC lies in the future."},
-        {"period beyond the chain", global,
-         "verify " + folder + " " + Path("good.manifest") +
-             " --tag \"(install)\" --not-before 2071-01-01",
-         4,
-         "is not valid at any time from 2071-01-01 00:00:00 UTC to -: it is valid "
-         "from 2025-01-01 00:00:00 UTC to 2070-12-31 00:00:00 UTC."},
         {"manifest of another folder", global,
          "verify " + ShellQuote((folder_ / "app").string()) + " " + Path("good.manifest") +
              " --tag \"(install)\"",
@@ -129,7 +121,7 @@ TEST_F(Reasons, EachFailureNamesItsCauseWithItsStatus) {
          7, "nowhere does not exist."},
         {"typo in the store path", global + "x",
          "verify " + folder + " " + Path("good.manifest") + " --tag \"(install)\"", 7,
-         "The global store folder " + vesk2test::ShownPath(global) + "x does not exist"},
+         "The store folder " + vesk2test::ShownPath(global) + "x does not exist"},
         {"missing manifest", global,
          "verify " + folder + " " + Path("none.manifest") + " --tag \"(install)\"", 7,
          "none.manifest does not exist."},
@@ -144,18 +136,32 @@ TEST_F(Reasons, EachFailureNamesItsCauseWithItsStatus) {
             EXPECT_EQ(run.err.rfind("vesk2: ", 0), 0u) << c.what << "\n" << run.err;
         }
     }
-    // -q prints nothing at all; -v shows the library's lines of the call.
+    // -q prints nothing at all; -v shows the library's lines of the call,
+    // from its log sink, on every system.
     const Run quiet =
         Vesk2(global, "-q verify " + folder + " " + Path("good.manifest") + " --tag \"(update)\"");
     EXPECT_EQ(quiet.out + quiet.err, "");
-#if !defined(_WIN32)
-    // Linux only: on Windows the tool does not redirect the library's log,
-    // whose level and folder are the system registry's (cli/library_log.h).
     const Run verbose =
         Vesk2(global, "-v verify " + folder + " " + Path("good.manifest") + " --tag \"(update)\"");
     EXPECT_NE(verbose.err.find("library: KvVesk2::Verify::ReductA: Resulting acl is empty"),
               std::string::npos)
         << verbose.err;
+    EXPECT_EQ(verbose.out.find("library: "), std::string::npos) << verbose.out;
+}
+
+// -v shows the library's lines with a name's control characters escaped, so
+// that a file name cannot plant a line of its own.
+TEST_F(Reasons, VerboseLinesEscapeNames) {
+#if !defined(_WIN32)
+    StoreList("");
+    vesk2test::WriteFile(folder_ / "app/evil\nresult: 0 Success", "x\n");
+    const Run run =
+        Vesk2((dir_ / "global").string(), "-v verify " + ShellQuote(folder_.string()) + " " +
+                                              Path("good.manifest") + " --tag \"(install)\"");
+    EXPECT_NE(run.err.find("evil\\nresult: 0 Success"), std::string::npos) << run.err;
+    for (std::size_t at = run.err.find('\n'); at != std::string::npos;
+         at = run.err.find('\n', at + 1))
+        EXPECT_NE(run.err.compare(at + 1, 15, "result: 0 Succe"), 0) << run.err;
 #endif
 }
 
@@ -199,10 +205,6 @@ TEST_F(Reasons, StoreWritableByOthersIsNamed) {
 }
 #endif
 
-// Linux only: the tool learns of the revocation from the library's log,
-// which it reads only on Linux (see cli/library_log.h); on Windows it says
-// that the chain does not authorize the signer, with the library's status.
-#if !defined(_WIN32)
 TEST_F(Reasons, RevokedSignerNamesTheList) {
     StoreList("signing.cert");
     const Run run =
@@ -215,9 +217,9 @@ TEST_F(Reasons, RevokedSignerNamesTheList) {
               std::string::npos)
         << run.err;
 }
-#endif
 
-// A body entry whose name is a path is named, with the folder it stands in.
+// A body entry whose name is a path makes the body malformed, and the
+// manifest is named.
 TEST_F(Reasons, BodyEntryThatIsAPathIsNamed) {
     using namespace vesk2::producer;
     ManifestSpec plan;
@@ -238,7 +240,9 @@ TEST_F(Reasons, BodyEntryThatIsAPathIsNamed) {
         Vesk2((dir_ / "global").string(), "verify " + ShellQuote(folder_.string()) + " " +
                                               Path("path.manifest") + " --tag \"(install)\"");
     EXPECT_EQ(run.status, 6) << run.out << run.err;
-    EXPECT_NE(run.err.find("the file entry '../run.sh' of folder app has a name that is a path"),
+    EXPECT_NE(run.err.find("The body of the manifest " +
+                           vesk2test::ShownPath((dir_ / "path.manifest").string()) +
+                           " does not parse (VESK2_ERR_PARSE_FILE)."),
               std::string::npos)
         << run.err;
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A listed file whose reads would wait for data. Such files (a FUSE file, a
 // kernel interface such as /proc/kmsg) report themselves as regular files
 // and answer a read without blocking with EAGAIN. This program stands one in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Verifying folders as the system names them: paths far beyond 260 units,
 // and names whose bytes are not UTF-8.
 #include <gtest/gtest.h>

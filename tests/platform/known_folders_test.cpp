@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "platform/known_folders.h"
 
 #include <gtest/gtest.h>

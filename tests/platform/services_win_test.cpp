@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The Windows half of the platform layer against the real services: the
 // registry (of the private Wine prefix the suite runs in), the known
 // folders, process identities and named mutexes.

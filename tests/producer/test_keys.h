@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the producer tests share: the kept keys and short fake principals.
 #pragma once
 

@@ -89,10 +89,10 @@ TEST_F(TokenTest, TokenSignaturesAreTheFileKeys) {
     }
     // The public key read from the token is the file's.
     ASSERT_EQ(Sign("key pub --in " + kKeys + "rsa1.pem --out file.pub").status, 0);
-    ASSERT_EQ(Sign("key pub --in 'pkcs11:token=release;object=imported;type=public' --out "
-                   "token.pub")
-                  .status,
-              0);
+    Outcome pub = Sign(
+        "key pub --in 'pkcs11:token=release;object=imported;type=public' --out "
+        "token.pub");
+    ASSERT_EQ(pub.status, 0) << pub.out;
     EXPECT_EQ(Read("token.pub"), Read("file.pub"));
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The outcome lists after a verification that ran out of memory: they hold
 // either the earlier verification's whole outcome or nothing, never part of
 // an outcome in which a changed file would be absent from the invalid list.

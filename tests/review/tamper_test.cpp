@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Tampering with a signed folder, its manifest's chain or its revocation
 // lists: each case must fail, or report the change in its list.
 #include <gtest/gtest.h>

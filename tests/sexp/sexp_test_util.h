@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Helpers for the S-expression tests: parse from bytes, encode to bytes.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Certificates: the strict reader with its optional elements, building and
 // copying, and the revocation check through the installed search.
 #include "spki/cert.h"

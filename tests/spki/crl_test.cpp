@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Revocation lists: the strict reader and the children it rebuilds.
 #include "spki/crl.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Hash values: the strict reader, computing a value with Begin and Finish,
 // and the digest of a whole file.
 #include "spki/hash.h"

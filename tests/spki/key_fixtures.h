@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Keys kept for the tests (made once, under tests/data/keys), and the
 // producer's encodings of the objects made with them.
 #pragma once

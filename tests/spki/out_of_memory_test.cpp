@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Every allocation of the readers and of the verification made to fail in
 // turn: each run reports 3 and releases what it built (the sanitizer build
 // checks for leaks).

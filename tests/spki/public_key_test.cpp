@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Public keys: the strict reader, the key handed to the crypto module, its
 // export form, and the principal and subject readers.
 #include "spki/public_key.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Keys, a certificate and its signature made with the vesk2-sign tool read
 // back and verified; every changed byte is refused.
 #include <gtest/gtest.h>

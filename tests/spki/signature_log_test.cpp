@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The log lines of Signature::Verify: one on an issuer mismatch, two on a
 // failed verification, one on success.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Signatures over certificates: what they cover, the algorithms and hashes
 // accepted, and the codes of every way they fail.
 #include "spki/signature.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Small helpers for the SPKI object tests: canonical text builders, byte
 // sources over test bytes, and the encodings of read objects.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Threshold subjects: k and n as read, rebuilt with the hint "num", and
 // public keys only as members.
 #include "spki/threshold_subject.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reading a certificate and its signature and verifying them, as the
 // readers of certificate sequences do.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The ACL store: entry files, the import of the global and extra folders and
 // its statistics piece, and the tag of a reduced ACL.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The certificate store: certificate files by name and path, the listing of
 // the store, and the verification of a chain with its revocation check.
 #include <set>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The revocation-list store: verifying a sequence against the ACL, loading
 // the stored sequences, the replacement rules, the folder import and the
 // search by tag.
@@ -541,6 +542,84 @@ TEST_F(CrlStoreTest, CrlFindByTag) {
     Ref<SExpression> plain = ToList(vesk2::producer::ParsePlain("(revoke updates)", "anything"));
     ASSERT_EQ(vesk2::stores::CrlFind(&found, plain.Get()), vesk2::platform::kOk);
     found->Release();
+}
+
+}  // namespace
+}  // namespace storetest
+
+namespace storetest {
+namespace {
+
+// Tags whose text holds characters Windows forbids in file names, and one
+// that holds the escape itself: each list is stored under a file name of
+// its own, found again, and protected against an older list, on both
+// systems. On Windows the forbidden characters are escaped as '%' and two
+// hex digits (the file names below).
+TEST_F(CrlStoreTest, TagsWithCharactersWindowsForbidsInFileNames) {
+    const struct {
+        const char* tag;
+        const char* windowsFile;  // empty: the tag text, as on Linux
+    } cases[] = {
+        {"(revoke (* set a b))", "(revoke (%2A set a b)).crl"},
+        {"(revoke a:b)", "(revoke a%3Ab).crl"},
+        {"(revoke a%3Ab)", "(revoke a%253Ab).crl"},
+        {"(revoke a%zz)", ""},
+        {"(revoke \"what?\")", "(revoke %22what%3F%22).crl"},
+        {"(revoke \"a|b\")", "(revoke %22a%7Cb%22).crl"},
+        {"(revoke \"<x>\")", "(revoke %22%3Cx%3E%22).crl"},
+    };
+    const fs::path incoming = Folder("incoming");
+    auto import = [&](const Sexp& sequence) {
+        fs::remove_all(incoming);
+        fs::create_directories(incoming);
+        vesk2test::WriteFile(incoming / "list.crl", vesk2::producer::FileEncoding(sequence));
+        return vesk2::stores::ImportCrls(Wide(incoming).c_str(), nullptr);
+    };
+    std::set<std::string> files;
+    for (const auto& c : cases) {
+        const Sexp tag = Tag(c.tag);
+        TrustKey("revoke" + std::to_string(files.size()) + ".acl", RootKey(), tag);
+        const Sexp first = Sequence(tag, Day(-10), Day(10));
+        ASSERT_EQ(import(first), vesk2::platform::kOk) << c.tag;
+        std::string file = vesk2::producer::CrlFileName(tag);
+#if defined(_WIN32)
+        if (*c.windowsFile) {
+            EXPECT_EQ(file, c.windowsFile) << c.tag;
+        }
+#endif
+        files.insert(file);
+        EXPECT_TRUE(vesk2test::ReadFile(CertFolder() / file) ==
+                    vesk2::producer::FileEncoding(first))
+            << c.tag;
+        // An older list is refused, a newer one replaces it.
+        EXPECT_EQ(import(Sequence(tag, Day(-20), Day(30))), vesk2::platform::kOk) << c.tag;
+        EXPECT_TRUE(vesk2test::ReadFile(CertFolder() / file) ==
+                    vesk2::producer::FileEncoding(first))
+            << c.tag;
+        const Sexp newer = Sequence(tag, Day(-1), Day(30));
+        EXPECT_EQ(import(newer), vesk2::platform::kOk) << c.tag;
+        EXPECT_TRUE(vesk2test::ReadFile(CertFolder() / file) ==
+                    vesk2::producer::FileEncoding(newer))
+            << c.tag;
+    }
+    // Every list kept its own file, and the search by tag finds each.
+    std::set<std::string> stored;
+    for (const auto& entry : fs::directory_iterator(CertFolder()))
+        stored.insert(entry.path().filename().string());
+    EXPECT_EQ(stored, files);
+    for (const auto& c : cases) {
+        Ref<SExpression> wanted = ToList(Tag(c.tag));
+        CrlSequence* found = nullptr;
+        ASSERT_EQ(vesk2::stores::CrlFind(&found, wanted.Get()), vesk2::platform::kOk) << c.tag;
+        EXPECT_TRUE(found->Certificate()->Tag()->Equals(wanted.Get())) << c.tag;
+        found->Release();
+    }
+    // The store of ACL-listed tags reads each back.
+    Ref<SExpression> acl = ImportAcl();
+    Ref<SExpression> lists;
+    ASSERT_EQ(vesk2::stores::CrlSequence::ImportStore(lists.Out(), acl.Get(), nullptr, nullptr),
+              vesk2::platform::kOk);
+    EXPECT_EQ(lists->Count(), std::size(cases));
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The library's log as the stores' tests read it: once per test program the
 // logger is pointed at a temporary folder with level 5 messages enabled, and
 // a watch returns the message texts written since it was made.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The reduction entry point: a chain of two certificates and one ACL entry
 // reduced for a key and a requested tag, and the tag comparison after it.
 #include "stores/reduction.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Revocation checking of a certificate chain: statuses from stored and
 // manifest lists, removals, the store refresh and the statistics text.
 #include <memory>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Who can change the trust material: the folders and files the library
 // makes keep their modes whatever the umask, and store folders or files that
 // another user could change are not read.

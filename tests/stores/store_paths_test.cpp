@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Store directories: their resolution and setters, and the store paths made
 // beneath them.
 #include "stores/store_paths.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Windows form of the store's turns (store_access_test.cpp makes the other
 // process with fork): while another process, started with CreateProcessW,
 // holds the turn on the store's lock file, an update waits for it.

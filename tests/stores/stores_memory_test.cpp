@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Running out of memory at every allocation of the trust decisions: nothing
 // crashes or leaks, and a decision that is a refusal with memory never turns
 // into a grant without it.

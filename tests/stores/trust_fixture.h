@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Shared fixture of the trust-material tests: a fresh global and home
 // directory per test, keys made once per program, and the producer's
 // expressions turned into the library's objects.

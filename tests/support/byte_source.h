@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A byte source of the library over a copy of test bytes. For programs that
 // link the library.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "support/isolated_env.h"
 
 #if defined(_WIN32)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The isolating environment shared by the test programs and the fuzz
 // programs: a fresh temporary folder in place of the user's home, the
 // machine-wide folders and the registry.

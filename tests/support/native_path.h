@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Paths in the form the library builds them on this system: '\' between
 // names on Windows, '/' elsewhere.
 #pragma once

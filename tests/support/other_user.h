@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A second, unprivileged local user for tests of what other users can and
 // cannot do: a child process that drops to a user and group id no account
 // uses. Only root can make one; the tests skip otherwise.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "support/registry_hive.h"
 
 #if defined(_WIN32)

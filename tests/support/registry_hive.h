@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Registry contents for tests, given in the registry editor's text form
 // (platform/registry_text.h). On Linux the text becomes the emulated hive's
 // file; on Windows its values are written into the real registry (the Wine

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Running a program of the build through the shell and capturing what it
 // writes to stdout.
 #pragma once

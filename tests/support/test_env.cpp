@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Runs before main() in every test program: points the user's home, the XDG
 // folders, the store directories and the emulated registry at a fresh
 // temporary folder, so that no test reads or writes the real ones.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The pre-generated keys under tests/data/keys, each loaded once per test
 // program. For programs that link the producer toolkit.
 #pragma once

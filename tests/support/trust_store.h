@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A trust store in temporary folders: the library's global and home
 // directories pointed at them, and ACL entries written with the producer
 // toolkit. For programs that link the library and the toolkit.

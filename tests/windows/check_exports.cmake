@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # The export table of vesk2.dll, read with objdump, holds exactly the names
 # of cmake/exports.txt, undecorated.
 #   cmake -DOBJDUMP=... -DLIBRARY=vesk2.dll -DEXPORTS=exports.txt -P check_exports.cmake

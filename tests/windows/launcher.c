@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /* The program that starts the Windows suite's test programs inside the Wine
  * prefix (scripts/test-windows runs one for the whole run; tests/windows/
  * run_exe hands it each program ctest runs).

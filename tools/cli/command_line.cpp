@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "cli/command_line.h"
 
 #include <cstdio>
@@ -53,12 +54,42 @@ std::string BuildVersion() {
     return VESK2_BUILD_VERSION;
 }
 
+namespace {
+
+// The words of the command at `leaf` ("cert show"), empty for the tool.
+std::string CommandWords(CLI::App* leaf, const CLI::App* top) {
+    std::string words;
+    for (CLI::App* p = leaf; p && p != top; p = p->get_parent())
+        words = p->get_name() + (words.empty() ? "" : " " + words);
+    return words;
+}
+
+}  // namespace
+
 int RunTool(const Tool& tool, const std::vector<std::string>& args) {
     const Utf8Console console;
     const int argc = int(args.size());
     std::vector<const char*> argv;
     for (const std::string& arg : args) argv.push_back(arg.c_str());
     argv.push_back(nullptr);
+    // Every error: its message on standard error, then the tool's hook.
+    const auto fail = [&tool](const std::string& command, int status, const std::string& message,
+                              const std::string& said) {
+        std::fputs(said.c_str(), ToolErrors());
+        if (tool.failed) tool.failed(command, status, message);
+        return status;
+    };
+    const auto usage = [&](const std::string& command, const std::string& message) {
+        const std::string where = tool.name + (command.empty() ? "" : " " + command);
+        return fail(command, kUsageStatus, message,
+                    where + ": " + message + "\n(see " + where + " --help)\n");
+    };
+    const auto show = [&tool](const char* what, const std::string& text) {
+        if (tool.showText && tool.showText(what, text)) return 0;
+        std::fputs(text.c_str(), ToolOutput());
+        return 0;
+    };
+    std::string running;  // the command being run, for an error it throws
     try {
         CLI::App app(tool.about, tool.name);
         app.footer(tool.footer);
@@ -74,13 +105,12 @@ int RunTool(const Tool& tool, const std::vector<std::string>& args) {
         for (const Command& command : tool.commands) AddCommand(app, command, tool, leaves);
         try {
             app.parse(argc, argv.data());
-        } catch (const CLI::CallForHelp& e) {
-            return app.exit(e);
-        } catch (const CLI::CallForAllHelp& e) {
-            return app.exit(e);
+        } catch (const CLI::CallForHelp&) {
+            return show("help", app.help());
+        } catch (const CLI::CallForAllHelp&) {
+            return show("help", app.help("", CLI::AppFormatMode::All));
         } catch (const CLI::CallForVersion&) {
-            std::printf("%s\n", tool.version.c_str());
-            return 0;
+            return show("version", tool.version + "\n");
         } catch (const CLI::ParseError& e) {
             CLI::App* at = Chosen(&app);
             if (at == &app) {
@@ -96,48 +126,34 @@ int RunTool(const Tool& tool, const std::vector<std::string>& args) {
                         if (option && option->get_items_expected_min() > 0) ++i;
                     }
                 }
-                if (word.empty()) {
-                    std::fprintf(stderr, "%s: no COMMAND given\n\n%s", tool.name.c_str(),
-                                 app.help().c_str());
-                } else {
-                    std::fprintf(stderr, "%s: unknown command '%s' (see %s --help)\n",
-                                 tool.name.c_str(), word.c_str(), tool.name.c_str());
-                }
-                return kUsageStatus;
+                if (word.empty())
+                    return fail("", kUsageStatus, "no COMMAND given",
+                                tool.name + ": no COMMAND given\n\n" + app.help());
+                const std::string message = "unknown command '" + word + "'";
+                return fail("", kUsageStatus, message,
+                            tool.name + ": " + message + " (see " + tool.name + " --help)\n");
             }
-            std::string where = tool.name;
-            for (CLI::App* p = at; p && p != &app; p = p->get_parent())
-                where.insert(tool.name.size(), " " + p->get_name());
-            std::fprintf(stderr, "%s: %s\n(see %s --help)\n", where.c_str(), e.what(),
-                         where.c_str());
-            return kUsageStatus;
+            return usage(CommandWords(at, &app), e.what());
         }
         CLI::App* chosen = Chosen(&app);
         for (const auto& [leaf, command] : leaves) {
             if (leaf != chosen) continue;
+            running = CommandWords(leaf, &app);
             try {
                 if (tool.prepare) tool.prepare();
                 return command->run();
             } catch (const UsageError& e) {
-                std::string where = tool.name;
-                for (CLI::App* p = leaf; p && p != &app; p = p->get_parent())
-                    where.insert(tool.name.size(), " " + p->get_name());
-                std::fprintf(stderr, "%s: %s\n(see %s --help)\n", where.c_str(), e.what(),
-                             where.c_str());
-                return kUsageStatus;
+                return usage(running, e.what());
             }
         }
-        std::fprintf(stderr, "%s: no command (see %s --help)\n", tool.name.c_str(),
-                     tool.name.c_str());
-        return kUsageStatus;
+        return fail("", kUsageStatus, "no command",
+                    tool.name + ": no command (see " + tool.name + " --help)\n");
     } catch (const UsageError& e) {
-        std::fprintf(stderr, "%s: %s\n(see %s --help)\n", tool.name.c_str(), e.what(),
-                     tool.name.c_str());
-        return kUsageStatus;
+        return usage(running, e.what());
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s: %s\n", tool.name.c_str(), e.what());
-        int status = tool.statusOf ? tool.statusOf(e) : 0;
-        return status != 0 ? status : 1;
+        const int status = tool.statusOf ? tool.statusOf(e) : 0;
+        return fail(running, status != 0 ? status : 1, e.what(),
+                    tool.name + ": " + e.what() + "\n");
     }
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "cli/system.h"
 
 #include <cstdlib>
@@ -7,9 +8,11 @@
 #include <windows.h>
 // After windows.h, which it needs.
 #include <conio.h>
+#include <fcntl.h>
 #include <io.h>
 #include <shellapi.h>
 #else
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -114,9 +117,25 @@ std::string ReadHidden(const char* prompt) {
     return Utf8FromWide(line);
 }
 
-void RunAgain(char** argv) {
-    (void)argv;
+namespace {
+
+int Duplicate(int fd) {
+    return _dup(fd);
 }
+void Redirect(int from, int to) {
+    _dup2(from, to);
+}
+int OpenNull() {
+    return _open("NUL", _O_WRONLY);
+}
+void CloseFd(int fd) {
+    _close(fd);
+}
+std::FILE* StreamOf(int fd) {
+    return _fdopen(fd, "w");
+}
+
+}  // namespace
 
 std::string MakeOwnFolder(const std::filesystem::path& folder, unsigned mode, bool followLink) {
     (void)mode;
@@ -195,14 +214,78 @@ std::string MakeOwnFolder(const std::filesystem::path& folder, unsigned mode, bo
     return {};
 }
 
-void RunAgain(char** argv) {
-    std::fflush(nullptr);
-#ifdef __linux__
-    execv("/proc/self/exe", argv);
-#endif
-    execvp(argv[0], argv);
+namespace {
+
+// Not inherited by programs the tool would start: a copy of standard
+// output must not outlive the tool in a child.
+int Duplicate(int fd) {
+    return fcntl(fd, F_DUPFD_CLOEXEC, 3);
+}
+void Redirect(int from, int to) {
+    dup2(from, to);
+}
+int OpenNull() {
+    return open("/dev/null", O_WRONLY | O_CLOEXEC);
+}
+void CloseFd(int fd) {
+    close(fd);
+}
+std::FILE* StreamOf(int fd) {
+    return fdopen(fd, "w");
 }
 
+}  // namespace
+
 #endif
+
+namespace {
+std::FILE* g_output = nullptr;
+std::FILE* g_errors = nullptr;
+}  // namespace
+
+std::FILE* ToolOutput() {
+    return g_output ? g_output : stdout;
+}
+
+std::FILE* ToolErrors() {
+    return g_errors ? g_errors : stderr;
+}
+
+void SeparateLibraryOutput(bool silent) {
+    if (g_output) return;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const int output = Duplicate(1);
+    const int errors = Duplicate(2);
+    std::FILE* outputStream = output >= 0 ? StreamOf(output) : nullptr;
+    std::FILE* errorStream = errors >= 0 ? StreamOf(errors) : nullptr;
+    if (!outputStream || !errorStream) {
+        // Left as they are: the tool's output may then mix with the
+        // library's, but nothing is lost.
+        if (outputStream)
+            std::fclose(outputStream);
+        else if (output >= 0)
+            CloseFd(output);
+        if (errorStream)
+            std::fclose(errorStream);
+        else if (errors >= 0)
+            CloseFd(errors);
+        return;
+    }
+    // Standard error is unbuffered, as stderr is.
+    std::setvbuf(errorStream, nullptr, _IONBF, 0);
+    if (silent) {
+        const int null = OpenNull();
+        if (null >= 0) {
+            Redirect(null, 1);
+            Redirect(null, 2);
+            CloseFd(null);
+        }
+    } else {
+        Redirect(2, 1);
+    }
+    g_output = outputStream;
+    g_errors = errorStream;
+}
 
 }  // namespace vesk2::cli

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # bash completion of vesk2 and vesk2-sign.
 
 _vesk2() {

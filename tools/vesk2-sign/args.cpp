@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The option table on CLI11, and the parsed options in command-line order.
 #include "args.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The options of a vesk2-sign command as CLI11 parsed them: --name VALUE,
 // --name=VALUE and --flag, with the order of the options kept for options
 // whose meaning depends on it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // vesk2-sign cert: certificates, signed on request.
 #include "commands.h"
 

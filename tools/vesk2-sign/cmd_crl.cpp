@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // vesk2-sign crl: revocation lists with their covering certificate.
 #include <cstdio>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // vesk2-sign hash: hashes of keys, expressions and files.
 #include <cstdio>
 

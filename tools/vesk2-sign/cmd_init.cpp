@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // vesk2-sign init: a trust store and keys to sign with, in one command.
 #include <chrono>
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // vesk2-sign sign and check: signatures over S-expression files.
 #include <cstdio>
 

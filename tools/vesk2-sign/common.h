@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Options shared by several commands: principals and subjects, validity,
 // signers, and reading S-expression files.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // vesk2-sign: makes keys, certificates, signatures, revocation lists, ACL
 // entries, certificate files and manifests.
 #include <cstdio>

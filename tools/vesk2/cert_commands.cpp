@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // vesk2 cert show|verify|find: certificate files through the library's
 // certificate exports.
 #include "cert_commands.h"
@@ -9,7 +10,7 @@
 #include "cli/system.h"
 #include "cli_dates.h"
 #include "cli_output.h"
-#include "diagnosis.h"
+#include "failure_report.h"
 #include "holders.h"
 #include "vesk2.h"
 
@@ -56,18 +57,21 @@ std::string Bound(std::int64_t seconds) {
 
 void PrintRecordText(const Vesk2CertRecord& record, int index) {
     const SignatureDigest signature = ReadSignature(record);
-    std::printf("certificate %d:\n", index);
-    std::printf("  tag:        %s\n", record.tag ? ShownText(record.tag).c_str() : "-");
-    std::printf("  owner:      %s\n", record.owner ? ShownText(record.owner).c_str() : "-");
-    std::printf("  not before: %s\n", Bound(record.notBefore).c_str());
-    std::printf("  not after:  %s\n", Bound(record.notAfter).c_str());
-    std::printf("  propagate:  %s\n", record.propagate ? "yes" : "no");
+    std::fprintf(ToolOutput(), "certificate %d:\n", index);
+    std::fprintf(ToolOutput(), "  tag:        %s\n",
+                 record.tag ? ShownText(record.tag).c_str() : "-");
+    std::fprintf(ToolOutput(), "  owner:      %s\n",
+                 record.owner ? ShownText(record.owner).c_str() : "-");
+    std::fprintf(ToolOutput(), "  not before: %s\n", Bound(record.notBefore).c_str());
+    std::fprintf(ToolOutput(), "  not after:  %s\n", Bound(record.notAfter).c_str());
+    std::fprintf(ToolOutput(), "  propagate:  %s\n", record.propagate ? "yes" : "no");
     if (record.publicKey) {
-        std::printf("  key:        %u bytes (DER)\n", record.publicKeyLength);
+        std::fprintf(ToolOutput(), "  key:        %u bytes (DER)\n", record.publicKeyLength);
     } else {
-        std::printf("  key:        - (the subject is not a public key)\n");
+        std::fprintf(ToolOutput(), "  key:        - (the subject is not a public key)\n");
     }
-    std::printf("  signature:  %s %s\n", signature.algorithm.c_str(), signature.digest.c_str());
+    std::fprintf(ToolOutput(), "  signature:  %s %s\n", signature.algorithm.c_str(),
+                 signature.digest.c_str());
 }
 
 Json OptionalText(const char* text) {
@@ -139,13 +143,12 @@ Command CertCommand() {
     };
     show.run = [file] {
         CertRecords records;
-        const std::size_t mark = Log().Mark();
         const std::uint32_t code = Vesk2CertReadA(records.Out(), file->c_str());
         if (code != 0) {
-            const auto reasons = ExplainRead(*file, code, Log().Lines(mark));
-            Report(reasons, Log().Lines(mark));
-            PrintResult("cert show", code, Texts(reasons));
-            return StatusOf(code, reasons);
+            const Account account = ThreadAccount(code);
+            Report(account);
+            PrintResult("cert show", code, Texts(account), account.failure);
+            return StatusOf(account);
         }
         if (Output().quiet) return 0;
         if (Output().json) {
@@ -158,7 +161,7 @@ Command CertCommand() {
             int index = 1;
             for (const Vesk2CertRecord* r = records.get(); r; r = r->next)
                 PrintRecordText(*r, index++);
-            if (!records.get()) std::printf("no certificates\n");
+            if (!records.get()) std::fprintf(ToolOutput(), "no certificates\n");
         }
         return 0;
     };
@@ -182,26 +185,18 @@ Command CertCommand() {
     verify.run = [file, tag, period] {
         const auto [notBefore, notAfter] = Bounds(*period);
         CertRecords records;
-        std::size_t mark = Log().Mark();
         std::uint32_t code = Vesk2CertReadA(records.Out(), file->c_str());
         std::string asked = *tag;
         if (code == 0 && records.get()) {
             if (asked.empty() && records.get()->tag) asked = records.get()->tag;
-            mark = Log().Mark();
             code = Vesk2CertVerify(records.get(), asked.c_str(), notBefore, notAfter);
         } else if (code == 0) {
             code = Vesk2CertVerifyFileA(file->c_str(), asked.c_str(), notBefore, notAfter);
         }
-        const auto log = Log().Lines(mark);
-        std::string path = *file;
-        if (path.size() < 5 || path.compare(path.size() - 5, 5, ".cert") != 0) path += ".cert";
-        if (path.find('/') == std::string::npos && path.find('\\') == std::string::npos)
-            path = (Stores().home.empty() ? std::string(".") : Stores().home) + kPathSeparator +
-                   "cert" + kPathSeparator + path;
-        const auto reasons = ExplainCertVerify(path, asked, notBefore, notAfter, code, log);
-        Report(reasons, log);
-        PrintResult("cert verify", code, Texts(reasons));
-        return StatusOf(code, reasons);
+        const Account account = ThreadAccount(code);
+        Report(account);
+        PrintResult("cert verify", code, Texts(account), account.failure);
+        return StatusOf(account);
     };
 
     Command find;
@@ -213,16 +208,16 @@ Command CertCommand() {
     };
     find.run = [folder] {
         FileItem* list = CertFindA(folder->empty() ? nullptr : folder->c_str());
-        const std::vector<Entry> names = ReadList(list);
+        const std::vector<Entry> names = ReadList(list, Output().json);
         FreeFileItemList(list);
         if (Output().quiet) return 0;
         if (Output().json) {
             Json out{{"schema", kJsonSchema}, {"command", "cert find"}};
             out["certificates"] = Json::array();
-            for (const Entry& e : names) out["certificates"].push_back(e.exact);
+            for (const Entry& e : names) out["certificates"].push_back(e.name);
             PrintJson(out);
         } else {
-            for (const Entry& e : names) std::printf("%s\n", e.name.c_str());
+            for (const Entry& e : names) std::fprintf(ToolOutput(), "%s\n", e.name.c_str());
         }
         return 0;
     };

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Dates on the command line: "YYYY-MM-DD_HH:MM:SS" (the library's own form),
 // ISO 8601 "YYYY-MM-DDTHH:MM:SS" with an optional "Z", or "YYYY-MM-DD"; all UTC.
 #pragma once

@@ -1,8 +1,12 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "cli_output.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
+#include <unordered_set>
 
+#include "cli/system.h"
 #include "cli_dates.h"
 #include "exit_status.h"
 
@@ -71,6 +75,11 @@ OutputMode& Output() {
     return mode;
 }
 
+StoreFolders& Stores() {
+    static StoreFolders folders;
+    return folders;
+}
+
 std::string Message(std::uint32_t code) {
     char* text = Vesk2WideToAscii(Vesk2ErrorMessage(std::int32_t(code)), 0xFFFFFFFFu, nullptr);
     std::string out = text ? text : "";
@@ -82,8 +91,42 @@ long long Shown(std::uint32_t code) {
     return static_cast<long long>(static_cast<std::int32_t>(code));
 }
 
+namespace {
+
+// The name as it is when every unit is printable ASCII that needs no
+// escape (most names): true and *out filled, else false.
+bool PlainAscii(const char16_t* name, std::string* out) {
+    const char16_t* p = name;
+    for (; *p; ++p) {
+        if (*p < 0x20 || *p >= 0x7F) return false;
+#if !defined(_WIN32)
+        if (*p == '\\') return false;
+#endif
+    }
+    out->resize(std::size_t(p - name));
+    for (std::size_t i = 0; i < out->size(); ++i) (*out)[i] = char(name[i]);
+    return true;
+}
+
+// Whether the name holds a lone surrogate U+DC80..U+DCFF, an undecodable
+// byte of the file name.
+bool HasUndecodable(const char16_t* name) {
+    for (const char16_t* p = name; *p; ++p) {
+        if (*p >= 0xD800 && *p < 0xDC00 && p[1] >= 0xDC00 && p[1] < 0xE000) {
+            ++p;
+        } else if (*p >= 0xDC80 && *p <= 0xDCFF) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 std::string ShownName(const char16_t* name, std::string* hex) {
     std::string out;
+    if (hex) hex->clear();
+    if (!name || PlainAscii(name, &out)) return out;
     std::string bytes;
     bool undecodable = false;
     for (const char16_t* p = name; p && *p; ++p) {
@@ -113,6 +156,7 @@ std::string ShownName(const char16_t* name, std::string* hex) {
 
 std::string ExactName(const char16_t* name) {
     std::string out;
+    if (!name || PlainAscii(name, &out)) return out;
     for (const char16_t* p = name; p && *p; ++p) {
         char32_t c = *p;
         if (c >= 0xD800 && c < 0xDC00 && p[1] >= 0xDC00 && p[1] < 0xE000) {
@@ -156,19 +200,43 @@ std::string ShownText(const std::string& text) {
     return out;
 }
 
-std::vector<Entry> ReadList(const FileItem* first) {
-    std::vector<Entry> out;
-    for (const FileItem* item = first; item; item = item->next) {
-        Entry entry;
+std::string ShownSentence(const char* text) {
+    std::string out;
+    for (const char* p = text ? text : ""; *p; ++p) {
+        if (*p == '\\') {
+            out += '\\';
+        } else {
+            // One character at a time through the text escaping.
+            const char* start = p;
+            while (p[1] && (static_cast<unsigned char>(p[1]) & 0xC0) == 0x80) ++p;
+            out += ShownText(std::string(start, std::size_t(p - start + 1)));
+        }
+    }
+    return out;
+}
+
+std::vector<Entry> ReadList(const FileItem* first, bool exact) {
+    std::size_t count = 0;
+    for (const FileItem* item = first; item; item = item->next) ++count;
+    std::vector<Entry> out(count);
+    std::size_t i = 0;
+    for (const FileItem* item = first; item; item = item->next, ++i) {
+        Entry& entry = out[i];
         if (item->name) {
-            entry.name = ShownName(item->name, &entry.nameHex);
-            entry.exact = ExactName(item->name);
+            if (exact) {
+                entry.name = ExactName(item->name);
+                if (HasUndecodable(item->name)) ShownName(item->name, &entry.nameHex);
+            } else {
+                entry.name = ShownName(item->name, nullptr);
+            }
         } else if (item->nameUtf8) {
-            entry.name = ShownText(item->nameUtf8);
-            entry.exact = item->nameUtf8;
+            entry.name = exact ? std::string(item->nameUtf8) : ShownText(item->nameUtf8);
+        }
+        if (item->reservedWide) {
+            entry.listedAs =
+                exact ? ExactName(item->reservedWide) : ShownName(item->reservedWide, nullptr);
         }
         entry.isDirectory = item->isDirectory != 0;
-        out.push_back(std::move(entry));
     }
     return out;
 }
@@ -189,55 +257,105 @@ Json ResultJson(const char* command, std::uint32_t code) {
 void PrintJson(const Json& object) {
     // Names were escaped already; anything else that is not UTF-8 is
     // replaced rather than refused.
-    std::printf("%s\n", object.dump(-1, ' ', false, Json::error_handler_t::replace).c_str());
+    std::fprintf(ToolOutput(), "%s\n",
+                 object.dump(-1, ' ', false, Json::error_handler_t::replace).c_str());
 }
 
-void PrintResult(const char* command, std::uint32_t code, const std::vector<std::string>& reasons) {
+namespace {
+
+// " (VESK2_CAUSE_...)" of a failure, for the result line.
+std::string CauseSuffix(const Json& failure) {
+    if (!failure.is_object() || !failure.contains("cause")) return {};
+    return " (" + failure["cause"].get<std::string>() + ")";
+}
+
+Json ResultWithReasons(const char* command, std::uint32_t code,
+                       const std::vector<std::string>& reasons, const Json& failure) {
+    Json out = ResultJson(command, code);
+    out["reasons"] = reasons;
+    out["failure"] = failure.is_object() ? failure : Json(nullptr);
+    return out;
+}
+
+}  // namespace
+
+void PrintResult(const char* command, std::uint32_t code, const std::vector<std::string>& reasons,
+                 const Json& failure) {
     if (Output().quiet) return;
     if (Output().json) {
-        Json out = ResultJson(command, code);
-        out["reasons"] = reasons;
-        PrintJson(out);
+        PrintJson(ResultWithReasons(command, code, reasons, failure));
         return;
     }
-    std::printf("result: %lld %s\n", Shown(code), Message(code).c_str());
+    std::fprintf(ToolOutput(), "result: %lld %s%s\n", Shown(code), Message(code).c_str(),
+                 CauseSuffix(failure).c_str());
 }
 
 void PrintOutcome(const char* command, const Outcome& outcome,
-                  const std::vector<std::string>& reasons) {
+                  const std::vector<std::string>& reasons, const Json& failure) {
     if (Output().quiet) return;
+    std::FILE* out = ToolOutput();
     if (Output().json) {
-        Json out = ResultJson(command, outcome.code);
-        if (outcome.withTime) out["timeOfSigning"] = TimeJson(outcome.timeOfSigning);
-        out["reasons"] = reasons;
+        Json object = ResultWithReasons(command, outcome.code, reasons, failure);
+        if (outcome.withTime) object["timeOfSigning"] = TimeJson(outcome.timeOfSigning);
         for (int l = 0; l < 4; ++l) {
+            // The library's order; an entry it records twice (a folder that
+            // is not there) once, where it first comes.
             Json list = Json::array();
+            std::unordered_set<std::string_view> seen[2];
             for (const Entry& e : outcome.lists[l]) {
-                Json item{{"name", e.exact}, {"isDirectory", e.isDirectory}};
+                if (!seen[e.isDirectory].insert(e.name).second) continue;
+                Json item{{"name", e.name}, {"isDirectory", e.isDirectory}};
                 if (!e.nameHex.empty()) item["nameHex"] = e.nameHex;
+                if (!e.listedAs.empty()) item["listedAs"] = e.listedAs;
                 list.push_back(std::move(item));
             }
-            out[kListNames[l]] = std::move(list);
+            object[kListNames[l]] = std::move(list);
         }
-        PrintJson(out);
+        PrintJson(object);
         return;
     }
-    std::printf("result: %lld %s\n", Shown(outcome.code), Message(outcome.code).c_str());
+    std::fprintf(out, "result: %lld %s%s\n", Shown(outcome.code), Message(outcome.code).c_str(),
+                 CauseSuffix(failure).c_str());
     if (outcome.withTime) {
-        std::printf("time of signing: %s\n",
-                    outcome.timeOfSigning ? FormatDate(outcome.timeOfSigning).c_str() : "-");
+        std::fprintf(out, "time of signing: %s\n",
+                     outcome.timeOfSigning ? FormatDate(outcome.timeOfSigning).c_str() : "-");
     }
     // People read the lists sorted by name, folders marked with a "/", each
     // entry once (the library may record one twice, such as a missing
     // folder).
     for (int l = 0; l < 4; ++l) {
-        std::vector<std::string> shown;
+        std::vector<const Entry*> shown;
         shown.reserve(outcome.lists[l].size());
-        for (const auto& e : outcome.lists[l]) shown.push_back(e.name + (e.isDirectory ? "/" : ""));
-        std::sort(shown.begin(), shown.end());
-        shown.erase(std::unique(shown.begin(), shown.end()), shown.end());
-        std::printf("%s (%zu):\n", kListNames[l], shown.size());
-        for (const std::string& name : shown) std::printf("  %s\n", name.c_str());
+        for (const Entry& e : outcome.lists[l]) shown.push_back(&e);
+        // As the names with "/" after a folder sort, without making them.
+        const auto less = [](const Entry* a, const Entry* b) {
+            const std::size_t n = std::min(a->name.size(), b->name.size());
+            const int c = a->name.compare(0, n, b->name, 0, n);
+            if (c != 0) return c < 0;
+            const auto next = [n](const Entry* e) {
+                return n < e->name.size() ? int(static_cast<unsigned char>(e->name[n]))
+                       : e->isDirectory   ? int('/')
+                                          : -1;
+            };
+            const int x = next(a), y = next(b);
+            if (x != y) return x < y;
+            // Same up to here: one ends; the longer, or "/" after a folder,
+            // goes on.
+            return a->name.size() + a->isDirectory < b->name.size() + b->isDirectory;
+        };
+        std::sort(shown.begin(), shown.end(), less);
+        const auto same = [](const Entry* a, const Entry* b) {
+            return a->isDirectory == b->isDirectory && a->name == b->name;
+        };
+        shown.erase(std::unique(shown.begin(), shown.end(), same), shown.end());
+        std::fprintf(out, "%s (%zu):\n", kListNames[l], shown.size());
+        for (const Entry* e : shown) {
+            std::fprintf(out, "  %s%s", e->name.c_str(), e->isDirectory ? "/" : "");
+            if (!e->listedAs.empty())
+                std::fprintf(out, " (listed as %s%s: the name matched only without regard to case)",
+                             e->listedAs.c_str(), e->isDirectory ? "/" : "");
+            std::fputc('\n', out);
+        }
     }
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Text and JSON output of the vesk2 tool.
 #pragma once
 
@@ -26,11 +27,23 @@ struct OutputMode {
 };
 OutputMode& Output();
 
-// An item of one of the library's lists.
+// The store folders as the command line or the environment names them
+// (empty: the library's own default).
+struct StoreFolders {
+    std::string home;
+    std::string global;
+};
+StoreFolders& Stores();
+
+// An item of one of the library's lists, in the one form the output needs.
 struct Entry {
-    std::string name;     // for text: control characters and undecodable bytes escaped
-    std::string exact;    // for JSON: the name itself, an undecodable byte as \xNN
-    std::string nameHex;  // the name's bytes in hex when one was undecodable, else empty
+    // Text: control characters and undecodable bytes escaped (ShownName).
+    // JSON: the name itself, an undecodable byte as \xNN (ExactName).
+    std::string name;
+    std::string nameHex;  // JSON: the name's bytes in hex when one was undecodable
+    // The manifest's spelling, made as `name` is, when the library says the
+    // name matched only without regard to case; else empty.
+    std::string listedAs;
     bool isDirectory = false;
 };
 
@@ -57,8 +70,14 @@ std::string ShownName(const char16_t* name, std::string* hex);
 std::string ExactName(const char16_t* name);
 // The same escaping for UTF-8 text (names from the command line or files).
 std::string ShownText(const std::string& text);
+// A sentence of the library, whose names and tags show their control
+// characters escaped already: the C1 controls and anything else a terminal
+// would act on are escaped too, a backslash is left alone.
+std::string ShownSentence(const char* text);
 
-std::vector<Entry> ReadList(const FileItem* first);
+// The entries of a list in the form of the output: exact for --json,
+// shown otherwise.
+std::vector<Entry> ReadList(const FileItem* first, bool exact);
 
 // {"schema": 1, "command": ..., "code": ..., "message": ..., "explanation": ...}
 Json ResultJson(const char* command, std::uint32_t code);
@@ -66,12 +85,13 @@ Json ResultJson(const char* command, std::uint32_t code);
 Json TimeJson(std::int64_t seconds);
 
 // Prints the outcome of a verification or comparison: the lists sorted by
-// shown name and each entry once (text), or the library's lists exactly
-// (JSON, with reasons).
+// shown name (text), or in the library's order (JSON, with the reasons and
+// the failure's fields); each entry once.
 void PrintOutcome(const char* command, const Outcome& outcome,
-                  const std::vector<std::string>& reasons);
+                  const std::vector<std::string>& reasons, const Json& failure);
 // "result: CODE MESSAGE", or the result object with --json.
-void PrintResult(const char* command, std::uint32_t code, const std::vector<std::string>& reasons);
+void PrintResult(const char* command, std::uint32_t code, const std::vector<std::string>& reasons,
+                 const Json& failure);
 // Prints one JSON object on its own line.
 void PrintJson(const Json& object);
 

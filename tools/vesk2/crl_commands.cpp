@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // vesk2 crl show|verify|find|import: revocation-list sequences through the
 // library's revocation-list exports.
 #include <algorithm>
@@ -11,7 +12,7 @@
 #include "cli/system.h"
 #include "cli_dates.h"
 #include "cli_output.h"
-#include "diagnosis.h"
+#include "failure_report.h"
 #include "holders.h"
 #include "vesk2.h"
 
@@ -23,13 +24,13 @@ std::string Bound(std::int64_t seconds) {
     return seconds ? FormatDate(seconds) : "-";
 }
 
-int PrintRecord(const char* command, std::uint32_t code, const Vesk2CrlRecord* record,
-                const std::vector<std::string>& log, const std::string& what) {
+// The record of a read or a look-up; its account when that failed.
+int PrintRecord(const char* command, std::uint32_t code, const Vesk2CrlRecord* record) {
     if (code != 0 || !record) {
-        const auto reasons = ExplainRead(what, code, log);
-        Report(reasons, log);
-        PrintResult(command, code, Texts(reasons));
-        return StatusOf(code, reasons);
+        const Account account = ThreadAccount(code);
+        Report(account);
+        PrintResult(command, code, Texts(account), account.failure);
+        return StatusOf(account);
     }
     if (Output().quiet) return 0;
     if (Output().json) {
@@ -39,9 +40,10 @@ int PrintRecord(const char* command, std::uint32_t code, const Vesk2CrlRecord* r
         out["notAfter"] = TimeJson(record->notAfter);
         PrintJson(out);
     } else {
-        std::printf("tag:        %s\n", record->tag ? ShownText(record->tag).c_str() : "-");
-        std::printf("not before: %s\n", Bound(record->notBefore).c_str());
-        std::printf("not after:  %s\n", Bound(record->notAfter).c_str());
+        std::fprintf(ToolOutput(), "tag:        %s\n",
+                     record->tag ? ShownText(record->tag).c_str() : "-");
+        std::fprintf(ToolOutput(), "not before: %s\n", Bound(record->notBefore).c_str());
+        std::fprintf(ToolOutput(), "not after:  %s\n", Bound(record->notAfter).c_str());
     }
     return 0;
 }
@@ -63,10 +65,11 @@ struct Offered {
 int RunImport(const std::string& folder) {
     std::error_code error;
     if (!fs::is_directory(PathFromUtf8(folder), error)) {
-        const std::vector<Reason> reasons{
-            {"The folder " + ShownText(folder) + " does not exist.", kExitNotFound}};
-        Report(reasons, {});
-        PrintResult("crl import", VESK2_ERR_FIND_DIR, Texts(reasons));
+        const Account account =
+            ToolAccount(VESK2_ERR_FIND_DIR, "The folder " + ShownText(folder) + " does not exist.",
+                        kExitNotFound);
+        Report(account);
+        PrintResult("crl import", VESK2_ERR_FIND_DIR, Texts(account), account.failure);
         return kExitNotFound;
     }
     // Each list as the library reads and verifies it, and the stored list of
@@ -108,9 +111,8 @@ int RunImport(const std::string& folder) {
         offered.push_back(o);
         before.push_back(b);
     }
-    const std::size_t mark = Log().Mark();
     const std::uint32_t code = Vesk2CrlImportA(folder.c_str(), nullptr);
-    const auto log = Log().Lines(mark);
+    Account account = ThreadAccount(code);
     int written = 0, refused = 0;
     for (std::size_t i = 0; i < offered.size(); ++i) {
         Offered& o = offered[i];
@@ -147,20 +149,18 @@ int RunImport(const std::string& folder) {
             ++refused;
         }
     }
-    std::vector<Reason> reasons;
     if (offered.empty()) {
-        reasons.push_back(
-            {"The folder " + ShownText(folder) + " holds no *.crl file.", kExitNotFound});
+        account = ToolAccount(code, "The folder " + ShownText(folder) + " holds no *.crl file.",
+                              kExitNotFound);
     } else if (written == 0 && refused == int(offered.size())) {
-        reasons.push_back({"No list was stored: every list was refused.", kExitUntrusted});
-    } else if (code != 0) {
-        reasons = ExplainRead(folder, code, log);
+        account = ToolAccount(code, "No list was stored: every list was refused.", kExitUntrusted);
     }
-    Report(reasons, log);
+    Report(account);
     if (!Output().quiet) {
         if (Output().json) {
             Json out = ResultJson("crl import", code);
-            out["reasons"] = Texts(reasons);
+            out["reasons"] = Texts(account);
+            out["failure"] = account.failure.is_object() ? account.failure : Json(nullptr);
             out["lists"] = Json::array();
             for (const Offered& o : offered) {
                 Json item{{"file", ShownText(o.file)},
@@ -171,17 +171,16 @@ int RunImport(const std::string& folder) {
             }
             PrintJson(out);
         } else {
-            std::printf("result: %lld %s\n", Shown(code), Message(code).c_str());
+            std::fprintf(ToolOutput(), "result: %lld %s\n", Shown(code), Message(code).c_str());
             for (const Offered& o : offered) {
-                std::printf("%s %s%s%s%s\n", o.outcome.c_str(), ShownText(o.file).c_str(),
-                            o.tag.empty() ? "" : (" " + ShownText(o.tag)).c_str(),
-                            o.why.empty() ? "" : ": ", o.why.c_str());
+                std::fprintf(ToolOutput(), "%s %s%s%s%s\n", o.outcome.c_str(),
+                             ShownText(o.file).c_str(),
+                             o.tag.empty() ? "" : (" " + ShownText(o.tag)).c_str(),
+                             o.why.empty() ? "" : ": ", o.why.c_str());
             }
         }
     }
-    if (code != 0 || !reasons.empty())
-        return reasons.empty() ? StatusOf(code, reasons) : reasons.front().status;
-    return kExitSuccess;
+    return account.reasons.empty() ? kExitSuccess : account.reasons.front().status;
 }
 
 }  // namespace
@@ -201,9 +200,8 @@ Command CrlCommand() {
     };
     show.run = [o] {
         CrlRecord record;
-        const std::size_t mark = Log().Mark();
         const std::uint32_t code = Vesk2CrlReadA(record.Out(), o->file.c_str(), nullptr);
-        return PrintRecord("crl show", code, record.get(), Log().Lines(mark), o->file);
+        return PrintRecord("crl show", code, record.get());
     };
 
     Command verify;
@@ -238,14 +236,12 @@ Command CrlCommand() {
             notAfter = DateOption(o->notAfter, "--not-after");
         }
         const char* tag = o->tag.empty() ? nullptr : o->tag.c_str();
-        const std::size_t mark = Log().Mark();
         const std::uint32_t code =
             Vesk2CrlVerifyFileA(o->file.c_str(), tag, notBefore, notAfter, nullptr);
-        const auto log = Log().Lines(mark);
-        const auto reasons = ExplainCrlVerify(o->file, tag, notBefore, notAfter, code, log);
-        Report(reasons, log);
-        PrintResult("crl verify", code, Texts(reasons));
-        return StatusOf(code, reasons);
+        const Account account = ThreadAccount(code);
+        Report(account);
+        PrintResult("crl verify", code, Texts(account), account.failure);
+        return StatusOf(account);
     };
 
     Command find;
@@ -257,19 +253,18 @@ Command CrlCommand() {
     };
     find.run = [o] {
         CrlRecord record;
-        const std::size_t mark = Log().Mark();
         const std::uint32_t code = Vesk2CrlFindA(record.Out(), o->tag.c_str(), nullptr);
         if (code == VESK2_ERR_ACL_ENTRY_NOT_FOUND) {
             // The store's search reports a tag it holds no list for so.
-            const std::vector<Reason> reasons{
-                {"The global store holds no revocation list with the tag " + ShownText(o->tag) +
-                     ".",
-                 kExitNotFound}};
-            Report(reasons, Log().Lines(mark));
-            PrintResult("crl find", code, Texts(reasons));
+            const Account account = ToolAccount(
+                code,
+                "The global store holds no revocation list with the tag " + ShownText(o->tag) + ".",
+                kExitNotFound);
+            Report(account);
+            PrintResult("crl find", code, Texts(account), account.failure);
             return int(kExitNotFound);
         }
-        return PrintRecord("crl find", code, record.get(), Log().Lines(mark), o->tag);
+        return PrintRecord("crl find", code, record.get());
     };
 
     Command import;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Why a call failed, in plain sentences: from the library's own log lines
 // of the call, the certificate exports (records read and chains verified by
 // the library) and what lies on disk. The tool never decides trust itself:

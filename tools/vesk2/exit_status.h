@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The exit statuses of vesk2, one per kind of outcome (see vesk2(1)).
 #pragma once
 

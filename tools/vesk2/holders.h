@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Holders that release what the library hands out.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // vesk2 init: makes a library context, binds the crypto module and reports
 // which file was bound.
 #if defined(_WIN32)
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "cert_commands.h"
+#include "cli/system.h"
 #include "cli_output.h"
 #include "exit_status.h"
 #include "vesk2.h"
@@ -77,12 +79,12 @@ Command InitCommand() {
             out["module"] = module.empty() ? Json(nullptr) : Json(module);
             PrintJson(out);
         } else {
-            std::printf("result: %u %s\n", code, Message(code).c_str());
+            std::fprintf(ToolOutput(), "result: %u %s\n", code, Message(code).c_str());
             if (code == 0) {
-                std::printf("crypto module: bound%s%s\n", module.empty() ? "" : ", ",
-                            module.c_str());
+                std::fprintf(ToolOutput(), "crypto module: bound%s%s\n", module.empty() ? "" : ", ",
+                             module.c_str());
             } else {
-                std::printf("crypto module: not bound\n");
+                std::fprintf(ToolOutput(), "crypto module: not bound\n");
             }
         }
         return code == 0 ? 0 : int(kExitFailure);

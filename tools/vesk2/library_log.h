@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The library's own log of this run, kept in a private temporary folder, so
 // that the tool can say why a call failed from the library's level-5 lines.
 //

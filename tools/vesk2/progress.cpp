@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "progress.h"
 
 #include <cstdio>
@@ -22,7 +23,7 @@ std::string Bytes(double bytes) {
 
 ProgressLine::ProgressLine(Vesk2ManifestContext* context)
     : context_(context), start_(std::chrono::steady_clock::now()) {
-    if (Output().quiet || !IsTerminal(stderr)) {
+    if (Output().quiet || !IsTerminal(ToolErrors())) {
         context_ = nullptr;
         return;
     }
@@ -32,7 +33,7 @@ ProgressLine::ProgressLine(Vesk2ManifestContext* context)
 ProgressLine::~ProgressLine() {
     if (!context_) return;
     SetProgressCallback(context_, nullptr, nullptr);
-    if (width_) std::fprintf(stderr, "\r%*s\r", int(width_), "");
+    if (width_) std::fprintf(ToolErrors(), "\r%*s\r", int(width_), "");
 }
 
 void ProgressLine::Heard(void* self, std::uint64_t files, std::uint64_t bytes) {
@@ -48,8 +49,9 @@ void ProgressLine::Heard(void* self, std::uint64_t files, std::uint64_t bytes) {
                                 static_cast<unsigned long long>(files),
                                 Bytes(double(bytes)).c_str(), Bytes(bytes / seconds).c_str());
     const std::size_t width = n > 0 ? std::size_t(n) : 0;
-    std::fprintf(stderr, "\r%s%*s", text, int(line.width_ > width ? line.width_ - width : 0), "");
-    std::fflush(stderr);
+    std::fprintf(ToolErrors(), "\r%s%*s", text, int(line.width_ > width ? line.width_ - width : 0),
+                 "");
+    std::fflush(ToolErrors());
     if (width > line.width_) line.width_ = width;
 }
 

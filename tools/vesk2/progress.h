@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The progress line of a long verification: files and bytes checked and the
 // rate, on standard error while it is a terminal, after the first second;
 // never with -q.

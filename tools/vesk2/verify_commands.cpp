@@ -1,8 +1,8 @@
+// SPDX-License-Identifier: Apache-2.0
 // vesk2 verify, compare, telemetry and message.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -12,8 +12,8 @@
 #include "cli/system.h"
 #include "cli_dates.h"
 #include "cli_output.h"
-#include "diagnosis.h"
 #include "exit_status.h"
+#include "failure_report.h"
 #include "holders.h"
 #include "progress.h"
 #include "vesk2.h"
@@ -26,10 +26,13 @@ Outcome Collect(Vesk2ManifestContext* context, std::uint32_t code, bool withTime
     out.code = code;
     out.withTime = withTime;
     out.timeOfSigning = GetTimeOfSigning(context);
-    out.lists[0] = ReadList(GetValidEntries(context));
-    out.lists[1] = ReadList(GetInvalidEntries(context));
-    out.lists[2] = ReadList(GetMissingEntries(context));
-    out.lists[3] = ReadList(GetExtraEntries(context));
+    // Each list in the one form the output shows.
+    const bool exact = Output().json;
+    if (Output().quiet) return out;
+    out.lists[0] = ReadList(GetValidEntries(context), exact);
+    out.lists[1] = ReadList(GetInvalidEntries(context), exact);
+    out.lists[2] = ReadList(GetMissingEntries(context), exact);
+    out.lists[3] = ReadList(GetExtraEntries(context), exact);
     return out;
 }
 
@@ -59,16 +62,6 @@ void ApplyThreads(Vesk2ManifestContext* context, unsigned threads) {
     SetVerifyThreads(context, threads == 0 ? 1 : threads);
 }
 
-// Whether a result is explained without the library's lines: success, and
-// content that differs from what was signed, which the lists show.
-bool ExplainedByLists(std::uint32_t code, const Outcome& outcome) {
-    if (code == 0) return true;
-    const bool listed =
-        !outcome.lists[1].empty() || !outcome.lists[2].empty() || !outcome.lists[3].empty();
-    return listed && (code == VESK2_ERR_HASH_MISMATCH || code == VESK2_ERR_FILE_NOT_FOUND ||
-                      code == VESK2_ERR_EXTRA_FILES);
-}
-
 // The library verifies at the time of signing the manifest claims, however
 // far ahead of the present: a claim beyond the clocks' usual disagreement
 // is said, not refused.
@@ -78,7 +71,7 @@ void WarnOfFutureSigning(std::int64_t timeOfSigning) {
                                  std::chrono::system_clock::now().time_since_epoch())
                                  .count();
     if (timeOfSigning == 0 || timeOfSigning <= now + kClockTolerance || Output().quiet) return;
-    std::fprintf(stderr,
+    std::fprintf(ToolErrors(),
                  "vesk2: warning: the time of signing %s lies after the present (%s); the "
                  "manifest was verified at the time it claims\n",
                  FormatDate(timeOfSigning).c_str(), FormatDate(now).c_str());
@@ -87,18 +80,19 @@ void WarnOfFutureSigning(std::int64_t timeOfSigning) {
 int RunVerify(const VerifyOptions& o) {
     const std::int64_t notBefore = DateOption(o.notBefore, "--not-before");
     const std::int64_t notAfter = DateOption(o.notAfter, "--not-after");
-    DeferLog();
     ManifestContext context;
-    std::size_t mark = Log().Mark();
     std::uint32_t code =
         CreateManifestContextA(context.Out(), o.folder.c_str(), o.manifest.c_str(), o.tag.c_str());
     if (code != 0) {
-        std::vector<Reason> reasons{{"The tag " + ShownText(o.tag) + " does not parse (" +
-                                         std::to_string(code) + " " + Message(code) + ").",
-                                     kExitUsage}};
-        Report(reasons, Log().Lines(mark));
-        PrintResult("verify", code, Texts(reasons));
-        return StatusOf(code, reasons);
+        Account account = ThreadAccount(code);
+        // The tag is the one argument of the call that is parsed.
+        if (account.failure.is_object() &&
+            account.failure["cause"] == "VESK2_CAUSE_INVALID_ARGUMENT")
+            account.reasons.front().text = "The tag " + ShownText(o.tag) + " does not parse (" +
+                                           std::to_string(Shown(code)) + " " + Message(code) + ").";
+        Report(account);
+        PrintResult("verify", code, Texts(account), account.failure);
+        return StatusOf(account);
     }
     if (o.failOnExtra) FailOnExtraEntries(context.get());
     if (o.checkTop) CheckTopFolder(context.get());
@@ -106,32 +100,18 @@ int RunVerify(const VerifyOptions& o) {
     if (!o.aclDir.empty()) SetExtraAclDirectoryA(context.get(), o.aclDir.c_str());
     for (const auto& name : o.ignored) AddIgnoredEntryA(context.get(), name.c_str());
     ApplyThreads(context.get(), o.threads);
-    mark = Log().Mark();
     {
         ProgressLine progress(context.get());
         code = VerifyManifest(context.get(), notBefore, notAfter);
     }
+    const Account account = ContextAccount(context.get(), code);
     const Outcome outcome = Collect(context.get(), code, true);
     WarnOfFutureSigning(outcome.timeOfSigning);
-    if (LogDeferred() && !ExplainedByLists(code, outcome)) ExplainAgain();
-    VerifyFacts facts;
-    facts.folder = o.folder;
-    facts.manifest = o.manifest;
-    facts.tag = o.tag;
-    facts.extraAcl = o.aclDir;
-    facts.notBefore = notBefore;
-    facts.notAfter = notAfter;
-    facts.code = code;
-    facts.timeOfSigning = outcome.timeOfSigning;
-    facts.outcome = &outcome;
-    // A success needs no explanation: its log is read only to be shown.
-    if (code != 0 || Output().verbose) facts.log = Log().Lines(mark);
-    const std::vector<Reason> reasons = ExplainVerify(facts);
     // The cause is said in words before the lists.
-    std::fflush(stdout);
-    Report(reasons, facts.log);
-    PrintOutcome("verify", outcome, Texts(reasons));
-    return StatusOf(code, reasons);
+    std::fflush(ToolOutput());
+    Report(account);
+    PrintOutcome("verify", outcome, Texts(account), account.failure);
+    return StatusOf(account);
 }
 
 }  // namespace
@@ -196,28 +176,23 @@ Command CompareCommand() {
         AddThreadsOption(app, o->threads);
     };
     c.run = [o] {
-        DeferLog();
         ManifestContext context;
         std::uint32_t code = CreateManifestContextA(context.Out(), ".", o->first.c_str(), "");
-        std::size_t mark = Log().Mark();
+        Account account;
+        Outcome outcome;
         if (code == 0) {
             ApplyThreads(context.get(), o->threads);
             code = CompareManifestA(context.get(), o->second.c_str());
+            account = ContextAccount(context.get(), code);
+            outcome = Collect(context.get(), code, false);
+        } else {
+            account = ThreadAccount(code);
+            outcome.code = code;
         }
-        Outcome outcome;
-        outcome.code = code;
-        if (context.get()) outcome = Collect(context.get(), code, false);
-        if (LogDeferred() && !ExplainedByLists(code, outcome)) ExplainAgain();
-        const std::vector<std::string> log = Log().Lines(mark);
-        // The manifest that is not there, else the first one's facts.
-        std::error_code error;
-        const std::string& named =
-            std::filesystem::exists(PathFromUtf8(o->first), error) ? o->second : o->first;
-        const std::vector<Reason> reasons = ExplainRead(named, code, log);
-        std::fflush(stdout);
-        Report(reasons, log);
-        PrintOutcome("compare", outcome, Texts(reasons));
-        return StatusOf(code, reasons);
+        std::fflush(ToolOutput());
+        Report(account);
+        PrintOutcome("compare", outcome, Texts(account), account.failure);
+        return StatusOf(account);
     };
     return c;
 }
@@ -253,7 +228,7 @@ Command TelemetryCommand() {
             out["telemetry"] = text ? text : "";
             PrintJson(out);
         } else {
-            std::printf("%s\n", text ? text : "");
+            std::fprintf(ToolOutput(), "%s\n", text ? text : "");
         }
         return 0;
     };
@@ -279,7 +254,7 @@ Command MessageCommand() {
         if (Output().json) {
             PrintJson(ResultJson("message", shown));
         } else {
-            std::printf("%s\n%s\n", Message(shown).c_str(), Explain(shown));
+            std::fprintf(ToolOutput(), "%s\n%s\n", Message(shown).c_str(), Explain(shown));
         }
         return 0;
     };

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The ANSI code page through MultiByteToWideChar (CP_ACP).
 #include "platform/ansi_text.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Wall-clock time from the system clock and the time-zone information.
 #include "platform/clock.h"
 

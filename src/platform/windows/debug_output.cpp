@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The debugger output: OutputDebugStringW. The system passes the text to
 // an attached debugger and drops it otherwise.
 #include "platform/debug_output.h"

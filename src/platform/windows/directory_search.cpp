@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The directory search on FindFirstFileW / FindNextFileW. The system's own
 // pattern matching chooses the candidates; each is then checked once more
 // with MatchesPattern, because the system also matches a pattern against

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Environment variables (the process's wide environment) and the user's
 // profile folder.
 #include "platform/environment.h"

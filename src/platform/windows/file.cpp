@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // File access on the system's file handles: CreateFileW, ReadFile,
 // WriteFile. Files are opened sharing reading, writing and deletion, so
 // that other readers and writers are never excluded. A handle is kept in
@@ -29,13 +30,13 @@ HANDLE Handle(int fd) {
 }
 
 // A path converted for the system's calls (win::FilePath): on the stack
-// when it is short, as nearly every path is.
+// when the system takes it as written, as nearly every path is.
 class SystemPathText {
   public:
     bool Set(const char16_t* path) {
         if (!path || !*path) return false;
         std::size_t units = WideLength(path);
-        if (units >= 248) {
+        if (units >= 248 || !win::TakenAsWritten(std::u16string_view(path, units))) {
             try {
                 heap_ = win::FilePath(std::u16string_view(path, units));
             } catch (...) {

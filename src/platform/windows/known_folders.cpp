@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The known folders through SHGetFolderPathW, which is looked up in shell32
 // at run time (the library does not import shell32), and the expansion of
 // %NAME% through the environment.

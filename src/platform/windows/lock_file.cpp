@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The lock of one user on Windows: an exclusive byte-range lock
 // (LockFileEx) on a file the caller names, in a folder that only its owner,
 // the administrators or the system can change (GetWriteProtection). The

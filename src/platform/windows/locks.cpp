@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Critical sections, one-time initialization and the caller's last-error
 // value on Windows.
 #include <windows.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Loading modules with LoadLibraryExW and GetProcAddress, and the folders
 // they are searched in. Narrow texts are UTF-8; folder texts end with '\'.
 #include "platform/module.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Named mutexes of the system: CreateMutexW with an SDDL descriptor,
 // WaitForSingleObject, ReleaseMutex. The handle is kept in the pointer of
 // NamedMutex. An abandoned mutex (its owner ended holding it) is reported

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The single file calls of the log files, on the system's file handles.
 // Handles are kept in the int of FileHandle: the system guarantees that
 // their values fit in 32 bits (HandleToLong / LongToHandle), and every

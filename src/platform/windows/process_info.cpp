@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Identities of the running process: its id, the thread's, the
 // terminal-services session and the executable's path.
 #include "platform/process_info.h"

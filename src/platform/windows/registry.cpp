@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The registry through RegOpenKeyExW / RegQueryValueExW, read-only. The
 // 32-bit view is opened with KEY_WOW64_32KEY and the native one with
 // KEY_WOW64_64KEY, so the system's own redirection decides where a view

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Security descriptors in SDDL form, group membership and the integrity
 // level of the process token.
 #include "platform/security.h"

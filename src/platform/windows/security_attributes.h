@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Security attributes made from an SDDL descriptor, for the calls that
 // create files, folders and mutexes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Helpers of the Windows half: the system's wide text is UTF-16 in wchar_t,
 // the library's is char16_t; both have the same 16-bit units.
 #pragma once
@@ -27,17 +28,18 @@ inline std::wstring SystemPath(std::u16string_view path) {
     return out;
 }
 
-// A path for the file calls: SystemPath, and an absolute path of 248 units
-// or more (the longest folder the classic calls create is 247) gets the
-// "\\?\" prefix, which lifts their limit of 260 units, as the Linux half
-// takes any path the system does.
-inline std::wstring FilePath(std::u16string_view path) {
-    std::wstring out = SystemPath(path);
-    if (out.size() < 248 || out.rfind(L"\\\\?\\", 0) == 0) return out;
-    if (out.size() >= 3 && out[1] == L':' && out[2] == L'\\') return L"\\\\?\\" + out;
-    if (out.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + out.substr(2);
-    return out;
-}
+// Whether the file calls can take `path` as it is (with '/' read as '\'):
+// it stays below 248 units when made absolute, and no name in it ends in a
+// dot or a space (file_path.cpp).
+bool TakenAsWritten(std::u16string_view path);
+
+// A path for the file calls: SystemPath when TakenAsWritten; otherwise the
+// path made absolute and normalized as the system does ('.' and '..'
+// resolved, the current folder or drive supplied), with the "\\?\" prefix
+// when it is 248 units or more or holds a name ending in a dot or a space,
+// which lifts the limit of 260 units, as the Linux half takes any path the
+// system does. Throws std::bad_alloc.
+std::wstring FilePath(std::u16string_view path);
 
 // Keeps the thread's last-error code as it found it.
 class KeepLastError {

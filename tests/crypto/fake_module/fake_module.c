@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /* A stand-in crypto module that has one entry only and lacks the rest,
  * TESSLDelayLoadInit among them. */
 #include <stdint.h>

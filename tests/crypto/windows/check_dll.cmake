@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Checks a DLL's tables with objdump: it imports system DLLs only (none of
 # MinGW's run-time, the thread library or the crypto libraries) and exports
 # exactly the given names.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The crypto calls of src/crypto/tessl.h for the Windows test program:
 // tessl64.dll is loaded from the program's folder at the first call and
 // each entry resolved by name once; a missing module or entry gives the

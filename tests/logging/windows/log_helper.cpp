@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A program the Windows logging tests start with CreateProcessW:
 //   log_helper load                   loads vesk2.dll beside it and exits
 //   log_helper write CHILD LINES EVENT  waits for the named event, then writes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // ACL entries.
 #include "producer/acl.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Certificates and their subjects.
 #include "producer/cert.h"
 

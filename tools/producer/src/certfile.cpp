@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Certificate files and chains.
 #include "producer/certfile.h"
 

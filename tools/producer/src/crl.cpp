@@ -1,5 +1,8 @@
+// SPDX-License-Identifier: Apache-2.0
 // Revocation lists and their sequences.
 #include "producer/crl.h"
+
+#include <string_view>
 
 #include "producer/error.h"
 
@@ -42,8 +45,33 @@ Sexp MakeCrlSequence(const CrlSequenceSpec& plan, const Signer& authority) {
     return Named("sequence", {plan.crl, std::move(made), std::move(signature)});
 }
 
+// On Windows the characters it forbids in file names are escaped as the
+// library's store escapes them: `<>:"|?*` and control characters as '%' and
+// two uppercase hex digits, and a '%' before two hex digits as "%25".
 std::string CrlFileName(const Sexp& tag) {
-    return TagText(tag) + ".crl";
+    std::string text = TagText(tag);
+#if defined(_WIN32)
+    auto hex = [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+    };
+    std::string escaped;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const bool percent =
+            c == '%' && i + 2 < text.size() && hex(text[i + 1]) && hex(text[i + 2]);
+        if (c < 0x20 || std::string_view("<>:\"|?*").find(char(c)) != std::string_view::npos ||
+            percent) {
+            static constexpr char kHex[] = "0123456789ABCDEF";
+            escaped += '%';
+            escaped += kHex[c >> 4];
+            escaped += kHex[c & 0xF];
+        } else {
+            escaped += char(c);
+        }
+    }
+    text = std::move(escaped);
+#endif
+    return text + ".crl";
 }
 
 }  // namespace vesk2::producer

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Hash names and forms; the digests themselves are the crypto back-end's
 // (hash_openssl.cpp, gcrypt/hash.cpp).
 #include "producer/hash.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Digests on libcrypto.
 #include <openssl/evp.h>
 #include <openssl/provider.h>

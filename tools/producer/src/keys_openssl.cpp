@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Key pairs on libcrypto (gcrypt/keys.cpp is the libgcrypt back-end's).
 #include <openssl/bio.h>
 #include <openssl/bn.h>

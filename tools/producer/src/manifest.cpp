@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: Apache-2.0
 // Manifests: the body of a folder and the signed envelope around it.
 #include "producer/manifest.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <exception>
@@ -114,52 +116,61 @@ Listing List(const fs::path& folder, bool followLinks, std::vector<std::string>*
 }
 
 // An entry of the folder as listed, before it is written: a file's size
-// and digest, a folder's entries.
+// and digest, a folder's entries. Kept small (no path, the digest in
+// place): a body of many files is held this way until it is encoded.
 struct Node {
     std::string name;
+    const Node* parent = nullptr;  // the folder it is in; null for the top
+    std::uint64_t size = 0;
+    std::array<char, 32> digest{};
     bool isDir = false;
-    std::string size;
-    std::string digest;
     std::vector<Node> children;
 };
 
-// A file to hash and the node its digest goes to.
-struct HashJob {
-    fs::path path;
-    Node* node;
-};
+// The path of a node on disk: the top folder, then the names down to it.
+fs::path PathOf(const Node& node, const fs::path& top) {
+    std::vector<const Node*> chain;
+    for (const Node* at = &node; at->parent; at = at->parent) chain.push_back(at);
+    fs::path path = top;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        path /= fs::path(std::u8string((*it)->name.begin(), (*it)->name.end()));
+    return path;
+}
 
-Node FileNode(const std::string& name, const fs::path& path) {
+Node FileNode(const std::string& name, const fs::path& path, const Node& parent) {
     std::error_code ec;
     auto size = fs::file_size(path, ec);
     if (ec) throw Error("cannot read " + PathText(path) + ": " + ec.message());
     Node node;
     node.name = name;
-    node.size = std::to_string(size);
+    node.parent = &parent;
+    node.size = size;
+    return node;
+}
+
+Node DirNode(const std::string& name, const Node& parent) {
+    Node node;
+    node.name = name;
+    node.parent = &parent;
+    node.isDir = true;
     return node;
 }
 
 // Lists folder into node's children (files first, then folders, each sorted
 // by name), queueing each file's hashing. The children are laid out in
-// full before any folder below is listed, so the nodes the jobs point at
-// never move.
+// full before any folder below is listed, so the nodes the jobs and the
+// children's parent pointers point at never move.
 void ListInto(Node& node, const fs::path& folder, int depth, bool followLinks,
-              std::vector<std::string>* warnings, std::vector<HashJob>& jobs) {
+              std::vector<std::string>* warnings, std::vector<Node*>& jobs) {
     if (depth > kMaxDepth)
         throw Error("folders nested deeper than " + std::to_string(kMaxDepth) + " at " +
                     PathText(folder) + " (a link to a folder above it?)");
     Listing listing = List(folder, followLinks, warnings);
     node.children.reserve(listing.files.size() + listing.dirs.size());
-    for (auto& [name, path] : listing.files) node.children.push_back(FileNode(name, path));
-    for (auto& [name, path] : listing.dirs) {
-        Node dir;
-        dir.name = name;
-        dir.isDir = true;
-        node.children.push_back(std::move(dir));
-    }
+    for (auto& [name, path] : listing.files) node.children.push_back(FileNode(name, path, node));
+    for (auto& [name, path] : listing.dirs) node.children.push_back(DirNode(name, node));
     const std::size_t fileCount = listing.files.size();
-    for (std::size_t i = 0; i < fileCount; ++i)
-        jobs.push_back({std::move(listing.files[i].second), &node.children[i]});
+    for (std::size_t i = 0; i < fileCount; ++i) jobs.push_back(&node.children[i]);
     listing.files.clear();
     for (std::size_t i = 0; i < listing.dirs.size(); ++i) {
         ListInto(node.children[fileCount + i], listing.dirs[i].second, depth + 1, followLinks,
@@ -167,14 +178,19 @@ void ListInto(Node& node, const fs::path& folder, int depth, bool followLinks,
     }
 }
 
+void Hash(Node& node, const fs::path& top) {
+    const std::string digest = FileSha256(PathOf(node, top));
+    std::copy(digest.begin(), digest.end(), node.digest.begin());
+}
+
 // Hashes every queued file, on up to `threads` threads. The error reported
 // is that of the first failing file in listing order, whatever the number
 // of threads.
-void HashAll(std::vector<HashJob>& jobs, unsigned threads) {
+void HashAll(const std::vector<Node*>& jobs, const fs::path& top, unsigned threads) {
     if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
     threads = static_cast<unsigned>(std::min<std::size_t>(threads, jobs.size()));
     if (threads <= 1) {
-        for (HashJob& job : jobs) job.node->digest = FileSha256(job.path);
+        for (Node* job : jobs) Hash(*job, top);
         return;
     }
     std::atomic<std::size_t> next{0};
@@ -184,7 +200,7 @@ void HashAll(std::vector<HashJob>& jobs, unsigned threads) {
     auto work = [&] {
         for (std::size_t i = next++; i < jobs.size(); i = next++) {
             try {
-                jobs[i].node->digest = FileSha256(jobs[i].path);
+                Hash(*jobs[i], top);
             } catch (...) {
                 std::lock_guard<std::mutex> hold(failing);
                 if (i < failedAt) {
@@ -207,21 +223,39 @@ void AppendAtom(std::string& out, std::string_view bytes) {
     out += bytes;
 }
 
+std::string_view DigestOf(const Node& node) {
+    return std::string_view(node.digest.data(), node.digest.size());
+}
+
+std::size_t AtomSize(std::size_t length) {
+    return std::to_string(length).size() + 1 + length;
+}
+
+// The length of AppendEntry's encoding, to make it in one allocation.
+std::size_t EntrySize(const Node& node) {
+    std::size_t size = (node.isDir ? 6 : 7) + AtomSize(node.name.size()) + 1;
+    if (!node.isDir) return size + AtomSize(std::to_string(node.size).size()) + AtomSize(32);
+    size += AtomSize(1);
+    for (const Node& child : node.children) size += EntrySize(child);
+    return size;
+}
+
 // The encoding of an entry, as FileEncoding writes FileEntry and DirEntry.
 void AppendEntry(std::string& out, const Node& node) {
     out += node.isDir ? "(3:dir" : "(4:file";
     AppendAtom(out, node.name);
-    AppendAtom(out, node.isDir ? std::string_view("0") : std::string_view(node.size));
     if (node.isDir) {
+        AppendAtom(out, "0");
         for (const Node& child : node.children) AppendEntry(out, child);
     } else {
-        AppendAtom(out, node.digest);
+        AppendAtom(out, std::to_string(node.size));
+        AppendAtom(out, DigestOf(node));
     }
     out += ')';
 }
 
 Sexp EntrySexp(const Node& node) {
-    if (!node.isDir) return FileEntry(node.name, node.size, node.digest);
+    if (!node.isDir) return FileEntry(node.name, std::to_string(node.size), DigestOf(node));
     std::vector<Sexp> entries;
     entries.reserve(node.children.size());
     for (const Node& child : node.children) entries.push_back(EntrySexp(child));
@@ -302,23 +336,17 @@ Sexp MakeBody(const fs::path& folder, const BodyOptions& options,
     // threads as asked), then the entries are written in listing order: the
     // body is the same bytes for any number of threads.
     Node root;
-    std::vector<HashJob> jobs;
+    std::vector<Node*> jobs;
     root.children.reserve(chosen.files.size() + chosen.dirs.size());
-    for (auto& [name, path] : chosen.files) root.children.push_back(FileNode(name, path));
-    for (std::size_t i = 0; i < chosen.files.size(); ++i)
-        jobs.push_back({std::move(chosen.files[i].second), &root.children[i]});
+    for (auto& [name, path] : chosen.files) root.children.push_back(FileNode(name, path, root));
+    for (auto& [name, path] : chosen.dirs) root.children.push_back(DirNode(name, root));
     const std::size_t fileCount = chosen.files.size();
-    for (auto& [name, path] : chosen.dirs) {
-        Node dir;
-        dir.name = name;
-        dir.isDir = true;
-        root.children.push_back(std::move(dir));
-    }
+    for (std::size_t i = 0; i < fileCount; ++i) jobs.push_back(&root.children[i]);
     for (std::size_t i = 0; i < chosen.dirs.size(); ++i) {
         ListInto(root.children[fileCount + i], chosen.dirs[i].second, 1, options.followLinks,
                  warnings, jobs);
     }
-    HashAll(jobs, options.threads);
+    HashAll(jobs, folder, options.threads);
     jobs = {};
 
     std::vector<Sexp> entries;
@@ -326,6 +354,7 @@ Sexp MakeBody(const fs::path& folder, const BodyOptions& options,
     for (Node& node : root.children) {
         if (options.compact) {
             std::string encoding;
+            encoding.reserve(EntrySize(node));
             AppendEntry(encoding, node);
             node = Node();  // the listing's memory goes as the encoding grows
             entries.push_back(Verbatim(std::move(encoding)));
@@ -338,13 +367,16 @@ Sexp MakeBody(const fs::path& folder, const BodyOptions& options,
 
 Sexp ContentHash(const Sexp& version, const Sexp& type, const Sexp& timeOfSigning, const Sexp& body,
                  HashAlg alg) {
-    std::string covered = FileEncoding(version) + FileEncoding(type) + FileEncoding(timeOfSigning) +
-                          FileEncoding(body);
+    std::string covered = FileEncoding(version) + FileEncoding(type) + FileEncoding(timeOfSigning);
+    AppendFileEncoding(body, covered);
     return HashSexp(alg, Digest(alg, covered));
 }
 
-Sexp MakeManifest(const ManifestSpec& plan, const Signer& signer) {
-    if (NameOf(plan.body) != "body") throw Error("not a (body ...) list");
+namespace {
+
+// The manifest of the plan around body (the plan's body, copied or moved).
+Sexp Assemble(const ManifestSpec& plan, Sexp body, const Signer& signer) {
+    if (NameOf(body) != "body") throw Error("not a (body ...) list");
     if (plan.checkChain && plan.chain.empty()) {
         throw Error("a manifest needs the signing certificate (a chain of at least one)");
     }
@@ -362,7 +394,7 @@ Sexp MakeManifest(const ManifestSpec& plan, const Signer& signer) {
 
     CertSpec object;
     object.issuer = signerKey;
-    object.subject = ContentHash(version, type, time, plan.body, plan.contentHash);
+    object.subject = ContentHash(version, type, time, body, plan.contentHash);
     object.tag = plan.tag;
     object.validity = plan.validity;
     object.comment = plan.comment;
@@ -380,7 +412,18 @@ Sexp MakeManifest(const ManifestSpec& plan, const Signer& signer) {
         crl.items.push_back(sequence);
     }
     return Named("manifest", {std::move(version), std::move(type), std::move(block), std::move(crl),
-                              plan.body});
+                              std::move(body)});
+}
+
+}  // namespace
+
+Sexp MakeManifest(const ManifestSpec& plan, const Signer& signer) {
+    return Assemble(plan, plan.body, signer);
+}
+
+Sexp MakeManifest(ManifestSpec&& plan, const Signer& signer) {
+    Sexp body = std::move(plan.body);
+    return Assemble(plan, std::move(body), signer);
 }
 
 }  // namespace vesk2::producer

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Random bytes on libcrypto.
 #include <openssl/rand.h>
 

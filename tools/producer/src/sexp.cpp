@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Encoders and strict readers of S-expressions.
 #include "producer/sexp.h"
 
@@ -44,6 +45,19 @@ void Encode(const Sexp& e, bool hints, std::string& out) {
     out += std::to_string(e.bytes.size());
     out += ':';
     out += e.bytes;
+}
+
+// The length Encode gives, so that the encoding is made in one allocation
+// (a body of tens of megabytes would otherwise be copied as it grows).
+std::size_t EncodedSize(const Sexp& e, bool hints) {
+    if (e.verbatim) return e.bytes.size();
+    if (e.isList) {
+        std::size_t size = 2;
+        for (const Sexp& item : e.items) size += EncodedSize(item, hints);
+        return size;
+    }
+    std::size_t size = std::to_string(e.bytes.size()).size() + 1 + e.bytes.size();
+    return hints ? size + std::string_view(HintText(e.hint)).size() : size;
 }
 
 void Print(const Sexp& e, std::string& out) {
@@ -249,12 +263,19 @@ const Sexp* FindNamed(const Sexp& list, std::string_view name) {
 
 std::string Canonical(const Sexp& e) {
     std::string out;
+    out.reserve(EncodedSize(e, false));
     Encode(e, false, out);
     return out;
 }
 
+void AppendFileEncoding(const Sexp& e, std::string& out) {
+    out.reserve(out.size() + EncodedSize(e, true));
+    Encode(e, true, out);
+}
+
 std::string FileEncoding(const Sexp& e) {
     std::string out;
+    out.reserve(EncodedSize(e, true));
     Encode(e, true, out);
     return out;
 }

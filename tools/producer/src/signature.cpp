@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Signatures: their names and forms; signing and checking a value are the
 // crypto back-end's (signature_openssl.cpp, gcrypt/signature.cpp).
 #include "producer/signature.h"

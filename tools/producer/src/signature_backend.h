@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the crypto back-end does for the signatures (signature_openssl.cpp
 // or gcrypt/signature.cpp).
 #pragma once

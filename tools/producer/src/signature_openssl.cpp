@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Signing and checking signature values on libcrypto.
 #include <openssl/bn.h>
 #include <openssl/dsa.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Dates in the 19-character UTC form.
 #include "producer/timestamp.h"
 

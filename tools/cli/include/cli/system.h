@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The few services of the operating system that the tools need, each with
 // a POSIX and a Windows form.
 //
@@ -56,6 +57,17 @@ std::string GetEnvironment(const char* name);
 // Reads a line from the terminal without echo (a passphrase); empty when
 // standard input is not a terminal.
 std::string ReadHidden(const char* prompt);
+// The tool's own standard output and standard error: stdout and stderr
+// until SeparateLibraryOutput, then copies of them that only the tool
+// writes to.
+std::FILE* ToolOutput();
+std::FILE* ToolErrors();
+// Keeps standard output for the tool alone. The library (and what it
+// loads) prints some messages of its own to the process's standard output
+// and error; from here on, descriptor 1 goes where standard error goes, and
+// with `silent` both 1 and 2 go to the null device, while the tool writes
+// through ToolOutput and ToolErrors to the originals. Once per process.
+void SeparateLibraryOutput(bool silent);
 // Makes a folder for files that only this user may change, or checks the
 // one already there: a folder (not a link to one, unless followLink is set)
 // owned by this user and writable by neither its group nor others. A folder
@@ -64,9 +76,5 @@ std::string ReadHidden(const char* prompt);
 // folder and no link or junction (its owner and access list are not read:
 // a new folder takes its protection from its parent, as Windows gives it).
 std::string MakeOwnFolder(const std::filesystem::path& folder, unsigned mode, bool followLink);
-// Replaces this process by a new run of the same program with the given
-// arguments (argv as main received it); returns only when that cannot be
-// done (always on Windows).
-void RunAgain(char** argv);
 
 }  // namespace vesk2::cli

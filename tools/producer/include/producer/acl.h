@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // ACL entry files: (entry [(version 1)] (subject S) [(propagate)] TAG
 // [(valid ...)] [(generation G)] [(comment C)]).
 #pragma once

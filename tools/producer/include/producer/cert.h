@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Certificates: (cert [(version 1)] (issuer P) (subject S) [(propagate)]
 // [TAG] [(valid [(not-before T)] [(not-after T)])] [(comment C)]
 // [REVOCATION]), elements in exactly this order.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Certificate files: (sequence CERT SIGNATURE (owner TEXT) ...), a chain in
 // file order, each certificate followed by its signature and owner list.
 #pragma once

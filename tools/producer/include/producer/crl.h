@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Revocation lists, (crl (version 1) (list1 ITEM...) (list2 ITEM...)) with
 // items (item (hash ALG D) TIME), and their sequences
 // (sequence CRL CERT SIGNATURE) in which the certificate's subject is the
@@ -38,7 +39,9 @@ struct CrlSequenceSpec {
 Sexp MakeCrlSequence(const CrlSequenceSpec& plan, const Signer& authority);
 
 // The store file name of a sequence with this tag: the tag text and ".crl",
-// so (tag (revoke updates)) gives "(revoke updates).crl".
+// so (tag (revoke updates)) gives "(revoke updates).crl"; on Windows with
+// the characters it forbids in file names escaped as the library's store
+// does ("(revoke a:b).crl" is "(revoke a%3Ab).crl").
 std::string CrlFileName(const Sexp& tag);
 
 }  // namespace vesk2::producer

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The one error type of the producer toolkit: a message for the user.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Hashes of bytes, files and S-expressions, and their (hash ALG VALUE) form.
 #pragma once
 

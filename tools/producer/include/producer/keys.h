@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Key pairs: generation, PEM files, and public keys as the S-expressions
 // (public-key (rsa (e E) (n N))) and (public-key (dsa (p P) (g G) (q Q) (y Y)))
 // with integers as minimal unsigned big-endian bytes.

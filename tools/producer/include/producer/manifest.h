@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Manifests of a folder:
 // (manifest (version 1 MINOR) (type plain)
 //   (signature-block (time-of-signing T) OBJECT-CERT SIG SIGNING-CERT SIG ...)
@@ -85,5 +86,8 @@ Sexp ContentHash(const Sexp& version, const Sexp& type, const Sexp& timeOfSignin
 
 // The whole manifest; write it with FileEncoding.
 Sexp MakeManifest(const ManifestSpec& plan, const Signer& signer);
+// The same, taking the plan's body over rather than copying it (for large
+// bodies); the plan's body is left empty.
+Sexp MakeManifest(ManifestSpec&& plan, const Signer& signer);
 
 }  // namespace vesk2::producer

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Random bytes from the crypto library's strong generator; throws Error
 // when it has none.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // S-expressions as plain values, with the encodings the library reads:
 // canonical (hint-free, what is compared), the file encoding (hints in
 // brackets before the length, what is stored, hashed and signed), and the
@@ -43,6 +44,8 @@ const Sexp* FindNamed(const Sexp& list, std::string_view name);
 // Encodings.
 std::string Canonical(const Sexp& e);     // hint-free
 std::string FileEncoding(const Sexp& e);  // with hints
+// Appends the file encoding to out (for large expressions, with no copy).
+void AppendFileEncoding(const Sexp& e, std::string& out);
 // The printable text form: "(" elements separated by one space ")", atoms
 // as their raw bytes.
 std::string PrintableText(const Sexp& e);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Signatures: (signature (hash ALG D) SIGNER (ALGORITHM VALUE)), where D is
 // the digest of the signed object's file encoding (with display hints) and
 // VALUE signs it: "rsa-1.5" (PKCS#1 v1.5), "rsa-pss" (MGF1 over the same

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Dates as the 19-character UTC text the signed objects carry,
 // "YYYY-MM-DD_hh:mm:ss".
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Digests on libgcrypt.
 #include "producer/hash.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Key pairs on libgcrypt: generation, the PKCS#8 PEM files libcrypto
 // writes (and its PKCS#1 and DSA forms), the key objects.
 #include "producer/keys.h"

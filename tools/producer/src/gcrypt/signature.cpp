@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Signing and checking signature values on libgcrypt: PKCS#1 v1.5 and PSS
 // (salt as long as the digest, MGF1 over the same hash) for RSA, DSA over
 // the SHA-1 digest with 20-byte halves.

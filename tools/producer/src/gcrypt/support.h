@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The libgcrypt back-end's shared pieces: library set-up, owned
 // S-expressions and numbers, and the DER forms of the PEM key files.
 #pragma once
