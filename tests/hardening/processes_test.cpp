@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <random>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "log_test_support.h"
 #include "logging/file_logger.h"
 #include "logging/log_settings.h"
+#include "platform/debug_output.h"
 #include "platform/file.h"
 #include "platform/stale_files.h"
 #include "platform/text.h"
@@ -113,10 +115,10 @@ TEST_F(Processes, VerifyingWithNewerRevocationListsAgainstOneStore) {
 // The names in `folder` of the atomic writer's temporary form.
 std::set<std::string> Temporaries(const fs::path& folder) {
     std::set<std::string> names;
+    static const std::regex kForm(R"(\.vesk2-[0-9]+-[0-9]+\.tmp)");
     for (const auto& entry : fs::directory_iterator(folder)) {
-        std::uint32_t pid = 0;
         const std::string name = entry.path().filename().string();
-        if (vesk2::platform::ParseTemporaryName(name.c_str(), &pid)) names.insert(name);
+        if (std::regex_match(name, kForm)) names.insert(name);
     }
     return names;
 }
@@ -201,15 +203,24 @@ TEST_F(Processes, LoggingAtLevelFiveToATinyLog) {
     constexpr int kLines = 300;
     constexpr std::uint32_t kRotateCount = 99;
     logtest::LogRoot root({{"", "LogMaxSizeKB", 1}, {"", "LogRotateCount", kRotateCount}});
+    // A child's result: how many of its lines were dropped for want of the
+    // writers' turn (the debugger output says so for each), which the check
+    // of the kept generations below would miss in the dropped ones.
     std::vector<int> results = RunAtOnce(kProcesses, [&](int child) {
+        int dropped = 0;
+        vesk2::platform::SetDebugOutputSink(
+            [](std::u16string_view text, void* count) {
+                if (text.find(u"Failed to acquire") != text.npos) ++*static_cast<int*>(count);
+            },
+            &dropped);
         vesk2::log::FileLogger logger;
         logger.Init(u"vesk2", u"vesk2-64", 5, 0);
         for (int i = 0; i < kLines; ++i) {
             logger.Write(5, u"%s: child %d line %05d", u"KvVesk2::Test", child, i);
         }
-        return 0;
+        return dropped < 100 ? dropped : 100;
     });
-    for (int r : results) ASSERT_EQ(r, 0);
+    for (int r : results) ASSERT_EQ(r, 0) << "lines dropped";
 
     std::vector<fs::path> files;  // oldest generation first
     const std::u16string live = vesk2::platform::ToUtf16(root.LogPath().string());
