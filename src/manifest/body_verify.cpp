@@ -101,9 +101,11 @@ const char16_t* ReadPath(const BodyDirectory& directory, const BodyFile& file,
 }
 
 // The outcome of a listed file from the check of its digest, in *status;
-// the memory result when the check ran out of memory.
-platform::Result DigestStatus(const DigestCheck& check, std::uint32_t* status,
-                              const char16_t* path) {
+// the memory result when the check ran out of memory. `seen` tells that the
+// folder's listing holds the file (without a listing it is looked for by
+// its name).
+platform::Result DigestStatus(const DigestCheck& check, std::uint32_t* status, const char16_t* path,
+                              bool seen) {
     if (check.result.IsMemory()) return platform::Result::Memory();
     *status = check.matches                         ? kStatusValid
               : check.result == VESK2_ERR_FILE_OPEN ? kStatusMissing
@@ -112,6 +114,10 @@ platform::Result DigestStatus(const DigestCheck& check, std::uint32_t* status,
     // (A size other than the declared one is a change, not a failed read.)
     if (*status == kStatusInvalid && !check.result.ok() && check.result != VESK2_ERR_HASH_MISMATCH)
         base::NoteEntry(VESK2_ENTRY_UNREADABLE, false, path);
+    // A file the listing holds that cannot be opened (no permission, a FIFO
+    // or device in its place) is listed missing; the account tells it as
+    // unreadable, as it is there.
+    if (*status == kStatusMissing && seen) base::NoteUnopenedFile(path);
     return platform::kOk;
 }
 
@@ -174,10 +180,11 @@ class Outcomes {
 
     std::size_t Mark() const { return results_.size(); }
 
-    // A listed file, found on disk as `diskName` (null: not found).
-    // The paths handed to these steps are never null.
+    // A listed file, found on disk as `diskName` (null: not found); `seen`
+    // when the folder's listing holds it, rather than it being looked for
+    // by its name. The paths handed to these steps are never null.
     platform::Result File(const BodyDirectory& directory, const BodyFile& file,
-                          const char16_t* diskName, bool sameFolderPath, WideText path) {
+                          const char16_t* diskName, bool seen, bool sameFolderPath, WideText path) {
         WideText diskPath, listed;
         const char16_t* read = nullptr;
         if (diskName) {
@@ -193,7 +200,7 @@ class Outcomes {
                 const std::uint64_t* crypto =
                     directory.context ? &directory.context->cryptoHandle : nullptr;
                 platform::Result r =
-                    DigestStatus(CheckDigest(read, file, crypto), &status, path.get());
+                    DigestStatus(CheckDigest(read, file, crypto), &status, path.get(), seen);
                 if (!r.ok()) return r;
                 ReportFileChecked(read);
             }
@@ -206,8 +213,8 @@ class Outcomes {
         if (!read) return Defer({kLaterMissingFile, 0}, 0, std::move(path), directory.context);
         // The record holds the path, which the worker may read, before the
         // file is queued: nothing that fails after that frees it early.
-        platform::Result r =
-            Defer({kLaterFile, 0}, 0, std::move(path), directory.context, std::move(listed));
+        platform::Result r = Defer({seen ? kLaterSeenFile : kLaterFile, 0}, 0, std::move(path),
+                                   directory.context, std::move(listed));
         if (!r.ok()) return r;
         std::size_t index = 0;
         r = workers_->Add(read, std::move(diskPath), file, &index);
@@ -256,9 +263,11 @@ class Outcomes {
             BodyObject& record = results_[first_ + i];
             const Later& step = later_[i];
             switch (step.kind) {
+                case kLaterSeenFile:
                 case kLaterFile: {
-                    platform::Result r = DigestStatus(workers_->Outcome(step.value), &record.status,
-                                                      record.name.get());
+                    platform::Result r =
+                        DigestStatus(workers_->Outcome(step.value), &record.status,
+                                     record.name.get(), step.kind == kLaterSeenFile);
                     if (!r.ok()) return r;
                     // Progress is told here, on the calling thread, in the
                     // walk's order, as one thread tells it.
@@ -290,6 +299,7 @@ class Outcomes {
   private:
     enum LaterKind : std::uint32_t {
         kLaterFile,         // value: the file's number among the workers' files
+        kLaterSeenFile,     // the same, for a file the folder's listing holds
         kLaterMissingFile,  // a listed file not on disk
         kLaterFolder,       // value: where the folder's own records start
         kLaterCannotList,
@@ -390,8 +400,8 @@ platform::Result VerifyFiles(BodyDirectory& directory, const DiskListing& disk,
         WideText path = Joined(directory.name.get(), names[i]);
         if (!path) return platform::Result::Memory();
         if (Unreachable(names[i], path.get())) diskName = nullptr;
-        platform::Result r =
-            outcomes.File(directory, *files[i], diskName, sameFolderPath, std::move(path));
+        platform::Result r = outcomes.File(directory, *files[i], diskName, partners[i] != nullptr,
+                                           sameFolderPath, std::move(path));
         if (!r.ok()) return r;
     }
     return platform::kOk;
