@@ -71,6 +71,40 @@ void SortByName(std::vector<T>& items) {
     std::stable_sort(items.begin(), items.end(), less);
 }
 
+// A folder's own name: the last part of its path (the path itself at the
+// top of a body read without a folder path).
+const char16_t* FolderEntryName(const std::unique_ptr<BodyDirectory>& folder) {
+    const char16_t* last = FileNamePart(folder->name.get());
+    return last ? last : folder->name.get();
+}
+
+// Whether a folder of the body lists one name twice, unit for unit: as two
+// files, two folders, or a file and a folder. No folder on disk holds two
+// entries of one name, and the walk could only pair one of them with it,
+// reporting the same path in two lists. Names that differ in letter case
+// only are distinct entries (a folder made on a system that tells them
+// apart may hold both). Both arrays are sorted, so exact copies stand next
+// to each other.
+bool ListsANameTwice(const BodyDirectory& directory) {
+    const auto& files = directory.files.items;
+    const auto& folders = directory.subfolders.items;
+    for (std::size_t i = 1; i < files.size(); ++i) {
+        if (SameUnits(files[i - 1].name, files[i].name)) return true;
+    }
+    for (std::size_t i = 1; i < folders.size(); ++i) {
+        if (SameUnits(FolderEntryName(folders[i - 1]), FolderEntryName(folders[i]))) return true;
+    }
+    if (files.empty()) return false;
+    for (const auto& folder : folders) {
+        const char16_t* name = FolderEntryName(folder);
+        auto at = std::lower_bound(
+            files.begin(), files.end(), name,
+            [](const BodyFile& file, const char16_t* key) { return NameLess(file.name, key); });
+        if (at != files.end() && SameUnits(at->name, name)) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 platform::Result DecodeEntryName(const ByteString& atom, NamePool& pool, const char16_t** name) {
@@ -148,6 +182,7 @@ platform::Result BodyDirectory::Parse(ByteBuffer* body, const IgnoreArray* ignor
     if (!r.ok()) return r;
     SortByName(subfolders.items);
     SortByName(files.items);
+    if (ListsANameTwice(*this)) return VESK2_ERR_PARSE_FILE;
     return ignore ? TakeIgnored(*ignore) : platform::kOk;
 }
 

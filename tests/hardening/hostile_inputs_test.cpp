@@ -254,13 +254,13 @@ TEST_F(HostileInputs, LinksAreCheckedAsWhatTheyName) {
     // file, a link to a folder outside is that folder.
     WriteFileIn(Folder("outside"), "x.txt", "x");
     vesk2test::WriteFile(Folder("target.txt"), "target");
-    fs::create_symlink(Folder("target.txt"), folder_ / "link.txt");
-    fs::create_directory_symlink(Folder("outside"), folder_ / "linked");
     auto sha = [](const std::string& bytes) {
         return vesk2::producer::Digest(vesk2::producer::HashAlg::Sha256, bytes);
     };
+    // The body is made before the links exist, and lists them by hand.
     vesk2::producer::ManifestSpec plan = ManifestSpecOf(folder_, false);
-    std::vector<Sexp> entries = plan.body.items;
+    fs::create_symlink(Folder("target.txt"), folder_ / "link.txt");
+    fs::create_directory_symlink(Folder("outside"), folder_ / "linked");
     plan.body.items.push_back(vesk2::producer::FileEntry("link.txt", "6", sha("target")));
     plan.body.items.push_back(vesk2::producer::DirEntry(
         "linked", "0", {vesk2::producer::FileEntry("x.txt", "1", sha("x"))}));

@@ -101,26 +101,40 @@ TEST(BodyCompare, BadBodiesAndNullArguments) {
     EXPECT_EQ(vesk2::api::VerifyFolder(&context, a.get(), nullptr), VESK2_ERR_PARAM_NULL);
 }
 
-// A name listed many times in both cases: the k-th copy of a name pairs
-// with its k-th copy in the other body; what is left over is missing or
-// extra.
-TEST(BodyCompare, RepeatedNamesPairCopyByCopy) {
-    constexpr std::size_t kCopies = 20000;
-    std::string first, second;
-    for (std::size_t i = 0; i < kCopies; ++i) {
-        first += FileEntry("a", kOne) + FileEntry("A", kOne);
-        second += FileEntry("a", i == 0 ? kTwo : kOne);
-        if (i + 1 < kCopies) second += FileEntry("A", kOne);
-        second += DirEntry("d", "");
+// Many names that differ in letter case only, in both bodies: each pairs
+// with its exact spelling; what is left over is missing or extra.
+TEST(BodyCompare, CaseVariantsPairByExactName) {
+    constexpr std::size_t kVariants = 5000;
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < kVariants; ++i) {
+        std::string name;
+        for (std::size_t bit = 0; bit < 13; ++bit) name += (i >> bit & 1) ? 'A' : 'a';
+        names.push_back(name);
     }
-    first += DirEntry("d", "");
+    std::string first, second;
+    for (std::size_t i = 0; i < kVariants; ++i) {
+        first += FileEntry(names[i], kOne);
+        if (i == 0)
+            second += FileEntry(names[i], kTwo);
+        else if (i + 1 < kVariants)
+            second += FileEntry(names[i], kOne);
+    }
+    second += FileEntry("b", kOne);
     Vesk2ManifestContext context;
     EXPECT_EQ(Compare(context, Body(first), Body(second)), VESK2_ERR_HASH_MISMATCH);
-    std::vector<std::string> valid = ListNames(context.valid, "");
-    EXPECT_EQ(valid.size(), 2 * kCopies - 2 + 1);
-    EXPECT_EQ(ListNames(context.invalid, ""), (std::vector<std::string>{"a"}));
-    EXPECT_EQ(ListNames(context.missing, ""), (std::vector<std::string>{"A"}));
-    EXPECT_EQ(ListNames(context.extra, "").size(), kCopies - 1);
+    EXPECT_EQ(ListNames(context.valid, "").size(), kVariants - 2);
+    EXPECT_EQ(ListNames(context.invalid, ""), (std::vector<std::string>{names[0]}));
+    EXPECT_EQ(ListNames(context.missing, ""), (std::vector<std::string>{names.back()}));
+    EXPECT_EQ(ListNames(context.extra, ""), (std::vector<std::string>{"b"}));
+}
+
+TEST(BodyCompare, ANameListedTwiceIsRefused) {
+    Vesk2ManifestContext context;
+    const std::string twice = Body(FileEntry("a", kOne) + FileEntry("a", kOne));
+    const std::string once = Body(FileEntry("a", kOne));
+    EXPECT_EQ(Compare(context, twice, once), VESK2_ERR_PARSE_FILE);
+    EXPECT_EQ(Compare(context, once, Body(DirEntry("a", "") + FileEntry("a", kOne))),
+              VESK2_ERR_PARSE_FILE);
 }
 
 }  // namespace

@@ -288,18 +288,39 @@ TEST_F(FolderVerify, IgnoredEntriesAreNeitherCheckedNorReported) {
     EXPECT_EQ(Lists(), (Outcomes{{"b/", "b/c/", "deep.txt"}, {}, {}, {}}));
 }
 
-// A body that lists one name several times: the first exact copy takes the
-// file on disk; the other copies, and the case variants that the exact name
-// left without a file, are missing.
-TEST_F(FolderVerify, RepeatedNamesTakeOneFileEach) {
+// Names that differ in letter case only are distinct entries: the exact
+// name takes the file on disk, and the case variants it left without a file
+// are missing.
+TEST_F(FolderVerify, CaseVariantsTakeOneFileEach) {
     MakeSample();
-    std::string body = Body(Entry("top.txt") + Entry("top.txt") + Entry("top.txt", "TOP.txt") +
+    std::string body = Body(Entry("top.txt") + Entry("top.txt", "TOP.txt") +
                             Entry("top.txt", "Top.txt") + folders_);
     EXPECT_EQ(Verify(body), VESK2_ERR_FILE_NOT_FOUND);
     std::set<std::string> valid = kAllValid;
     valid.insert("top.txt");
-    EXPECT_EQ(Lists(), (Outcomes{valid, {}, {"top.txt", "TOP.txt", "Top.txt"}, {}}));
-    EXPECT_EQ(ListNames(Context().missing, RootText()).size(), 3u);
+    EXPECT_EQ(Lists(), (Outcomes{valid, {}, {"TOP.txt", "Top.txt"}, {}}));
+}
+
+// A folder of the body that lists one name twice is malformed: the walk
+// could pair only one copy with the entry on disk and would report one path
+// in two lists.
+TEST_F(FolderVerify, ANameListedTwiceIsRefused) {
+    MakeSample();
+    struct Case {
+        const char* what;
+        std::string body;
+    } cases[] = {
+        {"a file twice", Body(Entry("top.txt") + Entry("top.txt") + folders_)},
+        {"a folder twice", Body(folders_ + DirEntry("b", ""))},
+        {"a file and a folder", Body(Entry("top.txt", "b") + folders_)},
+        {"twice deeper down",
+         Body(DirEntry("a", Entry("a/one.txt") + Entry("a/one.txt") + Entry("a/two.txt")) +
+              DirEntry("b", ""))},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Verify(c.body), VESK2_ERR_PARSE_FILE) << c.what;
+        EXPECT_EQ(Lists(), Outcomes{}) << c.what;
+    }
 }
 
 TEST_F(FolderVerify, FolderThatCannotBeListedMakesItsFilesMissing) {
