@@ -97,6 +97,26 @@ set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
 file(WRITE ${VESK2_DEB_DOCS}/runtime/triggers "activate-noawait ldconfig\n")
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${VESK2_DEB_DOCS}/runtime/triggers)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# python3-vesk2 compiles its modules when it is installed and removes the
+# compiled files before it is removed, as Debian's Python packages do: the
+# first import as root would otherwise leave __pycache__ folders that no
+# package owns behind a purge.
+file(WRITE ${VESK2_DEB_DOCS}/python/postinst [=[#!/bin/sh
+set -e
+if command -v py3compile >/dev/null 2>&1; then
+  py3compile -p python3-vesk2
+fi
+]=])
+file(WRITE ${VESK2_DEB_DOCS}/python/prerm [=[#!/bin/sh
+set -e
+if command -v py3clean >/dev/null 2>&1; then
+  py3clean -p python3-vesk2
+else
+  find /usr/lib/python3/dist-packages/vesk2 -type d -name __pycache__ -prune -exec rm -rf {} +
+fi
+]=])
+set(CPACK_DEBIAN_PYTHON_PACKAGE_CONTROL_EXTRA
+  ${VESK2_DEB_DOCS}/python/postinst ${VESK2_DEB_DOCS}/python/prerm)
 
 set(CPACK_PACKAGE_NAME vesk2)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

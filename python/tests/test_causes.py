@@ -1,8 +1,10 @@
 # SPDX-License-Identifier: Apache-2.0
 """The table of causes (tests/causes/causes.json) through the binding and
 through the vesk2 tool: each case's code, cause, fields and sentence, and
-the tool's exit status for the cause (vesk2(1)) with the same sentence on
-standard error and in its JSON."""
+the tool's exit status (the case's "status", vesk2(1)) with the same sentence on
+standard error and in its JSON. A case verifies a folder (VerifyManifest),
+or a certificate or revocation-list file ("call": "cert verify", "crl
+verify": the exports without a context, whose account is the thread's)."""
 
 from __future__ import annotations
 
@@ -21,20 +23,6 @@ from conftest import REPO
 
 TABLE = json.loads((REPO / "tests" / "causes" / "causes.json").read_text(encoding="utf-8"))["cases"]
 BIN = Path(os.environ.get("VESK2_TEST_BIN", REPO / "build" / "bin"))
-
-# The exit status of each cause, as vesk2(1) gives them.
-STATUS = {
-    "VESK2_CAUSE_NONE": 0,
-    "VESK2_CAUSE_ENTRIES_DIFFER": 3, "VESK2_CAUSE_ENTRIES_MISSING": 3, "VESK2_CAUSE_EXTRA_ENTRIES": 3,
-    "VESK2_CAUSE_OTHER_FOLDER": 3, "VESK2_CAUSE_CONTENT_HASH": 3, "VESK2_CAUSE_SIGNATURE": 3,
-    "VESK2_CAUSE_TAG_NOT_GRANTED": 4, "VESK2_CAUSE_CERT_EXPIRED": 4, "VESK2_CAUSE_CERT_NOT_YET_VALID": 4,
-    "VESK2_CAUSE_CERT_OUTSIDE_PERIOD": 4, "VESK2_CAUSE_UNTRUSTED_ROOT": 4, "VESK2_CAUSE_BROKEN_DELEGATION": 4,
-    "VESK2_CAUSE_THRESHOLD_NOT_MET": 4, "VESK2_CAUSE_NO_ACL_ENTRIES": 4, "VESK2_CAUSE_FILES_ONLY_REFUSED": 4,
-    "VESK2_CAUSE_CERT_REVOKED": 5, "VESK2_CAUSE_CRL_MISSING": 5, "VESK2_CAUSE_CRL_NOT_VALID": 5,
-    "VESK2_CAUSE_MANIFEST_EMPTY": 6, "VESK2_CAUSE_MANIFEST_TOO_LARGE": 6, "VESK2_CAUSE_MANIFEST_MALFORMED": 6,
-    "VESK2_CAUSE_MANIFEST_MISSING": 7, "VESK2_CAUSE_FOLDER_MISSING": 7, "VESK2_CAUSE_STORE_MISSING": 7,
-    "VESK2_CAUSE_STORE_REFUSED": 7,
-}
 
 # The table's field names (the C record's) as the binding's attributes.
 ATTRIBUTE = {"certNotBefore": "cert_not_before", "certNotAfter": "cert_not_after", "checkedFrom": "checked_from",
@@ -65,8 +53,7 @@ def at(root: Path, relative: str) -> Path:
 
 def cases() -> List[Any]:
     return [pytest.param(c, id=c["name"], marks=[pytest.mark.skipif(
-        c.get("posixOnly", False) and (sys.platform == "win32" or os.geteuid() == 0),
-        reason="POSIX modes (root may write anything)")] if c.get("posixOnly") else [])
+        sys.platform == "win32", reason="POSIX modes and file types")] if c.get("posixOnly") else [])
         for c in TABLE]
 
 
@@ -76,13 +63,25 @@ def seconds(value: Any) -> Any:
     return None if value is None else int(value)
 
 
+def through_the_binding(root: Path, case: Dict[str, Any]) -> Any:
+    times = {"not_before": case.get("notBefore") or None, "not_after": case.get("notAfter") or None}
+    call = case.get("call", "verify")
+    if call == "verify":
+        return vesk2.verify(at(root, case["folder"]), at(root, case["manifest"]), case["tag"],
+                            home=root / "home", global_=at(root, case["global"]),
+                            fail_on_extra=case.get("failOnExtra", False),
+                            only_signed_folders=case.get("onlyFolders", False), threads=case.get("threads", 1),
+                            **times)
+    with vesk2.directories(home=root / "home", global_=at(root, case["global"])):
+        if call == "cert verify":
+            return vesk2.verify_certificate_file(at(root, case["file"]), case["tag"], **times)
+        assert call == "crl verify"
+        return vesk2.verify_crl_file(at(root, case["file"]), case.get("tag"), **times)
+
+
 @pytest.mark.parametrize("case", cases())
 def test_through_the_binding(fixtures: Path, case: Dict[str, Any]) -> None:
-    result = vesk2.verify(at(fixtures, case["folder"]), at(fixtures, case["manifest"]), case["tag"],
-                          home=fixtures / "home", global_=at(fixtures, case["global"]),
-                          fail_on_extra=case.get("failOnExtra", False),
-                          only_signed_folders=case.get("onlyFolders", False), threads=case.get("threads", 1),
-                          not_before=case.get("notBefore") or None, not_after=case.get("notAfter") or None)
+    result = through_the_binding(fixtures, case)
     assert result.code == case["code"], result
     if case["cause"] == "VESK2_CAUSE_NONE":
         assert result and result.failure is None
@@ -102,9 +101,19 @@ def test_through_the_binding(fixtures: Path, case: Dict[str, Any]) -> None:
 
 
 def vesk2_tool(root: Path, case: Dict[str, Any], *more: str) -> "subprocess.CompletedProcess[str]":
-    argv = [str(BIN / "vesk2"), "--home", str(root / "home"), "--global", str(at(root, case["global"])), *more,
-            "verify", str(at(root, case["folder"])), str(at(root, case["manifest"])), "--tag", case["tag"],
-            "-j", str(case.get("threads", 1))]
+    argv = [str(BIN / "vesk2"), "--home", str(root / "home"), "--global", str(at(root, case["global"])), *more]
+    call = case.get("call", "verify")
+    if call == "verify":
+        argv += ["verify", str(at(root, case["folder"])), str(at(root, case["manifest"])), "--tag", case["tag"],
+                 "-j", str(case.get("threads", 1))]
+    else:
+        # No time is checked unless the case gives a period, as the exports
+        # are called with none.
+        argv += call.split() + [str(at(root, case["file"]))]
+        if "tag" in case:
+            argv += ["--tag", case["tag"]]
+        if not case.get("notBefore") and not case.get("notAfter"):
+            argv.append("--any-time")
     for option, key in (("--not-before", "notBefore"), ("--not-after", "notAfter")):
         if case.get(key):
             argv += [option, dt.datetime.fromtimestamp(case[key], dt.timezone.utc).strftime("%Y-%m-%dT%H:%M:%SZ")]
@@ -117,7 +126,7 @@ def vesk2_tool(root: Path, case: Dict[str, Any], *more: str) -> "subprocess.Comp
 
 @pytest.mark.parametrize("case", cases())
 def test_through_the_tool(fixtures: Path, case: Dict[str, Any]) -> None:
-    status = STATUS[case["cause"]]
+    status = case["status"]
     done = vesk2_tool(fixtures, case, "--json")
     assert done.returncode == status, done.stderr
     out = json.loads(done.stdout)

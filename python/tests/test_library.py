@@ -123,6 +123,28 @@ def test_code_names_match_the_message_table() -> None:
     assert vesk2.code_name(vesk2.ErrorCode.NOT_GRANTED) == "VESK2_ERR_NOT_GRANTED"
 
 
+# A row of the table of codes: VESK2_CODE(value, name, "message", status,
+# python, ...) or VESK2_OUTSIDE_CODE(value, name, status, python, ...).
+CODE_ROW = re.compile(r'^VESK2_(OUTSIDE_)?CODE\((\d+), (\w+), (?:"[^"]*", )?\w+, (\w+),', re.M)
+
+
+def test_codes_follow_the_table_of_codes() -> None:
+    table = (REPO / "include" / "vesk2_code_table.h").read_text()
+    rows = [(bool(outside), int(value), name, python) for outside, value, name, python in CODE_ROW.findall(table)]
+    assert [value for outside, value, _, _ in rows if not outside] == list(range(77))
+    for outside, value, name, python in rows:
+        assert vesk2.errors.error_class(value).__name__ == python, (value, name)
+        if not outside:
+            assert vesk2.code_name(value) == name, value
+    assert vesk2.code_name(126) == "VESK2_ERR_MODULE_NOT_FOUND"
+    assert {int(member) for member in vesk2.ErrorCode} == set(range(77)) | {126, 127}
+    # The rules beside the table: the trust engine's negative codes, and
+    # every other code.
+    for code, python in ((0xFFFFFF7F, "NotAuthorizedError"), (0x80000000, "NotAuthorizedError"),
+                         (77, "Vesk2Error"), (1001, "Vesk2Error"), (0x7FFFFFFF, "Vesk2Error")):
+        assert vesk2.errors.error_class(code).__name__ == python, code
+
+
 def test_versions() -> None:
     version = vesk2.library_version()
     assert (version.number, version.extra, str(version)) == (10100, "735", "1.1.0 (735)")

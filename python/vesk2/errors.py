@@ -209,6 +209,8 @@ def _codes(*names: str) -> FrozenSet[int]:
     return frozenset(ErrorCode[n] for n in names)
 
 
+# The python column of the library's table of codes (include/vesk2_code_table.h,
+# which the binding's tests check this against).
 _FAMILIES: Dict[Type[Vesk2Error], FrozenSet[int]] = {
     TamperedError: _codes("SIGNATURE", "HASH_MISMATCH", "INVALID_HASH", "EXTRA_FILES", "NOT_OBJECT_CERT"),
     NotAuthorizedError: _codes(

@@ -104,6 +104,15 @@ void NoteEntry(Vesk2EntryKind kind, bool isDirectory, const char16_t* path) noex
     SetText(account->notedEntry, path);
 }
 
+void NoteUnopenedFile(const char16_t* path) noexcept {
+    FailureAccount* account = t_current;
+    if (!account) return;
+    ++account->unopenedFiles;
+    if (account->notedKind != VESK2_ENTRY_NONE || !path) return;
+    account->notedKind = VESK2_ENTRY_UNREADABLE;
+    SetText(account->notedEntry, path);
+}
+
 void NoteExtraForContents() noexcept {
     if (t_current) ++t_current->extraForContents;
 }

@@ -56,6 +56,9 @@ struct FailureAccount {
     std::uint64_t unreadableFiles = 0;
     std::uint64_t unreadableFolders = 0;
     std::uint64_t absentFolders = 0;
+    // Listed files the listing found that could not be opened: recorded
+    // missing, as the lists have them, and told as unreadable.
+    std::uint64_t unopenedFiles = 0;
     // Listed folders marked extra for the extra entries they hold.
     std::uint64_t extraForContents = 0;
 
@@ -114,6 +117,9 @@ void SetText(std::string& field, std::string_view text) noexcept;
 // The folder check's note of an entry that is invalid for `kind`
 // (unreadable, or a folder that is missing), on the current account.
 void NoteEntry(Vesk2EntryKind kind, bool isDirectory, const char16_t* path) noexcept;
+// The folder check's note of a listed file that is on disk and could not be
+// opened (its record says "missing").
+void NoteUnopenedFile(const char16_t* path) noexcept;
 // The folder check's note of a listed folder whose outcome is "extra" only
 // for what it holds.
 void NoteExtraForContents() noexcept;

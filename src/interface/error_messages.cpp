@@ -1,89 +1,48 @@
 // SPDX-License-Identifier: Apache-2.0
-// The message text of every result code, indexed by the code.
+// The message text of every result code, indexed by the code, built from the
+// table of codes (vesk2_code_table.h), which also checks that the table and
+// enum Vesk2ErrorCode of vesk2.h agree.
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+
+#include "crypto/tessl.h"
+#include "engine/errors.h"
 #include "vesk2.h"
 
 namespace {
 
-// One text per code 0..76, then the end marker, which is never returned.
-constexpr const char16_t* kMessages[VESK2_MAX_ERROR + 1] = {
-    u"Success",
-    u"Failure",
-    u"VESK2_ERR_INVALID_PARAM",
-    u"VESK2_ERR_MEM_ALLOC",
-    u"VESK2_ERR_STAT_FILE",
-    u"VESK2_ERR_FILE_NOT_FOUND",
-    u"VESK2_ERR_INVALID_DATA",
-    u"VESK2_ERR_FILE_OPEN",
-    u"VESK2_ERR_RESERVED8",
-    u"VESK2_ERR_PARSE_FILE",
-    u"VESK2_ERR_READ_FILE",
-    u"VESK2_ERR_PRINCIPAL",
-    u"VESK2_ERR_INVALID_HASH",
-    u"VESK2_ERR_UNKNOWN_HASH_ID",
-    u"VESK2_ERR_MAX_BYTE_STRING",
-    u"VESK2_ERR_SIGNATURE_ID",
-    u"VESK2_ERR_HASH_ID",
-    u"VESK2_ERR_BIG_INT_BUFFER_SIZE",
-    u"VESK2_ERR_NOT_IMPLEMENTED",
-    u"VESK2_ERR_OPEN_MANIFEST_FILE",
-    u"VESK2_ERR_COMMAND_LINE_OPTION",
-    u"VESK2_ERR_SIGNATURE",
-    u"VESK2_ERR_HASH_MISMATCH",
-    u"VESK2_ERR_PRIVATE_KEY_TYPE",
-    u"VESK2_ERR_NOT_SUPPORTED",
-    u"VESK2_ERR_CREATE_DIR",
-    u"VESK2_ERR_FIND_DIR",
-    u"VESK2_ERR_SUB_COMMAND",
-    u"VESK2_ERR_UNEXPECTED_CHAR",
-    u"VESK2_ERR_INVALID_S_EXPRESSION",
-    u"VESK2_ERR_BUFFER_OVERFLOW",
-    u"VESK2_ERR_NOT_AUTHORIZED",
-    u"VESK2_ERR_HASH_MATCH",
-    u"VESK2_ERR_RANDOM_TOKEN",
-    u"VESK2_ERR_TIME_STAMP",
-    u"VESK2_ERR_AUTH_TAG_MISSING",
-    u"VESK2_ERR_SIGNING_CERT_ORDER",
-    u"VESK2_ERR_CONTAINING_DIR",
-    u"VESK2_ERR_PARAM_NULL",
-    u"VESK2_ERR_PARAM_NOT_NULL",
-    u"VESK2_ERR_ALL_USERS_DIR",
-    u"VESK2_ERROR_SUBJECT_FOUND",
-    u"VESK2_ERROR_FINDING_ISSUER",
-    u"VESK2_ERR_LOG_FILE_OPEN",
-    u"VESK2_ERR_ZERO_AUTH_MATCH",
-    u"VESK2_ERR_MULTI_AUTH_MATCH",
-    u"VESK2_ERR_ISSUER_SIGNER_MATCH",
-    u"VESK2_ERR_ISSUER_MISMATCH",
-    u"VESK2_ERR_PROPAGATE",
-    u"VESK2_ERR_NO_ISSUER_FOUND",
-    u"VESK2_ERR_SIGNER_AUTH_NARROWER",
-    u"VESK2_ERR_NOT_BEFORE",
-    u"VESK2_ERR_NOT_AFTER",
-    u"VESK2_ERR_NEEDS_MORE_SIGNING",
-    u"VESK2_ERR_ACL_ENTRY_NOT_FOUND",
-    u"VESK2_ERR_AUTH_NOT_SUBSET",
-    u"VESK2_ERR_MANIFEST_VERSION",
-    u"VESK2_ERR_MANIFEST_TYPE",
-    u"VESK2_ERR_NOT_BEFORE_AFTER",
-    u"VESK2_ERR_NO_REVOCATION_ACL",
-    u"VESK2_ERR_USER_INTERRUPT",
-    u"VESK2_ERR_NO_REVOCATION_SPEC",
-    u"VESK2_ERR_ACL_KEY_NOT_FOUND",
-    u"VESK2_ERR_AUTH_TAGS_ARE_EQUAL",
-    u"VESK2_ERR_INVALID_SEQUENCE",
-    u"VESK2_ERR_ALREADY_ISSUED_BY_KEY",
-    u"VESK2_ERR_CERT_REVOKED",
-    u"The specified package is not granted the specified authorization",
-    u"VESK2_ERR_KEY_REVOKED",
-    u"VESK2_ERR_NOT_IN_LIST",
-    u"VESK2_ERR_INVALID_REVOCATION_TAG",
-    u"VESK2_ERR_NOT_OBJECT_CERT",
-    u"VESK2_ERR_INVALID_PASSPHRASE",
-    u"VESK2_ERR_CRL_NOT_FOUND",
-    u"VESK2_ERR_EXTRA_FILES",
-    u"VESK2_ERR_FAILURE",
-    u"VESK2_ERR_WRITE_FILE",
-    u"VESK2_MAX_ERROR",
+// Every row names its enumerator of vesk2.h with that enumerator's value,
+// and every code outside the table the constant that gives it.
+#define VESK2_CODE(value, name, message, status, python, sentence) \
+    static_assert(name == (value), #name " differs from the table of codes");
+#define VESK2_OUTSIDE_CODE(value, name, status, python, sentence) \
+    static_assert(std::int64_t{name} == (value), #name " differs from the table of codes");
+using namespace vesk2::engine;
+#include "vesk2_code_table.h"
+#undef VESK2_CODE
+#undef VESK2_OUTSIDE_CODE
+
+constexpr std::int32_t kValues[] = {
+#define VESK2_CODE(value, name, message, status, python, sentence) value,
+#include "vesk2_code_table.h"
+#undef VESK2_CODE
+};
+
+// The rows run from 0 in order and end where the enum does, so the value of
+// a code is the index of its row.
+constexpr bool RowsInOrder() {
+    for (std::size_t i = 0; i < std::size(kValues); ++i)
+        if (kValues[i] != static_cast<std::int32_t>(i)) return false;
+    return std::size(kValues) == VESK2_MAX_ERROR;
+}
+static_assert(RowsInOrder(),
+              "the table of codes is not the codes 0 to VESK2_MAX_ERROR - 1 in order");
+
+constexpr const char16_t* kMessages[] = {
+#define VESK2_CODE(value, name, message, status, python, sentence) u"" message,
+#include "vesk2_code_table.h"
+#undef VESK2_CODE
 };
 
 }  // namespace

@@ -102,9 +102,10 @@ void NoteOutcome(const BodyResults& results, platform::Result code, const char16
         if (!first) first = &record;
     }
     a->cause = cause;
-    a->unreadableCount = a->unreadableFiles + a->unreadableFolders;
+    a->unreadableCount = a->unreadableFiles + a->unreadableFolders + a->unopenedFiles;
     a->changedCount = invalidFiles >= a->unreadableFiles ? invalidFiles - a->unreadableFiles : 0;
-    a->missingCount = missing + a->absentFolders;
+    a->missingCount =
+        (missing >= a->unopenedFiles ? missing - a->unopenedFiles : 0) + a->absentFolders;
     a->extraCount = extra >= a->extraForContents ? extra - a->extraForContents : 0;
     if (folder) base::SetText(a->path, folder);
     if (first) {

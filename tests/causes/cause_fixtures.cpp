@@ -1,8 +1,13 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "cause_fixtures.h"
 
+#include <stdexcept>
 #include <string>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "producer/producer.h"
 #include "support/temp_dir.h"
@@ -93,6 +98,18 @@ void WriteAcl(const fs::path& file, const PrivateKey& key, const char* tag, bool
     Write(file, vesk2::producer::FileEncoding(vesk2::producer::MakeAclEntry(plan)));
 }
 
+// A list of (revoke updates), valid 2025 to 2070, revoking `revoked`.
+Sexp RevocationList(const std::vector<Sexp>& revoked) {
+    std::vector<vesk2::producer::CrlItem> items;
+    for (const Sexp& cert : revoked)
+        items.push_back(vesk2::producer::RevokeCertificate(cert, "2025-06-01_00:00:00"));
+    vesk2::producer::CrlSequenceSpec spec;
+    spec.crl = vesk2::producer::MakeCrl(items, {});
+    spec.tag = Tag("(revoke updates)");
+    spec.validity = vesk2::producer::Validity{"2025-01-01_00:00:00", "2070-12-31_00:00:00"};
+    return vesk2::producer::MakeCrlSequence(spec, SignerOf(Root()));
+}
+
 // A global store: root.acl trusting `root` for (install) with delegation,
 // revoke.acl for the lists of (revoke updates), and a list of (revoke
 // updates) revoking `revoked` (none: an empty list) unless `list` is false.
@@ -102,18 +119,15 @@ void WriteStore(const fs::path& global, const PrivateKey& root, const std::vecto
     WriteAcl(global / "acl" / "root.acl", root, "(install)", true);
     WriteAcl(global / "acl" / "revoke.acl", Root(), "(revoke updates)", false);
     if (!list) return;
-    std::vector<vesk2::producer::CrlItem> items;
-    for (const Sexp& cert : revoked)
-        items.push_back(vesk2::producer::RevokeCertificate(cert, "2025-06-01_00:00:00"));
-    vesk2::producer::CrlSequenceSpec spec;
-    spec.crl = vesk2::producer::MakeCrl(items, {});
-    spec.tag = Tag("(revoke updates)");
-    spec.validity = vesk2::producer::Validity{"2025-01-01_00:00:00", "2070-12-31_00:00:00"};
-    const Sexp sequence = vesk2::producer::MakeCrlSequence(spec, SignerOf(Root()));
+    const Sexp sequence = RevocationList(revoked);
     Write(
         global / "cert" /
             vesk2::producer::CrlFileName(*vesk2::producer::FindNamed(sequence.items.at(2), "tag")),
         vesk2::producer::FileEncoding(sequence));
+}
+
+void WriteCertFile(const fs::path& path, const SignedCert& cert) {
+    Write(path, vesk2::producer::FileEncoding(vesk2::producer::MakeCertFile({{cert, "Signer"}})));
 }
 
 }  // namespace
@@ -130,6 +144,8 @@ void LayOutCauses(const fs::path& root) {
     fs::create_directories(root / "global-empty" / "acl");
     fs::create_directories(root / "global-empty" / "cert");
     WriteStore(root / "global-no-list", Root(), {}, false);
+    // ACL entries, none of them for the lists of (revoke updates).
+    WriteAcl(root / "global-install-only" / "acl" / "root.acl", Root(), "(install)", true);
     // A store another user could write (POSIX modes; the case is skipped
     // where they do not apply).
     WriteStore(root / "global-writable", Root(), {});
@@ -195,6 +211,22 @@ void LayOutCauses(const fs::path& root) {
     fs::copy(folder, root / "folder-changed", fs::copy_options::recursive);
     Write(root / "folder-changed" / "app" / "run.sh", "echo changed\n");
     fs::remove(root / "folder-changed" / "docs" / "notes.txt");
+#ifndef _WIN32
+    // A listed file that is there and cannot be read, also by root: a FIFO
+    // in its place (the reader opens regular files only). POSIX only.
+    fs::copy(folder, root / "folder-unreadable", fs::copy_options::recursive);
+    fs::remove(root / "folder-unreadable" / "app" / "run.sh");
+    if (::mkfifo((root / "folder-unreadable" / "app" / "run.sh").c_str(), 0644) != 0)
+        throw std::runtime_error("mkfifo failed in folder-unreadable");
+#endif
+
+    // Certificate files and a revocation list for the exports without a
+    // context.
+    WriteCertFile(root / "certs" / "signer.cert", SigningCert());
+    WriteCertFile(root / "certs" / "revocable.cert", revocable);
+    Write(root / "certs" / "garbage.cert", "not a certificate\n");
+    Write(root / "lists" / "updates.crl", vesk2::producer::FileEncoding(RevocationList({})));
+    Write(root / "lists" / "garbage.crl", "not a list\n");
 }
 
 }  // namespace causes

@@ -111,19 +111,37 @@ TEST_F(Causes, EachCaseThroughTheExports) {
         SCOPED_TRACE(name);
         ASSERT_EQ(Vesk2GlobalDirectoryA(at(c, "global").c_str()), 0u);
         ASSERT_EQ(Vesk2HomeDirectoryA((root + kSeparator + "home").c_str()), 0u);
-        Vesk2ManifestContext* context = nullptr;
-        ASSERT_EQ(
-            CreateManifestContextA(&context, at(c, "folder").c_str(), at(c, "manifest").c_str(),
-                                   c.at("tag").get<std::string>().c_str()),
-            0u);
-        if (c.value("failOnExtra", false)) FailOnExtraEntries(context);
-        if (c.value("onlyFolders", false)) AllowOnlySignedFolders(context);
-        SetVerifyThreads(context, c.value("threads", 1u));
-        const std::uint32_t code = VerifyManifest(context, c.value("notBefore", std::int64_t{0}),
-                                                  c.value("notAfter", std::int64_t{0}));
+        const std::int64_t notBefore = c.value("notBefore", std::int64_t{0});
+        const std::int64_t notAfter = c.value("notAfter", std::int64_t{0});
+        const std::string call = c.value("call", "verify");
+        std::uint32_t code = 0;
         Vesk2FailureA* record = nullptr;
-        ASSERT_EQ(Vesk2ManifestFailureA(context, &record), 0u);
-        DeleteManifestContext(context);
+        if (call == "verify") {
+            Vesk2ManifestContext* context = nullptr;
+            ASSERT_EQ(
+                CreateManifestContextA(&context, at(c, "folder").c_str(), at(c, "manifest").c_str(),
+                                       c.at("tag").get<std::string>().c_str()),
+                0u);
+            if (c.value("failOnExtra", false)) FailOnExtraEntries(context);
+            if (c.value("onlyFolders", false)) AllowOnlySignedFolders(context);
+            SetVerifyThreads(context, c.value("threads", 1u));
+            code = VerifyManifest(context, notBefore, notAfter);
+            ASSERT_EQ(Vesk2ManifestFailureA(context, &record), 0u);
+            DeleteManifestContext(context);
+        } else {
+            // The exports without a context: the calling thread's account.
+            const std::string tag = c.value("tag", "");
+            if (call == "cert verify") {
+                code =
+                    Vesk2CertVerifyFileA(at(c, "file").c_str(), tag.c_str(), notBefore, notAfter);
+            } else {
+                ASSERT_EQ(call, "crl verify");
+                code = Vesk2CrlVerifyFileA(at(c, "file").c_str(),
+                                           c.contains("tag") ? tag.c_str() : nullptr, notBefore,
+                                           notAfter, nullptr);
+            }
+            ASSERT_EQ(Vesk2LastFailureA(&record), 0u);
+        }
         EXPECT_EQ(code, c.at("code").get<std::uint32_t>());
         if (c.at("cause") == "VESK2_CAUSE_NONE") {
             EXPECT_EQ(record, nullptr) << "an account of a success";

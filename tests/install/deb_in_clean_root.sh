@@ -212,7 +212,7 @@ check "cert compare crl" vesk2 c
 check "--fail-on-extra" vesk2 verify --fa
 check "sub" vesk2 --home s
 check "init" vesk2-sign in
-check "--bits --encrypt --force --help --passphrase-file --tag" vesk2-sign init --
+check "--bits --encrypt --force --help --passphrase-file --pin-file --pkcs11 --pkcs11-module --tag" vesk2-sign init --
 BASH
 
 step "zsh completion (zsh added to the root)"
@@ -233,9 +233,10 @@ zcheck() {  # zcheck EXPECTED LINE
 }
 zcheck "cert compare crl init message telemetry verify" "vesk2 "
 zcheck "find show verify" "vesk2 cert "
-zcheck "--bits --encrypt --force --help --passphrase-file --tag" "vesk2-sign init --"
+zcheck "--bits --encrypt --force --help --passphrase-file --pin-file --pkcs11 --pkcs11-module --tag" "vesk2-sign init --"
 
 step "apt-get install ./python3-vesk2_*.deb: the binding on the system's library"
+cd /tmp/pkg
 install_local ./python3-vesk2_*.deb
 cd /tmp
 python3 -c 'import vesk2'

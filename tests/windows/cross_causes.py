@@ -2,9 +2,9 @@
 # SPDX-License-Identifier: Apache-2.0
 """The table of causes (tests/causes/causes.json) through vesk2 on Linux and
 through vesk2.exe under Wine, side by side: for every case both tools must
-give the table's result code and cause, the table's sentence (its {root}
-and {sep} filled in as each system writes its paths) in the JSON "reasons"
-and on standard error, and the same exit status.
+give the table's result code, cause and exit status, and the table's
+sentence (its {root} and {sep} filled in as each system writes its paths)
+in the JSON "reasons" and on standard error.
 
 Each tool verifies fixtures of its own, laid out by the vesk2-causes of its
 build (a verification may store a newer revocation list). Cases that need
@@ -108,6 +108,8 @@ def differences(case, side, got):
         wrong.append("code %s, not %s" % (got["code"], case["code"]))
     if got["cause"] != case["cause"]:
         wrong.append("cause %s, not %s" % (got["cause"], case["cause"]))
+    if got["status"] != case["status"]:
+        wrong.append("exit %d, not %d" % (got["status"], case["status"]))
     if got["text status"] != got["status"]:
         wrong.append("exit %d with --json, %d without" % (got["status"], got["text status"]))
     if case["cause"] == "VESK2_CAUSE_NONE":

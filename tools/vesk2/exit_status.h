@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-// The exit statuses of vesk2, one per kind of outcome (see vesk2(1)).
+// The exit statuses of vesk2, one per kind of outcome (see vesk2(1)). The
+// status and explanation of each library code are the table of codes'
+// (vesk2_code_table.h).
 #pragma once
 
 #include <cstdint>
