@@ -144,6 +144,31 @@ TEST_F(OutOfMemory, RevocationListImport) {
                const std::string stored = vesk2test::ReadFile(StoredCrl());
                EXPECT_TRUE(stored == old || stored == newer) << "the store file is torn";
            }});
+    // The report is handed out whole or, when memory ran out, not at all.
+    // The callback only counts: the test's own allocations may fail too.
+    struct Calls {
+        int count = 0;
+        std::uint32_t outcome = 0;
+    } calls;
+    const auto count = [](void* user, const Vesk2CrlOfferA* offer) {
+        auto* c = static_cast<Calls*>(user);
+        ++c->count;
+        c->outcome = offer->outcome;
+    };
+    Sweep({"Vesk2CrlImportReportA",
+           [&] {
+               calls = Calls{};
+               return std::int64_t{
+                   Vesk2CrlImportReportA(folderText.c_str(), nullptr, count, &calls)};
+           },
+           {VESK2_ERR_MEM_ALLOC, TESSL_ERR_NO_MEMORY},
+           [&] { WriteTrustStore(); },
+           [&](std::int64_t code) {
+               EXPECT_EQ(calls.count, code == VESK2_ERR_MEM_ALLOC ? 0 : 1) << code;
+               if (code == 0) {
+                   EXPECT_EQ(calls.outcome, std::uint32_t(VESK2_CRL_WRITTEN));
+               }
+           }});
 }
 
 TEST_F(OutOfMemory, ManifestVerificationWithRevocationLists) {
