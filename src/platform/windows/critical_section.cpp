@@ -1,13 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
-// Critical sections, one-time initialization and the caller's last-error
-// value on Windows.
+// Critical sections on Windows: the system's CRITICAL_SECTION in the
+// section's storage.
+#include "platform/critical_section.h"
+
 #include <windows.h>
 
 #include <new>
-
-#include "platform/critical_section.h"
-#include "platform/last_error.h"
-#include "platform/once_guard.h"
 
 namespace vesk2::platform {
 
@@ -27,35 +25,6 @@ void CriticalSection::Enter() {
 
 void CriticalSection::Leave() {
     LeaveCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(storage_));
-}
-
-static_assert(sizeof(INIT_ONCE) == sizeof(void*));
-
-bool OnceBegin(void** once) {
-    BOOL pending = FALSE;
-    if (!InitOnceBeginInitialize(reinterpret_cast<INIT_ONCE*>(once), 0, &pending, nullptr)) {
-        return false;
-    }
-    return pending != FALSE;
-}
-
-void OnceComplete(void** once, bool made) {
-    InitOnceComplete(reinterpret_cast<INIT_ONCE*>(once), made ? 0 : INIT_ONCE_INIT_FAILED, nullptr);
-}
-
-bool OnceDone(void** once) {
-    BOOL pending = TRUE;
-    return InitOnceBeginInitialize(reinterpret_cast<INIT_ONCE*>(once), INIT_ONCE_CHECK_ONLY,
-                                   &pending, nullptr) &&
-           !pending;
-}
-
-std::uint32_t GetThreadLastError() {
-    return GetLastError();
-}
-
-void SetThreadLastError(std::uint32_t value) {
-    SetLastError(value);
 }
 
 }  // namespace vesk2::platform

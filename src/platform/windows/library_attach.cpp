@@ -1,18 +1,16 @@
 // SPDX-License-Identifier: Apache-2.0
-// DllMain of vesk2.dll: attaching to a process registers the library with
-// the logger (lazy open, so nothing is written and no other module is
-// loaded under the loader lock), detaching from it destroys the logger,
-// which writes its closing banner. Detaching at process exit (reserved not
-// null) does the same: the log must record that the library went away.
-#include <windows.h>
+// DllMain of vesk2.dll, which hands attaching and detaching over to the
+// library's hooks. Detaching at process exit (reserved not null) does the
+// same as an unload: the log must record that the library went away.
+#include "platform/library_attach.h"
 
-#include "logging/log.h"
+#include <windows.h>
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
     if (reason == DLL_PROCESS_ATTACH) {
-        kv_orn_log_init(u"vesk2", u"vesk2-64", 4, 4);
+        vesk2::platform::OnLibraryAttach();
     } else if (reason == DLL_PROCESS_DETACH) {
-        kv_orn_log_shutdown();
+        vesk2::platform::OnLibraryDetach();
     }
     return TRUE;
 }
