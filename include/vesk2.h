@@ -537,6 +537,60 @@ VESK2_API uint32_t Vesk2CrlImportA(const char* folder, Vesk2Context* context);
 VESK2_API uint32_t Vesk2ImportCrls(const char16_t* folder);
 VESK2_API uint32_t Vesk2ImportCrlsA(const char* folder);
 
+/* What an import did with one offered list (Vesk2CrlOffer.outcome). */
+enum Vesk2CrlOutcome {
+    VESK2_CRL_WRITTEN = 1,        /* stored: the store held no list of its tag, or it replaced it */
+    VESK2_CRL_KEPT_NEWER = 2,     /* the stored list of its tag was issued no earlier: kept */
+    VESK2_CRL_KEPT_LONGER = 3,    /* the stored list is kept: this one does not outlast it, is
+                                     not yet valid or has a bound that does not read */
+    VESK2_CRL_KEPT_OTHER_TAG = 4, /* its store file holds the list of another tag, kept */
+    VESK2_CRL_UNREADABLE = 5,     /* the file does not read as a list (`code`) */
+    VESK2_CRL_UNTRUSTED = 6,      /* no ACL entry lets its issuer sign lists of its tag, or
+                                     its signature does not verify (`code`) */
+    VESK2_CRL_NOT_STORED = 7      /* verified, not written (`code`: a tag with no store file
+                                     name, a busy store, a list too large, a failed write) */
+};
+
+/* One offered list of an import: Vesk2CrlOffer with UTF-16 texts,
+ * Vesk2CrlOfferA with UTF-8; the tag is UTF-8 in both. */
+#define VESK2_CRL_OFFER_FIELDS(TEXT)                                               \
+    uint32_t size;            /* sizeof the record */                              \
+    uint32_t outcome;         /* enum Vesk2CrlOutcome */                           \
+    uint32_t code;            /* why it was not stored (UNREADABLE, UNTRUSTED,     \
+                                 NOT_STORED), else 0 */                            \
+    const TEXT* file;         /* its file name in the folder */                    \
+    const char* tag;          /* its tag's contents without "tag", or NULL */      \
+    int64_t notBefore;        /* its validity, 0 when not given */                 \
+    int64_t notAfter;                                                              \
+    int64_t storedNotBefore;  /* the stored list kept (KEPT_NEWER, KEPT_LONGER), \
+                                 else 0 */                                         \
+    int64_t storedNotAfter;
+
+typedef struct Vesk2CrlOffer {
+    VESK2_CRL_OFFER_FIELDS(char16_t)
+} Vesk2CrlOffer;
+
+typedef struct Vesk2CrlOfferA {
+    VESK2_CRL_OFFER_FIELDS(char)
+} Vesk2CrlOfferA;
+
+typedef void (*Vesk2CrlOfferCallback)(void* user, const Vesk2CrlOffer* offer);
+typedef void (*Vesk2CrlOfferCallbackA)(void* user, const Vesk2CrlOfferA* offer);
+
+/* Vesk2CrlImport(A), telling what became of each "*.crl" of the folder:
+ * once the store is updated, `callback` (which may be NULL) receives one
+ * record per file, in the order of the file names (UTF-16 units), on the
+ * calling thread; the record and its texts are valid only during the
+ * call, and the callback may call the library. Returns as
+ * Vesk2CrlImport(A), and sets the thread's account as it does. When no
+ * ACL entry exists nothing is stored and every list that reads is
+ * UNTRUSTED with the ACL's code; memory that runs out for the records is
+ * VESK2_ERR_MEM_ALLOC, and the callback is then not called. */
+VESK2_API uint32_t Vesk2CrlImportReport(const char16_t* folder, Vesk2Context* context,
+                                        Vesk2CrlOfferCallback callback, void* user);
+VESK2_API uint32_t Vesk2CrlImportReportA(const char* folder, Vesk2Context* context,
+                                         Vesk2CrlOfferCallbackA callback, void* user);
+
 /* ---- Why a call failed ------------------------------------------------ */
 
 /* The cause of a failure, a closed list: a record's `cause` holds one of

@@ -9,6 +9,7 @@
 #include "logging/log.h"
 #include "logging/log_sink.h"
 #include "platform/last_error.h"
+#include "platform/memory.h"
 #include "platform/once_guard.h"
 
 namespace {
@@ -40,8 +41,11 @@ void kv_orn_log_init_a(const char* component, const char* name, std::uint32_t le
     if (FileLogger* logger = ProcessLogger()) logger->InitA(component, name, level, options);
 }
 
+// A log line that cannot be made is lost, and never changes its caller's
+// result: the writes are benign regions for the allocator's bookkeeping.
 void kv_orn_log_write(int level, const char16_t* format, ...) {
     vesk2::platform::LastErrorKeeper keep;
+    vesk2::platform::MemBenignScope benign;
     FileLogger* logger = ProcessLogger();
     if (!logger) return;
     const bool toFile = !logger->IsFiltered(level);
@@ -61,6 +65,7 @@ void kv_orn_log_write(int level, const char16_t* format, ...) {
 
 void kv_orn_log_write_va(int level, const char* format, std::va_list args) {
     vesk2::platform::LastErrorKeeper keep;
+    vesk2::platform::MemBenignScope benign;
     if (FileLogger* logger = ProcessLogger()) logger->WriteVA(level, format, args);
 }
 

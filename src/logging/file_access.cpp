@@ -2,11 +2,15 @@
 #include "logging/file_access.h"
 
 #include <cerrno>
+#include <memory>
 #include <new>
+#include <string_view>
+#include <vector>
 
 #include "logging/debug_print.h"
 #include "logging/log_config.h"
 #include "logging/log_settings.h"
+#include "platform/directory_search.h"
 
 namespace vesk2::log {
 namespace {
@@ -31,6 +35,27 @@ unsigned long WaitCode(vesk2::platform::MutexWait result) {
 bool Held(vesk2::platform::MutexWait result) {
     return result == vesk2::platform::MutexWait::Acquired ||
            result == vesk2::platform::MutexWait::Abandoned;
+}
+
+// Whether `name` is "<base>.log__delete_N" or "<base>.G.log__delete_N" (a
+// generation's), with decimal G and N.
+bool IsLeftoverName(std::u16string_view name, std::u16string_view base) {
+    if (name.substr(0, base.size()) != base) return false;
+    name.remove_prefix(base.size());
+    auto digits = [&name] {
+        std::size_t n = 0;
+        while (n < name.size() && name[n] >= u'0' && name[n] <= u'9') ++n;
+        name.remove_prefix(n);
+        return n > 0;
+    };
+    if (name.size() > 1 && name[0] == u'.' && name[1] >= u'0' && name[1] <= u'9') {
+        name.remove_prefix(1);
+        digits();
+    }
+    constexpr std::u16string_view kTail = u".log__delete_";
+    if (name.substr(0, kTail.size()) != kTail) return false;
+    name.remove_prefix(kTail.size());
+    return digits() && name.empty();
 }
 
 }  // namespace
@@ -58,7 +83,9 @@ FileAccess::FileAccess(const char16_t* component, const char16_t* name, FileLowL
     }
     if (!perUser_) vesk2::platform::SecurityModesFromSddl(kInheritableSddl, &defaultModes_);
     mutexName_ = LogMutexName(path_, lowIntegrity_);
-    OpenLogMutex(mutexName_, perUser_);
+    // Where a named mutex would outlive its users (one object per log path,
+    // left behind until reboot), the lock file beside the log is the turn.
+    if (vesk2::platform::kNamedMutexEndsWithItsUsers) OpenLogMutex(mutexName_, perUser_);
 }
 
 FileAccess::~FileAccess() = default;
@@ -144,6 +171,10 @@ void FileAccess::Write(const void* bytes, std::uint32_t length) {
         return;
     }
     try {
+        if (!swept_) {
+            swept_ = true;
+            RemoveLeftovers();
+        }
         EnsureOpen();
         file_->SeekToEnd();
         if (file_->IsOpen() && (!NeedsRotation() || Rotate())) file_->Write(bytes, length);
@@ -180,6 +211,7 @@ bool FileAccess::NeedsRotation() {
 
 bool FileAccess::Rotate() {
     if (path_.empty()) return false;
+    RemoveLeftovers();
     file_->Close();
     if (generations_ == 0) {
         RemoveFile(path_.c_str());
@@ -211,6 +243,33 @@ void FileAccess::RemoveFile(const char16_t* path) {
     } else {
         utils_->FileDelete(path);
     }
+}
+
+void FileAccess::RemoveLeftovers() {
+    const std::size_t sep = path_.find_last_of(u"\\/");
+    if (sep == std::u16string::npos || path_.size() < sep + 5) return;
+    const std::u16string folder = path_.substr(0, sep + 1);
+    // The log's name without ".log": "vesk2-64" of "vesk2-64.log".
+    const std::u16string base = path_.substr(sep + 1, path_.size() - sep - 5);
+    const std::u16string pattern = folder + base + u"*__delete_*";
+    vesk2::platform::FindData found;
+    struct Close {
+        void operator()(vesk2::platform::DirectorySearch* s) const {
+            vesk2::platform::FindClose(s);
+        }
+    };
+    std::unique_ptr<vesk2::platform::DirectorySearch, Close> search(
+        vesk2::platform::FindFirst(pattern.c_str(), &found));
+    if (!search) return;
+    // Deleted after the search, so that the listing never changes under it.
+    std::vector<std::u16string> doomed;
+    do {
+        if (!found.isDirectory && IsLeftoverName(found.name, base)) {
+            doomed.push_back(folder + found.name);
+        }
+    } while (vesk2::platform::FindNext(search.get(), &found));
+    search.reset();
+    for (const std::u16string& path : doomed) utils_->FileDelete(path.c_str());
 }
 
 std::u16string FileAccess::MakeDeleteName(const char16_t* path) {

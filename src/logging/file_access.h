@@ -1,16 +1,20 @@
 // SPDX-License-Identifier: Apache-2.0
 // The log file as the logger sees it: where it lies, how large it may grow,
-// how many older generations are kept, and the named mutex that serializes
-// the writers of every process. The file is opened by the first Write and
-// stays open between writes.
+// how many older generations are kept, and the lock that serializes the
+// writers of every process. The file is opened by the first Write and stays
+// open between writes.
+//
+// On Windows the lock is a named mutex. On Linux, where a named mutex's
+// shared-memory object would outlive every process (one per log path), it
+// is a lock on the file "<log path>.lock" beside the log, which only the
+// log's owner can open and whose lock ends with its process.
 //
 // Another local user can neither silence nor block the log. When the mutex
 // cannot be had safely (its object was made by someone else), the writers
-// take a lock on the file "<log path>.lock" instead, which only the log's
-// owner can open; once a process has needed that lock it keeps taking it
-// (after the mutex, should the mutex become usable), so that it still
-// excludes every writer that has not. When neither can be had the lines are
-// written unlocked, and the debugger output says so once.
+// take the lock file instead; once a process has needed that lock it keeps
+// taking it (after the mutex, should the mutex become usable), so that it
+// still excludes every writer that has not. When neither can be had the
+// lines are written unlocked, and the debugger output says so once.
 #pragma once
 
 #include <cstdint>
@@ -50,6 +54,11 @@ class FileAccess {
     // The first free name "path__delete_N" for N from 1 (the 99th is taken
     // even when it exists).
     std::u16string MakeDeleteName(const char16_t* path);
+    // Deletes the "__delete_N" names of the log and its generations that a
+    // writer killed between renaming and deleting left behind. Called in
+    // the writers' turn (at a process's first write and at each rotation),
+    // where no other writer holds such a name.
+    void RemoveLeftovers();
     bool EnsureDirectory();
     void OpenLogMutex(const std::u16string& name, bool perUser);
 
@@ -90,6 +99,7 @@ class FileAccess {
     bool unlocked_ = false;  // neither lock can be had here: reported once
     bool mutexHeld_ = false;
     bool lockHeld_ = false;
+    bool swept_ = false;  // RemoveLeftovers has run in this process
 };
 
 }  // namespace vesk2::log

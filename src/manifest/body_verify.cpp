@@ -342,93 +342,112 @@ bool Unreachable(const char16_t* name, const char16_t* path) {
     return true;
 }
 
-// `reachable` is false below a folder whose name cannot exist on disk:
-// nothing there is opened, its files are missing.
-platform::Result VerifyObjects(BodyDirectory& directory, int depth, Outcomes& outcomes,
-                               bool topFoldersOnly, bool reachable) {
-    Vesk2Context* context = directory.context;
-    DiskListing disk;
-    platform::Result r = reachable ? ListFolder(directory.diskPath.get(), &disk) : platform::kOk;
-    if (!r.ok()) return r;
-    const bool sameFolderPath = SameUnits(directory.diskPath.get(), directory.name.get());
-
-    // Every array is sized before it is filled: a folder of many files
+// Pairs the manifest's names of one kind (files or folders) with the disk
+// entries of that kind, marking in `taken` (by the listing's index) each
+// disk entry that is paired. Gives each name's partner on disk, null where
+// it has none.
+std::vector<const char16_t*> PairWithDisk(const std::vector<const char16_t*>& names,
+                                          const DiskListing& disk, bool folders,
+                                          std::vector<bool>& taken) {
+    // Every array is sized before it is filled: a folder of many entries
     // would otherwise regrow each of them many times.
-    std::vector<const char16_t*> diskFiles, diskFolders;
-    std::vector<std::size_t> diskFileAt, diskFolderAt;
-    diskFiles.reserve(disk.entries.size());
-    diskFileAt.reserve(disk.entries.size());
+    std::size_t count = 0;
+    for (const DiskEntry& entry : disk.entries) count += entry.isDirectory == folders;
+    std::vector<const char16_t*> diskNames;
+    std::vector<std::size_t> diskAt;
+    diskNames.reserve(count);
+    diskAt.reserve(count);
     for (std::size_t i = 0; i < disk.entries.size(); ++i) {
-        const DiskEntry& entry = disk.entries[i];
-        (entry.isDirectory ? diskFolders : diskFiles).push_back(entry.name);
-        (entry.isDirectory ? diskFolderAt : diskFileAt).push_back(i);
+        if (disk.entries[i].isDirectory != folders) continue;
+        diskNames.push_back(disk.entries[i].name);
+        diskAt.push_back(i);
     }
-    std::vector<bool> taken(disk.entries.size(), false);
+    std::vector<bool> diskTaken;
+    const std::vector<std::ptrdiff_t> partner = PairNames(names, diskNames, &diskTaken);
+    for (std::size_t j = 0; j < diskTaken.size(); ++j) {
+        if (diskTaken[j]) taken[diskAt[j]] = true;
+    }
+    std::vector<const char16_t*> partners(names.size(), nullptr);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (partner[i] >= 0) partners[i] = diskNames[std::size_t(partner[i])];
+    }
+    return partners;
+}
 
-    // Files, in sorted order.
+platform::Result VerifyObjects(BodyDirectory& directory, int depth, Outcomes& outcomes,
+                               bool topFoldersOnly, bool reachable);
+
+// The folder's files that are not ignored, in sorted order, each paired
+// with its disk entry and checked.
+platform::Result VerifyFiles(BodyDirectory& directory, const DiskListing& disk,
+                             std::vector<bool>& taken, Outcomes& outcomes, bool reachable) {
     std::vector<const BodyFile*> files;
-    std::vector<const char16_t*> fileNames;
+    std::vector<const char16_t*> names;
     files.reserve(directory.files.items.size());
-    fileNames.reserve(directory.files.items.size());
+    names.reserve(directory.files.items.size());
     for (const auto& file : directory.files.items) {
         if (directory.IsIgnored(file.name, false)) continue;
         files.push_back(&file);
-        fileNames.push_back(file.name);
+        names.push_back(file.name);
     }
-    std::vector<bool> fileTaken;
-    std::vector<std::ptrdiff_t> filePartner = PairNames(fileNames, diskFiles, &fileTaken);
-    for (std::size_t j = 0; j < fileTaken.size(); ++j) {
-        if (fileTaken[j]) taken[diskFileAt[j]] = true;
-    }
+    const std::vector<const char16_t*> partners = PairWithDisk(names, disk, false, taken);
+    const bool sameFolderPath = SameUnits(directory.diskPath.get(), directory.name.get());
     for (std::size_t i = 0; i < files.size(); ++i) {
         // Without a listing the file is looked for by its own name.
-        const char16_t* diskName = filePartner[i] >= 0 ? diskFiles[std::size_t(filePartner[i])]
+        const char16_t* diskName = partners[i]                 ? partners[i]
                                    : disk.listed || !reachable ? nullptr
-                                                               : fileNames[i];
-        WideText path = Joined(directory.name.get(), fileNames[i]);
+                                                               : names[i];
+        WideText path = Joined(directory.name.get(), names[i]);
         if (!path) return platform::Result::Memory();
-        if (Unreachable(fileNames[i], path.get())) diskName = nullptr;
-        r = outcomes.File(directory, *files[i], diskName, filePartner[i] >= 0, sameFolderPath,
-                          std::move(path));
+        if (Unreachable(names[i], path.get())) diskName = nullptr;
+        platform::Result r = outcomes.File(directory, *files[i], diskName, partners[i] != nullptr,
+                                           sameFolderPath, std::move(path));
         if (!r.ok()) return r;
     }
+    return platform::kOk;
+}
 
-    // Subfolders, in sorted order.
+// The folder's subfolders that are not ignored, in sorted order, each
+// paired with its disk entry and walked; each folder's record follows its
+// own records.
+platform::Result VerifyFolders(BodyDirectory& directory, int depth, const DiskListing& disk,
+                               std::vector<bool>& taken, Outcomes& outcomes, bool topFoldersOnly,
+                               bool reachable) {
     std::vector<BodyDirectory*> folders;
-    std::vector<const char16_t*> folderNames;
+    std::vector<const char16_t*> names;
     folders.reserve(directory.subfolders.items.size());
-    folderNames.reserve(directory.subfolders.items.size());
+    names.reserve(directory.subfolders.items.size());
     for (const auto& folder : directory.subfolders.items) {
         if (directory.IsIgnored(folder->name.get(), true)) continue;
         folders.push_back(folder.get());
         const char16_t* entryName = FileNamePart(folder->name.get());
-        folderNames.push_back(entryName ? entryName : folder->name.get());
+        names.push_back(entryName ? entryName : folder->name.get());
     }
-    std::vector<bool> folderTaken;
-    std::vector<std::ptrdiff_t> folderPartner = PairNames(folderNames, diskFolders, &folderTaken);
-    for (std::size_t j = 0; j < folderTaken.size(); ++j) {
-        if (folderTaken[j]) taken[diskFolderAt[j]] = true;
-    }
+    const std::vector<const char16_t*> partners = PairWithDisk(names, disk, true, taken);
     for (std::size_t i = 0; i < folders.size(); ++i) {
         BodyDirectory& folder = *folders[i];
-        const char16_t* diskName =
-            folderPartner[i] >= 0 ? diskFolders[std::size_t(folderPartner[i])] : folderNames[i];
-        folder.diskPath = Joined(directory.diskPath.get(), diskName);
+        folder.diskPath = Joined(directory.diskPath.get(), partners[i] ? partners[i] : names[i]);
         if (!folder.diskPath) return platform::Result::Memory();
-        const bool folderReachable = reachable && !Unreachable(folderNames[i], folder.name.get());
+        const bool folderReachable = reachable && !Unreachable(names[i], folder.name.get());
         const std::size_t start = outcomes.Mark();
-        r = VerifyObjects(folder, depth + 1, outcomes, topFoldersOnly, folderReachable);
+        platform::Result r =
+            VerifyObjects(folder, depth + 1, outcomes, topFoldersOnly, folderReachable);
         if (!r.ok()) return r;
         WideText path, listed;
         r = FolderPaths(folder, &path, &listed);
         if (!r.ok()) return r;
-        r = outcomes.Folder(start, std::move(path), std::move(listed), context);
+        r = outcomes.Folder(start, std::move(path), std::move(listed), directory.context);
         if (!r.ok()) return r;
     }
+    return platform::kOk;
+}
 
-    // In a manifest that signs folders, the top folder may hold more.
-    if (depth == 0 && topFoldersOnly) return platform::kOk;
-
+// What is on disk and paired with nothing of the manifest; or, when the
+// folder could not be listed, that.
+platform::Result VerifyUnpaired(BodyDirectory& directory, const DiskListing& disk,
+                                const std::vector<bool>& taken, Outcomes& outcomes,
+                                bool reachable) {
+    Vesk2Context* context = directory.context;
     if (!disk.listed) {
         WideText path(DuplicateText(directory.name.get()));
         if (!path) return platform::Result::Memory();
@@ -443,10 +462,27 @@ platform::Result VerifyObjects(BodyDirectory& directory, int depth, Outcomes& ou
             Joined(platform::kNamesDifferInCase ? directory.diskPath.get() : directory.name.get(),
                    entry.name);
         if (!path) return platform::Result::Memory();
-        r = outcomes.Extra(std::move(path), entry.isDirectory, context);
+        platform::Result r = outcomes.Extra(std::move(path), entry.isDirectory, context);
         if (!r.ok()) return r;
     }
     return platform::kOk;
+}
+
+// `reachable` is false below a folder whose name cannot exist on disk:
+// nothing there is opened, its files are missing.
+platform::Result VerifyObjects(BodyDirectory& directory, int depth, Outcomes& outcomes,
+                               bool topFoldersOnly, bool reachable) {
+    DiskListing disk;
+    platform::Result r = reachable ? ListFolder(directory.diskPath.get(), &disk) : platform::kOk;
+    if (!r.ok()) return r;
+    std::vector<bool> taken(disk.entries.size(), false);
+    r = VerifyFiles(directory, disk, taken, outcomes, reachable);
+    if (!r.ok()) return r;
+    r = VerifyFolders(directory, depth, disk, taken, outcomes, topFoldersOnly, reachable);
+    if (!r.ok()) return r;
+    // In a manifest that signs folders, the top folder may hold more.
+    if (depth == 0 && topFoldersOnly) return platform::kOk;
+    return VerifyUnpaired(directory, disk, taken, outcomes, reachable);
 }
 
 }  // namespace

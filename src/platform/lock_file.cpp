@@ -2,11 +2,14 @@
 #include "platform/lock_file.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <new>
 #include <string>
@@ -15,7 +18,17 @@
 #include "platform/text.h"
 
 namespace vesk2::platform {
+
+// The start of the lock file once a process has set the queue up there
+// (a file of an older version is empty): `ready` is written last.
+struct LockFile::Queue {
+    std::atomic<std::uint32_t> ready;
+    pthread_mutex_t mutex;
+};
+
 namespace {
+
+constexpr std::uint32_t kQueueReady = 0x4B764C71;
 
 std::int64_t MonotonicMicroseconds() {
     struct timespec now;
@@ -26,7 +39,50 @@ std::int64_t MonotonicMicroseconds() {
 }  // namespace
 
 LockFile::~LockFile() {
+    if (queued_ && pid_ == long(getpid())) pthread_mutex_unlock(&queue_->mutex);
+    if (queue_) munmap(queue_, sizeof *queue_);
     if (fd_ >= 0) close(fd_);  // also ends a lock still held
+}
+
+void LockFile::SetUpQueue() {
+    struct stat st;
+    if (fstat(fd_, &st) != 0) return;
+    auto map = [this] {
+        void* p = mmap(nullptr, sizeof(Queue), PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
+        return p == MAP_FAILED ? nullptr : static_cast<Queue*>(p);
+    };
+    if (st.st_size >= off_t(sizeof(Queue))) {
+        Queue* queue = map();
+        if (queue && queue->ready.load(std::memory_order_acquire) == kQueueReady) {
+            queue_ = queue;
+            return;
+        }
+        if (queue) munmap(queue, sizeof *queue);
+    }
+    // Set up by whoever holds the file lock, which no one holding the
+    // queue's mutex waits for long; when it is taken, the next wait tries
+    // again.
+    if (flock(fd_, LOCK_EX | LOCK_NB) != 0) return;
+    Queue* queue = nullptr;
+    if (fstat(fd_, &st) == 0 &&
+        (st.st_size >= off_t(sizeof(Queue)) || ftruncate(fd_, sizeof(Queue)) == 0)) {
+        queue = map();
+    }
+    if (queue && queue->ready.load(std::memory_order_acquire) != kQueueReady) {
+        pthread_mutexattr_t attr;
+        pthread_mutexattr_init(&attr);
+        pthread_mutexattr_setpshared(&attr, PTHREAD_PROCESS_SHARED);
+        pthread_mutexattr_setrobust(&attr, PTHREAD_MUTEX_ROBUST);
+        if (pthread_mutex_init(&queue->mutex, &attr) == 0) {
+            queue->ready.store(kQueueReady, std::memory_order_release);
+        } else {
+            munmap(queue, sizeof *queue);
+            queue = nullptr;
+        }
+        pthread_mutexattr_destroy(&attr);
+    }
+    flock(fd_, LOCK_UN);
+    queue_ = queue;
 }
 
 bool LockFile::Open(std::u16string_view path, int* error) {
@@ -79,18 +135,38 @@ MutexWait LockFile::Wait(std::uint32_t milliseconds) {
     if (fd_ < 0) return MutexWait::Failed;
     int saved = errno;
     if (pid_ != long(getpid())) {
-        // Made by fork: the inherited open file is the parent's lock.
+        // Made by fork: the inherited open file is the parent's lock, and
+        // a held queue the parent's thread's.
         close(fd_);
         fd_ = -1;
+        queued_ = false;
         int error = 0;
         if (!OpenNative(&error)) {
             errno = saved;
             return MutexWait::Failed;
         }
     }
+    const std::int64_t deadline = MonotonicMicroseconds() + std::int64_t(milliseconds) * 1000;
+    if (!queue_) SetUpQueue();
+    if (queue_) {
+        struct timespec until = {time_t(deadline / 1000000), long(deadline % 1000000) * 1000};
+        int rc;
+        do {
+            rc = pthread_mutex_clocklock(&queue_->mutex, CLOCK_MONOTONIC, &until);
+        } while (rc == EINTR);
+        // A holder that died left the mutex as it was: its file lock ended
+        // with it, and nothing else is kept in the queue's care.
+        if (rc == EOWNERDEAD) rc = pthread_mutex_consistent(&queue_->mutex);
+        if (rc == ETIMEDOUT) {
+            errno = saved;
+            return MutexWait::Timeout;
+        }
+        queued_ = rc == 0;
+    }
     // No timed form of the lock call exists: the lock is tried, with pauses
     // growing from 50 microseconds to 1 millisecond, until the deadline.
-    const std::int64_t deadline = MonotonicMicroseconds() + std::int64_t(milliseconds) * 1000;
+    // Behind the queue it is free at once unless a process that does not
+    // queue holds it.
     long pause = 50;
     MutexWait result = MutexWait::Failed;
     for (;;) {
@@ -108,6 +184,10 @@ MutexWait LockFile::Wait(std::uint32_t milliseconds) {
         nanosleep(&rest, nullptr);
         if (pause < 1000) pause *= 2;
     }
+    if (result != MutexWait::Acquired && queued_) {
+        pthread_mutex_unlock(&queue_->mutex);
+        queued_ = false;
+    }
     errno = saved;
     return result;
 }
@@ -117,6 +197,8 @@ void LockFile::Release() {
     int saved = errno;
     flock(fd_, LOCK_UN);
     held_ = false;
+    if (queued_) pthread_mutex_unlock(&queue_->mutex);
+    queued_ = false;
     errno = saved;
 }
 

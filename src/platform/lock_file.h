@@ -6,6 +6,13 @@
 // serializes the processes of one user (root, for the machine-wide log and
 // store) where a named mutex cannot be had safely. The lock is held by the
 // open file, so it ends with the process that holds it; the file stays.
+//
+// On Linux the waiters of this library first queue on a robust
+// process-shared mutex kept in the lock file itself, so that they sleep
+// until the holder lets go rather than trying the lock at intervals, which
+// loses again and again to a holder that takes it anew at once (a process
+// writing many log lines). The file lock is still the lock: taken after the
+// mutex, at once as a rule, it also excludes processes that take only it.
 #pragma once
 
 #include <cstdint>
@@ -36,8 +43,14 @@ class LockFile {
   private:
     bool OpenNative(int* error);
 
+    // Linux: the mutex in the lock file, mapped once set up there.
+    struct Queue;
+    void SetUpQueue();
+
     std::string native_;  // the path as the system takes it
     int fd_ = -1;
+    Queue* queue_ = nullptr;
+    bool queued_ = false;  // this process holds the queue's mutex
     // The process that opened the file: a child made by fork shares the
     // open file, and with it the lock, so it opens the file afresh.
     long pid_ = 0;

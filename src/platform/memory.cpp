@@ -35,6 +35,12 @@ void Inject() {
     MemFaultHook();
 }
 
+// A block the system did not give: counted for the thread unless the code
+// asking handles the failure in full by itself.
+void CountSystemFailure() {
+    if (t_benignDepth == 0) ++t_failures;
+}
+
 // The budget's turn of one allocation: false when it is the one to fail.
 bool TakeTurn() {
     std::int64_t budget = g_budget.load(std::memory_order_relaxed);
@@ -66,14 +72,14 @@ inline bool Permit() {
 void* MemAlloc(std::size_t size) {
     if (!Permit()) return nullptr;
     void* block = std::malloc(size == 0 ? 1 : size);
-    if (!block) ++t_failures;
+    if (!block) CountSystemFailure();
     return block;
 }
 
 void* MemRealloc(void* block, std::size_t size) {
     if (!Permit()) return nullptr;
     void* moved = std::realloc(block, size == 0 ? 1 : size);
-    if (!moved) ++t_failures;
+    if (!moved) CountSystemFailure();
     return moved;
 }
 

@@ -51,7 +51,8 @@ std::uint64_t MemAllocationCount();
 // allocation failure it handles in full by itself, so that the failure
 // changes no result (a line of a diagnostic dropped). An injected failure
 // in it is counted by MemBenignFailures, not by MemFailureInjected nor
-// MemFailuresOnThread.
+// MemFailuresOnThread, and a block the system refuses in it is not counted
+// for the thread either. The log writes (logging/log.h) are such regions.
 class MemBenignScope {
   public:
     MemBenignScope();

@@ -16,6 +16,18 @@ namespace vesk2::platform {
 
 enum class MutexWait { Acquired, Abandoned, Timeout, Failed };
 
+// Whether a named mutex ends with the last process that has it open. On
+// Windows it is the system's own object and does. On Linux its shared-memory
+// object stays until reboot, so callers that make names from paths (one
+// object per path) take turns through a lock file (platform/lock_file.h)
+// instead, whose lock ends with its process and which lies beside what it
+// guards.
+#if defined(_WIN32)
+inline constexpr bool kNamedMutexEndsWithItsUsers = true;
+#else
+inline constexpr bool kNamedMutexEndsWithItsUsers = false;
+#endif
+
 class NamedMutex {
   public:
     NamedMutex() = default;

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <signal.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -86,6 +87,15 @@ std::u16string ExecutablePath() {
     errno = saved;
     if (n <= 0 || std::size_t(n) >= sizeof path) return std::u16string();
     return ToUtf16(std::string_view(path, std::size_t(n)));
+}
+
+bool ProcessIsRunning(std::uint32_t pid) {
+    if (pid == 0 || pid > std::uint32_t(INT_MAX)) return false;
+    const int saved = errno;
+    // Signal 0 checks without sending; EPERM means another user's process.
+    const bool running = kill(pid_t(pid), 0) == 0 || errno == EPERM;
+    errno = saved;
+    return running;
 }
 
 }  // namespace vesk2::platform

@@ -16,6 +16,10 @@ std::uint32_t CurrentThreadId();
 // False when it cannot be read.
 bool CurrentSessionId(std::uint32_t* session);
 
+// Whether a process of this id exists now (of any user; on Linux a zombie
+// not yet reaped counts). False for 0.
+bool ProcessIsRunning(std::uint32_t pid);
+
 // The running program's file (/proc/self/exe); empty when unknown.
 std::u16string ExecutablePath();
 

@@ -175,7 +175,213 @@ void EmitFloat(Output& out, const Directive& directive, char16_t conv, long doub
     for (std::size_t i = 0; i < len; ++i) out.Put(char16_t(static_cast<unsigned char>(text[i])));
 }
 
-void Format(Output& out, const char16_t* format, std::va_list args) {
+// Reads the flags of a directive from `p`; returns what follows them.
+const char16_t* ReadFlags(const char16_t* p, Directive& directive) {
+    for (;; ++p) {
+        if (*p == u'-')
+            directive.left = true;
+        else if (*p == u'+')
+            directive.plus = true;
+        else if (*p == u' ')
+            directive.space = true;
+        else if (*p == u'#')
+            directive.alternate = true;
+        else if (*p == u'0')
+            directive.zero = true;
+        else
+            return p;
+    }
+}
+
+// A decimal count (a width or a precision) added to `value`, which stops
+// growing at a hundred million.
+const char16_t* ReadCount(const char16_t* p, int& value) {
+    while (*p >= u'0' && *p <= u'9') {
+        if (value < 100000000) value = value * 10 + (*p - u'0');
+        ++p;
+    }
+    return p;
+}
+
+// The width and the precision, '*' taking each from the arguments: a
+// negative width means left alignment, a negative precision none.
+const char16_t* ReadWidthAndPrecision(const char16_t* p, Directive& directive, std::va_list& args) {
+    if (*p == u'*') {
+        directive.width = va_arg(args, int);
+        if (directive.width < 0) directive.left = true, directive.width = -directive.width;
+        ++p;
+    } else {
+        p = ReadCount(p, directive.width);
+    }
+    if (*p != u'.') return p;
+    ++p;
+    directive.precision = 0;
+    if (*p != u'*') return ReadCount(p, directive.precision);
+    directive.precision = va_arg(args, int);
+    if (directive.precision < 0) directive.precision = -1;
+    return p + 1;
+}
+
+const char16_t* ReadLength(const char16_t* p, Directive& directive) {
+    switch (*p) {
+        case u'h':
+            directive.length = p[1] == u'h' ? Directive::kChar : Directive::kShort;
+            return p + (p[1] == u'h' ? 2 : 1);
+        case u'l':
+            directive.length = p[1] == u'l' ? Directive::kLongLong : Directive::kLong;
+            return p + (p[1] == u'l' ? 2 : 1);
+        case u'w':
+            directive.length = Directive::kWide;
+            return p + 1;
+        case u'L':
+            directive.length = Directive::kLongDouble;
+            return p + 1;
+        case u'z':
+            directive.length = Directive::kSize;
+            return p + 1;
+        case u'j':
+            directive.length = Directive::kMax;
+            return p + 1;
+        case u't':
+            directive.length = Directive::kPtrdiff;
+            return p + 1;
+        case u'I':
+            if (p[1] == u'6' && p[2] == u'4') {
+                directive.length = Directive::kLongLong;
+                return p + 3;
+            }
+            if (p[1] == u'3' && p[2] == u'2') {
+                directive.length = Directive::kInt32;
+                return p + 3;
+            }
+            directive.length = Directive::kSize;
+            return p + 1;
+        default:
+            return p;
+    }
+}
+
+// `raw`, the argument as passed, narrowed to the type the length names and
+// widened to 64 bits again: sign-extended through `Signed`, zero-extended
+// through `Unsigned`.
+template <typename Signed, typename Unsigned, typename Passed>
+std::uint64_t Widened(Passed raw, bool isSigned) {
+    if (isSigned) return static_cast<std::uint64_t>(std::int64_t(static_cast<Signed>(raw)));
+    return std::uint64_t(static_cast<Unsigned>(raw));
+}
+
+// The integer argument of the directive's length, as its 64-bit pattern
+// (two's complement for %d and %i). char and short arrive promoted to int.
+std::uint64_t TakeInteger(std::va_list& args, Directive::Length length, bool isSigned) {
+    switch (length) {
+        case Directive::kChar:
+            return Widened<signed char, unsigned char>(va_arg(args, int), isSigned);
+        case Directive::kShort:
+            return Widened<short, unsigned short>(va_arg(args, int), isSigned);
+        case Directive::kLong:
+            return Widened<long, unsigned long>(va_arg(args, unsigned long), isSigned);
+        case Directive::kLongLong:
+            return Widened<long long, unsigned long long>(va_arg(args, unsigned long long),
+                                                          isSigned);
+        case Directive::kSize:
+            return Widened<std::int64_t, std::size_t>(va_arg(args, std::size_t), isSigned);
+        case Directive::kMax:
+            return Widened<std::intmax_t, std::uintmax_t>(va_arg(args, std::uintmax_t), isSigned);
+        case Directive::kPtrdiff:
+            return Widened<std::ptrdiff_t, std::uint64_t>(va_arg(args, std::ptrdiff_t), isSigned);
+        default:
+            return Widened<int, unsigned>(va_arg(args, unsigned), isSigned);
+    }
+}
+
+// %d %i %u %o %x %X: one reading of the argument for every length, signed
+// or not.
+void ConvertInteger(Output& out, const Directive& directive, char16_t conv, std::va_list& args) {
+    const bool isSigned = conv == u'd' || conv == u'i';
+    const std::uint64_t bits = TakeInteger(args, directive.length, isSigned);
+    const bool negative = isSigned && static_cast<std::int64_t>(bits) < 0;
+    EmitInteger(out, directive, negative ? 0 - bits : bits, negative, isSigned,
+                isSigned ? u'd' : conv);
+}
+
+// %c %C %s %S: `h` (and the upper-case form without `l` or `w`) takes
+// narrow text, the others UTF-16.
+bool NarrowArgument(const Directive& directive, bool upperCase) {
+    return directive.length == Directive::kShort ||
+           (upperCase && directive.length != Directive::kLong &&
+            directive.length != Directive::kWide);
+}
+
+void ConvertCharacter(Output& out, const Directive& directive, bool upperCase, std::va_list& args) {
+    const int value = va_arg(args, int);
+    const char16_t unit = NarrowArgument(directive, upperCase)
+                              ? char16_t(static_cast<unsigned char>(value))
+                              : char16_t(value);
+    Emit(out, directive, &unit, 1, 0, false);
+}
+
+void ConvertText(Output& out, const Directive& directive, bool upperCase, std::va_list& args) {
+    if (NarrowArgument(directive, upperCase)) {
+        EmitNarrowText(out, directive, va_arg(args, const char*));
+    } else {
+        EmitWideText(out, directive, va_arg(args, const char16_t*));
+    }
+}
+
+// Formats one conversion; false when `conv` is none, for the caller to copy
+// the directive as written.
+bool Convert(Output& out, const Directive& directive, char16_t conv, std::va_list& args) {
+    switch (conv) {
+        case u'%':
+            out.Put(u'%');
+            return true;
+        case u'd':
+        case u'i':
+        case u'u':
+        case u'o':
+        case u'x':
+        case u'X':
+            ConvertInteger(out, directive, conv, args);
+            return true;
+        case u'p': {
+            Directive ptr = directive;
+            ptr.precision = 16;
+            ptr.alternate = false;
+            EmitInteger(out, ptr, reinterpret_cast<std::uintptr_t>(va_arg(args, void*)), false,
+                        false, u'X');
+            return true;
+        }
+        case u'c':
+        case u'C':
+            ConvertCharacter(out, directive, conv == u'C', args);
+            return true;
+        case u's':
+        case u'S':
+            ConvertText(out, directive, conv == u'S', args);
+            return true;
+        case u'e':
+        case u'E':
+        case u'f':
+        case u'F':
+        case u'g':
+        case u'G':
+        case u'a':
+        case u'A':
+            EmitFloat(out, directive, conv,
+                      directive.length == Directive::kLongDouble ? va_arg(args, long double)
+                                                                 : va_arg(args, double));
+            return true;
+        case u'n':
+            (void)va_arg(args, void*);
+            return true;
+        default:
+            return false;
+    }
+}
+
+// `args` is a va_list of the caller's own (a copy), so that the readers of
+// the directive's parts take their arguments from one list in turn.
+void Format(Output& out, const char16_t* format, std::va_list& args) {
     if (!format) return;
     const char16_t* p = format;
     while (*p) {
@@ -185,212 +391,16 @@ void Format(Output& out, const char16_t* format, std::va_list args) {
         }
         const char16_t* start = p++;
         Directive directive;
-        for (;; ++p) {
-            if (*p == u'-')
-                directive.left = true;
-            else if (*p == u'+')
-                directive.plus = true;
-            else if (*p == u' ')
-                directive.space = true;
-            else if (*p == u'#')
-                directive.alternate = true;
-            else if (*p == u'0')
-                directive.zero = true;
-            else
-                break;
-        }
-        if (*p == u'*') {
-            directive.width = va_arg(args, int);
-            if (directive.width < 0) directive.left = true, directive.width = -directive.width;
-            ++p;
-        } else {
-            while (*p >= u'0' && *p <= u'9') {
-                if (directive.width < 100000000)
-                    directive.width = directive.width * 10 + (*p - u'0');
-                ++p;
-            }
-        }
-        if (*p == u'.') {
-            ++p;
-            directive.precision = 0;
-            if (*p == u'*') {
-                directive.precision = va_arg(args, int);
-                if (directive.precision < 0) directive.precision = -1;
-                ++p;
-            } else {
-                while (*p >= u'0' && *p <= u'9') {
-                    if (directive.precision < 100000000)
-                        directive.precision = directive.precision * 10 + (*p - u'0');
-                    ++p;
-                }
-            }
-        }
-        switch (*p) {
-            case u'h':
-                ++p;
-                directive.length = Directive::kShort;
-                if (*p == u'h') ++p, directive.length = Directive::kChar;
-                break;
-            case u'l':
-                ++p;
-                directive.length = Directive::kLong;
-                if (*p == u'l') ++p, directive.length = Directive::kLongLong;
-                break;
-            case u'w':
-                ++p, directive.length = Directive::kWide;
-                break;
-            case u'L':
-                ++p, directive.length = Directive::kLongDouble;
-                break;
-            case u'z':
-                ++p, directive.length = Directive::kSize;
-                break;
-            case u'j':
-                ++p, directive.length = Directive::kMax;
-                break;
-            case u't':
-                ++p, directive.length = Directive::kPtrdiff;
-                break;
-            case u'I':
-                if (p[1] == u'6' && p[2] == u'4') {
-                    p += 3, directive.length = Directive::kLongLong;
-                } else if (p[1] == u'3' && p[2] == u'2') {
-                    p += 3, directive.length = Directive::kInt32;
-                } else {
-                    p += 1, directive.length = Directive::kSize;
-                }
-                break;
-            default:
-                break;
-        }
-        char16_t conv = *p;
+        p = ReadFlags(p, directive);
+        p = ReadWidthAndPrecision(p, directive, args);
+        p = ReadLength(p, directive);
+        const char16_t conv = *p;
         if (conv == 0) {  // the format ends inside a conversion: copy it as written
             out.Put(start, std::size_t(p - start));
             break;
         }
         ++p;
-        switch (conv) {
-            case u'%':
-                out.Put(u'%');
-                break;
-            case u'd':
-            case u'i': {
-                std::int64_t v;
-                switch (directive.length) {
-                    case Directive::kChar:
-                        v = static_cast<signed char>(va_arg(args, int));
-                        break;
-                    case Directive::kShort:
-                        v = static_cast<short>(va_arg(args, int));
-                        break;
-                    case Directive::kLong:
-                        v = va_arg(args, long);
-                        break;
-                    case Directive::kLongLong:
-                        v = va_arg(args, long long);
-                        break;
-                    case Directive::kSize:
-                        v = static_cast<std::int64_t>(va_arg(args, std::size_t));
-                        break;
-                    case Directive::kMax:
-                        v = va_arg(args, std::intmax_t);
-                        break;
-                    case Directive::kPtrdiff:
-                        v = va_arg(args, std::ptrdiff_t);
-                        break;
-                    default:
-                        v = va_arg(args, int);
-                        break;
-                }
-                std::uint64_t magnitude =
-                    v < 0 ? 0 - static_cast<std::uint64_t>(v) : std::uint64_t(v);
-                EmitInteger(out, directive, magnitude, v < 0, true, u'd');
-                break;
-            }
-            case u'u':
-            case u'o':
-            case u'x':
-            case u'X': {
-                std::uint64_t v;
-                switch (directive.length) {
-                    case Directive::kChar:
-                        v = static_cast<unsigned char>(va_arg(args, unsigned));
-                        break;
-                    case Directive::kShort:
-                        v = static_cast<unsigned short>(va_arg(args, unsigned));
-                        break;
-                    case Directive::kLong:
-                        v = va_arg(args, unsigned long);
-                        break;
-                    case Directive::kLongLong:
-                        v = va_arg(args, unsigned long long);
-                        break;
-                    case Directive::kSize:
-                        v = va_arg(args, std::size_t);
-                        break;
-                    case Directive::kMax:
-                        v = va_arg(args, std::uintmax_t);
-                        break;
-                    case Directive::kPtrdiff:
-                        v = static_cast<std::uint64_t>(va_arg(args, std::ptrdiff_t));
-                        break;
-                    default:
-                        v = va_arg(args, unsigned);
-                        break;
-                }
-                EmitInteger(out, directive, v, false, false, conv);
-                break;
-            }
-            case u'p': {
-                Directive ptr = directive;
-                ptr.precision = 16;
-                ptr.alternate = false;
-                EmitInteger(out, ptr, reinterpret_cast<std::uintptr_t>(va_arg(args, void*)), false,
-                            false, u'X');
-                break;
-            }
-            case u'c':
-            case u'C': {
-                bool narrow = directive.length == Directive::kShort ||
-                              (conv == u'C' && directive.length != Directive::kLong &&
-                               directive.length != Directive::kWide);
-                int value = va_arg(args, int);
-                char16_t unit =
-                    narrow ? char16_t(static_cast<unsigned char>(value)) : char16_t(value);
-                Emit(out, directive, &unit, 1, 0, false);
-                break;
-            }
-            case u's':
-            case u'S': {
-                bool narrow = directive.length == Directive::kShort ||
-                              (conv == u'S' && directive.length != Directive::kLong &&
-                               directive.length != Directive::kWide);
-                if (narrow) {
-                    EmitNarrowText(out, directive, va_arg(args, const char*));
-                } else {
-                    EmitWideText(out, directive, va_arg(args, const char16_t*));
-                }
-                break;
-            }
-            case u'e':
-            case u'E':
-            case u'f':
-            case u'F':
-            case u'g':
-            case u'G':
-            case u'a':
-            case u'A':
-                EmitFloat(out, directive, conv,
-                          directive.length == Directive::kLongDouble ? va_arg(args, long double)
-                                                                     : va_arg(args, double));
-                break;
-            case u'n':
-                (void)va_arg(args, void*);
-                break;
-            default:
-                out.Put(start, std::size_t(p - start));
-                break;
-        }
+        if (!Convert(out, directive, conv, args)) out.Put(start, std::size_t(p - start));
     }
 }
 

@@ -9,11 +9,13 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/result.h"
 #include "sexp/ref.h"
 #include "sexp/s_expression.h"
 #include "stores/crl_item_index.h"
+#include "vesk2.h"
 
 namespace vesk2::spki {
 class Cert;
@@ -26,6 +28,16 @@ class ByteBuffer;
 }
 
 namespace vesk2::stores {
+
+// What UpdateStore did with a sequence, for an import's report.
+struct StoreOutcome {
+    Vesk2CrlOutcome kind = VESK2_CRL_NOT_STORED;
+    // Why it was refused or not stored.
+    vesk2::platform::Result code;
+    // The validity of the stored sequence that was kept (0: not given).
+    std::int64_t storedNotBefore = 0;
+    std::int64_t storedNotAfter = 0;
+};
 
 class CrlSequence final : public sexp::SExpression {
   public:
@@ -69,8 +81,9 @@ class CrlSequence final : public sexp::SExpression {
     // expires no later, and this one verifies. 0 also when the stored one is
     // kept; VESK2_ERR_WRITE_FILE when this one is too large to be read back.
     // Raises std::bad_alloc as ImportStore does; the stored file is then the
-    // old one, whole.
-    vesk2::platform::Result UpdateStore(const sexp::SExpression* acl);
+    // old one, whole. `outcome`, when given, receives what became of it.
+    vesk2::platform::Result UpdateStore(const sexp::SExpression* acl,
+                                        StoreOutcome* outcome = nullptr);
 
     // VerifySelf once for this object: the outcome is kept and given again
     // without a second verification, a refusal together with the ACL root
@@ -130,17 +143,36 @@ enum class StoreDecision {
 StoreDecision DecideStoreUpdate(const spki::Cert* stored, const spki::Cert* candidate,
                                 std::int64_t now);
 
+// What an import did with one "*.crl" file of its folder.
+struct CrlOffer {
+    std::u16string file;  // its name in the folder
+    std::string tag;      // its tag's contents, when it reads and has one
+    bool hasTag = false;
+    StoreOutcome outcome;
+    std::int64_t notBefore = 0, notAfter = 0;
+};
+
 // Loads every "*.crl" file of a folder into a new plain list (*list must be
 // null). VESK2_ERR_FILE_NOT_FOUND when nothing is listed,
 // VESK2_ERR_CRL_NOT_FOUND when no file parses, VESK2_ERR_MEM_ALLOC for
-// memory.
+// memory. `offers`, when given, receives a record for every file in
+// listing order: VESK2_CRL_UNREADABLE with its code for one that does not
+// read, VESK2_CRL_NOT_STORED (for the caller to settle) for the others,
+// whose sequences the list holds in the same order.
 vesk2::platform::Result LoadCrlDirectory(sexp::SExpression** list, const char16_t* folder,
-                                         Vesk2Context* context);
+                                         Vesk2Context* context,
+                                         std::vector<CrlOffer>* offers = nullptr);
 
 // Offers every sequence of a folder to the store. 0 also when no ACL can be
 // imported (nothing is done then); the memory result when any allocation failed
 // on the way (the store file is then the old one or the new one, whole).
-vesk2::platform::Result ImportCrls(const char16_t* folder, Vesk2Context* context);
+// `offers`, when given, receives what became of every file, in the order of
+// the names (UTF-16 units); a list that the store kept without verifying
+// it is then verified, so that one that does not verify is told
+// VESK2_CRL_UNTRUSTED; without an ACL every list that reads is so, with the
+// ACL's code.
+vesk2::platform::Result ImportCrls(const char16_t* folder, Vesk2Context* context,
+                                   std::vector<CrlOffer>* offers = nullptr);
 
 // The stored sequence whose certificate tag is the search tag made from
 // `tag`'s elements after its name. *sequence must be null (else

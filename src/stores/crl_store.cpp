@@ -205,105 +205,149 @@ platform::Result CrlSequence::ImportStore(SExpression** list, const SExpression*
     return platform::kOk;
 }
 
-platform::Result CrlSequence::UpdateStore(const SExpression* acl) {
-    if (!cert_) return VESK2_ERR_INVALID_PARAM;
+namespace {
+
+// The stored sequence of the name `name` against `offered`: whether the
+// offered one is to be written (the store has none, or one it replaces),
+// with the outcome when it is not and the log lines of the choice.
+// `*storedFound` tells whether a stored sequence was read.
+platform::Result CompareWithStored(const CrlSequence& offered, const char16_t* name,
+                                   bool* storedFound, bool* write, StoreOutcome* outcome) {
+    Ref<CrlSequence> stored(new (std::nothrow) CrlSequence(offered.Context()));
+    if (!stored) return VESK2_ERR_MEM_ALLOC;
+    stored->SetStoreLocation(kLocationGlobal);
+    *storedFound = stored->LoadCrlFile(name).ok();
+    *write = true;
+    if (!*storedFound) {
+        std::fputs("Crl was not found in global store.\n", stderr);
+        kv_orn_log_write(5, u"%s: Crl (%s) was not found in CRL store or it was corrupted.",
+                         kUpdateStore, name);
+        return platform::kOk;
+    }
+    kv_orn_log_write(5, u"%s: Crl (%s) was found in CRL store.", kUpdateStore, name);
+    const Cert* storedCert = stored->Certificate();
+    // Tags of the same text share a file name; a list for another tag
+    // (another authority's) is never replaced, or its revocations would be
+    // lost.
+    if (!offered.Certificate()->Tag()->Equals(storedCert->Tag())) {
+        kv_orn_log_write(5, u"%s: Stored Crl (%s) is for another tag, it is kept.", kUpdateStore,
+                         name);
+        *write = false;
+        outcome->kind = VESK2_CRL_KEPT_OTHER_TAG;
+        return platform::kOk;
+    }
+    const auto now = static_cast<std::int64_t>(std::time(nullptr));
+    const StoreDecision decision = DecideStoreUpdate(storedCert, offered.Certificate(), now);
+    if (decision != StoreDecision::ReplaceStoredOutlasted) {
+        outcome->storedNotBefore = storedCert->NotBefore() ? storedCert->NotBefore()->ToTime() : 0;
+        outcome->storedNotAfter = storedCert->NotAfter() ? storedCert->NotAfter()->ToTime() : 0;
+    }
+    switch (decision) {
+        case StoreDecision::ReplaceStoredOutlasted:
+            kv_orn_log_write(5,
+                             u"%s: New CRL is valid at least as long as old CRL -> overwrite it.",
+                             kUpdateStore);
+            break;
+        case StoreDecision::KeepStoredNewer:
+            kv_orn_log_write(5,
+                             u"%s: Crl %s in the CRL store is newer than the offered one "
+                             u"-> keep it.",
+                             kUpdateStore, name);
+            *write = false;
+            outcome->kind = VESK2_CRL_KEPT_NEWER;
+            break;
+        case StoreDecision::KeepStored:
+            *write = false;
+            outcome->kind = VESK2_CRL_KEPT_LONGER;
+            break;
+    }
+    return platform::kOk;
+}
+
+// VESK2_ERR_WRITE_FILE when the sequence's file would be larger than the
+// store reads back.
+platform::Result CheckStoredSize(CrlSequence& offered, const char16_t* name) {
+    FileLengthVisitor length;
+    const platform::Result walked = WalkTree(offered, 0, length);
+    if (!walked.ok()) return walked;
+    if (length.total <= static_cast<std::uint64_t>(CrlSequence::kMaxFileSize)) return platform::kOk;
+    kv_orn_log_write(5,
+                     u"%s: Crl %s has %llu bytes, more than the store reads (%d): it is not "
+                     u"stored.",
+                     kUpdateStore, name, static_cast<unsigned long long>(length.total),
+                     static_cast<int>(CrlSequence::kMaxFileSize));
+    return VESK2_ERR_WRITE_FILE;
+}
+
+// Verifies the sequence before it is stored. A refusal is the result, or
+// 0 with `*refused` set where the stored one found stays in use.
+platform::Result VerifyForStore(CrlSequence& offered, const SExpression* acl, bool storedFound,
+                                platform::Result* refused) {
+    if (offered.IsVerified()) return platform::kOk;
+    const platform::Result result = offered.VerifyOnce(acl);
+    if (result.ok()) {
+        kv_orn_log_write(5, u"%s: Verification passed through -> overwrite it.", kUpdateStore);
+        return platform::kOk;
+    }
+    *refused = result;
+    kv_orn_log_write(5, u"%s: Verification did not pass through, do not overwrite it.",
+                     kUpdateStore);
+    if (!storedFound) return result;
+    kv_orn_log_write(5, u"%s: The one which was found in store will be tried.", kUpdateStore);
+    return platform::kOk;
+}
+
+platform::Result WriteToStore(CrlSequence& offered, const char16_t* name, bool storedFound) {
+    offered.SetStoreLocation(kLocationGlobal);
+    kv_orn_log_write(5,
+                     storedFound ? u"%s: Crl was found in CRL store, overwrite it."
+                                 : u"%s: Crl was not found in store, we will put it there.",
+                     kUpdateStore);
+    const platform::Result result = SaveToStore(offered, name);
+    kv_orn_log_write(5,
+                     result.ok() ? u"%s: Crl %s was written on disc."
+                                 : u"%s: Crl %s was not written on disc, openfile failed.",
+                     kUpdateStore, name);
+    return result;
+}
+
+}  // namespace
+
+platform::Result CrlSequence::UpdateStore(const SExpression* acl, StoreOutcome* outcome) {
+    StoreOutcome ignored;
+    if (!outcome) outcome = &ignored;
+    *outcome = StoreOutcome{};
+    if (!cert_) return outcome->code = VESK2_ERR_INVALID_PARAM;
     WideText name(CrlStoreName(cert_->Tag()));
     if (!name) {
         kv_orn_log_write(5, u"%s: Crl tag gives no store file name, it is not stored.",
                          kUpdateStore);
-        return VESK2_ERR_INVALID_PARAM;
+        return outcome->code = VESK2_ERR_INVALID_PARAM;
     }
 
     StoreTurn turn;
     const platform::Result taken = turn.Take();
     if (!taken.ok()) {
         kv_orn_log_write(5, u"%s: The CRL store is busy, the list is not stored.", kUpdateStore);
-        return taken;
+        return outcome->code = taken;
     }
 
-    bool write = true;
-    bool storedFound = false;
-    {
-        Ref<CrlSequence> stored(new (std::nothrow) CrlSequence(Context()));
-        if (!stored) return VESK2_ERR_MEM_ALLOC;
-        stored->SetStoreLocation(kLocationGlobal);
-        if (stored->LoadCrlFile(name.get()).ok()) {
-            storedFound = true;
-            kv_orn_log_write(5, u"%s: Crl (%s) was found in CRL store.", kUpdateStore, name.get());
-        } else {
-            std::fputs("Crl was not found in global store.\n", stderr);
-            kv_orn_log_write(5, u"%s: Crl (%s) was not found in CRL store or it was corrupted.",
-                             kUpdateStore, name.get());
-        }
-        // Tags of the same text share a file name; a list for another tag
-        // (another authority's) is never replaced, or its revocations would
-        // be lost.
-        if (storedFound && !cert_->Tag()->Equals(stored->Certificate()->Tag())) {
-            kv_orn_log_write(5, u"%s: Stored Crl (%s) is for another tag, it is kept.",
-                             kUpdateStore, name.get());
-            write = false;
-        } else if (storedFound) {
-            const auto now = static_cast<std::int64_t>(std::time(nullptr));
-            switch (DecideStoreUpdate(stored->Certificate(), cert_.Get(), now)) {
-                case StoreDecision::ReplaceStoredOutlasted:
-                    kv_orn_log_write(
-                        5, u"%s: New CRL is valid at least as long as old CRL -> overwrite it.",
-                        kUpdateStore);
-                    break;
-                case StoreDecision::KeepStoredNewer:
-                    kv_orn_log_write(5,
-                                     u"%s: Crl %s in the CRL store is newer than the offered one "
-                                     u"-> keep it.",
-                                     kUpdateStore, name.get());
-                    write = false;
-                    break;
-                case StoreDecision::KeepStored:
-                    write = false;
-                    break;
-            }
-        }
-    }
+    bool storedFound = false, write = true;
+    platform::Result r = CompareWithStored(*this, name.get(), &storedFound, &write, outcome);
+    if (!r.ok()) return outcome->code = r;
     kv_orn_log_write(5, u"%s: Check the signature.", kUpdateStore);
     if (!write) return platform::kOk;
-
-    FileLengthVisitor length;
-    const platform::Result walked = WalkTree(*this, 0, length);
-    if (!walked.ok()) return walked;
-    if (length.total > static_cast<std::uint64_t>(kMaxFileSize)) {
-        kv_orn_log_write(5,
-                         u"%s: Crl %s has %llu bytes, more than the store reads (%d): it is not "
-                         u"stored.",
-                         kUpdateStore, name.get(), static_cast<unsigned long long>(length.total),
-                         static_cast<int>(kMaxFileSize));
-        return VESK2_ERR_WRITE_FILE;
+    if (!(r = CheckStoredSize(*this, name.get())).ok()) return outcome->code = r;
+    platform::Result refused;
+    r = VerifyForStore(*this, acl, storedFound, &refused);
+    if (!refused.ok()) {
+        outcome->kind = VESK2_CRL_UNTRUSTED;
+        outcome->code = refused;
+        return r;
     }
-
-    if (!IsVerified()) {
-        platform::Result result = VerifyOnce(acl);
-        if (!result.ok()) {
-            kv_orn_log_write(5, u"%s: Verification did not pass through, do not overwrite it.",
-                             kUpdateStore);
-            if (storedFound) {
-                kv_orn_log_write(5, u"%s: The one which was found in store will be tried.",
-                                 kUpdateStore);
-                return platform::kOk;
-            }
-            return result;
-        }
-        kv_orn_log_write(5, u"%s: Verification passed through -> overwrite it.", kUpdateStore);
-    }
-
-    SetStoreLocation(kLocationGlobal);
-    kv_orn_log_write(5,
-                     storedFound ? u"%s: Crl was found in CRL store, overwrite it."
-                                 : u"%s: Crl was not found in store, we will put it there.",
-                     kUpdateStore);
-    platform::Result result = SaveToStore(*this, name.get());
-    kv_orn_log_write(5,
-                     result.ok() ? u"%s: Crl %s was written on disc."
-                                 : u"%s: Crl %s was not written on disc, openfile failed.",
-                     kUpdateStore, name.get());
-    return result;
+    if (!(r = WriteToStore(*this, name.get(), storedFound)).ok()) return outcome->code = r;
+    outcome->kind = VESK2_CRL_WRITTEN;
+    return platform::kOk;
 }
 
 }  // namespace vesk2::stores

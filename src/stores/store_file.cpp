@@ -7,6 +7,7 @@
 #include "base/path_routines.h"
 #include "platform/file.h"
 #include "platform/memory.h"
+#include "platform/stale_files.h"
 #include "sexp/s_expression.h"
 #include "stores/store_directories.h"
 #include "stores/store_paths.h"
@@ -60,6 +61,8 @@ platform::Result SaveToStore(SExpression& list, const char16_t* name) {
     // The platform's writer makes its paths with the standard library, which
     // throws when memory runs out; the writer then drops the temporary file
     // as the exception passes.
+    // Temporary files of writers that died before their rename go first.
+    if (list.StoreFile()) vesk2::platform::RemoveStaleTemporaries(list.StoreFile());
     vesk2::platform::AtomicFileWriter writer;
     if (!list.StoreFile() || !writer.Begin(list.StoreFile(), StoreFileMode(location))) {
         std::fputs("Failed to open file\n", stdout);

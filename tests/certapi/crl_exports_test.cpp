@@ -2,9 +2,11 @@
 // The revocation-list exports: reading and finding sequences as records,
 // verifying them for a tag and a period, and importing a folder of them.
 #include <string>
+#include <vector>
 
 #include "certapi_fixture.h"
 #include "platform/memory.h"
+#include "platform/text.h"
 #include "stores/crl_sequence.h"
 #include "vesk2.h"
 
@@ -198,6 +200,111 @@ TEST_F(CrlExports, ImportWithoutAnAclChangesNothing) {
     WriteSequence(CrlSequence("(revoke other)", Day(-1), Day(5)), incoming / "other.crl");
     EXPECT_EQ(Vesk2ImportCrlsA(incoming.string().c_str()), 0u);
     EXPECT_FALSE(fs::exists(CrlStore() / "(revoke other).crl"));
+}
+
+// The records of an import's report, copied out of the callback.
+struct Offer {
+    std::string file, tag;
+    std::uint32_t outcome, code;
+    std::int64_t notBefore, storedNotBefore, storedNotAfter;
+};
+
+void CollectOffer(void* user, const Vesk2CrlOfferA* offer) {
+    EXPECT_EQ(offer->size, sizeof(Vesk2CrlOfferA));
+    static_cast<std::vector<Offer>*>(user)->push_back(
+        {offer->file, offer->tag ? offer->tag : "", offer->outcome, offer->code, offer->notBefore,
+         offer->storedNotBefore, offer->storedNotAfter});
+}
+
+std::vector<Offer> ImportReport(const fs::path& folder) {
+    std::vector<Offer> offers;
+    EXPECT_EQ(Vesk2CrlImportReportA(folder.string().c_str(), nullptr, CollectOffer, &offers), 0u);
+    return offers;
+}
+
+// Each list against the stored one (yesterday to day 9): what the store did
+// with it, and why, told by the library itself. A list the store would
+// have kept without looking at its signature is still told untrusted when
+// it does not verify. The list that replaces the stored one comes last.
+TEST_F(CrlExports, ImportReportTellsWhatBecameOfEachList) {
+    struct Case {
+        const char* name;
+        std::string notBefore, notAfter;
+        bool forged;
+        std::uint32_t outcome;
+        std::uint32_t code;
+    } cases[] = {
+        {"same", Day(-1), Day(9), false, VESK2_CRL_KEPT_NEWER, 0},
+        {"older", Day(-2), Day(30), false, VESK2_CRL_KEPT_NEWER, 0},
+        {"shorter", Day(0), Day(5), false, VESK2_CRL_KEPT_LONGER, 0},
+        {"forged-older", Day(-2), Day(5), true, VESK2_CRL_UNTRUSTED, VESK2_ERR_ACL_ENTRY_NOT_FOUND},
+        {"forged-newer", Day(0), Day(20), true, VESK2_CRL_UNTRUSTED, VESK2_ERR_ACL_ENTRY_NOT_FOUND},
+        {"newer", Day(0), Day(20), false, VESK2_CRL_WRITTEN, 0},
+    };
+    for (const Case& c : cases) {
+        const fs::path folder = Folder(c.name);
+        WriteSequence(CrlSequence(kTag, c.notBefore, c.notAfter, c.forged ? OtherKey() : RootKey()),
+                      folder / (std::string(c.name) + ".crl"));
+        const std::vector<Offer> offers = ImportReport(folder);
+        ASSERT_EQ(offers.size(), 1u) << c.name;
+        const Offer& o = offers[0];
+        EXPECT_EQ(o.file, std::string(c.name) + ".crl");
+        EXPECT_EQ(o.tag, kTag) << c.name;
+        EXPECT_EQ(o.outcome, c.outcome) << c.name;
+        EXPECT_EQ(o.code, c.code) << c.name;
+        const bool kept = c.outcome == VESK2_CRL_KEPT_NEWER || c.outcome == VESK2_CRL_KEPT_LONGER;
+        EXPECT_EQ(o.storedNotBefore, kept ? DaySeconds(-1) : 0) << c.name;
+        EXPECT_EQ(o.storedNotAfter, kept ? DaySeconds(9) : 0) << c.name;
+    }
+    Record read;
+    ASSERT_EQ(Vesk2CrlReadA(&read.record, stored.c_str(), nullptr), 0u);
+    EXPECT_EQ(read.record->notAfter, DaySeconds(20));
+}
+
+// Files that do not read are in the report too, in the order of the names;
+// the UTF-16 form names them alike; a null callback only imports.
+TEST_F(CrlExports, ImportReportListsEveryFileInNameOrder) {
+    const fs::path folder = Folder("incoming");
+    vesk2test::WriteFile(folder / "b-junk.crl", "(not a list");
+    WriteSequence(CrlSequence(kTag, Day(0), Day(20)), folder / "a-newer.crl");
+    WriteSequence(CrlSequence("(revoke other)", Day(-1), Day(5)), folder / "c-other.crl");
+    const std::vector<Offer> offers = ImportReport(folder);
+    ASSERT_EQ(offers.size(), 3u);
+    EXPECT_EQ(offers[0].file, "a-newer.crl");
+    EXPECT_EQ(offers[0].outcome, std::uint32_t(VESK2_CRL_WRITTEN));
+    EXPECT_EQ(offers[0].notBefore, DaySeconds(0));
+    EXPECT_EQ(offers[1].file, "b-junk.crl");
+    EXPECT_EQ(offers[1].outcome, std::uint32_t(VESK2_CRL_UNREADABLE));
+    EXPECT_NE(offers[1].code, 0u);
+    EXPECT_EQ(offers[1].tag, "");
+    EXPECT_EQ(offers[2].outcome, std::uint32_t(VESK2_CRL_UNTRUSTED));  // no ACL entry for its tag
+    EXPECT_EQ(offers[2].tag, "(revoke other)");
+
+    std::vector<std::u16string> names;
+    const auto collect = [](void* user, const Vesk2CrlOffer* offer) {
+        static_cast<std::vector<std::u16string>*>(user)->push_back(offer->file);
+    };
+    const std::u16string wide = vesk2::platform::ToUtf16(folder.string());
+    EXPECT_EQ(Vesk2CrlImportReport(wide.c_str(), nullptr, collect, &names), 0u);
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"a-newer.crl", u"b-junk.crl", u"c-other.crl"}));
+    EXPECT_EQ(Vesk2CrlImportReportA(folder.string().c_str(), nullptr, nullptr, nullptr), 0u);
+    EXPECT_EQ(Vesk2CrlImportReportA(Folder("nothing").string().c_str(), nullptr, nullptr, nullptr),
+              VESK2_ERR_FILE_NOT_FOUND);
+}
+
+// Without an ACL nothing is stored and the result stays 0; the report
+// still names each list, untrusted for the ACL's reason.
+TEST_F(CrlExports, ImportReportWithoutAnAclRefusesEveryList) {
+    fs::remove_all(Global() / "acl");
+    const fs::path folder = Folder("incoming");
+    WriteSequence(CrlSequence(kTag, Day(0), Day(20)), folder / "newer.crl");
+    const std::vector<Offer> offers = ImportReport(folder);
+    ASSERT_EQ(offers.size(), 1u);
+    EXPECT_EQ(offers[0].outcome, std::uint32_t(VESK2_CRL_UNTRUSTED));
+    EXPECT_EQ(offers[0].code, std::uint32_t(VESK2_ERR_FILE_NOT_FOUND));
+    Record read;
+    ASSERT_EQ(Vesk2CrlReadA(&read.record, stored.c_str(), nullptr), 0u);
+    EXPECT_EQ(read.record->notAfter, DaySeconds(9));
 }
 
 TEST_F(CrlExports, RunningOutOfMemoryWhileReadingLeavesNothingBehind) {

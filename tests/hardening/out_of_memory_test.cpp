@@ -4,12 +4,14 @@
 // without a failure, and leaves the store whole. The sanitizer build checks
 // that nothing leaks.
 #include <algorithm>
+#include <atomic>
 #include <string>
 
 #include "base/telemetry.h"
 #include "crypto/tessl.h"
 #include "engine/engine_fixture.h"
 #include "hardening_fixture.h"
+#include "platform/memory.h"
 #include "platform/text.h"
 #include "sexp/byte_buffer.h"
 #include "sexp/readers.h"
@@ -142,6 +144,31 @@ TEST_F(OutOfMemory, RevocationListImport) {
                const std::string stored = vesk2test::ReadFile(StoredCrl());
                EXPECT_TRUE(stored == old || stored == newer) << "the store file is torn";
            }});
+    // The report is handed out whole or, when memory ran out, not at all.
+    // The callback only counts: the test's own allocations may fail too.
+    struct Calls {
+        int count = 0;
+        std::uint32_t outcome = 0;
+    } calls;
+    const auto count = [](void* user, const Vesk2CrlOfferA* offer) {
+        auto* c = static_cast<Calls*>(user);
+        ++c->count;
+        c->outcome = offer->outcome;
+    };
+    Sweep({"Vesk2CrlImportReportA",
+           [&] {
+               calls = Calls{};
+               return std::int64_t{
+                   Vesk2CrlImportReportA(folderText.c_str(), nullptr, count, &calls)};
+           },
+           {VESK2_ERR_MEM_ALLOC, TESSL_ERR_NO_MEMORY},
+           [&] { WriteTrustStore(); },
+           [&](std::int64_t code) {
+               EXPECT_EQ(calls.count, code == VESK2_ERR_MEM_ALLOC ? 0 : 1) << code;
+               if (code == 0) {
+                   EXPECT_EQ(calls.outcome, std::uint32_t(VESK2_CRL_WRITTEN));
+               }
+           }});
 }
 
 TEST_F(OutOfMemory, ManifestVerificationWithRevocationLists) {
@@ -181,6 +208,44 @@ TEST_F(OutOfMemory, ManifestVerificationOnHashingWorkers) {
     const std::string folderText = folder.string(), manifestText = manifest.string();
     Sweep({"VerifyManifest on four threads",
            [&] { return VerifyFolder(folderText, manifestText, "(install)", 4); }});
+}
+
+// A log line that cannot be made is lost and changes nothing else: with one
+// allocation failing at a time, every run whose only failure fell in a log
+// line (a benign failure) gives the result of the run without one.
+TEST_F(OutOfMemory, ALostLogLineChangesNoResult) {
+    WriteTrustStore();
+    const fs::path folder = WriteSampleFolder();
+    const fs::path manifest = Folder("data.manifest");
+    vesk2test::WriteFile(manifest, SignManifest(ManifestSpecOf(folder)));
+    const std::string folderText = folder.string(), manifestText = manifest.string();
+    static std::atomic<int> lines{0};
+    // The sink itself allocates nothing: what fails is the library's making
+    // of the line.
+    const Vesk2LogSinkA count = [](void*, std::int32_t, const char*, const char*) { ++lines; };
+    ASSERT_EQ(Vesk2SetLogSinkA(count, nullptr, 5), 0u);
+    const std::int64_t expected = VerifyFolder(folderText, manifestText);
+    ASSERT_EQ(expected, 0);
+    const int linesOfARun = lines.exchange(0);
+    ASSERT_GT(linesOfARun, 0);
+    int lostLineRuns = 0;
+    for (std::int64_t n = 0;; ++n) {
+        vesk2::platform::MemFailAt(n, vesk2::platform::MemFault::Once);
+        const std::int64_t code = VerifyFolder(folderText, manifestText);
+        const bool injected = vesk2::platform::MemFailureInjected();
+        const std::uint64_t benign = vesk2::platform::MemBenignFailures();
+        vesk2::platform::MemFailNever();
+        if (!injected && benign == 0) break;  // this run had every block it asked for
+        if (injected) {
+            EXPECT_TRUE(code == expected || code == VESK2_ERR_MEM_ALLOC) << n << ": " << code;
+        } else {
+            EXPECT_EQ(code, expected) << "allocation " << n << " failing in a log line";
+            ++lostLineRuns;
+        }
+        ASSERT_LT(n, 100000) << "no end";
+    }
+    EXPECT_EQ(Vesk2SetLogSinkA(nullptr, nullptr, 0), 0u);
+    EXPECT_GT(lostLineRuns, 0);
 }
 
 }  // namespace

@@ -1,10 +1,16 @@
 // SPDX-License-Identifier: Apache-2.0
 // Processes at once: eight verifying manifests that carry newer revocation
-// lists against one global store, and eight logging to one tiny log.
+// lists against one global store, eight logging to one tiny log, and store
+// writers killed in the middle of their work.
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <random>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,6 +18,9 @@
 #include "log_test_support.h"
 #include "logging/file_logger.h"
 #include "logging/log_settings.h"
+#include "platform/debug_output.h"
+#include "platform/file.h"
+#include "platform/stale_files.h"
 #include "platform/text.h"
 #include "sexp/byte_buffer.h"
 #include "stores/acl_entry.h"
@@ -103,6 +112,82 @@ TEST_F(Processes, VerifyingWithNewerRevocationListsAgainstOneStore) {
     EXPECT_EQ(files, 1u);
 }
 
+// The names in `folder` of the atomic writer's temporary form.
+std::set<std::string> Temporaries(const fs::path& folder) {
+    std::set<std::string> names;
+    static const std::regex kForm(R"(\.vesk2-[0-9]+-[0-9]+\.tmp)");
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (std::regex_match(name, kForm)) names.insert(name);
+    }
+    return names;
+}
+
+// Store writers killed with SIGKILL, some between making their temporary
+// file and renaming it, others wherever they are, leave temporary files
+// beside the store file. The next update of the folder removes those whose
+// process is gone and those not written for longer than the bound; it keeps
+// those of running processes.
+TEST_F(Processes, KilledStoreWritersLeaveNoTemporaryAfterTheNextUpdate) {
+    WriteTrustStore();
+    const fs::path cert = Global() / "cert";
+    const std::u16string target = vesk2::platform::ToUtf16(StoredCrl().string());
+    const std::string bytes = vesk2test::ReadFile(StoredCrl());
+    auto reap = [](pid_t pid) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    };
+    for (int i = 0; i < 3; ++i) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            vesk2::platform::AtomicFileWriter writer;
+            if (writer.Begin(target.c_str(), 0644)) {
+                writer.Output().Write(bytes.data(), bytes.size() / 2);
+                writer.Output().Flush();
+            }
+            raise(SIGKILL);
+            _exit(1);
+        }
+        EXPECT_TRUE(reap(pid));
+    }
+    std::mt19937 random(25);
+    for (int i = 0; i < kProcesses; ++i) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            for (;;) vesk2::platform::ReplaceFile(target.c_str(), bytes.data(), bytes.size(), 0644);
+        }
+        usleep(useconds_t(2000 + random() % 20000));
+        kill(pid, SIGKILL);
+        EXPECT_TRUE(reap(pid));
+    }
+    EXPECT_GE(Temporaries(cert).size(), 3u);
+
+    // Kept: one of a running process (the parent of this one) and one of
+    // this process. Removed: one of a running process not written for longer
+    // than the bound. Not the writer's names, or not files: left alone.
+    const std::string live = ".vesk2-" + std::to_string(getppid()) + "-7.tmp";
+    const std::string own = ".vesk2-" + std::to_string(getpid()) + "-7.tmp";
+    const std::string old = ".vesk2-" + std::to_string(getppid()) + "-8.tmp";
+    for (const std::string& name : {live, own, old}) vesk2test::WriteFile(cert / name, "part");
+    fs::last_write_time(cert / old,
+                        fs::last_write_time(cert / old) -
+                            std::chrono::seconds(vesk2::platform::kStaleTemporarySeconds + 60));
+    vesk2test::WriteFile(cert / ".vesk2-x-1.tmp", "other");
+    fs::create_directories(cert / ".vesk2-999999999-1.tmp");
+
+    // The next update: a newer list through the import.
+    const fs::path incoming = Folder("incoming");
+    const Sexp newer = RevocationSequence(-1, 3651);
+    vesk2test::WriteFile(incoming / "newer.crl", vesk2::producer::FileEncoding(newer));
+    EXPECT_EQ(Vesk2ImportCrlsA(incoming.string().c_str()), 0u);
+    EXPECT_TRUE(vesk2test::ReadFile(StoredCrl()) == vesk2::producer::FileEncoding(newer));
+    EXPECT_EQ(Temporaries(cert), (std::set<std::string>{live, own, ".vesk2-999999999-1.tmp"}));
+    EXPECT_TRUE(fs::exists(cert / ".vesk2-x-1.tmp"));
+}
+
 // Bytes of a log file's last line, with its line break.
 std::size_t LastLineBytes(const std::string& bytes) {
     for (std::size_t i = bytes.size() - 4; i >= 2; i -= 2) {
@@ -118,15 +203,24 @@ TEST_F(Processes, LoggingAtLevelFiveToATinyLog) {
     constexpr int kLines = 300;
     constexpr std::uint32_t kRotateCount = 99;
     logtest::LogRoot root({{"", "LogMaxSizeKB", 1}, {"", "LogRotateCount", kRotateCount}});
+    // A child's result: how many of its lines were dropped for want of the
+    // writers' turn (the debugger output says so for each), which the check
+    // of the kept generations below would miss in the dropped ones.
     std::vector<int> results = RunAtOnce(kProcesses, [&](int child) {
+        int dropped = 0;
+        vesk2::platform::SetDebugOutputSink(
+            [](std::u16string_view text, void* count) {
+                if (text.find(u"Failed to acquire") != text.npos) ++*static_cast<int*>(count);
+            },
+            &dropped);
         vesk2::log::FileLogger logger;
         logger.Init(u"vesk2", u"vesk2-64", 5, 0);
         for (int i = 0; i < kLines; ++i) {
             logger.Write(5, u"%s: child %d line %05d", u"KvVesk2::Test", child, i);
         }
-        return 0;
+        return dropped < 100 ? dropped : 100;
     });
-    for (int r : results) ASSERT_EQ(r, 0);
+    for (int r : results) ASSERT_EQ(r, 0) << "lines dropped";
 
     std::vector<fs::path> files;  // oldest generation first
     const std::u16string live = vesk2::platform::ToUtf16(root.LogPath().string());

@@ -49,7 +49,7 @@ std::set<std::string> DefinedDynamicSymbols(const std::string& library) {
 
 TEST(Exports, DynamicSymbolTableHoldsOnlyTheExports) {
     const std::set<std::string> exports = ReadExportNames();
-    ASSERT_EQ(exports.size(), 69u);
+    ASSERT_EQ(exports.size(), 71u);
     const std::set<std::string> defined =
         DefinedDynamicSymbols(std::string(VESK2_BIN_DIR) + "/libvesk2.so");
     ASSERT_FALSE(defined.empty()) << "nm found no symbols in libvesk2.so";
@@ -82,7 +82,7 @@ TEST(Exports, VersionScriptListsTheSameNames) {
         else if (global && word.back() == ';')
             listed.insert(word.substr(0, word.size() - 1));
     }
-    EXPECT_EQ(listed.size(), 69u);
+    EXPECT_EQ(listed.size(), 71u);
     EXPECT_EQ(listed, ReadExportNames());
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #if !defined(_WIN32)
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -64,10 +65,14 @@ fs::path Generation(const LogRoot& root, int k) {
         vesk2::log::GenerationName(vesk2::platform::ToUtf16(root.LogPath().string()), k));
 }
 
+// The log folder's entries but the writers' lock file (Linux), which stays
+// beside the log.
 std::vector<std::string> FolderEntries(const fs::path& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().extension() == ".lock") continue;
         names.push_back(entry.path().filename().string());
+    }
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -187,7 +192,8 @@ TEST(FileAccess, NamesOfGenerationsDeletionsAndMutexes) {
 
     LogRoot root;
     auto access = MakeAccess();
-    EXPECT_TRUE(access->HasMutex());
+    // On Linux the writers take turns through the lock file beside the log.
+    EXPECT_EQ(access->HasMutex(), vesk2::platform::kNamedMutexEndsWithItsUsers);
     std::u16string path = vesk2::platform::ToUtf16(root.LogPath().string());
     vesk2test::WriteFile(root.LogPath().string() + "__delete_1", "");
     vesk2test::WriteFile(root.LogPath().string() + "__delete_2", "");
@@ -250,13 +256,19 @@ TEST(FileAccess, MutexHeldElsewhereDropsTheLineAfterTheWait) {
             static_cast<std::vector<std::u16string>*>(c)->emplace_back(t);
         },
         &debug);
-    std::u16string name =
-        vesk2::log::LogMutexName(vesk2::platform::ToUtf16(root.LogPath().string()), false);
     std::atomic<int> stage{0};
     std::thread holder([&] {
-        vesk2::platform::NamedMutex other;
         int error = 0;
-        ASSERT_TRUE(other.Open(name, &error));
+#if defined(_WIN32)
+        vesk2::platform::NamedMutex other;
+        ASSERT_TRUE(other.Open(
+            vesk2::log::LogMutexName(vesk2::platform::ToUtf16(root.LogPath().string()), false),
+            &error));
+#else
+        vesk2::platform::LockFile other;
+        ASSERT_TRUE(
+            other.Open(vesk2::platform::ToUtf16(root.LogPath().string() + ".lock"), &error));
+#endif
         ASSERT_EQ(other.Wait(1000), vesk2::platform::MutexWait::Acquired);
         stage = 1;
         while (stage != 2) std::this_thread::yield();
@@ -278,17 +290,17 @@ TEST(FileAccess, MutexHeldElsewhereDropsTheLineAfterTheWait) {
 // Linux only: processes made with fork, another user's shared-memory
 // objects, file modes. The abandoned mutex's Windows form is in
 // logging_win_test.cpp, with a process started by CreateProcessW.
-TEST(FileAccess, MutexAbandonedByADeadProcessCountsAsAcquired) {
+TEST(FileAccess, TurnHeldByADeadProcessEndsWithIt) {
     LogRoot root;
     auto access = MakeAccess();
-    std::u16string name =
-        vesk2::log::LogMutexName(vesk2::platform::ToUtf16(root.LogPath().string()), false);
+    Put(*access, "before");
+    const std::u16string lock = vesk2::platform::ToUtf16(root.LogPath().string() + ".lock");
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        vesk2::platform::NamedMutex mutex;
+        vesk2::platform::LockFile turn;
         int error = 0;
-        _exit(mutex.Open(name, &error) && mutex.Wait(1000) == vesk2::platform::MutexWait::Acquired
+        _exit(turn.Open(lock, &error) && turn.Wait(1000) == vesk2::platform::MutexWait::Acquired
                   ? 0
                   : 1);
     }
@@ -297,7 +309,79 @@ TEST(FileAccess, MutexAbandonedByADeadProcessCountsAsAcquired) {
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     Put(*access, "after");
     Put(*access, "again");
-    EXPECT_EQ(Content(root.LogPath()), "afteragain");
+    EXPECT_EQ(Content(root.LogPath()), "beforeafteragain");
+}
+
+// Writers killed with SIGKILL while they rotate a tiny log may leave the
+// "__delete_N" names of the generation they were removing; the next writer
+// to take its turn deletes every such name of this log, at its first write
+// and at each rotation, and nothing else.
+TEST(FileAccess, LeftoversOfKilledRotationsGoAtTheNextWrite) {
+    LogRoot root({{"", "LogMaxSizeKB", 0}, {"", "LogRotateCount", 3}});
+    for (int i = 0; i < 4; ++i) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            auto access = MakeAccess();
+            for (;;) Put(*access, "line");
+        }
+        usleep(useconds_t(3000 + 5000 * i));
+        kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status));
+    }
+    // What a writer killed between its rename and its delete leaves, for
+    // the log and for a generation; and names that are not such leftovers.
+    const std::string log = root.LogPath().string();
+    const fs::path folder = root.LogPath().parent_path();
+    for (const std::string& name :
+         {log + "__delete_4", Generation(root, 3).string() + "__delete_1", log + "__delete_x",
+          (folder / "other.log__delete_1").string()}) {
+        vesk2test::WriteFile(name, "left");
+    }
+    auto leftovers = [&] {
+        std::vector<std::string> names;
+        for (const std::string& name : FolderEntries(folder)) {
+            if (name.find("__delete_") != std::string::npos) names.push_back(name);
+        }
+        return names;
+    };
+    const std::vector<std::string> kept = {"other.log__delete_1", "vesk2-64.log__delete_x"};
+    Put(*MakeAccess(), "first write");
+    EXPECT_EQ(leftovers(), kept);
+    // And at a rotation of a writer that has written before.
+    auto access = MakeAccess();
+    Put(*access, "a");
+    vesk2test::WriteFile(log + "__delete_2", "left");
+    Put(*access, "b");
+    EXPECT_EQ(Content(root.LogPath()), "b");
+    EXPECT_EQ(leftovers(), kept);
+}
+
+// Writers of a log leave nothing in the system's shared memory once they
+// have ended: their turn is the lock file beside the log, which stays with
+// the log.
+TEST(FileAccess, NoSharedMemoryObjectOutlivesTheWriters) {
+    LogRoot root;
+    const std::string object = vesk2::platform::NamedMutex::ObjectName(
+        vesk2::log::LogMutexName(vesk2::platform::ToUtf16(root.LogPath().string()), false));
+    for (int i = 0; i < 2; ++i) {
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            auto access = MakeAccess();
+            Put(*access, "x");
+            access->Flush();
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_EQ(Content(root.LogPath()), "xx");
+    EXPECT_FALSE(fs::exists(fs::path("/dev/shm") / object.substr(1))) << object;
+    EXPECT_TRUE(fs::is_regular_file(root.LogPath().string() + ".lock"));
 }
 
 // Another local user makes the log's mutex object before root's first run:

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -74,6 +75,27 @@ TEST(LockFile, ExcludesOtherHoldersUntilReleasedOrTheHolderEnds) {
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(a.Wait(100), MutexWait::Acquired);
     a.Release();
+}
+
+// The waiters queue in the file before they take its lock; a process that
+// takes the file lock alone (an older version does) is still excluded, and
+// excludes them.
+TEST(LockFile, ExcludesHoldersOfTheFileLockAlone) {
+    vesk2test::TempDir dir;
+    const std::filesystem::path path = dir / "a.lock";
+    LockFile queued;
+    int error = 0;
+    ASSERT_TRUE(queued.Open(Wide(path), &error));
+    const int plain = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(plain, 0);
+    ASSERT_EQ(flock(plain, LOCK_EX), 0);
+    EXPECT_EQ(queued.Wait(30), MutexWait::Timeout);
+    ASSERT_EQ(flock(plain, LOCK_UN), 0);
+    ASSERT_EQ(queued.Wait(100), MutexWait::Acquired);
+    EXPECT_NE(flock(plain, LOCK_EX | LOCK_NB), 0);
+    queued.Release();
+    EXPECT_EQ(flock(plain, LOCK_EX | LOCK_NB), 0);
+    close(plain);
 }
 
 TEST(LockFile, OnlyAPrivateFileInAProtectedFolderIsUsed) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -38,6 +40,13 @@ TEST(WideFormat, NumbersMatchTheCLibrary) {
     EXPECT_EQ(WideFormatted(u"%llu %lld %I64x %zu", ULLONG_MAX, LLONG_MIN, 0x1ull << 40, size_t(9)),
               u"18446744073709551615 -9223372036854775808 10000000000 9");
     EXPECT_EQ(WideFormatted(u"%hd %hu %hhx", 70000, 70000, 0x1ff), u"4464 4464 ff");
+    // Each length narrows to its own type, signed or not, from the one
+    // reading of the argument.
+    EXPECT_EQ(WideFormatted(u"%hhd %hhu %hd %hx %I32d %I32u", 0x1ff, -1, 0x18000, -1, -7, -1),
+              u"-1 255 -32768 ffff -7 4294967295");
+    EXPECT_EQ(WideFormatted(u"%jd %ju %td %tx %zd %Ix", INTMAX_MIN, UINTMAX_MAX, std::ptrdiff_t(-3),
+                            std::ptrdiff_t(-1), std::size_t(-2), std::size_t(255)),
+              u"-9223372036854775808 18446744073709551615 -3 ffffffffffffffff -2 ff");
     EXPECT_EQ(WideFormatted(u"%*d|%-*d|%.*d", 4, 1, 3, 2, 3, 5), u"   1|2  |005");
     EXPECT_EQ(WideFormatted(u"%.2f %e %g", 3.14159, 1.5, 0.25), u"3.14 1.500000e+00 0.25");
 }

@@ -2,6 +2,7 @@
 #include "cli/command_line.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "cli/system.h"
 
@@ -66,94 +67,135 @@ std::string CommandWords(CLI::App* leaf, const CLI::App* top) {
 
 }  // namespace
 
-int RunTool(const Tool& tool, const std::vector<std::string>& args) {
-    const Utf8Console console;
-    const int argc = int(args.size());
-    std::vector<const char*> argv;
-    for (const std::string& arg : args) argv.push_back(arg.c_str());
-    argv.push_back(nullptr);
+namespace {
+
+using Leaves = std::vector<std::pair<CLI::App*, const Command*>>;
+
+// The tool's app: its global options and commands; each leaf's run is
+// remembered by its app.
+void Configure(CLI::App& app, const Tool& tool, Leaves& leaves) {
+    app.footer(tool.footer);
+    app.set_version_flag("--version", tool.version);
+    app.require_subcommand(1);
+    app.fallthrough();
+    // Options are -x and --name on every system: with options written
+    // "/name" (the parser's default on Windows), a path that begins with
+    // '/' would be taken for an option.
+    app.allow_windows_style_options(false);
+    if (tool.globalOptions) tool.globalOptions(app);
+    for (const Command& command : tool.commands) AddCommand(app, command, tool, leaves);
+}
+
+// One run of a tool over its arguments, and how it reports each way of
+// ending other than a command's own status.
+class ToolRun {
+  public:
+    ToolRun(const Tool& tool, const std::vector<std::string>& args) : tool_(tool), args_(args) {}
+
     // Every error: its message on standard error, then the tool's hook.
-    const auto fail = [&tool](const std::string& command, int status, const std::string& message,
-                              const std::string& said) {
+    int Fail(const std::string& command, int status, const std::string& message,
+             const std::string& said) const {
         std::fputs(said.c_str(), ToolErrors());
-        if (tool.failed) tool.failed(command, status, message);
+        if (tool_.failed) tool_.failed(command, status, message);
         return status;
-    };
-    const auto usage = [&](const std::string& command, const std::string& message) {
-        const std::string where = tool.name + (command.empty() ? "" : " " + command);
-        return fail(command, kUsageStatus, message,
+    }
+
+    int Usage(const std::string& command, const std::string& message) const {
+        const std::string where = tool_.name + (command.empty() ? "" : " " + command);
+        return Fail(command, kUsageStatus, message,
                     where + ": " + message + "\n(see " + where + " --help)\n");
-    };
-    const auto show = [&tool](const char* what, const std::string& text) {
-        if (tool.showText && tool.showText(what, text)) return 0;
+    }
+
+    int Show(const char* what, const std::string& text) const {
+        if (tool_.showText && tool_.showText(what, text)) return 0;
         std::fputs(text.c_str(), ToolOutput());
         return 0;
-    };
-    std::string running;  // the command being run, for an error it throws
-    try {
-        CLI::App app(tool.about, tool.name);
-        app.footer(tool.footer);
-        app.set_version_flag("--version", tool.version);
-        app.require_subcommand(1);
-        app.fallthrough();
-        // Options are -x and --name on every system: with options written
-        // "/name" (the parser's default on Windows), a path that begins with
-        // '/' would be taken for an option.
-        app.allow_windows_style_options(false);
-        if (tool.globalOptions) tool.globalOptions(app);
-        std::vector<std::pair<CLI::App*, const Command*>> leaves;
-        for (const Command& command : tool.commands) AddCommand(app, command, tool, leaves);
+    }
+
+    // Nothing when a command is to run; else the status of what the parse
+    // ended with: help, the version or a usage error.
+    std::optional<int> Parse(CLI::App& app) const {
+        std::vector<const char*> argv;
+        for (const std::string& arg : args_) argv.push_back(arg.c_str());
+        argv.push_back(nullptr);
         try {
-            app.parse(argc, argv.data());
+            app.parse(int(args_.size()), argv.data());
         } catch (const CLI::CallForHelp&) {
-            return show("help", app.help());
+            return Show("help", app.help());
         } catch (const CLI::CallForAllHelp&) {
-            return show("help", app.help("", CLI::AppFormatMode::All));
+            return Show("help", app.help("", CLI::AppFormatMode::All));
         } catch (const CLI::CallForVersion&) {
-            return show("version", tool.version + "\n");
+            return Show("version", tool_.version + "\n");
         } catch (const CLI::ParseError& e) {
             CLI::App* at = Chosen(&app);
-            if (at == &app) {
-                // No command was recognized: name the word that was meant as one.
-                std::string word;
-                for (int i = 1; i < argc && word.empty(); ++i) {
-                    const std::string& arg = args[std::size_t(i)];
-                    if (arg.empty() || arg[0] != '-') {
-                        word = arg;
-                    } else if (arg.find('=') == std::string::npos) {
-                        // The value of a global option is not the command.
-                        const CLI::Option* option = app.get_option_no_throw(arg);
-                        if (option && option->get_items_expected_min() > 0) ++i;
-                    }
-                }
-                if (word.empty())
-                    return fail("", kUsageStatus, "no COMMAND given",
-                                tool.name + ": no COMMAND given\n\n" + app.help());
-                const std::string message = "unknown command '" + word + "'";
-                return fail("", kUsageStatus, message,
-                            tool.name + ": " + message + " (see " + tool.name + " --help)\n");
-            }
-            return usage(CommandWords(at, &app), e.what());
+            if (at == &app) return NoCommand(app);
+            return Usage(CommandWords(at, &app), e.what());
         }
+        return std::nullopt;
+    }
+
+    // Runs the chosen command; `running` names it meanwhile, for an error
+    // it throws.
+    int RunChosen(CLI::App& app, const Leaves& leaves, std::string& running) const {
         CLI::App* chosen = Chosen(&app);
         for (const auto& [leaf, command] : leaves) {
             if (leaf != chosen) continue;
             running = CommandWords(leaf, &app);
             try {
-                if (tool.prepare) tool.prepare();
+                if (tool_.prepare) tool_.prepare();
                 return command->run();
             } catch (const UsageError& e) {
-                return usage(running, e.what());
+                return Usage(running, e.what());
             }
         }
-        return fail("", kUsageStatus, "no command",
-                    tool.name + ": no command (see " + tool.name + " --help)\n");
+        return Fail("", kUsageStatus, "no command",
+                    tool_.name + ": no command (see " + tool_.name + " --help)\n");
+    }
+
+  private:
+    // No command was recognized: names the word that was meant as one.
+    int NoCommand(CLI::App& app) const {
+        std::string word;
+        for (std::size_t i = 1; i < args_.size() && word.empty(); ++i) {
+            const std::string& arg = args_[i];
+            if (arg.empty() || arg[0] != '-') {
+                word = arg;
+            } else if (arg.find('=') == std::string::npos) {
+                // The value of a global option is not the command.
+                const CLI::Option* option = app.get_option_no_throw(arg);
+                if (option && option->get_items_expected_min() > 0) ++i;
+            }
+        }
+        if (word.empty())
+            return Fail("", kUsageStatus, "no COMMAND given",
+                        tool_.name + ": no COMMAND given\n\n" + app.help());
+        const std::string message = "unknown command '" + word + "'";
+        return Fail("", kUsageStatus, message,
+                    tool_.name + ": " + message + " (see " + tool_.name + " --help)\n");
+    }
+
+    const Tool& tool_;
+    const std::vector<std::string>& args_;
+};
+
+}  // namespace
+
+int RunTool(const Tool& tool, const std::vector<std::string>& args) {
+    const Utf8Console console;
+    const ToolRun run(tool, args);
+    std::string running;  // the command being run, for an error it throws
+    try {
+        CLI::App app(tool.about, tool.name);
+        Leaves leaves;
+        Configure(app, tool, leaves);
+        if (const std::optional<int> ended = run.Parse(app)) return *ended;
+        return run.RunChosen(app, leaves, running);
     } catch (const UsageError& e) {
-        return usage(running, e.what());
+        return run.Usage(running, e.what());
     } catch (const std::exception& e) {
         const int status = tool.statusOf ? tool.statusOf(e) : 0;
-        return fail(running, status != 0 ? status : 1, e.what(),
-                    tool.name + ": " + e.what() + "\n");
+        return run.Fail(running, status != 0 ? status : 1, e.what(),
+                        tool.name + ": " + e.what() + "\n");
     }
 }
 

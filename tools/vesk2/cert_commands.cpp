@@ -123,14 +123,37 @@ std::pair<std::int64_t, std::int64_t> Bounds(const Period& p) {
     return {now, now};
 }
 
-}  // namespace
+// What the subcommands read from the command line.
+struct Options {
+    std::string file, folder, tag;
+    Period period;
+};
 
-Command CertCommand() {
-    auto file = std::make_shared<std::string>();
-    auto folder = std::make_shared<std::string>();
-    auto tag = std::make_shared<std::string>();
-    auto period = std::make_shared<Period>();
+int RunShow(const std::string& file) {
+    CertRecords records;
+    const std::uint32_t code = Vesk2CertReadA(records.Out(), file.c_str());
+    if (code != 0) {
+        const Account account = ThreadAccount(code);
+        Report(account);
+        PrintResult("cert show", code, Texts(account), account.failure);
+        return StatusOf(account);
+    }
+    if (Output().quiet) return 0;
+    if (Output().json) {
+        Json out = ResultJson("cert show", 0);
+        out["certificates"] = Json::array();
+        for (const Vesk2CertRecord* r = records.get(); r; r = r->next)
+            out["certificates"].push_back(RecordJson(*r));
+        PrintJson(out);
+    } else {
+        int index = 1;
+        for (const Vesk2CertRecord* r = records.get(); r; r = r->next) PrintRecordText(*r, index++);
+        if (!records.get()) std::fprintf(ToolOutput(), "no certificates\n");
+    }
+    return 0;
+}
 
+Command ShowCommand(const std::shared_ptr<Options>& o) {
     Command show;
     show.name = "show";
     show.usage = "vesk2 cert show FILE";
@@ -138,34 +161,31 @@ Command CertCommand() {
         "Prints every certificate of a certificate file: tag, owner, validity, propagation,\n"
         "subject key and signature digest. FILE is a bare name in the home store\n"
         "(HOME/cert/NAME.cert) or a path (\".cert\" is added when missing).";
-    show.options = [file](CLI::App& app) {
-        app.add_option("FILE", *file, "the certificate file")->required();
+    show.options = [o](CLI::App& app) {
+        app.add_option("FILE", o->file, "the certificate file")->required();
     };
-    show.run = [file] {
-        CertRecords records;
-        const std::uint32_t code = Vesk2CertReadA(records.Out(), file->c_str());
-        if (code != 0) {
-            const Account account = ThreadAccount(code);
-            Report(account);
-            PrintResult("cert show", code, Texts(account), account.failure);
-            return StatusOf(account);
-        }
-        if (Output().quiet) return 0;
-        if (Output().json) {
-            Json out = ResultJson("cert show", 0);
-            out["certificates"] = Json::array();
-            for (const Vesk2CertRecord* r = records.get(); r; r = r->next)
-                out["certificates"].push_back(RecordJson(*r));
-            PrintJson(out);
-        } else {
-            int index = 1;
-            for (const Vesk2CertRecord* r = records.get(); r; r = r->next)
-                PrintRecordText(*r, index++);
-            if (!records.get()) std::fprintf(ToolOutput(), "no certificates\n");
-        }
-        return 0;
-    };
+    show.run = [o] { return RunShow(o->file); };
+    return show;
+}
 
+int RunVerify(const Options& o) {
+    const auto [notBefore, notAfter] = Bounds(o.period);
+    CertRecords records;
+    std::uint32_t code = Vesk2CertReadA(records.Out(), o.file.c_str());
+    std::string asked = o.tag;
+    if (code == 0 && records.get()) {
+        if (asked.empty() && records.get()->tag) asked = records.get()->tag;
+        code = Vesk2CertVerify(records.get(), asked.c_str(), notBefore, notAfter);
+    } else if (code == 0) {
+        code = Vesk2CertVerifyFileA(o.file.c_str(), asked.c_str(), notBefore, notAfter);
+    }
+    const Account account = ThreadAccount(code);
+    Report(account);
+    PrintResult("cert verify", code, Texts(account), account.failure);
+    return StatusOf(account);
+}
+
+Command VerifyCommand(const std::shared_ptr<Options>& o) {
     Command verify;
     verify.name = "verify";
     verify.usage =
@@ -177,57 +197,53 @@ Command CertCommand() {
         "Without dates the chain must be valid at the present time; --at checks another time,\n"
         "--any-time no time. --not-before and --not-after give the period the library checks\n"
         "(a single one bounds the period on that side only).";
-    verify.options = [file, tag, period](CLI::App& app) {
-        app.add_option("FILE", *file, "the certificate file")->required();
-        app.add_option("--tag", *tag, "the tag the chain must grant")->type_name("TEXT");
-        AddPeriodOptions(app, *period);
+    verify.options = [o](CLI::App& app) {
+        app.add_option("FILE", o->file, "the certificate file")->required();
+        app.add_option("--tag", o->tag, "the tag the chain must grant")->type_name("TEXT");
+        AddPeriodOptions(app, o->period);
     };
-    verify.run = [file, tag, period] {
-        const auto [notBefore, notAfter] = Bounds(*period);
-        CertRecords records;
-        std::uint32_t code = Vesk2CertReadA(records.Out(), file->c_str());
-        std::string asked = *tag;
-        if (code == 0 && records.get()) {
-            if (asked.empty() && records.get()->tag) asked = records.get()->tag;
-            code = Vesk2CertVerify(records.get(), asked.c_str(), notBefore, notAfter);
-        } else if (code == 0) {
-            code = Vesk2CertVerifyFileA(file->c_str(), asked.c_str(), notBefore, notAfter);
-        }
-        const Account account = ThreadAccount(code);
-        Report(account);
-        PrintResult("cert verify", code, Texts(account), account.failure);
-        return StatusOf(account);
-    };
+    verify.run = [o] { return RunVerify(*o); };
+    return verify;
+}
 
+int RunFind(const std::string& folder) {
+    FileItem* list = CertFindA(folder.empty() ? nullptr : folder.c_str());
+    const EntryList names = ReadList(list, Output().json);
+    FreeFileItemList(list);
+    if (Output().quiet) return 0;
+    if (Output().json) {
+        Json out{{"schema", kJsonSchema}, {"command", "cert find"}};
+        out["certificates"] = Json::array();
+        for (std::size_t i = 0; i < names.size(); ++i)
+            out["certificates"].push_back(std::string(names.Name(i)));
+        PrintJson(out);
+    } else {
+        for (std::size_t i = 0; i < names.size(); ++i)
+            std::fprintf(ToolOutput(), "%s\n", std::string(names.Name(i)).c_str());
+    }
+    return 0;
+}
+
+Command FindCommand(const std::shared_ptr<Options>& o) {
     Command find;
     find.name = "find";
     find.usage = "vesk2 cert find [FOLDER]";
     find.about = "Lists the certificate files of FOLDER (default: the home store's cert folder).";
-    find.options = [folder](CLI::App& app) {
-        app.add_option("FOLDER", *folder, "the folder to list");
+    find.options = [o](CLI::App& app) {
+        app.add_option("FOLDER", o->folder, "the folder to list");
     };
-    find.run = [folder] {
-        FileItem* list = CertFindA(folder->empty() ? nullptr : folder->c_str());
-        const EntryList names = ReadList(list, Output().json);
-        FreeFileItemList(list);
-        if (Output().quiet) return 0;
-        if (Output().json) {
-            Json out{{"schema", kJsonSchema}, {"command", "cert find"}};
-            out["certificates"] = Json::array();
-            for (std::size_t i = 0; i < names.size(); ++i)
-                out["certificates"].push_back(std::string(names.Name(i)));
-            PrintJson(out);
-        } else {
-            for (std::size_t i = 0; i < names.size(); ++i)
-                std::fprintf(ToolOutput(), "%s\n", std::string(names.Name(i)).c_str());
-        }
-        return 0;
-    };
+    find.run = [o] { return RunFind(o->folder); };
+    return find;
+}
 
+}  // namespace
+
+Command CertCommand() {
+    auto o = std::make_shared<Options>();
     Command cert;
     cert.name = "cert";
     cert.about = "Reads, verifies and lists certificate files.";
-    cert.children = {show, verify, find};
+    cert.children = {ShowCommand(o), VerifyCommand(o), FindCommand(o)};
     return cert;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <string>
 #include <system_error>
 
@@ -62,6 +63,99 @@ struct Offered {
     std::string why;
 };
 
+// The tool's words for one record of the library's report.
+Offered Describe(const Vesk2CrlOfferA& offer) {
+    Offered o{offer.file ? offer.file : "", offer.tag ? offer.tag : "", "refused", ""};
+    const auto because = [&offer](const std::string& what) {
+        return what + " (" + std::to_string(Shown(offer.code)) + " " + Message(offer.code) + ")";
+    };
+    switch (offer.outcome) {
+        case VESK2_CRL_WRITTEN:
+            o.outcome = "written";
+            break;
+        case VESK2_CRL_UNREADABLE:
+            o.why = because("it does not read");
+            break;
+        case VESK2_CRL_UNTRUSTED:
+            o.why = because("it is not signed by an authority the ACL trusts for its tag");
+            break;
+        case VESK2_CRL_KEPT_NEWER:
+        case VESK2_CRL_KEPT_LONGER:
+            o.outcome = "kept";
+            if (offer.storedNotBefore == offer.notBefore &&
+                offer.storedNotAfter == offer.notAfter) {
+                o.why = "the store already holds a list of this tag of the same dates";
+            } else if (offer.notBefore <= offer.storedNotBefore) {
+                o.why = "the stored list of this tag was issued " + Bound(offer.storedNotBefore) +
+                        ", not before this one";
+            } else {
+                o.why = "the stored list of this tag is valid until " +
+                        Bound(offer.storedNotAfter) + ", which this one does not outlast";
+            }
+            break;
+        default:  // another tag's list holds its store file, or the write failed
+            o.why = "the library did not store it";
+            break;
+    }
+    return o;
+}
+
+// The lists of an import, as the library reports them.
+struct ImportReport {
+    std::vector<Offered> offered;
+    bool lost = false;  // a record could not be kept (memory)
+
+    static void Collect(void* user, const Vesk2CrlOfferA* offer) {
+        auto* report = static_cast<ImportReport*>(user);
+        try {
+            report->offered.push_back(Describe(*offer));
+        } catch (...) {  // nothing may leave a callback of the library
+            report->lost = true;
+        }
+    }
+};
+
+// The import's account: the library's, unless nothing was offered or
+// every list was refused, which the tool does not count as success.
+Account ImportAccount(const std::string& folder, std::uint32_t code,
+                      const std::vector<Offered>& offered) {
+    if (offered.empty()) {
+        return ToolAccount(code, "The folder " + ShownText(folder) + " holds no *.crl file.",
+                           kExitNotFound);
+    }
+    const bool allRefused = std::all_of(offered.begin(), offered.end(),
+                                        [](const Offered& o) { return o.outcome == "refused"; });
+    if (allRefused)
+        return ToolAccount(code, "No list was stored: every list was refused.", kExitUntrusted);
+    return ThreadAccount(code);
+}
+
+void PrintImport(std::uint32_t code, const Account& account, const std::vector<Offered>& offered) {
+    if (Output().quiet) return;
+    if (!Output().json) {
+        std::fprintf(ToolOutput(), "result: %lld %s\n", Shown(code), Message(code).c_str());
+        for (const Offered& o : offered) {
+            std::fprintf(ToolOutput(), "%s %s%s%s%s\n", o.outcome.c_str(),
+                         ShownText(o.file).c_str(),
+                         o.tag.empty() ? "" : (" " + ShownText(o.tag)).c_str(),
+                         o.why.empty() ? "" : ": ", o.why.c_str());
+        }
+        return;
+    }
+    Json out = ResultJson("crl import", code);
+    out["reasons"] = Texts(account);
+    out["failure"] = account.failure.is_object() ? account.failure : Json(nullptr);
+    out["lists"] = Json::array();
+    for (const Offered& o : offered) {
+        Json item{{"file", ShownText(o.file)},
+                  {"tag", o.tag.empty() ? Json(nullptr) : Json(ShownText(o.tag))},
+                  {"outcome", o.outcome}};
+        item["why"] = o.why.empty() ? Json(nullptr) : Json(o.why);
+        out["lists"].push_back(item);
+    }
+    PrintJson(out);
+}
+
 int RunImport(const std::string& folder) {
     std::error_code error;
     if (!fs::is_directory(PathFromUtf8(folder), error)) {
@@ -72,122 +166,21 @@ int RunImport(const std::string& folder) {
         PrintResult("crl import", VESK2_ERR_FIND_DIR, Texts(account), account.failure);
         return kExitNotFound;
     }
-    // Each list as the library reads and verifies it, and the stored list of
-    // its tag before the import.
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(PathFromUtf8(folder), error))
-        if (entry.path().extension() == ".crl") files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
-    struct Before {
-        bool stored = false;
-        std::int64_t notBefore = 0, notAfter = 0;
-    };
-    std::vector<Offered> offered;
-    std::vector<Before> before;
-    for (const fs::path& path : files) {
-        Offered o;
-        o.file = Utf8FromPath(path.filename());
-        CrlRecord record;
-        const std::uint32_t read = Vesk2CrlReadA(record.Out(), Utf8FromPath(path).c_str(), nullptr);
-        Before b;
-        if (read != 0 || !record.get()) {
-            o.outcome = "refused";
-            o.why = "it does not read (" + std::to_string(Shown(read)) + " " + Message(read) + ")";
-        } else {
-            o.tag = record.get()->tag ? record.get()->tag : "";
-            const std::uint32_t verified = Vesk2CrlVerify(record.get(), nullptr, 0, 0);
-            if (verified != 0) {
-                o.outcome = "refused";
-                o.why = "it is not signed by an authority the ACL trusts for its tag (" +
-                        std::to_string(Shown(verified)) + " " + Message(verified) + ")";
-            }
-            CrlRecord stored;
-            if (Vesk2CrlFindA(stored.Out(), o.tag.c_str(), nullptr) == 0 && stored.get()) {
-                b.stored = true;
-                b.notBefore = stored.get()->notBefore;
-                b.notAfter = stored.get()->notAfter;
-            }
-        }
-        offered.push_back(o);
-        before.push_back(b);
-    }
-    const std::uint32_t code = Vesk2CrlImportA(folder.c_str(), nullptr);
-    Account account = ThreadAccount(code);
-    int written = 0, refused = 0;
-    for (std::size_t i = 0; i < offered.size(); ++i) {
-        Offered& o = offered[i];
-        if (!o.outcome.empty()) {
-            ++refused;
-            continue;
-        }
-        CrlRecord stored;
-        const bool now = Vesk2CrlFindA(stored.Out(), o.tag.c_str(), nullptr) == 0 && stored.get();
-        CrlRecord mine;
-        Vesk2CrlReadA(mine.Out(), Utf8FromPath(PathFromUtf8(folder) / PathFromUtf8(o.file)).c_str(),
-                      nullptr);
-        const bool same = now && mine.get() && stored.get()->notBefore == mine.get()->notBefore &&
-                          stored.get()->notAfter == mine.get()->notAfter;
-        const bool changed = !before[i].stored || before[i].notBefore != stored.get()->notBefore ||
-                             before[i].notAfter != stored.get()->notAfter;
-        if (same && changed) {
-            o.outcome = "written";
-            ++written;
-        } else if (same) {
-            o.outcome = "kept";
-            o.why = "the store already holds a list of this tag of the same dates";
-        } else if (now && mine.get() && mine.get()->notBefore <= stored.get()->notBefore) {
-            o.outcome = "kept";
-            o.why = "the stored list of this tag was issued " + Bound(stored.get()->notBefore) +
-                    ", not before this one";
-        } else if (now) {
-            o.outcome = "kept";
-            o.why = "the stored list of this tag is valid until " + Bound(stored.get()->notAfter) +
-                    ", which this one does not outlast";
-        } else {
-            o.outcome = "refused";
-            o.why = "the library did not store it";
-            ++refused;
-        }
-    }
-    if (offered.empty()) {
-        account = ToolAccount(code, "The folder " + ShownText(folder) + " holds no *.crl file.",
-                              kExitNotFound);
-    } else if (written == 0 && refused == int(offered.size())) {
-        account = ToolAccount(code, "No list was stored: every list was refused.", kExitUntrusted);
-    }
+    // The library offers each list to the store and says what became of it.
+    ImportReport report;
+    const std::uint32_t code =
+        Vesk2CrlImportReportA(folder.c_str(), nullptr, &ImportReport::Collect, &report);
+    if (report.lost) throw std::bad_alloc();
+    // The report comes in the order of UTF-16 names; the tool lists by bytes.
+    std::stable_sort(report.offered.begin(), report.offered.end(),
+                     [](const Offered& a, const Offered& b) { return a.file < b.file; });
+    const Account account = ImportAccount(folder, code, report.offered);
     Report(account);
-    if (!Output().quiet) {
-        if (Output().json) {
-            Json out = ResultJson("crl import", code);
-            out["reasons"] = Texts(account);
-            out["failure"] = account.failure.is_object() ? account.failure : Json(nullptr);
-            out["lists"] = Json::array();
-            for (const Offered& o : offered) {
-                Json item{{"file", ShownText(o.file)},
-                          {"tag", o.tag.empty() ? Json(nullptr) : Json(ShownText(o.tag))},
-                          {"outcome", o.outcome}};
-                item["why"] = o.why.empty() ? Json(nullptr) : Json(o.why);
-                out["lists"].push_back(item);
-            }
-            PrintJson(out);
-        } else {
-            std::fprintf(ToolOutput(), "result: %lld %s\n", Shown(code), Message(code).c_str());
-            for (const Offered& o : offered) {
-                std::fprintf(ToolOutput(), "%s %s%s%s%s\n", o.outcome.c_str(),
-                             ShownText(o.file).c_str(),
-                             o.tag.empty() ? "" : (" " + ShownText(o.tag)).c_str(),
-                             o.why.empty() ? "" : ": ", o.why.c_str());
-            }
-        }
-    }
+    PrintImport(code, account, report.offered);
     return account.reasons.empty() ? kExitSuccess : account.reasons.front().status;
 }
 
-}  // namespace
-
-Command CrlCommand() {
-    auto o = std::make_shared<Options>();
-
+Command ShowCommand(const std::shared_ptr<Options>& o) {
     Command show;
     show.name = "show";
     show.usage = "vesk2 crl show FILE";
@@ -203,7 +196,30 @@ Command CrlCommand() {
         const std::uint32_t code = Vesk2CrlReadA(record.Out(), o->file.c_str(), nullptr);
         return PrintRecord("crl show", code, record.get());
     };
+    return show;
+}
 
+int RunVerify(const Options& o) {
+    const int given = !o.at.empty() + o.anyTime + (!o.notBefore.empty() || !o.notAfter.empty());
+    if (given > 1)
+        throw UsageError("--at, --any-time and --not-before/--not-after exclude each other");
+    std::int64_t notBefore = Now(), notAfter = notBefore;
+    if (o.anyTime) notBefore = notAfter = 0;
+    if (!o.at.empty()) notBefore = notAfter = DateOption(o.at, "--at");
+    if (!o.notBefore.empty() || !o.notAfter.empty()) {
+        notBefore = DateOption(o.notBefore, "--not-before");
+        notAfter = DateOption(o.notAfter, "--not-after");
+    }
+    const char* tag = o.tag.empty() ? nullptr : o.tag.c_str();
+    const std::uint32_t code =
+        Vesk2CrlVerifyFileA(o.file.c_str(), tag, notBefore, notAfter, nullptr);
+    const Account account = ThreadAccount(code);
+    Report(account);
+    PrintResult("crl verify", code, Texts(account), account.failure);
+    return StatusOf(account);
+}
+
+Command VerifyCommand(const std::shared_ptr<Options>& o) {
     Command verify;
     verify.name = "verify";
     verify.usage =
@@ -223,27 +239,24 @@ Command CrlCommand() {
         app.add_option("--not-before", o->notBefore, "start of the period")->type_name("DATE");
         app.add_option("--not-after", o->notAfter, "end of the period")->type_name("DATE");
     };
-    verify.run = [o] {
-        const int given =
-            !o->at.empty() + o->anyTime + (!o->notBefore.empty() || !o->notAfter.empty());
-        if (given > 1)
-            throw UsageError("--at, --any-time and --not-before/--not-after exclude each other");
-        std::int64_t notBefore = Now(), notAfter = notBefore;
-        if (o->anyTime) notBefore = notAfter = 0;
-        if (!o->at.empty()) notBefore = notAfter = DateOption(o->at, "--at");
-        if (!o->notBefore.empty() || !o->notAfter.empty()) {
-            notBefore = DateOption(o->notBefore, "--not-before");
-            notAfter = DateOption(o->notAfter, "--not-after");
-        }
-        const char* tag = o->tag.empty() ? nullptr : o->tag.c_str();
-        const std::uint32_t code =
-            Vesk2CrlVerifyFileA(o->file.c_str(), tag, notBefore, notAfter, nullptr);
-        const Account account = ThreadAccount(code);
-        Report(account);
-        PrintResult("crl verify", code, Texts(account), account.failure);
-        return StatusOf(account);
-    };
+    verify.run = [o] { return RunVerify(*o); };
+    return verify;
+}
 
+int RunFind(const std::string& tag) {
+    CrlRecord record;
+    const std::uint32_t code = Vesk2CrlFindA(record.Out(), tag.c_str(), nullptr);
+    if (code != VESK2_ERR_ACL_ENTRY_NOT_FOUND) return PrintRecord("crl find", code, record.get());
+    // The store's search reports a tag it holds no list for so.
+    const Account account = ToolAccount(
+        code, "The global store holds no revocation list with the tag " + ShownText(tag) + ".",
+        kExitNotFound);
+    Report(account);
+    PrintResult("crl find", code, Texts(account), account.failure);
+    return int(kExitNotFound);
+}
+
+Command FindCommand(const std::shared_ptr<Options>& o) {
     Command find;
     find.name = "find";
     find.usage = "vesk2 crl find TAG";
@@ -251,22 +264,11 @@ Command CrlCommand() {
     find.options = [o](CLI::App& app) {
         app.add_option("TAG", o->tag, "the list's tag")->required();
     };
-    find.run = [o] {
-        CrlRecord record;
-        const std::uint32_t code = Vesk2CrlFindA(record.Out(), o->tag.c_str(), nullptr);
-        if (code == VESK2_ERR_ACL_ENTRY_NOT_FOUND) {
-            // The store's search reports a tag it holds no list for so.
-            const Account account = ToolAccount(
-                code,
-                "The global store holds no revocation list with the tag " + ShownText(o->tag) + ".",
-                kExitNotFound);
-            Report(account);
-            PrintResult("crl find", code, Texts(account), account.failure);
-            return int(kExitNotFound);
-        }
-        return PrintRecord("crl find", code, record.get());
-    };
+    find.run = [o] { return RunFind(o->tag); };
+    return find;
+}
 
+Command ImportCommand(const std::shared_ptr<Options>& o) {
     Command import;
     import.name = "import";
     import.usage = "vesk2 crl import FOLDER";
@@ -279,13 +281,19 @@ Command CrlCommand() {
         app.add_option("FOLDER", o->file, "the folder of lists")->required();
 };
 import.run = [o] { return RunImport(o->file);
-};  // namespace vesk2::cli
+};  // namespace
+return import;
+}  // namespace vesk2::cli
 
-Command crl;
-crl.name = "crl";
-crl.about = "Reads, verifies, looks up and imports revocation lists.";
-crl.children = {show, verify, find, import};
-return crl;
+}  // namespace
+
+Command CrlCommand() {
+    auto o = std::make_shared<Options>();
+    Command crl;
+    crl.name = "crl";
+    crl.about = "Reads, verifies, looks up and imports revocation lists.";
+    crl.children = {ShowCommand(o), VerifyCommand(o), FindCommand(o), ImportCommand(o)};
+    return crl;
 }
 
 }  // namespace vesk2::cli

@@ -126,8 +126,8 @@ Command VerifyCommand() {
         "its certificates' revocation and their authorization through the ACL for the tag\n"
         "are checked, then every file and folder it lists. The lists valid, invalid, missing\n"
         "and extra follow; when the result is not 0 the cause is said on standard error.\n"
-        "The period of --not-before/--not-after is the one the chain must be valid in, besides\n"
-        "the time of signing (no period when neither is given).";
+        "The chain must be valid at the time of signing the manifest claims, or, when\n"
+        "--not-before/--not-after is given, over that period instead.";
     c.options = [o](CLI::App& app) {
         app.add_option("FOLDER", o->folder, "the folder to verify")->required();
         app.add_option("MANIFEST", o->manifest, "its signed manifest")->required();

@@ -39,4 +39,16 @@ std::u16string ExecutablePath() {
     return std::u16string();
 }
 
+bool ProcessIsRunning(std::uint32_t pid) {
+    if (pid == 0) return false;
+    win::KeepLastError keep;
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    // Denied: it exists, as another user's process.
+    if (!process) return GetLastError() == ERROR_ACCESS_DENIED;
+    DWORD code = 0;
+    const bool running = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+    CloseHandle(process);
+    return running;
+}
+
 }  // namespace vesk2::platform
