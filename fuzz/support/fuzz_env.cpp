@@ -197,7 +197,7 @@ void Require(bool holds, const char* what, const char* fault) {
 // The readers rebuild the counts of a k-of-n subject as one-byte atoms with
 // the hint "num", whatever the input carried, and that is what a signature
 // covers; the independent check reads the bytes as they stand, so it gets
-// the same rule (as in cert_signature).
+// the same rule.
 void NormalizeThresholds(vesk2::producer::Sexp& e) {
     if (!e.isList) return;
     if (vesk2::producer::NameOf(e) == "k-of-n") {
@@ -213,26 +213,33 @@ void NormalizeThresholds(vesk2::producer::Sexp& e) {
 // The issuer is the trusted key itself or a hash of it.
 bool IssuedByTrusted(const vesk2::producer::Sexp& cert) {
     const vesk2::producer::Sexp* issuer = vesk2::producer::FindNamed(cert, "issuer");
-    if (!issuer || issuer->items.size() != 2) return false;
-    const vesk2::producer::Sexp& who = issuer->items[1];
+    return issuer && issuer->items.size() == 2 && IsTrustedKey(issuer->items[1]);
+}
+
+}  // namespace
+
+bool SignatureHolds(const vesk2::producer::Sexp& signature, vesk2::producer::Sexp object,
+                    std::string* why) {
+    NormalizeThresholds(object);
+    return vesk2::producer::CheckSignature(signature, object, why);
+}
+
+bool IsTrustedKey(const vesk2::producer::Sexp& principal) {
     const vesk2::producer::Sexp trusted = Key("rsa1").Public();
-    if (who == trusted) return true;
-    if (vesk2::producer::NameOf(who) != "hash" || who.items.size() != 3) return false;
+    if (principal == trusted) return true;
+    if (vesk2::producer::NameOf(principal) != "hash" || principal.items.size() != 3) return false;
     try {
-        const auto alg = vesk2::producer::ParseHashAlg(who.items[1].bytes);
-        return vesk2::producer::HashOf(trusted, alg).items[2].bytes == who.items[2].bytes;
+        const auto alg = vesk2::producer::ParseHashAlg(principal.items[1].bytes);
+        return vesk2::producer::HashOf(trusted, alg).items[2].bytes == principal.items[2].bytes;
     } catch (const vesk2::producer::Error&) {
         return false;
     }
 }
 
-}  // namespace
-
 void CheckChainIndependently(std::string_view bytes, const char* what) {
     vesk2::producer::Sexp file;
     try {
         file = vesk2::producer::ReadOne(bytes);
-        NormalizeThresholds(file);
     } catch (const vesk2::producer::Error&) {
         return;  // the producer's stricter reader refuses the form
     }
@@ -244,8 +251,7 @@ void CheckChainIndependently(std::string_view bytes, const char* what) {
         const vesk2::producer::Sexp& signature = file.items[i + 1];
         if (vesk2::producer::NameOf(signature) != "signature") continue;
         ++signedCerts;
-        Require(vesk2::producer::CheckSignature(signature, cert), what,
-                "holds a signature libcrypto refuses");
+        Require(SignatureHolds(signature, cert), what, "holds a signature libcrypto refuses");
         rooted = rooted || IssuedByTrusted(cert);
     }
     Require(signedCerts > 0, what, "holds no signed certificate");

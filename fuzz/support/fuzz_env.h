@@ -73,6 +73,18 @@ std::string ReadBytes(const fs::path& path);
 std::vector<std::string_view> Split(const std::uint8_t* data, std::size_t size,
                                     std::string_view separator, std::size_t count);
 
+// The independent check of one signature over one object: the producer
+// toolkit's own libcrypto code over the object's file encoding. The counts
+// of a k-of-n subject are first rebuilt as the readers rebuild them (one
+// byte, hint "num"), since that is the form a signature covers. False, with
+// the reason in `why`, when the signature does not hold.
+bool SignatureHolds(const vesk2::producer::Sexp& signature, vesk2::producer::Sexp object,
+                    std::string* why = nullptr);
+
+// Whether a principal is the key the ACL trusts, rsa1: the key itself or a
+// hash of it.
+bool IsTrustedKey(const vesk2::producer::Sexp& principal);
+
 // The independent check of an object the library accepted (a certificate
 // file, a revocation-list sequence), read by the producer toolkit: every
 // certificate followed by a signature has that signature checked through

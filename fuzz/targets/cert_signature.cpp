@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // A certificate followed by its signature, as a chain holds them. When the
-// library accepts the signature, an independent check with libcrypto over
-// the same bytes must accept it too.
+// library accepts the signature, the independent check of the producer
+// toolkit's libcrypto code over the same bytes must accept it too.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -18,26 +18,6 @@ using namespace vesk2;
 using namespace vesk2::sexp;
 using namespace vesk2::spki;
 using fuzzsupport::Check;
-
-namespace {
-
-// The readers rebuild the counts of a k-of-n subject as one-byte atoms with
-// the hint "num", whatever the input carried, and that is what a signature
-// covers; the independent check reads the bytes as they stand, so it gets
-// the same rule.
-void NormalizeThresholds(vesk2::producer::Sexp& e) {
-    if (!e.isList) return;
-    if (vesk2::producer::NameOf(e) == "k-of-n") {
-        for (std::size_t i = 1; i < 3 && i < e.items.size(); ++i) {
-            vesk2::producer::Sexp& count = e.items[i];
-            if (!count.isList && !count.bytes.empty())
-                count = vesk2::producer::Atom(count.bytes.substr(0, 1), vesk2::producer::Hint::Num);
-        }
-    }
-    for (vesk2::producer::Sexp& item : e.items) NormalizeThresholds(item);
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzzsupport::Sandbox();
@@ -59,11 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::size_t position = 0;
         vesk2::producer::Sexp certRead =
             vesk2::producer::ReadExpression(bytes.substr(0, certEnd), position);
-        NormalizeThresholds(certRead);
         vesk2::producer::Sexp signatureRead =
             vesk2::producer::ReadOne(bytes.substr(certEnd, source.Position() - certEnd));
-        std::string why;
-        Check(vesk2::producer::CheckSignature(signatureRead, certRead, &why),
+        Check(fuzzsupport::SignatureHolds(signatureRead, certRead),
               "a signature accepted that libcrypto refuses");
     } catch (const vesk2::producer::Error&) {
         // The producer's stricter reader refuses the form; nothing to compare.

@@ -1,20 +1,23 @@
 // SPDX-License-Identifier: Apache-2.0
 // A manifest body verified against a fixed folder: parsing, ignored
-// entries, the walk of the folder and the hashing of its files. The four
-// lists never share a name, every name lies inside the folder, and what is
-// valid or extra is on disk.
+// entries, the walk of the folder and the hashing of its files, on one
+// thread or several, with or without declared sizes. The outcome must
+// check out independently (support/folder_outcome.h): the lists never
+// share a name and stay inside the folder, the code is the one the lists
+// give, every entry of the body is in a list, and a file is valid exactly
+// when the producer toolkit's SHA-256 of it matches its entry.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
-#include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "interface/outcome_lists.h"
 #include "manifest/manifest_context.h"
 #include "platform/text.h"
+#include "producer/producer.h"
 #include "sexp/byte_buffer.h"
-#include "support/fuzz_checks.h"
+#include "support/folder_outcome.h"
 #include "support/fuzz_env.h"
 
 using namespace vesk2;
@@ -25,16 +28,17 @@ namespace {
 std::u16string g_folder;
 std::string g_folderUtf8;
 
-// True when the name is the folder or lies inside it, with no ".." that
-// could lead out.
-bool InsideFolder(const std::string& name) {
-    if (name.compare(0, g_folderUtf8.size(), g_folderUtf8) != 0) return false;
-    const std::string rest = name.substr(g_folderUtf8.size());
-    if (!rest.empty() && rest[0] != '/') return false;
-    for (const auto& part : std::filesystem::path(rest)) {
-        if (part == "..") return false;
+// The body as the producer toolkit reads it: the first expression of the
+// input (the library reads no further), or nothing when its stricter
+// reader refuses it.
+std::optional<vesk2::producer::Sexp> ProducerBody(const std::uint8_t* data, std::size_t size) {
+    try {
+        std::size_t position = 0;
+        return vesk2::producer::ReadExpression(
+            std::string_view(reinterpret_cast<const char*>(data), size), position);
+    } catch (const vesk2::producer::Error&) {
+        return std::nullopt;
     }
-    return true;
 }
 
 }  // namespace
@@ -60,31 +64,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < size; ++i) options = std::uint8_t(options ^ data[i]);
     if (options & 1) context.failOnExtraEntries = 1;
     if (options & 2) context.allowOnlySignedFolders = 1;
-    VerifyFolder(&context, &body, g_folder.c_str());
+    if (options & 4) context.declaresSizes = true;
+    if (options & 8) context.checkTopFolder = 1;
+    if (options & 16) context.verifyThreads = 3;
+    const platform::Result result = VerifyFolder(&context, &body, g_folder.c_str());
 
-    std::map<std::string, int> seen;  // the name, its list
-    const FileItem* lists[] = {context.valid, context.invalid, context.missing, context.extra};
-    for (int which = 0; which < 4; ++which) {
-        for (const FileItem* item = lists[which]; item; item = item->next) {
-            fuzzsupport::Check(item->nameUtf8 != nullptr, "an entry without its name");
-            const std::string name = item->nameUtf8;
-            const auto [at, added] = seen.emplace(name, which);
-            if (!added && at->second != which) {
-                std::fprintf(stderr, "%s (lists %d and %d)\n", name.c_str(), at->second, which);
-                fuzzsupport::Finding("a name in two lists");
-            }
-            fuzzsupport::Check(InsideFolder(name), "a listed path outside the folder");
-            std::error_code ec;
-            const auto status = std::filesystem::symlink_status(name, ec);
-            if (which == 0 || which == 3) {
-                fuzzsupport::Check(std::filesystem::exists(status),
-                                   "a valid or extra entry that is not on disk");
-            }
-            if (which == 0 && !item->isDirectory) {
-                fuzzsupport::Check(std::filesystem::is_regular_file(status),
-                                   "a valid file entry that is no file");
-            }
-        }
-    }
+    const std::optional<vesk2::producer::Sexp> read = ProducerBody(data, size);
+    fuzzsupport::FolderOutcome outcome;
+    outcome.folder = g_folderUtf8;
+    outcome.body = read ? &*read : nullptr;
+    outcome.declaresSizes = context.declaresSizes;
+    outcome.code = result.Code();
+    outcome.valid = context.valid;
+    outcome.invalid = context.invalid;
+    outcome.missing = context.missing;
+    outcome.extra = context.extra;
+    fuzzsupport::CheckFolderOutcome(outcome);
     return 0;
 }
