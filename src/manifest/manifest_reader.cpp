@@ -461,8 +461,7 @@ platform::Result ReadManifest(Vesk2ManifestContext* context, ManifestProof proof
         kv_orn_log_write(5, u"%s: Manifest file reading failure: %s, result=%d, errno=%d",
                          kFunction, path, int(shown.Code()), errno);
         errno = 0;
-        // Also for the memory code, which the reader gives for a file over
-        // its limit: memory that really ran out makes the account say so.
+        if (loadCode.IsMemory()) return loadCode;
         NoteUnloaded(path);
         return platform::Result::Library(VESK2_ERR_OPEN_MANIFEST_FILE);
     }
