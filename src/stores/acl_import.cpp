@@ -110,7 +110,8 @@ platform::Result AclEntry::Import(SExpression** root, Vesk2Context* context, std
     return vesk2::platform::CatchExhaustion([&]() -> platform::Result {
         WideText globalFolder(CalcDir(u"acl", StoreLocation::Global));
         if (!globalFolder) return VESK2_ERR_MEM_ALLOC;
-        kv_orn_log_write(5, u"%s: Importing acl entries from %ls", kImport, globalFolder.get());
+        kv_orn_log_write(LogLevel::Debug, u"%s: Importing acl entries from %ls", kImport,
+                         globalFolder.get());
 
         Ref<SExpression> acl;
         platform::Result result = CreateNamed(acl.Out(), "acl", context);
@@ -126,7 +127,7 @@ platform::Result AclEntry::Import(SExpression** root, Vesk2Context* context, std
                 : VESK2_ERR_FILE_OPEN;
         if (globalStatus.IsMemory()) return globalStatus;
         if (!globalStatus.ok() && !extraFolder) {
-            kv_orn_log_write(5, u"%s: acl entries not found", kImport);
+            kv_orn_log_write(LogLevel::Debug, u"%s: acl entries not found", kImport);
             if (!globalStatus.IsMemory()) NoteNoEntries(globalFolder.get());
             return VESK2_ERR_FILE_NOT_FOUND;
         }
