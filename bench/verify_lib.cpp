@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // bench/run's measure of the library alone: one verification through the
 // exports of libvesk2.so, as a program that calls the library would make
-// it, without the tool's output or its private log.
+// it, without the tool's output.
 //   verify_lib FOLDER MANIFEST TAG THREADS [IGNORED...]
 // The stores come from VESK2_HOME and VESK2_GLOBAL; IGNORED names are left
 // out of the check (AddIgnoredEntryA). Prints the result code

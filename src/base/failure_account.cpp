@@ -74,11 +74,16 @@ FailureAccount* Noted(Vesk2Cause cause) noexcept {
     return account && account->cause == cause ? account : nullptr;
 }
 
+void NoteTextLost() noexcept {
+    if (t_current) t_current->textLost = true;
+}
+
 void SetText(std::string& field, std::string_view text) noexcept {
     try {
         field.assign(text);
     } catch (...) {
         field.clear();
+        NoteTextLost();
     }
 }
 
@@ -87,6 +92,7 @@ void SetText(std::u16string& field, std::u16string_view text) noexcept {
         field.assign(text);
     } catch (...) {
         field.clear();
+        NoteTextLost();
     }
 }
 

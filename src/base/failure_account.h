@@ -61,6 +61,9 @@ struct FailureAccount {
     std::uint64_t unopenedFiles = 0;
     // Listed folders marked extra for the extra entries they hold.
     std::uint64_t extraForContents = 0;
+    // A text of the account could not be copied for memory: the account is
+    // not whole, and the export's result is the memory code.
+    bool textLost = false;
 
     // Back to "no failure", releasing every text.
     void Clear() noexcept;
@@ -112,8 +115,12 @@ FailureAccount* Replace(Vesk2Cause cause) noexcept;
 FailureAccount* Noted(Vesk2Cause cause) noexcept;
 
 // Copies a text into a field; a copy that cannot be made leaves the field
-// empty (the failed allocation decides the export's result).
+// empty and marks the current account's text lost (the export's result is
+// then the memory code).
 void SetText(std::string& field, std::string_view text) noexcept;
+// Marks the current account's text lost (when there is one): a text meant
+// for it could not be made for memory.
+void NoteTextLost() noexcept;
 // The folder check's note of an entry that is invalid for `kind`
 // (unreadable, or a folder that is missing), on the current account.
 void NoteEntry(Vesk2EntryKind kind, bool isDirectory, const char16_t* path) noexcept;

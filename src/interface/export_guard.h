@@ -44,7 +44,9 @@ std::uint32_t GuardCode(Body&& body) noexcept {
 template <class Body>
 std::uint32_t GuardAccounted(vesk2::base::FailureAccount* account, Body&& body) noexcept {
     vesk2::base::AccountScope scope(account);
-    const std::uint32_t code = GuardCode(body);
+    std::uint32_t code = GuardCode(body);
+    // An account that could not be recorded whole fails the export as memory.
+    if (account && account->textLost) code = VESK2_ERR_MEM_ALLOC;
     if (account) account->Settle(code);
     return code;
 }

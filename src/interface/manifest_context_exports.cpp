@@ -31,12 +31,14 @@ std::uint32_t Create(Vesk2ManifestContext** out, const char16_t* folder, const c
         GuardCode([&] { return InitManifestContext(context.get(), folder, manifest, tag); });
     if (r != 0) {
         if (log)
-            kv_orn_log_write(5, u"%s: ManifestContext could not be initialized.",
+            kv_orn_log_write(LogLevel::Debug, u"%s: ManifestContext could not be initialized.",
                              u"CreateManifestContext");
         return r;
     }
     *out = context.release();
-    if (log) kv_orn_log_write(5, u"%s: ManifestContext is initialized.", u"CreateManifestContext");
+    if (log)
+        kv_orn_log_write(LogLevel::Debug, u"%s: ManifestContext is initialized.",
+                         u"CreateManifestContext");
     return 0;
 }
 
@@ -72,19 +74,20 @@ void DeleteManifestContext(Vesk2ManifestContext* context) {
 void FailOnExtraEntries(Vesk2ManifestContext* context) {
     if (!context) return;
     context->failOnExtraEntries = 1;
-    kv_orn_log_write(5, u"%s: Fail on extra entries is set.", u"FailOnExtraEntries");
+    kv_orn_log_write(LogLevel::Debug, u"%s: Fail on extra entries is set.", u"FailOnExtraEntries");
 }
 
 void AllowOnlySignedFolders(Vesk2ManifestContext* context) {
     if (!context) return;
-    kv_orn_log_write(5, u"%s: Allow only signed folders is called.", u"AllowOnlySignedFolders");
+    kv_orn_log_write(LogLevel::Debug, u"%s: Allow only signed folders is called.",
+                     u"AllowOnlySignedFolders");
     context->allowOnlySignedFolders = 1;
 }
 
 void CheckTopFolder(Vesk2ManifestContext* context) {
     if (!context) return;
     context->checkTopFolder = 1;
-    kv_orn_log_write(5, u"%s: Check top folder is set.", u"CheckTopFolder");
+    kv_orn_log_write(LogLevel::Debug, u"%s: Check top folder is set.", u"CheckTopFolder");
 }
 
 void SetVerifyThreads(Vesk2ManifestContext* context, uint32_t count) {
@@ -94,7 +97,7 @@ void SetVerifyThreads(Vesk2ManifestContext* context, uint32_t count) {
 
 void SetExtraAclDirectory(Vesk2ManifestContext* context, const char16_t* folder) {
     if (!context) return;
-    kv_orn_log_write(5, u"%s: Set extra acl dir is called.", u"SetExtraAclDirectory");
+    kv_orn_log_write(LogLevel::Debug, u"%s: Set extra acl dir is called.", u"SetExtraAclDirectory");
     context->extraAclFolder.reset(folder ? DuplicateText(folder) : nullptr);
 }
 

@@ -53,8 +53,8 @@ vesk2::platform::Result Compare(Vesk2ManifestContext* context, const char16_t* m
 uint32_t VerifyManifest(Vesk2ManifestContext* context, int64_t notBefore, int64_t notAfter) {
     if (!context) return VESK2_ERR_INVALID_PARAM;
     constexpr const char16_t* kFunction = u"VerifyManifest";
-    kv_orn_log_write(5, u"%s: VerifyManifest from vesk2 is called.", kFunction);
-    kv_orn_log_write(5, u"%s: Statistic before this verification: %hs", kFunction,
+    kv_orn_log_write(LogLevel::Debug, u"%s: VerifyManifest from vesk2 is called.", kFunction);
+    kv_orn_log_write(LogLevel::Debug, u"%s: Statistic before this verification: %hs", kFunction,
                      TelemetryRecord());
     VerifyProgress progress;
     progress.callback = context->progressCallback;
@@ -62,10 +62,11 @@ uint32_t VerifyManifest(Vesk2ManifestContext* context, int64_t notBefore, int64_
     ProgressScope scope(&progress);
     std::uint32_t r = GuardAccounted(
         &context->failure, [&] { return VerifyManifestFolder(context, notBefore, notAfter); });
-    kv_orn_log_write(5, u"%s: Verification status: %hs", kFunction, context->statusText.c_str());
+    kv_orn_log_write(LogLevel::Debug, u"%s: Verification status: %hs", kFunction,
+                     context->statusText.c_str());
     TelemetryAppend(context->statusText);
-    kv_orn_log_write(5, u"%s: Vesk telemetry entries after last verification: %hs", kFunction,
-                     TelemetryRecord());
+    kv_orn_log_write(LogLevel::Debug, u"%s: Vesk telemetry entries after last verification: %hs",
+                     kFunction, TelemetryRecord());
     return r;
 }
 

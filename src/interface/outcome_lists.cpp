@@ -177,15 +177,16 @@ vesk2::platform::Result VerifyManifestFolder(Vesk2ManifestContext* context, std:
         context, vesk2::manifest::ManifestProof::Authorization, notBefore, notAfter, &body);
     if (!read.ok()) return read;
     context->ClearOutcomes();
-    kv_orn_log_write(5, u"%s: Verification of files and directories.", kFunction);
+    kv_orn_log_write(LogLevel::Debug, u"%s: Verification of files and directories.", kFunction);
     vesk2::platform::Result r = VerifyFolder(context, body.get(), context->folderPath.get());
     if (r == VESK2_ERR_EXTRA_FILES && !context->failOnExtraEntries) {
         kv_orn_log_write(
-            5, u"%s: Verification detected extra entries when fail on extra entries flag was set.",
+            LogLevel::Debug,
+            u"%s: Verification detected extra entries when fail on extra entries flag was set.",
             kFunction);
         r = vesk2::platform::kOk;
     } else if (r.ok()) {
-        kv_orn_log_write(5, u"%s: Verification of %s succeeded.", kFunction,
+        kv_orn_log_write(LogLevel::Debug, u"%s: Verification of %s succeeded.", kFunction,
                          context->manifestPath.get());
     }
     return r;

@@ -43,7 +43,7 @@ void kv_orn_log_init_a(const char* component, const char* name, std::uint32_t le
 
 // A log line that cannot be made is lost, and never changes its caller's
 // result: the writes are benign regions for the allocator's bookkeeping.
-void kv_orn_log_write(int level, const char16_t* format, ...) {
+void kv_orn_log_format(int level, const char16_t* format, ...) {
     vesk2::platform::LastErrorKeeper keep;
     vesk2::platform::MemBenignScope benign;
     FileLogger* logger = ProcessLogger();

@@ -129,11 +129,12 @@ Vesk2EntryKind UnlistedKind(const char16_t* diskPath) {
 }
 
 void LogFile(std::uint32_t status, const char16_t* path) {
-    kv_orn_log_write(5,
-                     status == kStatusValid     ? u"%s: %s is valid"
-                     : status == kStatusMissing ? u"%s: %s is missing"
-                                                : u"%s: %s is invalid",
-                     kFunction, path);
+    if (status == kStatusValid)
+        kv_orn_log_write(LogLevel::Debug, u"%s: %s is valid", kFunction, path);
+    else if (status == kStatusMissing)
+        kv_orn_log_write(LogLevel::Debug, u"%s: %s is missing", kFunction, path);
+    else
+        kv_orn_log_write(LogLevel::Debug, u"%s: %s is invalid", kFunction, path);
 }
 
 // Where the names of the system differ in case, a record names what is on
@@ -239,7 +240,7 @@ class Outcomes {
     platform::Result CannotList(const char16_t* diskPath, WideText path, Vesk2Context* context) {
         const Vesk2EntryKind kind = UnlistedKind(diskPath);
         if (!workers_) {
-            kv_orn_log_write(5, u"%s: Cannot open %s", kFunction, path.get());
+            kv_orn_log_write(LogLevel::Debug, u"%s: Cannot open %s", kFunction, path.get());
             base::NoteEntry(kind, true, path.get());
             return RecordEntry(results_, kStatusInvalid, 1, path.release(), context);
         }
@@ -248,7 +249,7 @@ class Outcomes {
 
     platform::Result Extra(WideText path, bool isDirectory, Vesk2Context* context) {
         if (!workers_) {
-            kv_orn_log_write(5, u"%s: Extra entry: %s", kFunction, path.get());
+            kv_orn_log_write(LogLevel::Debug, u"%s: Extra entry: %s", kFunction, path.get());
             return RecordEntry(results_, kStatusExtra, isDirectory ? 1 : 0, path.release(),
                                context);
         }
@@ -283,12 +284,14 @@ class Outcomes {
                     record.status = FolderStatus(AggregateCode(results_, step.value, first_ + i));
                     break;
                 case kLaterCannotList:
-                    kv_orn_log_write(5, u"%s: Cannot open %s", kFunction, record.name.get());
+                    kv_orn_log_write(LogLevel::Debug, u"%s: Cannot open %s", kFunction,
+                                     record.name.get());
                     base::NoteEntry(Vesk2EntryKind(step.value), true, record.name.get());
                     record.status = kStatusInvalid;
                     break;
                 case kLaterExtra:
-                    kv_orn_log_write(5, u"%s: Extra entry: %s", kFunction, record.name.get());
+                    kv_orn_log_write(LogLevel::Debug, u"%s: Extra entry: %s", kFunction,
+                                     record.name.get());
                     record.status = kStatusExtra;
                     break;
             }
@@ -337,8 +340,9 @@ std::size_t FileCount(const BodyDirectory& directory) {
 // platform/stream_names.h) is never opened: it is not on disk.
 bool Unreachable(const char16_t* name, const char16_t* path) {
     if (!platform::NamesAStream(name)) return false;
-    kv_orn_log_write(5, u"%s: %s is not opened: a ':' in a name would name a data stream",
-                     kFunction, path);
+    kv_orn_log_write(LogLevel::Debug,
+                     u"%s: %s is not opened: a ':' in a name would name a data stream", kFunction,
+                     path);
     return true;
 }
 

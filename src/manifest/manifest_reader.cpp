@@ -66,8 +66,8 @@ namespace {
 
 constexpr const char16_t* kFunction = u"KvVesk2::Manifest::ReadManifest";
 
-void Log(const char16_t* format) {
-    kv_orn_log_write(5, format, kFunction);
+void Log(vesk2::log::CheckedFormat<const char16_t*> format) {
+    kv_orn_log_write(LogLevel::Debug, format, kFunction);
 }
 
 // One read of a manifest: what it holds while it runs, released whatever
@@ -255,14 +255,16 @@ platform::Result ManifestRead::Authorize(std::int64_t notBefore, std::int64_t no
     r = AclEntry::Import(acl.Out(), library_, &aclText, context_->extraAclFolder.get());
     if (!r.ok()) return r;
     entry_ += aclText;
-    kv_orn_log_write(5, u"%s: ACL Entries statistic : %hs\n", kFunction, aclText.c_str());
+    kv_orn_log_write(LogLevel::Debug, u"%s: ACL Entries statistic : %hs\n", kFunction,
+                     aclText.c_str());
 
     Log(u"%s: Verifying Revocations");
     std::string crlText;
     r = VerifyRevocations(sequence_.Get(), file_, start.Get(), end.Get(),
                           context_->timeOfSigning.Get(), acl.Get(), &crlText);
     if (!crlText.empty()) entry_ += ", " + crlText;
-    kv_orn_log_write(5, u"%s: CRL Entries statistic : %hs\n", kFunction, crlText.c_str());
+    kv_orn_log_write(LogLevel::Debug, u"%s: CRL Entries statistic : %hs\n", kFunction,
+                     crlText.c_str());
     start.Reset();
     end.Reset();
     if (!r.ok()) return r;
@@ -458,15 +460,15 @@ platform::Result ReadManifest(Vesk2ManifestContext* context, ManifestProof proof
         // The line shows a manifest over the limit as 3, as for memory.
         const platform::Result shown =
             loadCode == platform::Result::TooLarge() ? platform::Result::Memory() : loadCode;
-        kv_orn_log_write(5, u"%s: Manifest file reading failure: %s, result=%d, errno=%d",
-                         kFunction, path, int(shown.Code()), errno);
+        kv_orn_log_write(LogLevel::Debug,
+                         u"%s: Manifest file reading failure: %s, result=%d, errno=%d", kFunction,
+                         path, int(shown.Code()), errno);
         errno = 0;
-        // Also for the memory code, which the reader gives for a file over
-        // its limit: memory that really ran out makes the account say so.
+        if (loadCode.IsMemory()) return loadCode;
         NoteUnloaded(path);
         return platform::Result::Library(VESK2_ERR_OPEN_MANIFEST_FILE);
     }
-    kv_orn_log_write(5, u"%s: Manifest file: %s", kFunction, path);
+    kv_orn_log_write(LogLevel::Debug, u"%s: Manifest file: %s", kFunction, path);
 
     ManifestRead read(context, file.get());
     // Caught here and not only at the export: the status text records the
@@ -490,7 +492,7 @@ platform::Result ReadManifest(Vesk2ManifestContext* context, ManifestProof proof
     }
     NoteMalformed(r, path, file->Size() == 0);
     // The log and the status text show the code as callers see it.
-    kv_orn_log_write(5, u"%s: Reading/parsing manifest file failed: %ls", kFunction,
+    kv_orn_log_write(LogLevel::Debug, u"%s: Reading/parsing manifest file failed: %ls", kFunction,
                      Vesk2ErrorMessage(r.value()));
     AppendVerificationEnd(entry, r.Code());
     context->statusText.swap(entry);

@@ -93,7 +93,7 @@ platform::Result CheckTree(Vesk2ManifestContext* context, ByteBuffer* body, cons
             base::SetText(a->path, context->manifestPath.get());
         std::fputs(kFilesOnlyMessage, stdout);
         std::fflush(stdout);
-        kv_orn_log_write(5,
+        kv_orn_log_write(LogLevel::Debug,
                          u"%s: Signing files is not secure enough and not supported on the moment.",
                          u"KvVesk2::Manifest::Verify");
         return platform::Result::Library(VESK2_ERR_NOT_SUPPORTED);
@@ -106,7 +106,8 @@ platform::Result CheckTree(Vesk2ManifestContext* context, ByteBuffer* body, cons
         return r;
     }
     results.reserve(EntryCount(root));
-    if (root.hasSubfolders) kv_orn_log_write(5, u"%s: VerifyDirs is used.", u"VerifyDirs");
+    if (root.hasSubfolders)
+        kv_orn_log_write(LogLevel::Debug, u"%s: VerifyDirs is used.", u"VerifyDirs");
     // A manifest that signs folders leaves the top folder's other entries
     // alone unless the caller asks for them.
     const bool topFoldersOnly = root.hasSubfolders != 0 && !context->checkTopFolder;

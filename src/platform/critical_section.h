@@ -1,16 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
 // A critical section: a lock that the thread holding it may enter again.
-// On Windows it is the system's critical section; on Linux a recursive
-// mutex, which behaves the same.
+// On Windows it is the system's critical section (windows/critical_section.cpp);
+// on Linux a recursive mutex, which behaves the same
+// (posix/critical_section.cpp).
 #pragma once
-
-#if !defined(_WIN32)
-#include <mutex>
-#endif
 
 namespace vesk2::platform {
 
-#if defined(_WIN32)
 class CriticalSection {
   public:
     CriticalSection();
@@ -21,19 +17,9 @@ class CriticalSection {
     void Leave();
 
   private:
-    // Room for the system's CRITICAL_SECTION (checked where it is used).
+    // Room for the system's lock (checked where it is made).
     alignas(8) unsigned char storage_[40];
 };
-#else
-class CriticalSection {
-  public:
-    void Enter() { mutex_.lock(); }
-    void Leave() { mutex_.unlock(); }
-
-  private:
-    std::recursive_mutex mutex_;
-};
-#endif
 
 class CriticalSectionLock {
   public:

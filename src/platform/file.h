@@ -131,11 +131,10 @@ class AtomicFileWriter {
     File file_;
     std::string target_;
     std::string temp_;
-#if defined(_WIN32)
-    // The temporary file's path in the system's form, made when it is
-    // created, so that Abort (run by the destructor) needs no memory.
+    // Windows: the temporary file's path in the system's form, made when
+    // it is created, so that Abort (run by the destructor) needs no memory.
+    // Linux opens `temp_` itself and leaves this empty.
     std::wstring tempSystem_;
-#endif
 };
 
 // Convenience: replaces `path` atomically with `length` bytes, the new file

@@ -5,16 +5,14 @@
 // Linux none.
 #pragma once
 
+#include "system_traits.h"
+
 namespace vesk2::platform {
 
-#if defined(_WIN32)
-inline constexpr bool kFileNamesForbidCharacters = true;
-#else
-inline constexpr bool kFileNamesForbidCharacters = false;
-#endif
+inline constexpr bool kFileNamesForbidCharacters = system::kFileNamesForbidCharacters;
 
 inline bool ForbiddenInFileName(char16_t c) {
-#if defined(_WIN32)
+    if (!kFileNamesForbidCharacters) return false;
     switch (c) {
         case u'<':
         case u'>':
@@ -27,10 +25,6 @@ inline bool ForbiddenInFileName(char16_t c) {
         default:
             return c < 0x20;
     }
-#else
-    (void)c;
-    return false;
-#endif
 }
 
 }  // namespace vesk2::platform

@@ -3,12 +3,10 @@
 // and news.gz are two files, on Windows one.
 #pragma once
 
+#include "system_traits.h"
+
 namespace vesk2::platform {
 
-#if defined(_WIN32)
-inline constexpr bool kNamesDifferInCase = false;
-#else
-inline constexpr bool kNamesDifferInCase = true;
-#endif
+inline constexpr bool kNamesDifferInCase = system::kNamesDifferInCase;
 
 }  // namespace vesk2::platform

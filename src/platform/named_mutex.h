@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "system_traits.h"
+
 namespace vesk2::platform {
 
 enum class MutexWait { Acquired, Abandoned, Timeout, Failed };
@@ -22,11 +24,7 @@ enum class MutexWait { Acquired, Abandoned, Timeout, Failed };
 // object per path) take turns through a lock file (platform/lock_file.h)
 // instead, whose lock ends with its process and which lies beside what it
 // guards.
-#if defined(_WIN32)
-inline constexpr bool kNamedMutexEndsWithItsUsers = true;
-#else
-inline constexpr bool kNamedMutexEndsWithItsUsers = false;
-#endif
+inline constexpr bool kNamedMutexEndsWithItsUsers = system::kNamedMutexEndsWithItsUsers;
 
 class NamedMutex {
   public:

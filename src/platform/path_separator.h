@@ -5,25 +5,19 @@
 // '\' is a character of a name like any other.
 #pragma once
 
+#include "system_traits.h"
+
 namespace vesk2::platform {
 
-#if defined(_WIN32)
-inline constexpr char16_t kPathSeparator = u'\\';
-inline constexpr char16_t kOtherSeparator = u'/';
-#else
-inline constexpr char16_t kPathSeparator = u'/';
-// Still the separator of the texts that keep the Windows form on Linux too
+inline constexpr char16_t kPathSeparator = system::kPathSeparator;
+// The other one: '/' on Windows, which separates there too. On Linux '\',
+// still the separator of the texts that keep the Windows form there
 // (values of the emulated registry, ignored names), never of a path.
-inline constexpr char16_t kOtherSeparator = u'\\';
-#endif
+inline constexpr char16_t kOtherSeparator = system::kOtherSeparator;
 
 // Whether a unit separates two components of a path, as the system reads it.
 inline constexpr bool IsPathSeparator(char16_t c) {
-#if defined(_WIN32)
-    return c == u'\\' || c == u'/';
-#else
-    return c == u'/';
-#endif
+    return c == kPathSeparator || (system::kOtherSeparatorSeparates && c == kOtherSeparator);
 }
 
 }  // namespace vesk2::platform

@@ -33,12 +33,6 @@ bool IsAdministrator();
 
 // The process runs at low integrity (its token's integrity level is low).
 // Linux has no integrity levels: never there.
-#if defined(_WIN32)
 bool IsLowIntegrity();
-#else
-inline bool IsLowIntegrity() {
-    return false;
-}
-#endif
 
 }  // namespace vesk2::platform

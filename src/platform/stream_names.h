@@ -8,13 +8,11 @@
 
 #include <string_view>
 
+#include "system_traits.h"
+
 namespace vesk2::platform {
 
-#if defined(_WIN32)
-inline constexpr bool kColonNamesAStream = true;
-#else
-inline constexpr bool kColonNamesAStream = false;
-#endif
+inline constexpr bool kColonNamesAStream = system::kColonNamesAStream;
 
 // Whether `name` (one name, no separators) would name a data stream.
 inline bool NamesAStream(std::u16string_view name) {

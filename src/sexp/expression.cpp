@@ -2,6 +2,7 @@
 #include "sexp/expression.h"
 
 #include <cstring>
+#include <new>
 
 #include "platform/memory.h"
 #include "sexp/crypto_calls.h"
@@ -66,11 +67,13 @@ bool DExpression::Equals(const DExpression* other) const {
     std::uint8_t* mine = nullptr;
     std::uint8_t* theirs = nullptr;
     std::uint32_t mineLength = 0, theirLength = 0;
-    bool equal = Digest(kHashSha256, true, &mine, &mineLength).ok() &&
-                 other->Digest(kHashSha256, true, &theirs, &theirLength).ok() &&
-                 mineLength == theirLength && std::memcmp(mine, theirs, mineLength) == 0;
+    platform::Result code = Digest(kHashSha256, true, &mine, &mineLength);
+    if (code.ok()) code = other->Digest(kHashSha256, true, &theirs, &theirLength);
+    const bool equal =
+        code.ok() && mineLength == theirLength && std::memcmp(mine, theirs, mineLength) == 0;
     vesk2::platform::MemFree(mine);
     vesk2::platform::MemFree(theirs);
+    if (code.IsMemory()) throw std::bad_alloc();
     return equal;
 }
 

@@ -77,7 +77,9 @@ class DExpression {
     vesk2::platform::Result Digest(std::uint32_t algorithm, bool omitHints, std::uint8_t** digest,
                                    std::uint32_t* length) const;
     // Equal SHA-256 digests of the hint-free encodings; false for null or
-    // when a digest fails.
+    // when a digest fails. Raises std::bad_alloc when a digest cannot be
+    // made for lack of memory, so that the entry running the comparison
+    // gives the memory result and not an answer.
     bool Equals(const DExpression* other) const;
 
   private:

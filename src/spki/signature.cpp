@@ -64,18 +64,18 @@ platform::Result Signature::Parse(vesk2::sexp::ByteBuffer* buffer) {
 platform::Result Signature::Verify(const Cert* cert) const {
     if (!cert) return VESK2_ERR_PARAM_NULL;
     if (!signer_ || !cert->Issuer() || !signer_->Equals(cert->Issuer())) {
-        kv_orn_log_write(5, u"%s: Signature verification failed: %ls", kVerifyName,
+        kv_orn_log_write(LogLevel::Debug, u"%s: Signature verification failed: %ls", kVerifyName,
                          CodeName(VESK2_ERR_SIGNATURE));
         return VESK2_ERR_SIGNATURE;
     }
     platform::Result result = signer_->Verify(algorithm_, value_, hash_, cert);
     if (result.ok()) {
-        kv_orn_log_write(5, u"%s: Signature verification succeeded.", kVerifyName);
+        kv_orn_log_write(LogLevel::Debug, u"%s: Signature verification succeeded.", kVerifyName);
         return platform::kOk;
     }
-    kv_orn_log_write(5, u"%s: Signature verification failed: %d", kVerifyName,
+    kv_orn_log_write(LogLevel::Debug, u"%s: Signature verification failed: %d", kVerifyName,
                      static_cast<int>(result.Code()));
-    kv_orn_log_write(5, u"%s: Signature verification failed: %ls", kVerifyName,
+    kv_orn_log_write(LogLevel::Debug, u"%s: Signature verification failed: %ls", kVerifyName,
                      CodeName(result.Code()));
     return result;
 }

@@ -77,16 +77,16 @@ platform::Result ImportAclDirectory(SExpression* root, const char16_t* folder, s
     std::uint32_t imported = 0;
     while (const char16_t* path = listing.Next(true)) {
         Ref<AclEntry> entry(new (std::nothrow) AclEntry(root->Context()));
-        if (!entry) {
-            status = VESK2_ERR_MEM_ALLOC;
-            continue;
-        }
+        if (!entry) return platform::Result::Memory();
         if (!IsProtectedStorePath(path, kImport)) {
             status = VESK2_ERR_FILE_OPEN;  // as for a file that cannot be read
             continue;
         }
         entry->SetStoreLocation(kLocationGlobal);
         status = entry->LoadFile(path);
+        // An entry that could not be read for memory is not passed over:
+        // the import as a whole has failed.
+        if (status.IsMemory()) return status;
         if (!status.ok()) continue;
         if (imported > 0) items += ", ";
         ++imported;
@@ -110,7 +110,8 @@ platform::Result AclEntry::Import(SExpression** root, Vesk2Context* context, std
     return vesk2::platform::CatchExhaustion([&]() -> platform::Result {
         WideText globalFolder(CalcDir(u"acl", StoreLocation::Global));
         if (!globalFolder) return VESK2_ERR_MEM_ALLOC;
-        kv_orn_log_write(5, u"%s: Importing acl entries from %ls", kImport, globalFolder.get());
+        kv_orn_log_write(LogLevel::Debug, u"%s: Importing acl entries from %ls", kImport,
+                         globalFolder.get());
 
         Ref<SExpression> acl;
         platform::Result result = CreateNamed(acl.Out(), "acl", context);
@@ -124,8 +125,9 @@ platform::Result AclEntry::Import(SExpression** root, Vesk2Context* context, std
             IsProtectedStorePath(GetGlobalDirectory(), kImport)
                 ? ImportAclDirectory(acl.Get(), globalFolder.get(), &count, &globalPiece)
                 : VESK2_ERR_FILE_OPEN;
+        if (globalStatus.IsMemory()) return globalStatus;
         if (!globalStatus.ok() && !extraFolder) {
-            kv_orn_log_write(5, u"%s: acl entries not found", kImport);
+            kv_orn_log_write(LogLevel::Debug, u"%s: acl entries not found", kImport);
             if (!globalStatus.IsMemory()) NoteNoEntries(globalFolder.get());
             return VESK2_ERR_FILE_NOT_FOUND;
         }
@@ -135,6 +137,7 @@ platform::Result AclEntry::Import(SExpression** root, Vesk2Context* context, std
         std::string extraPiece;
         if (extraFolder)
             extraStatus = ImportAclDirectory(acl.Get(), extraFolder, &count, &extraPiece);
+        if (extraStatus.IsMemory()) return extraStatus;
         if (extraFolder && !extraStatus.ok()) {
             piece = "\"ACL_found\": 0 }";
         } else {

@@ -225,9 +225,9 @@ platform::Result CertSequence::VerifyChain(const DExpression* key, const DExpres
 
     {
         Ref<SExpression> acl;
-        if (!AclEntry::Import(acl.Out(), Context(), nullptr, nullptr).ok()) {
-            return Result::Library(VESK2_ERR_ACL_ENTRY_NOT_FOUND);
-        }
+        const Result imported = AclEntry::Import(acl.Out(), Context(), nullptr, nullptr);
+        if (imported.IsMemory()) return imported;
+        if (!imported.ok()) return Result::Library(VESK2_ERR_ACL_ENTRY_NOT_FOUND);
         Ref<SExpression> stored;
         std::string statistics;
         platform::Result result =
@@ -287,9 +287,9 @@ platform::Result VerifyCertSequence(const CertSequence* sequence, const DExpress
     if (step != Step::kEnd) return Result::Library(VESK2_ERR_INVALID_SEQUENCE);
 
     Ref<SExpression> acl;
-    if (!AclEntry::Import(acl.Out(), context, nullptr, nullptr).ok()) {
-        return Result::Library(VESK2_ERR_ACL_ENTRY_NOT_FOUND);
-    }
+    const Result imported = AclEntry::Import(acl.Out(), context, nullptr, nullptr);
+    if (imported.IsMemory()) return imported;
+    if (!imported.ok()) return Result::Library(VESK2_ERR_ACL_ENTRY_NOT_FOUND);
     Ref<SExpression> validity;
     if (!(result = MakeValidity(context, notBefore, notAfter, &validity)).ok()) {
         return result;

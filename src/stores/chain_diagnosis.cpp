@@ -113,11 +113,15 @@ std::string PrincipalHash(const DExpression* principal, Vesk2Context* context) {
             return std::string(name) + ":" + Hex(hash->Value()->Data(), hash->Value()->Length());
         }
         Ref<spki::Hash> digest(new (std::nothrow) spki::Hash(context));
-        if (!digest || !digest->Begin(sexp::kHashSha256).ok()) return {};
-        if (!principal->HashInto(digest->Handle(), false).ok()) return {};
-        if (!digest->Finish().ok() || !digest->Value()) return {};
+        if (!digest) throw std::bad_alloc();
+        platform::Result code = digest->Begin(sexp::kHashSha256);
+        if (code.ok()) code = principal->HashInto(digest->Handle(), false);
+        if (code.ok()) code = digest->Finish();
+        if (code.IsMemory()) throw std::bad_alloc();
+        if (!code.ok() || !digest->Value()) return {};
         return "sha256:" + Hex(digest->Value()->Data(), digest->Value()->Length());
     } catch (...) {
+        base::NoteTextLost();
         return {};
     }
 }
@@ -136,14 +140,19 @@ void NoteCertificate(const ChainLink& link) {
 std::string ExpressionText(const DExpression* expression) {
     if (!expression) return {};
     try {
+        // No text of an expression in memory comes near 4 GiB: a length
+        // that could not be counted ran out of memory.
         const std::uint32_t room = expression->TextLength();
-        if (room == UINT32_MAX) return {};
+        if (room == UINT32_MAX) throw std::bad_alloc();
         std::string text(std::size_t{room} + 1, '\0');
         std::uint32_t position = 0;
-        if (!expression->WriteText(text.data(), &position, room + 1).ok()) return {};
+        const platform::Result written = expression->WriteText(text.data(), &position, room + 1);
+        if (written.IsMemory()) throw std::bad_alloc();
+        if (!written.ok()) return {};
         text.resize(position);
         return text;
     } catch (...) {
+        base::NoteTextLost();
         return {};
     }
 }
@@ -164,8 +173,10 @@ void NoteRevocation(const ChainLink& link, std::uint32_t status) {
 std::u16string AclFolderText() {
     try {
         base::WideText folder(CalcDir(u"acl", sexp::StoreLocation::Global));
-        return folder ? std::u16string(folder.get()) : std::u16string();
+        if (!folder) throw std::bad_alloc();
+        return std::u16string(folder.get());
     } catch (...) {
+        base::NoteTextLost();
         return {};
     }
 }

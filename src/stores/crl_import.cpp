@@ -76,7 +76,9 @@ platform::Result LoadCrlDirectory(SExpression** list, const char16_t* folder, Ve
                                   std::vector<CrlOffer>* offers) {
     if (!list || *list) return VESK2_ERR_INVALID_PARAM;
     ScopedListing listing;
-    if (listing.Open(folder, u"*.crl") != 0) return VESK2_ERR_FILE_NOT_FOUND;
+    const std::int32_t opened = listing.Open(folder, u"*.crl");
+    if (opened == VESK2_ERR_MEM_ALLOC) return platform::Result::Memory();
+    if (opened != 0) return VESK2_ERR_FILE_NOT_FOUND;
 
     Ref<SExpression> loaded(new (std::nothrow) SExpression(context));
     if (!loaded) return VESK2_ERR_MEM_ALLOC;

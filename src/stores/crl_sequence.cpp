@@ -62,7 +62,7 @@ bool IsUnsafeStoreName(const char16_t* name) {
 }
 
 platform::Result FailVerifySelf(platform::Result code) {
-    kv_orn_log_write(5, u"%s: VerifySelf failed with %ls", kVerifySelf,
+    kv_orn_log_write(LogLevel::Debug, u"%s: VerifySelf failed with %ls", kVerifySelf,
                      Vesk2ErrorMessage(static_cast<std::int32_t>(code.Code())));
     return code;
 }
@@ -95,8 +95,9 @@ platform::Result CrlSequence::LoadCrlFile(const char16_t* name) {
     // A file over the limit counts as unreadable, so that it can be
     // replaced and fails nothing else.
     if (result == platform::Result::TooLarge()) {
-        kv_orn_log_write(5, u"%s: Crl file %s has more than %d bytes, it is not read.",
-                         kLoadCrlFile, path, static_cast<int>(kMaxFileSize));
+        kv_orn_log_write(LogLevel::Debug,
+                         u"%s: Crl file %s has more than %d bytes, it is not read.", kLoadCrlFile,
+                         path, static_cast<int>(kMaxFileSize));
         return VESK2_ERR_FILE_NOT_FOUND;
     }
     // Running out of memory is not the absence of a file.
@@ -140,7 +141,8 @@ platform::Result CrlSequence::VerifySelf(const SExpression* acl) {
         if (entry && entry->Tag() && entry->Tag()->Equals(cert_->Tag())) authority = entry;
     }
     if (!authority) {
-        kv_orn_log_write(5, u"%s: VerifySelf cound not find acl with such a tag.", kVerifySelf);
+        kv_orn_log_write(LogLevel::Debug, u"%s: VerifySelf cound not find acl with such a tag.",
+                         kVerifySelf);
         return FailVerifySelf(VESK2_ERR_ACL_ENTRY_NOT_FOUND);
     }
     if (!authority->EntrySubject() || !authority->EntrySubject()->Equals(cert_->Issuer())) {
@@ -167,7 +169,7 @@ platform::Result CrlSequence::VerifySelf(const SExpression* acl) {
     if (!(result = signature_->Verify(cert_.Get())).ok()) return FailVerifySelf(result);
 
     crl_->SetTag(cert_->Tag());
-    kv_orn_log_write(5, u"%s: that's it, CRL is ready to be used", kVerifySelf);
+    kv_orn_log_write(LogLevel::Debug, u"%s: that's it, CRL is ready to be used", kVerifySelf);
     return platform::kOk;
 }
 

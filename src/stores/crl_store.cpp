@@ -174,7 +174,8 @@ platform::Result CrlSequence::ImportStore(SExpression** list, const SExpression*
         if (!entry || !GrantsRevocation(entry->Tag())) continue;
         WideText name(CrlStoreName(entry->Tag()));
         if (!name) continue;
-        kv_orn_log_write(5, u"%s: CRL store check for (%s).", kImportStore, name.get());
+        kv_orn_log_write(LogLevel::Debug, u"%s: CRL store check for (%s).", kImportStore,
+                         name.get());
         Ref<CrlSequence> sequence(new (std::nothrow) CrlSequence(context));
         if (!sequence) return VESK2_ERR_MEM_ALLOC;
         sequence->SetStoreLocation(kLocationGlobal);
@@ -183,10 +184,11 @@ platform::Result CrlSequence::ImportStore(SExpression** list, const SExpression*
         // that went on without it could miss a revocation.
         if (loadResult == VESK2_ERR_MEM_ALLOC) return loadResult;
         if (!loadResult.ok()) {
-            kv_orn_log_write(5, u"%s: CRL was not found in CRL store.", kImportStore);
+            kv_orn_log_write(LogLevel::Debug, u"%s: CRL was not found in CRL store.", kImportStore);
             continue;
         }
-        kv_orn_log_write(5, u"%s: CRL (%s) was found in CRL store.", kImportStore, name.get());
+        kv_orn_log_write(LogLevel::Debug, u"%s: CRL (%s) was found in CRL store.", kImportStore,
+                         name.get());
         if (loaded > 0) items += ", ";
         ++loaded;
         CrlSequence* held = sequence.Get();
@@ -200,7 +202,8 @@ platform::Result CrlSequence::ImportStore(SExpression** list, const SExpression*
         }
     }
     if (statistics) *statistics = items;
-    kv_orn_log_write(5, u"%s: passing CRL Entries statistic : %hs\n", kImportStore, items.c_str());
+    kv_orn_log_write(LogLevel::Debug, u"%s: passing CRL Entries statistic : %hs\n", kImportStore,
+                     items.c_str());
     *list = found.Detach();
     return platform::kOk;
 }
@@ -220,18 +223,19 @@ platform::Result CompareWithStored(const CrlSequence& offered, const char16_t* n
     *write = true;
     if (!*storedFound) {
         std::fputs("Crl was not found in global store.\n", stderr);
-        kv_orn_log_write(5, u"%s: Crl (%s) was not found in CRL store or it was corrupted.",
+        kv_orn_log_write(LogLevel::Debug,
+                         u"%s: Crl (%s) was not found in CRL store or it was corrupted.",
                          kUpdateStore, name);
         return platform::kOk;
     }
-    kv_orn_log_write(5, u"%s: Crl (%s) was found in CRL store.", kUpdateStore, name);
+    kv_orn_log_write(LogLevel::Debug, u"%s: Crl (%s) was found in CRL store.", kUpdateStore, name);
     const Cert* storedCert = stored->Certificate();
     // Tags of the same text share a file name; a list for another tag
     // (another authority's) is never replaced, or its revocations would be
     // lost.
     if (!offered.Certificate()->Tag()->Equals(storedCert->Tag())) {
-        kv_orn_log_write(5, u"%s: Stored Crl (%s) is for another tag, it is kept.", kUpdateStore,
-                         name);
+        kv_orn_log_write(LogLevel::Debug, u"%s: Stored Crl (%s) is for another tag, it is kept.",
+                         kUpdateStore, name);
         *write = false;
         outcome->kind = VESK2_CRL_KEPT_OTHER_TAG;
         return platform::kOk;
@@ -244,12 +248,12 @@ platform::Result CompareWithStored(const CrlSequence& offered, const char16_t* n
     }
     switch (decision) {
         case StoreDecision::ReplaceStoredOutlasted:
-            kv_orn_log_write(5,
+            kv_orn_log_write(LogLevel::Debug,
                              u"%s: New CRL is valid at least as long as old CRL -> overwrite it.",
                              kUpdateStore);
             break;
         case StoreDecision::KeepStoredNewer:
-            kv_orn_log_write(5,
+            kv_orn_log_write(LogLevel::Debug,
                              u"%s: Crl %s in the CRL store is newer than the offered one "
                              u"-> keep it.",
                              kUpdateStore, name);
@@ -271,7 +275,7 @@ platform::Result CheckStoredSize(CrlSequence& offered, const char16_t* name) {
     const platform::Result walked = WalkTree(offered, 0, length);
     if (!walked.ok()) return walked;
     if (length.total <= static_cast<std::uint64_t>(CrlSequence::kMaxFileSize)) return platform::kOk;
-    kv_orn_log_write(5,
+    kv_orn_log_write(LogLevel::Debug,
                      u"%s: Crl %s has %llu bytes, more than the store reads (%d): it is not "
                      u"stored.",
                      kUpdateStore, name, static_cast<unsigned long long>(length.total),
@@ -286,28 +290,33 @@ platform::Result VerifyForStore(CrlSequence& offered, const SExpression* acl, bo
     if (offered.IsVerified()) return platform::kOk;
     const platform::Result result = offered.VerifyOnce(acl);
     if (result.ok()) {
-        kv_orn_log_write(5, u"%s: Verification passed through -> overwrite it.", kUpdateStore);
+        kv_orn_log_write(LogLevel::Debug, u"%s: Verification passed through -> overwrite it.",
+                         kUpdateStore);
         return platform::kOk;
     }
     *refused = result;
-    kv_orn_log_write(5, u"%s: Verification did not pass through, do not overwrite it.",
-                     kUpdateStore);
+    kv_orn_log_write(LogLevel::Debug,
+                     u"%s: Verification did not pass through, do not overwrite it.", kUpdateStore);
     if (!storedFound) return result;
-    kv_orn_log_write(5, u"%s: The one which was found in store will be tried.", kUpdateStore);
+    kv_orn_log_write(LogLevel::Debug, u"%s: The one which was found in store will be tried.",
+                     kUpdateStore);
     return platform::kOk;
 }
 
 platform::Result WriteToStore(CrlSequence& offered, const char16_t* name, bool storedFound) {
     offered.SetStoreLocation(kLocationGlobal);
-    kv_orn_log_write(5,
-                     storedFound ? u"%s: Crl was found in CRL store, overwrite it."
-                                 : u"%s: Crl was not found in store, we will put it there.",
-                     kUpdateStore);
+    if (storedFound)
+        kv_orn_log_write(LogLevel::Debug, u"%s: Crl was found in CRL store, overwrite it.",
+                         kUpdateStore);
+    else
+        kv_orn_log_write(LogLevel::Debug, u"%s: Crl was not found in store, we will put it there.",
+                         kUpdateStore);
     const platform::Result result = SaveToStore(offered, name);
-    kv_orn_log_write(5,
-                     result.ok() ? u"%s: Crl %s was written on disc."
-                                 : u"%s: Crl %s was not written on disc, openfile failed.",
-                     kUpdateStore, name);
+    if (result.ok())
+        kv_orn_log_write(LogLevel::Debug, u"%s: Crl %s was written on disc.", kUpdateStore, name);
+    else
+        kv_orn_log_write(LogLevel::Debug, u"%s: Crl %s was not written on disc, openfile failed.",
+                         kUpdateStore, name);
     return result;
 }
 
@@ -320,22 +329,23 @@ platform::Result CrlSequence::UpdateStore(const SExpression* acl, StoreOutcome* 
     if (!cert_) return outcome->code = VESK2_ERR_INVALID_PARAM;
     WideText name(CrlStoreName(cert_->Tag()));
     if (!name) {
-        kv_orn_log_write(5, u"%s: Crl tag gives no store file name, it is not stored.",
-                         kUpdateStore);
+        kv_orn_log_write(LogLevel::Debug,
+                         u"%s: Crl tag gives no store file name, it is not stored.", kUpdateStore);
         return outcome->code = VESK2_ERR_INVALID_PARAM;
     }
 
     StoreTurn turn;
     const platform::Result taken = turn.Take();
     if (!taken.ok()) {
-        kv_orn_log_write(5, u"%s: The CRL store is busy, the list is not stored.", kUpdateStore);
+        kv_orn_log_write(LogLevel::Debug, u"%s: The CRL store is busy, the list is not stored.",
+                         kUpdateStore);
         return outcome->code = taken;
     }
 
     bool storedFound = false, write = true;
     platform::Result r = CompareWithStored(*this, name.get(), &storedFound, &write, outcome);
     if (!r.ok()) return outcome->code = r;
-    kv_orn_log_write(5, u"%s: Check the signature.", kUpdateStore);
+    kv_orn_log_write(LogLevel::Debug, u"%s: Check the signature.", kUpdateStore);
     if (!write) return platform::kOk;
     if (!(r = CheckStoredSize(*this, name.get())).ok()) return outcome->code = r;
     platform::Result refused;

@@ -158,7 +158,7 @@ platform::Result Reduct(Vesk2Context* context, const DExpression* acl,
                                          session[kKey], session[kTag], session[kValidity],
                                          &session.result));
     if (!result.ok()) return result;
-    kv_orn_log_write(5, u"%s: Reduction is OK.", kReductA);
+    kv_orn_log_write(LogLevel::Debug, u"%s: Reduction is OK.", kReductA);
 
     PrintedText printed;
     printed.length = engine::PrintedLength(session.result);
@@ -173,7 +173,7 @@ platform::Result Reduct(Vesk2Context* context, const DExpression* acl,
     const std::size_t compared =
         printed.length < sizeof kEmptyAcl - 1 ? printed.length : sizeof kEmptyAcl - 1;
     if (std::memcmp(printed.bytes, kEmptyAcl, compared) == 0) {
-        kv_orn_log_write(5, u"%s: Resulting acl is empty", kReductA);
+        kv_orn_log_write(LogLevel::Debug, u"%s: Resulting acl is empty", kReductA);
         return platform::Result::Library(VESK2_ERR_NOT_AUTHORIZED);
     }
 
@@ -187,8 +187,9 @@ platform::Result Reduct(Vesk2Context* context, const DExpression* acl,
     }
     result = CheckGrant(tag, granted.Get());
     if (result == platform::Result::Library(VESK2_ERR_NOT_GRANTED)) {
-        kv_orn_log_write(5, u"%s: Comparition result tag and the requested tag failed: %d",
-                         kReductA, 0);
+        kv_orn_log_write(LogLevel::Debug,
+                         u"%s: Comparition result tag and the requested tag failed: %d", kReductA,
+                         0);
         NoteNotGranted(tag, granted.Get());
     }
     return result;

@@ -75,14 +75,21 @@ void NoteListNotValid(const CrlSequence* sequence, const TimeStamp* timeOfSignin
     a->checkedFrom = a->checkedUntil = timeOfSigning ? timeOfSigning->ToTime() : 0;
 }
 
-const char16_t* RemovalText(std::uint32_t status) {
+// The log line of a certificate the check removes from the chain (its
+// format takes the function's name), or null.
+const vesk2::log::CheckedFormat<const char16_t*>* RemovalText(std::uint32_t status) {
+    using Format = vesk2::log::CheckedFormat<const char16_t*>;
+    static constexpr Format kNonCritical(u"%s: Cert is NON_CRITICALLY_REVOKED");
+    static constexpr Format kCritical(u"%s: Cert is CRITICALLY_REVOKED");
+    static constexpr Format kUnchecked(
+        u"%s: Crl was not found at all, no way to check revocation.");
     switch (status) {
         case NON_CRITICALLY_REVOKED:
-            return u"%s: Cert is NON_CRITICALLY_REVOKED";
+            return &kNonCritical;
         case CRITICALLY_REVOKED:
-            return u"%s: Cert is CRITICALLY_REVOKED";
+            return &kCritical;
         case REVOCATION_UNCHECKED:
-            return u"%s: Crl was not found at all, no way to check revocation.";
+            return &kUnchecked;
         default:
             return nullptr;
     }
@@ -106,7 +113,7 @@ platform::Result IdentityOf(const DExpression* sequence, std::string* identity) 
 
 platform::Result RunChecks(SExpression* certificates, SExpression* crls, TimeStamp* start,
                            TimeStamp* end, SExpression* acl, std::string* statistics) {
-    kv_orn_log_write(5, u"%s: Check CRLs.", kCheckRevocations);
+    kv_orn_log_write(LogLevel::Debug, u"%s: Check CRLs.", kCheckRevocations);
     Ref<SExpression> lists;
     std::string stored;
     platform::Result result =
@@ -116,7 +123,8 @@ platform::Result RunChecks(SExpression* certificates, SExpression* crls, TimeSta
     std::string text;
     if (!stored.empty()) text = "\"CRL_present\": {" + stored + " }, ";
 
-    kv_orn_log_write(5, u"%s: Add the crls from the manifest to the ones from the store.",
+    kv_orn_log_write(LogLevel::Debug,
+                     u"%s: Add the crls from the manifest to the ones from the store.",
                      kCheckRevocations);
     std::set<std::string> present;
     std::string identity;
@@ -142,7 +150,7 @@ platform::Result RunChecks(SExpression* certificates, SExpression* crls, TimeSta
         }
     }
 
-    kv_orn_log_write(5,
+    kv_orn_log_write(LogLevel::Debug,
                      u"%s: Take the crls and check if they are better then the ones we already "
                      u"have.",
                      kCheckRevocations);
@@ -158,10 +166,12 @@ platform::Result RunChecks(SExpression* certificates, SExpression* crls, TimeSta
                                                       : sequence && sequence->UpdateStore(acl).ok();
         outcomes.emplace(offered[index++], passed);
         if (passed) {
-            kv_orn_log_write(5, u"%s: Updating crl store has passed ok.", kCheckRevocations);
+            kv_orn_log_write(LogLevel::Debug, u"%s: Updating crl store has passed ok.",
+                             kCheckRevocations);
             text += '1';
         } else {
-            kv_orn_log_write(5, u"%s: Updating crl store has failed.", kCheckRevocations);
+            kv_orn_log_write(LogLevel::Debug, u"%s: Updating crl store has failed.",
+                             kCheckRevocations);
             text += '0';
         }
     }
@@ -198,7 +208,7 @@ platform::Result VerifyRevocations(SExpression* certificates, ByteBuffer* reader
         if (!ValidAtSigning(sequence.Get(), timeOfSigning)) {
             NoteListNotValid(sequence.Get(), timeOfSigning);
             std::fputs("Revocation check did not pass: CRL in manifest is not valid.\n", stderr);
-            kv_orn_log_write(5,
+            kv_orn_log_write(LogLevel::Debug,
                              u"%s: Revocation check failed: VESK2_ERR_CRL_NOT_FOUND. CRL in "
                              u"manifest is not valid",
                              kVerifyRevocations);
@@ -206,7 +216,8 @@ platform::Result VerifyRevocations(SExpression* certificates, ByteBuffer* reader
         }
         if (!(result = crls->Append(sequence.Get())).ok()) return result;
         sequence.Detach();
-        kv_orn_log_write(5, u"%s: Revocation check did pass: CRL in manifest is valid.\n",
+        kv_orn_log_write(LogLevel::Debug,
+                         u"%s: Revocation check did pass: CRL in manifest is valid.\n",
                          kVerifyRevocations);
     }
     MatchText(reader, ")");
@@ -214,10 +225,11 @@ platform::Result VerifyRevocations(SExpression* certificates, ByteBuffer* reader
     platform::Result result =
         CheckRevocations(certificates, crls.Get(), start, end, acl, statistics);
     if (!result.ok()) {
-        kv_orn_log_write(5, u"%s: Revocation check did not pass.", kVerifyRevocations);
+        kv_orn_log_write(LogLevel::Debug, u"%s: Revocation check did not pass.",
+                         kVerifyRevocations);
         return result;
     }
-    kv_orn_log_write(5, u"%s: Revocation check passed.", kVerifyRevocations);
+    kv_orn_log_write(LogLevel::Debug, u"%s: Revocation check passed.", kVerifyRevocations);
     ChildNode* node = certificates->FirstNode();
     node = node ? node->next : nullptr;
     // Positions as in the manifest: 0 the object certificate.
@@ -225,8 +237,8 @@ platform::Result VerifyRevocations(SExpression* certificates, ByteBuffer* reader
     for (; node; ++position) {
         ChildNode* next = node->next;
         auto* cert = dynamic_cast<Cert*>(node->element);
-        if (const char16_t* text = cert ? RemovalText(cert->Status()) : nullptr) {
-            kv_orn_log_write(5, text, kVerifyRevocations);
+        if (const auto* text = cert ? RemovalText(cert->Status()) : nullptr) {
+            kv_orn_log_write(LogLevel::Debug, *text, kVerifyRevocations);
             // The chain no longer reaches the root without it: this is why.
             NoteRevocation({cert, position}, cert->Status());
             if (certificates->Remove(cert).ok()) cert->Release();

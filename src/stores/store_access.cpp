@@ -20,7 +20,7 @@ bool IsProtectedStorePath(const char16_t* path, const char16_t* function) {
         protection == vesk2::platform::WriteProtection::NoStatus) {
         return true;
     }
-    kv_orn_log_write(5, u"%s: %ls is not used: %hs", function, path,
+    kv_orn_log_write(LogLevel::Debug, u"%s: %ls is not used: %hs", function, path,
                      vesk2::platform::WriteProtectionText(protection));
     // The first part passed over is kept beside whatever cause the call
     // ends with: a store that fails closed explains the failure it causes.

@@ -51,8 +51,8 @@ bool FromEnvironment(char16_t* buffer, const Resolution& r) {
     }
     std::size_t units = vesk2::platform::Utf8ToUtf16(value.data(), value.size(), nullptr, 0);
     if (units + 1 > kMaxPath) {
-        kv_orn_log_write(5, u"%s: %hs does not fit in %u units and is not used", r.functionName,
-                         r.variable, unsigned(kMaxPath));
+        kv_orn_log_write(LogLevel::Debug, u"%s: %hs does not fit in %u units and is not used",
+                         r.functionName, r.variable, unsigned(kMaxPath));
         return false;
     }
     vesk2::platform::Utf8ToUtf16(value.data(), value.size(), buffer, units);

@@ -91,7 +91,7 @@ char16_t* CalcDir(const char16_t* folder, std::uint32_t location) {
     const bool empty = !folder || !folder[0];
     if (location == kHome) return PathJoin(nullptr, 0, GetHomeDirectory(), folder);
     if (location == kGlobal && !empty) {
-        kv_orn_log_write(5, u"%s: Importing acl entries from global location",
+        kv_orn_log_write(LogLevel::Debug, u"%s: Importing acl entries from global location",
                          u"KvVesk2::SExpression::CalcDir");
         return PathJoin(nullptr, 0, GetGlobalDirectory(), folder);
     }

@@ -103,14 +103,14 @@ TEST(LibraryLoad, FacadeRegisteredLikeTheLibraryShowsDebugMessages) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         kv_orn_log_init(u"vesk2", u"vesk2-64", 4, 4);
-        kv_orn_log_write(5, u"%s: Importing acl entries from global location",
+        kv_orn_log_write(LogLevel::Debug, u"%s: Importing acl entries from global location",
                          u"KvVesk2::SExpression::CalcDir");
-        kv_orn_log_write(5, u"%s: result %u for '%s'", u"KvVesk2::Manifest::ReadManifest", 9u,
-                         u"m.sig");
-        kv_orn_log_write(6, u"%s: verbose", u"KvVesk2::Test");
+        kv_orn_log_write(LogLevel::Debug, u"%s: result %u for '%s'",
+                         u"KvVesk2::Manifest::ReadManifest", 9u, u"m.sig");
+        kv_orn_log_write(LogLevel::Verbose, u"%s: verbose", u"KvVesk2::Test");
         bool enabled = kv_orn_log_is_enabled(5) && !kv_orn_log_is_enabled(6);
         kv_orn_log_shutdown();
-        kv_orn_log_write(1, u"after shutdown");
+        kv_orn_log_write(LogLevel::Fatal, u"after shutdown");
         _exit(enabled ? 0 : 1);
     }
     int status = 0;

@@ -268,7 +268,7 @@ TEST(Logger, KeepsErrnoAcrossEveryCall) {
     check("InitA", [&] { logger->InitA("vesk2", "vesk2-64", 4, 0); });
     check("destructor", [&] { logger.reset(); });
     check("facade", [] {
-        kv_orn_log_write(5, u"%s", u"unregistered");
+        kv_orn_log_write(LogLevel::Debug, u"%s", u"unregistered");
         kv_orn_log_flush();
         (void)kv_orn_log_is_enabled(5);
     });

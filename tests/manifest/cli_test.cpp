@@ -177,6 +177,9 @@ TEST_F(Tools, TextEscapesNamesAndShowsEachEntryOnce) {
     // Windows names cannot hold control characters.
     vesk2test::WriteFile(folder_ / "app/x\nresult: 0 Success", "x");
     vesk2test::WriteFile(folder_ / "app/\x1b[2Jclear", "x");
+    // What JSON must escape, and a byte that is not UTF-8.
+    vesk2test::WriteFile(folder_ / "app/q\"uo\\te\x01\x1f\x7f", "x");
+    vesk2test::WriteFile(folder_ / "app/bad\xff", "x");
 #endif
     fs::remove_all(folder_ / "docs");
     [[maybe_unused]] const std::string app = Native(folder_ / "app");
@@ -196,6 +199,14 @@ TEST_F(Tools, TextEscapesNamesAndShowsEachEntryOnce) {
     const Json out = Json::parse(Vesk2(VerifyArguments() + " --json").out);
 #if !defined(_WIN32)
     EXPECT_TRUE(Lists(out, "extra", app + "/x\nresult: 0 Success", false)) << out.dump();
+    EXPECT_TRUE(Lists(out, "extra", app + "/q\"uo\\te\x01\x1f\x7f", false)) << out.dump();
+    std::string hex;
+    for (unsigned char c : app + "/bad\xff")
+        hex += "0123456789abcdef"[c >> 4], hex += "0123456789abcdef"[c & 15];
+    bool undecodable = false;
+    for (const Json& item : out["extra"])
+        undecodable |= item["name"] == app + "/bad\\xff" && item.value("nameHex", "") == hex;
+    EXPECT_TRUE(undecodable) << out.dump();
 #endif
     std::size_t listed = 0;
     for (const Json& list : {out["invalid"], out["missing"]})

@@ -85,18 +85,18 @@ TEST(OutOfMemory, ReadersAndVerification) {
     Ref<vesk2::spki::Cert> readCert(new vesk2::spki::Cert(nullptr));
     Source certSource(certText);
     ASSERT_EQ(readCert->Parse(certSource.In()), vesk2::platform::kOk);
-    // A digest that cannot be made compares unequal: the signer check may
-    // then report a mismatch.
-    Sweep(
-        "Signature::Verify", signatureText,
-        [&](vesk2::sexp::ByteBuffer* buffer) {
+    // A digest of the signer check that cannot be made is a lack of memory,
+    // never a mismatch: the comparison raises it to the entry (here the
+    // test's own CatchExhaustion).
+    Sweep("Signature::Verify", signatureText, [&](vesk2::sexp::ByteBuffer* buffer) {
+        return vesk2::platform::CatchExhaustion([&] {
             Ref<vesk2::spki::Signature> signature(new (std::nothrow)
                                                       vesk2::spki::Signature(nullptr));
             if (!signature) return vesk2::platform::Result::Memory();
             vesk2::platform::Result result = signature->Parse(buffer);
             return !result.ok() ? result : signature->Verify(readCert.Get());
-        },
-        VESK2_ERR_SIGNATURE);
+        });
+    });
     Sweep("Cert::Copy", "-", [&](vesk2::sexp::ByteBuffer*) {
         Ref<vesk2::spki::Cert> copy(new (std::nothrow) vesk2::spki::Cert(nullptr));
         if (!copy) return vesk2::platform::Result::Memory();

@@ -19,9 +19,8 @@ struct RootHolder {
         RemoveTree(root);
 #if !defined(_WIN32)
         std::error_code ec;
-        // The named mutexes of logs written under the root (by this program
-        // or the programs it ran) are shared-memory objects named after the
-        // log's path; they would outlive the root.
+        // Shared-memory objects named after paths under the root (named
+        // mutexes that tests make) would outlive the root.
         const std::string key = root.filename().string();
         std::filesystem::directory_iterator it("/dev/shm", ec), end;
         for (; !ec && it != end; it.increment(ec)) {

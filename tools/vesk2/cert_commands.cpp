@@ -208,16 +208,18 @@ Command VerifyCommand(const std::shared_ptr<Options>& o) {
 
 int RunFind(const std::string& folder) {
     FileItem* list = CertFindA(folder.empty() ? nullptr : folder.c_str());
-    const std::vector<Entry> names = ReadList(list, Output().json);
+    const EntryList names = ReadList(list, Output().json);
     FreeFileItemList(list);
     if (Output().quiet) return 0;
     if (Output().json) {
         Json out{{"schema", kJsonSchema}, {"command", "cert find"}};
         out["certificates"] = Json::array();
-        for (const Entry& e : names) out["certificates"].push_back(e.name);
+        for (std::size_t i = 0; i < names.size(); ++i)
+            out["certificates"].push_back(std::string(names.Name(i)));
         PrintJson(out);
     } else {
-        for (const Entry& e : names) std::fprintf(ToolOutput(), "%s\n", e.name.c_str());
+        for (std::size_t i = 0; i < names.size(); ++i)
+            std::fprintf(ToolOutput(), "%s\n", std::string(names.Name(i)).c_str());
     }
     return 0;
 }

@@ -93,9 +93,9 @@ long long Shown(std::uint32_t code) {
 
 namespace {
 
-// The name as it is when every unit is printable ASCII that needs no
-// escape (most names): true and *out filled, else false.
-bool PlainAscii(const char16_t* name, std::string* out) {
+// The name appended as it is when every unit is printable ASCII that needs
+// no escape (most names): true, else false and `out` unchanged.
+bool AppendPlainAscii(std::string& out, const char16_t* name) {
     const char16_t* p = name;
     for (; *p; ++p) {
         if (*p < 0x20 || *p >= 0x7F) return false;
@@ -103,8 +103,10 @@ bool PlainAscii(const char16_t* name, std::string* out) {
         if (*p == '\\') return false;
 #endif
     }
-    out->resize(std::size_t(p - name));
-    for (std::size_t i = 0; i < out->size(); ++i) (*out)[i] = char(name[i]);
+    const std::size_t at = out.size();
+    out.resize(at + std::size_t(p - name));
+    char* to = out.data() + at;
+    for (const char16_t* q = name; q != p; ++q) *to++ = char(*q);
     return true;
 }
 
@@ -125,8 +127,13 @@ bool HasUndecodable(const char16_t* name) {
 
 std::string ShownName(const char16_t* name, std::string* hex) {
     std::string out;
+    AppendShownName(out, name, hex);
+    return out;
+}
+
+void AppendShownName(std::string& out, const char16_t* name, std::string* hex) {
     if (hex) hex->clear();
-    if (!name || PlainAscii(name, &out)) return out;
+    if (!name || AppendPlainAscii(out, name)) return;
     std::string bytes;
     bool undecodable = false;
     for (const char16_t* p = name; p && *p; ++p) {
@@ -151,12 +158,16 @@ std::string ShownName(const char16_t* name, std::string* hex) {
         if (undecodable)
             for (unsigned char b : bytes) AppendHexByte(*hex, "", b);
     }
-    return out;
 }
 
 std::string ExactName(const char16_t* name) {
     std::string out;
-    if (!name || PlainAscii(name, &out)) return out;
+    AppendExactName(out, name);
+    return out;
+}
+
+void AppendExactName(std::string& out, const char16_t* name) {
+    if (!name || AppendPlainAscii(out, name)) return;
     for (const char16_t* p = name; p && *p; ++p) {
         char32_t c = *p;
         if (c >= 0xD800 && c < 0xDC00 && p[1] >= 0xDC00 && p[1] < 0xE000) {
@@ -170,7 +181,6 @@ std::string ExactName(const char16_t* name) {
         }
         AppendUtf8(out, c);
     }
-    return out;
 }
 
 std::string ShownText(const std::string& text) {
@@ -215,28 +225,41 @@ std::string ShownSentence(const char* text) {
     return out;
 }
 
-std::vector<Entry> ReadList(const FileItem* first, bool exact) {
+EntryList ReadList(const FileItem* first, bool exact) {
+    EntryList out;
     std::size_t count = 0;
     for (const FileItem* item = first; item; item = item->next) ++count;
-    std::vector<Entry> out(count);
-    std::size_t i = 0;
-    for (const FileItem* item = first; item; item = item->next, ++i) {
-        Entry& entry = out[i];
+    out.entries_.reserve(count);
+    // Paths of some tens of bytes: one block for the list, grown seldom.
+    out.text_.reserve(count * 48);
+    std::string hex;
+    for (const FileItem* item = first; item; item = item->next) {
+        std::string& text = out.text_;
+        EntryList::Entry entry{text.size(), 0, 0, 0, item->isDirectory != 0};
+        hex.clear();
         if (item->name) {
             if (exact) {
-                entry.name = ExactName(item->name);
-                if (HasUndecodable(item->name)) ShownName(item->name, &entry.nameHex);
+                AppendExactName(text, item->name);
+                if (HasUndecodable(item->name)) ShownName(item->name, &hex);
             } else {
-                entry.name = ShownName(item->name, nullptr);
+                AppendShownName(text, item->name, nullptr);
             }
         } else if (item->nameUtf8) {
-            entry.name = exact ? std::string(item->nameUtf8) : ShownText(item->nameUtf8);
+            text += exact ? std::string(item->nameUtf8) : ShownText(item->nameUtf8);
         }
+        entry.nameSize = std::uint32_t(text.size() - entry.at);
+        if (entry.isDirectory) text += '/';
+        text += hex;
+        entry.hexSize = std::uint32_t(hex.size());
         if (item->reservedWide) {
-            entry.listedAs =
-                exact ? ExactName(item->reservedWide) : ShownName(item->reservedWide, nullptr);
+            const std::size_t at = text.size();
+            if (exact)
+                AppendExactName(text, item->reservedWide);
+            else
+                AppendShownName(text, item->reservedWide, nullptr);
+            entry.listedSize = std::uint32_t(text.size() - at);
         }
-        entry.isDirectory = item->isDirectory != 0;
+        out.entries_.push_back(entry);
     }
     return out;
 }
@@ -290,6 +313,130 @@ void PrintResult(const char* command, std::uint32_t code, const std::vector<std:
                  CauseSuffix(failure).c_str());
 }
 
+namespace {
+
+// A text as a JSON string, as PrintJson writes it (nlohmann's dump without
+// ensure_ascii): the quote, the backslash and the control characters
+// escaped. Text that is not ASCII goes through the library's dump, which
+// replaces bytes that are not UTF-8.
+void AppendJsonString(std::string& out, std::string_view text) {
+    for (unsigned char c : text) {
+        if (c >= 0x80) {
+            out += Json(std::string(text)).dump(-1, ' ', false, Json::error_handler_t::replace);
+            return;
+        }
+    }
+    out += '"';
+    for (char c : text) {
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20)
+                    AppendHexByte(out, "\\u00", static_cast<unsigned char>(c));
+                else
+                    out += c;
+        }
+    }
+    out += '"';
+}
+
+// A list as the JSON array of its entries, in the library's order; an entry
+// it records twice (a folder that is not there) once, where it first comes.
+void AppendJsonList(std::string& out, const EntryList& list) {
+    out += '[';
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(list.size());
+    bool first = true;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        // The key tells a folder from a file of the same name.
+        if (!seen.insert(list.Key(i)).second) continue;
+        if (!first) out += ',';
+        first = false;
+        out += "{\"name\":";
+        AppendJsonString(out, list.Name(i));
+        out += list.IsDirectory(i) ? ",\"isDirectory\":true" : ",\"isDirectory\":false";
+        if (!list.NameHex(i).empty()) {
+            out += ",\"nameHex\":";
+            AppendJsonString(out, list.NameHex(i));
+        }
+        if (!list.ListedAs(i).empty()) {
+            out += ",\"listedAs\":";
+            AppendJsonString(out, list.ListedAs(i));
+        }
+        out += '}';
+    }
+    out += ']';
+}
+
+// An entry of the text output, sorted by its key. The entries of a list
+// share a long prefix (the folder's path) and often the next bytes too:
+// the sixteen bytes after the common prefix, as two numbers, settle most
+// comparisons without reading the names.
+struct ShownKey {
+    std::uint64_t word[2];
+    std::string_view key;
+    std::size_t index;
+};
+
+// Eight bytes of `key` from `at`, big-endian, padded with zero bytes (which
+// sort first, as a name that ends sorts before a longer one).
+std::uint64_t KeyWord(std::string_view key, std::size_t at) {
+    std::uint64_t word = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+        word <<= 8;
+        if (at + i < key.size()) word |= static_cast<unsigned char>(key[at + i]);
+    }
+    return word;
+}
+
+// The list's keys in byte order, each once.
+std::vector<ShownKey> SortedKeys(const EntryList& list) {
+    std::vector<ShownKey> shown;
+    shown.reserve(list.size());
+    std::size_t common = list.size() ? list.Key(0).size() : 0;
+    for (std::size_t i = 1; i < list.size() && common > 0; ++i) {
+        const std::string_view key = list.Key(i);
+        std::size_t n = 0;
+        while (n < common && n < key.size() && key[n] == list.Key(0)[n]) ++n;
+        common = n;
+    }
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const std::string_view key = list.Key(i);
+        shown.push_back({{KeyWord(key, common), KeyWord(key, common + 8)}, key, i});
+    }
+    std::sort(shown.begin(), shown.end(), [](const ShownKey& a, const ShownKey& b) {
+        if (a.word[0] != b.word[0]) return a.word[0] < b.word[0];
+        if (a.word[1] != b.word[1]) return a.word[1] < b.word[1];
+        return a.key < b.key;
+    });
+    shown.erase(std::unique(shown.begin(), shown.end(),
+                            [](const ShownKey& a, const ShownKey& b) { return a.key == b.key; }),
+                shown.end());
+    return shown;
+}
+
+}  // namespace
+
 void PrintOutcome(const char* command, const Outcome& outcome,
                   const std::vector<std::string>& reasons, const Json& failure) {
     if (Output().quiet) return;
@@ -297,21 +444,18 @@ void PrintOutcome(const char* command, const Outcome& outcome,
     if (Output().json) {
         Json object = ResultWithReasons(command, outcome.code, reasons, failure);
         if (outcome.withTime) object["timeOfSigning"] = TimeJson(outcome.timeOfSigning);
+        // The lists come last: written straight after the rest of the
+        // object, without a JSON value per entry.
+        std::string text = object.dump(-1, ' ', false, Json::error_handler_t::replace);
+        text.pop_back();  // the closing brace
         for (int l = 0; l < 4; ++l) {
-            // The library's order; an entry it records twice (a folder that
-            // is not there) once, where it first comes.
-            Json list = Json::array();
-            std::unordered_set<std::string_view> seen[2];
-            for (const Entry& e : outcome.lists[l]) {
-                if (!seen[e.isDirectory].insert(e.name).second) continue;
-                Json item{{"name", e.name}, {"isDirectory", e.isDirectory}};
-                if (!e.nameHex.empty()) item["nameHex"] = e.nameHex;
-                if (!e.listedAs.empty()) item["listedAs"] = e.listedAs;
-                list.push_back(std::move(item));
-            }
-            object[kListNames[l]] = std::move(list);
+            text += ",\"";
+            text += kListNames[l];
+            text += "\":";
+            AppendJsonList(text, outcome.lists[l]);
         }
-        PrintJson(object);
+        text += "}\n";
+        std::fwrite(text.data(), 1, text.size(), out);
         return;
     }
     std::fprintf(out, "result: %lld %s%s\n", Shown(outcome.code), Message(outcome.code).c_str(),
@@ -322,40 +466,28 @@ void PrintOutcome(const char* command, const Outcome& outcome,
     }
     // People read the lists sorted by name, folders marked with a "/", each
     // entry once (the library may record one twice, such as a missing
-    // folder).
+    // folder). The key (the name with "/" after a folder) sorts as the
+    // names with that "/" do; the lines go out in one write.
+    std::string text;
     for (int l = 0; l < 4; ++l) {
-        std::vector<const Entry*> shown;
-        shown.reserve(outcome.lists[l].size());
-        for (const Entry& e : outcome.lists[l]) shown.push_back(&e);
-        // As the names with "/" after a folder sort, without making them.
-        const auto less = [](const Entry* a, const Entry* b) {
-            const std::size_t n = std::min(a->name.size(), b->name.size());
-            const int c = a->name.compare(0, n, b->name, 0, n);
-            if (c != 0) return c < 0;
-            const auto next = [n](const Entry* e) {
-                return n < e->name.size() ? int(static_cast<unsigned char>(e->name[n]))
-                       : e->isDirectory   ? int('/')
-                                          : -1;
-            };
-            const int x = next(a), y = next(b);
-            if (x != y) return x < y;
-            // Same up to here: one ends; the longer, or "/" after a folder,
-            // goes on.
-            return a->name.size() + a->isDirectory < b->name.size() + b->isDirectory;
-        };
-        std::sort(shown.begin(), shown.end(), less);
-        const auto same = [](const Entry* a, const Entry* b) {
-            return a->isDirectory == b->isDirectory && a->name == b->name;
-        };
-        shown.erase(std::unique(shown.begin(), shown.end(), same), shown.end());
-        std::fprintf(out, "%s (%zu):\n", kListNames[l], shown.size());
-        for (const Entry* e : shown) {
-            std::fprintf(out, "  %s%s", e->name.c_str(), e->isDirectory ? "/" : "");
-            if (!e->listedAs.empty())
-                std::fprintf(out, " (listed as %s%s: the name matched only without regard to case)",
-                             e->listedAs.c_str(), e->isDirectory ? "/" : "");
-            std::fputc('\n', out);
+        const EntryList& list = outcome.lists[l];
+        std::vector<ShownKey> shown = SortedKeys(list);
+        text.clear();
+        text += kListNames[l];
+        text += " (" + std::to_string(shown.size()) + "):\n";
+        for (const ShownKey& e : shown) {
+            text += "  ";
+            text += e.key;
+            const std::string_view listed = list.ListedAs(e.index);
+            if (!listed.empty()) {
+                text += " (listed as ";
+                text += listed;
+                if (list.IsDirectory(e.index)) text += '/';
+                text += ": the name matched only without regard to case)";
+            }
+            text += '\n';
         }
+        std::fwrite(text.data(), 1, text.size(), out);
     }
 }
 

@@ -2,9 +2,11 @@
 // Text and JSON output of the vesk2 tool.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "vesk2.h"
@@ -35,23 +37,52 @@ struct StoreFolders {
 };
 StoreFolders& Stores();
 
-// An item of one of the library's lists, in the one form the output needs.
-struct Entry {
-    // Text: control characters and undecodable bytes escaped (ShownName).
-    // JSON: the name itself, an undecodable byte as \xNN (ExactName).
-    std::string name;
-    std::string nameHex;  // JSON: the name's bytes in hex when one was undecodable
-    // The manifest's spelling, made as `name` is, when the library says the
-    // name matched only without regard to case; else empty.
-    std::string listedAs;
-    bool isDirectory = false;
+// One of the library's lists in the one form the output needs, in the
+// library's order. The texts of every entry lie one after another in one
+// block (one allocation per list, not one per entry): an entry's name, a
+// "/" after a folder's, the name's bytes in hex when one was undecodable
+// (JSON only), and the manifest's spelling when the library says the name
+// matched only without regard to case.
+//   Text: control characters and undecodable bytes escaped (ShownName).
+//   JSON: the name itself, an undecodable byte as \xNN (ExactName).
+class EntryList {
+  public:
+    std::size_t size() const { return entries_.size(); }
+    std::string_view Name(std::size_t i) const {
+        return {text_.data() + entries_[i].at, entries_[i].nameSize};
+    }
+    // The name with "/" after a folder: how the text output shows and
+    // sorts it.
+    std::string_view Key(std::size_t i) const {
+        return {text_.data() + entries_[i].at, entries_[i].nameSize + entries_[i].isDirectory};
+    }
+    std::string_view NameHex(std::size_t i) const {
+        return {text_.data() + entries_[i].at + entries_[i].nameSize + entries_[i].isDirectory,
+                entries_[i].hexSize};
+    }
+    std::string_view ListedAs(std::size_t i) const {
+        return {text_.data() + entries_[i].at + entries_[i].nameSize + entries_[i].isDirectory +
+                    entries_[i].hexSize,
+                entries_[i].listedSize};
+    }
+    bool IsDirectory(std::size_t i) const { return entries_[i].isDirectory; }
+
+  private:
+    friend EntryList ReadList(const FileItem* first, bool exact);
+    struct Entry {
+        std::size_t at;
+        std::uint32_t nameSize, hexSize, listedSize;
+        bool isDirectory;
+    };
+    std::string text_;
+    std::vector<Entry> entries_;
 };
 
 struct Outcome {
     std::uint32_t code = 0;
     bool withTime = false;
     std::int64_t timeOfSigning = 0;
-    std::vector<Entry> lists[4];  // valid, invalid, missing, extra, in the library's order
+    EntryList lists[4];  // valid, invalid, missing, extra
 };
 
 // The message of a code, as the library gives it.
@@ -65,9 +96,11 @@ long long Shown(std::uint32_t code);
 // surrogate U+DC80..U+DCFF, which stands for an undecodable byte NN of the
 // file name, as \xNN. *hex receives the name's bytes when one was.
 std::string ShownName(const char16_t* name, std::string* hex);
+void AppendShownName(std::string& out, const char16_t* name, std::string* hex);
 // The name as UTF-8 with only the undecodable bytes written as \xNN (JSON
 // escapes the rest itself).
 std::string ExactName(const char16_t* name);
+void AppendExactName(std::string& out, const char16_t* name);
 // The same escaping for UTF-8 text (names from the command line or files).
 std::string ShownText(const std::string& text);
 // A sentence of the library, whose names and tags show their control
@@ -77,7 +110,7 @@ std::string ShownSentence(const char* text);
 
 // The entries of a list in the form of the output: exact for --json,
 // shown otherwise.
-std::vector<Entry> ReadList(const FileItem* first, bool exact);
+EntryList ReadList(const FileItem* first, bool exact);
 
 // {"schema": 1, "command": ..., "code": ..., "message": ..., "explanation": ...}
 Json ResultJson(const char* command, std::uint32_t code);

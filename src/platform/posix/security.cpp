@@ -21,4 +21,9 @@ bool IsAdministrator() {
     return geteuid() == 0;
 }
 
+// Linux has no integrity levels.
+bool IsLowIntegrity() {
+    return false;
+}
+
 }  // namespace vesk2::platform
