@@ -3,10 +3,10 @@
 // the unsigned code an export returns, and where running out of memory is
 // settled. The body runs inside a handler, so no exception crosses an
 // export: operator new's std::bad_alloc gives the memory code (through
-// vesk2::platform::CatchExhaustion), anything else too. An allocation that failed
+// vesk2::platform::RunEntry), anything else too. An allocation that failed
 // anywhere in the body also gives the memory code, whatever the body
-// returned: a part that could not be made (a list passed over, an entry not
-// imported) must not decide the outcome. docs/errors.md has the model.
+// returned (RunEntry; a checking build aborts there instead).
+// docs/errors.md has the model.
 #pragma once
 
 #include <cstdint>
@@ -21,8 +21,13 @@ namespace vesk2::api {
 // The unsigned code of a result, as callers see it: a library code, a
 // binding failure (TESSL_BIND_MODULE_MISSING 126, TESSL_BIND_ENTRY_MISSING
 // 127) and a crypto code unchanged, an engine code as the two's complement
-// of its negative value (or SPKI_ERR_NO_POOL, 16386).
+// of its negative value. The engine's memory codes (SPKI_ERR_NO_MEM -129,
+// SPKI_ERR_NO_POOL 16386) are the memory code: running out of memory is 3
+// at every export, wherever it was met.
 constexpr std::uint32_t ExportCode(vesk2::platform::Result result) {
+    if (result.space() == vesk2::platform::Space::Engine && result.IsMemory()) {
+        return VESK2_ERR_MEM_ALLOC;
+    }
     return result.Code();
 }
 

@@ -53,7 +53,12 @@ bool File::Write(const void* data, std::size_t length) {
     if (length == 0) return true;
     if (!data) return false;
     const unsigned char* in = static_cast<const unsigned char*>(data);
-    if (!buffer_) buffer_ = static_cast<unsigned char*>(MemAlloc(kWriteBufferSize));
+    if (!buffer_) {
+        // Without a buffer every piece goes straight to the file: slower,
+        // the same bytes, so the failure changes no result.
+        MemBenignScope benign;
+        buffer_ = static_cast<unsigned char*>(MemAlloc(kWriteBufferSize));
+    }
     if (!buffer_ || length >= kWriteBufferSize) {
         // Large pieces (or no room for a buffer) go straight to the file.
         if (!FlushBuffer()) return false;

@@ -140,17 +140,33 @@ Result CatchExhaustion(Body&& body) {
     }
 }
 
+// Called by RunEntry in a build that checks for unnoticed exhaustion, when
+// an allocation failed on the thread while the body ran and the body's
+// result is not the memory result: prints what the entry returned and aborts.
+[[noreturn]] void ReportUnnoticedExhaustion(const Result& result);
+
 // An operation run as a whole: CatchExhaustion, and the memory result also
 // when any allocation failed on the thread while the body ran, whatever the
 // body returned, so that a part that could not be made (a list passed over,
 // an entry not imported) never decides the outcome. Every export runs its
 // body so (interface/export_guard.h); so do the operations that the tools
 // and the tests call without an export.
+//
+// A build configured with VESK2_CHECK_EXHAUSTION=ON also checks that the
+// body noticed: an allocation that failed on the thread outside a benign
+// region, with a result that is no memory code of any space, aborts the
+// process (ReportUnnoticedExhaustion). The
+// out-of-memory sweeps run in such a build name each place that still
+// swallows a failure.
 template <class Body>
 Result RunEntry(Body&& body) {
     const std::uint64_t failures = MemFailuresOnThread();
     const Result result = CatchExhaustion(body);
-    return MemFailuresOnThread() != failures ? Result::Memory() : result;
+    if (MemFailuresOnThread() == failures) return result;
+#if defined(VESK2_CHECK_EXHAUSTION)
+    if (!result.IsMemory()) ReportUnnoticedExhaustion(result);
+#endif
+    return Result::Memory();
 }
 
 }  // namespace vesk2::platform

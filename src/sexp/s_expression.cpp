@@ -119,16 +119,26 @@ platform::Result SExpression::CreateVersion(SExpression** out, Vesk2Context* con
 }
 
 char* SExpression::GetTagText(const char* name) const {
+    char* text = nullptr;
+    return TagText(name, &text).ok() ? text : nullptr;
+}
+
+vesk2::platform::Result SExpression::TagText(const char* name, char** out) const {
+    *out = nullptr;
     std::uint32_t room = TextLength();
-    if (room == UINT32_MAX) return nullptr;
+    if (room == UINT32_MAX) return vesk2::platform::kOk;
     auto* text = static_cast<char*>(vesk2::platform::MemAlloc(std::size_t{room} + 1));
-    if (!text) return nullptr;
+    if (!text) return vesk2::platform::Result::Memory();
     std::uint32_t position = 0;
-    if (!WriteText(text, &position, room + 1).ok()) {
+    const vesk2::platform::Result written = WriteText(text, &position, room + 1);
+    if (!written.ok()) {
         vesk2::platform::MemFree(text);
-        return nullptr;
+        return written.IsMemory() ? written : vesk2::platform::kOk;
     }
-    if (!name) return text;
+    if (!name) {
+        *out = text;
+        return vesk2::platform::kOk;
+    }
     std::size_t nameLength = std::strlen(name);
     std::size_t length = position;
     // "(" name " " ... ")": the elements after the name.
@@ -140,12 +150,13 @@ char* SExpression::GetTagText(const char* name) const {
     }
     if (!fits) {
         vesk2::platform::MemFree(text);
-        return nullptr;
+        return vesk2::platform::kOk;
     }
     std::size_t inner = length - 1 - start;
     std::memmove(text, text + start, inner);
     text[inner] = '\0';
-    return text;
+    *out = text;
+    return vesk2::platform::kOk;
 }
 
 ByteString* SExpression::NameAtom() const {

@@ -78,6 +78,9 @@ class SExpression : public DExpression {
     // that name: (tag (a b)) with "tag" gives "(a b)". A new MemAlloc text
     // (free with vesk2::platform::MemFree), or null when it does not apply.
     char* GetTagText(const char* name) const;
+    // GetTagText that tells the two nulls apart: the memory result when the
+    // text cannot be made for memory, else ok with `*out` the text or null.
+    vesk2::platform::Result TagText(const char* name, char** out) const;
 
     void SetStoreLocation(std::uint32_t location) { location_ = location; }
     void SetStoreLocation(vesk2::sexp::StoreLocation location) {

@@ -134,6 +134,8 @@ platform::Result ImportFolder(const char16_t* folder, Vesk2Context* context,
                               std::vector<CrlOffer>* offers) {
     Ref<SExpression> acl;
     const platform::Result aclResult = AclEntry::Import(acl.Out(), context, nullptr, nullptr);
+    // Without memory the ACL cannot be told absent.
+    if (aclResult.IsMemory()) return aclResult;
     if (!aclResult.ok() && !offers) return platform::kOk;
     Ref<SExpression> sequences;
     platform::Result result = LoadCrlDirectory(sequences.Out(), folder, context, offers);
@@ -147,7 +149,8 @@ platform::Result ImportFolder(const char16_t* folder, Vesk2Context* context,
     for (ChildNode* node = sequences->FirstNode(); node; node = node->next) {
         auto* sequence = static_cast<CrlSequence*>(node->element);
         if (!offers) {
-            sequence->UpdateStore(acl.Get());
+            const platform::Result stored = sequence->UpdateStore(acl.Get());
+            if (stored.IsMemory()) return stored;
             continue;
         }
         while ((*offers)[next].outcome.kind == VESK2_CRL_UNREADABLE) ++next;
@@ -162,8 +165,9 @@ platform::Result ImportFolder(const char16_t* folder, Vesk2Context* context,
 
 platform::Result ImportCrls(const char16_t* folder, Vesk2Context* context,
                             std::vector<CrlOffer>* offers) {
-    // A list passed over for want of memory must not look like a folder without
-    // lists: any failed allocation makes the result the memory result.
+    // A list passed over for want of memory must not look like a folder
+    // without lists: every step returns the memory result it meets, and the
+    // entry gives it for any allocation that failed.
     return vesk2::platform::RunEntry([&] {
         const platform::Result result = ImportFolder(folder, context, offers);
         if (offers) {

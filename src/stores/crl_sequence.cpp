@@ -191,13 +191,18 @@ platform::Result CrlSequence::VerifyOnce(const SExpression* acl) {
     return result;
 }
 
-char16_t* CrlStoreName(const SExpression* tag) {
-    if (!tag) return nullptr;
-    NarrowText text(tag->GetTagText("tag"));
-    if (!text) return nullptr;
-    WideText name(Utf8ToWide(text.get()));
-    if (!name || IsUnsafeStoreName(name.get())) return nullptr;
-    return EscapedStoreName(std::move(name)).release();
+platform::Result CrlStoreName(const SExpression* tag, WideText* name) {
+    name->reset();
+    if (!tag) return platform::kOk;
+    char* made = nullptr;
+    const platform::Result result = tag->TagText("tag", &made);
+    NarrowText text(made);
+    if (!text) return result;
+    WideText wide(Utf8ToWide(text.get()));
+    if (!wide) return platform::Result::Memory();
+    if (IsUnsafeStoreName(wide.get())) return platform::kOk;
+    *name = EscapedStoreName(std::move(wide));
+    return *name ? platform::kOk : platform::Result::Memory();
 }
 
 bool GrantsRevocation(const SExpression* tag) {

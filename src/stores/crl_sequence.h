@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/text_routines.h"
 #include "platform/result.h"
 #include "sexp/ref.h"
 #include "sexp/s_expression.h"
@@ -113,11 +114,12 @@ class CrlSequence final : public sexp::SExpression {
 };
 
 // The store name of a sequence or revocation entry: the text of its tag
-// without the enclosing "(tag " and ")". Null when it cannot be made or when
-// it could name a file outside the store folder (it holds '/' or '\', or is
-// "." or ".."): such a tag has no store file. Characters the system
-// forbids in file names are escaped (stores/store_name_escape.h).
-char16_t* CrlStoreName(const sexp::SExpression* tag);
+// without the enclosing "(tag " and ")", in `*name`. The memory result when
+// it cannot be made for memory; else ok, with `*name` null when the tag has
+// no store file: no "(tag ...)" form, or a name that could name a file
+// outside the store folder (it holds '/' or '\', or is "." or ".."). Characters
+// the system forbids in file names are escaped (stores/store_name_escape.h).
+vesk2::platform::Result CrlStoreName(const sexp::SExpression* tag, base::WideText* name);
 
 // Whether an ACL entry's tag grants revocation: its last element is a list
 // whose first element is the atom "revoke".

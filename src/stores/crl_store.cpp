@@ -172,7 +172,9 @@ platform::Result CrlSequence::ImportStore(SExpression** list, const SExpression*
     for (ChildNode* node = acl->FirstNode()->next; node; node = node->next) {
         const auto* entry = dynamic_cast<const AclEntry*>(node->element);
         if (!entry || !GrantsRevocation(entry->Tag())) continue;
-        WideText name(CrlStoreName(entry->Tag()));
+        WideText name;
+        const platform::Result named = CrlStoreName(entry->Tag(), &name);
+        if (!named.ok()) return named;
         if (!name) continue;
         kv_orn_log_write(LogLevel::Debug, u"%s: CRL store check for (%s).", kImportStore,
                          name.get());
@@ -289,6 +291,8 @@ platform::Result VerifyForStore(CrlSequence& offered, const SExpression* acl, bo
                                 platform::Result* refused) {
     if (offered.IsVerified()) return platform::kOk;
     const platform::Result result = offered.VerifyOnce(acl);
+    // A list that could not be verified for memory is not refused.
+    if (result.IsMemory()) return result;
     if (result.ok()) {
         kv_orn_log_write(LogLevel::Debug, u"%s: Verification passed through -> overwrite it.",
                          kUpdateStore);
@@ -327,7 +331,9 @@ platform::Result CrlSequence::UpdateStore(const SExpression* acl, StoreOutcome* 
     if (!outcome) outcome = &ignored;
     *outcome = StoreOutcome{};
     if (!cert_) return outcome->code = VESK2_ERR_INVALID_PARAM;
-    WideText name(CrlStoreName(cert_->Tag()));
+    WideText name;
+    const platform::Result named = CrlStoreName(cert_->Tag(), &name);
+    if (!named.ok()) return outcome->code = named;
     if (!name) {
         kv_orn_log_write(LogLevel::Debug,
                          u"%s: Crl tag gives no store file name, it is not stored.", kUpdateStore);

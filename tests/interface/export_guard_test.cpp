@@ -75,9 +75,11 @@ TEST(ExportGuard, EachSpaceReachesTheCallerWithItsValue) {
     } cases[] = {
         {"success", vesk2::platform::kOk, VESK2_SUCCESS},
         {"a library code", Result::Library(VESK2_ERR_NOT_AUTHORIZED), VESK2_ERR_NOT_AUTHORIZED},
-        {"the engine's memory code", Result::Engine(SPKI_ERR_NO_MEM), 0xFFFFFF7Fu},
+        {"the engine's memory code", Result::Engine(SPKI_ERR_NO_MEM), VESK2_ERR_MEM_ALLOC},
         {"an engine syntax error", Result::Engine(SPKI_ERR_KOFN_SYNTAX), 0xFFFFFF63u},
-        {"the engine without a pool", Result::Engine(SPKI_ERR_NO_POOL), 16386u},
+        {"the engine without a pool", Result::Engine(SPKI_ERR_NO_POOL), VESK2_ERR_MEM_ALLOC},
+        {"the crypto module's memory code", Result::Crypto(TESSL_ERR_NO_MEMORY),
+         TESSL_ERR_NO_MEMORY},
         {"a crypto code", Result::Crypto(TESSL_ERR_BAD_KEY), TESSL_ERR_BAD_KEY},
         {"a binding failure", Result::Binding(TESSL_BIND_ENTRY_MISSING), TESSL_BIND_ENTRY_MISSING},
     };
@@ -108,6 +110,16 @@ TEST(ExportGuard, EveryWayOfRunningOutOfMemoryGivesTheMemoryCode) {
               VESK2_ERR_MEM_ALLOC)
         << "no exception crosses an export";
 
+    // The body's own memory result is the code, however it was met.
+    EXPECT_EQ(vesk2::api::GuardCode([] {
+                  vesk2::platform::MemFailAfter(0);
+                  void* block = vesk2::platform::MemAlloc(16);
+                  vesk2::platform::MemFailNever();
+                  return block ? vesk2::platform::kOk : Result::Memory();
+              }),
+              VESK2_ERR_MEM_ALLOC)
+        << "a null block turned into the memory result";
+#if !defined(VESK2_CHECK_EXHAUSTION)
     // A failed allocation that the body passed over still decides.
     EXPECT_EQ(vesk2::api::GuardCode([] {
                   vesk2::platform::MemFailAfter(0);
@@ -118,9 +130,39 @@ TEST(ExportGuard, EveryWayOfRunningOutOfMemoryGivesTheMemoryCode) {
               }),
               VESK2_ERR_MEM_ALLOC)
         << "an allocation that failed unseen";
+#endif
     EXPECT_EQ(vesk2::api::GuardCode([] { return Result::Library(VESK2_ERR_SIGNATURE); }),
               VESK2_ERR_SIGNATURE)
         << "a later export is not affected";
+}
+
+// A body that passes over a failed allocation and returns anything but the
+// memory result is a fault of the body; the checking build stops on it, so
+// that the out-of-memory sweeps find it.
+TEST(ExportGuardDeathTest, AnAllocationFailedUnnoticedStopsTheCheckingBuild) {
+#if defined(VESK2_CHECK_EXHAUSTION)
+    EXPECT_DEATH(vesk2::api::GuardCode([] {
+                     vesk2::platform::MemFailAfter(0);
+                     void* block = vesk2::platform::MemAlloc(16);
+                     vesk2::platform::MemFailNever();
+                     vesk2::platform::MemFree(block);
+                     return vesk2::platform::kOk;
+                 }),
+                 "an allocation failed unnoticed: the entry returned library 0");
+    // A failure inside a benign region changes nothing and is no fault.
+    EXPECT_EQ(vesk2::api::GuardCode([] {
+                  vesk2::platform::MemFailAfter(0);
+                  {
+                      vesk2::platform::MemBenignScope benign;
+                      vesk2::platform::MemFree(vesk2::platform::MemAlloc(16));
+                  }
+                  vesk2::platform::MemFailNever();
+                  return vesk2::platform::kOk;
+              }),
+              VESK2_SUCCESS);
+#else
+    GTEST_SKIP() << "built without VESK2_CHECK_EXHAUSTION";
+#endif
 }
 
 TEST(CatchExhaustion, OnlyTheAllocatorsExceptionBecomesAResult) {

@@ -11,16 +11,17 @@ namespace {
 
 using namespace sexptest;
 
-// Runs `operation` with the nth allocation failing, for every n until it
-// succeeds: each failing run must report 3 (and leak nothing, which the
-// sanitizer build checks).
+// Runs `operation` as an entry runs it (a std::bad_alloc is the memory
+// result) with the nth allocation failing, for every n until it succeeds:
+// each failing run must report 3 (and leak nothing, which the sanitizer
+// build checks).
 void Sweep(
     const char* name, const std::function<vesk2::platform::Result()>& operation,
     const std::function<void()>& prepare = [] {}) {
     for (std::int64_t n = 0; n < 10000; ++n) {
         prepare();
         vesk2::platform::MemFailAfter(n);
-        vesk2::platform::Result code = operation();
+        vesk2::platform::Result code = vesk2::platform::CatchExhaustion(operation);
         bool injected = vesk2::platform::MemFailureInjected();
         vesk2::platform::MemFailNever();
         if (!injected) {
@@ -55,11 +56,12 @@ TEST(OutOfMemory, EveryAllocatingOperationReportsIt) {
         vesk2::platform::MemFree(bytes);
         return code;
     });
-    Sweep("GetTagText", [&] {
-        char* text = tree->GetTagText("tag");
-        bool ok = text != nullptr;
+    Sweep("TagText", [&] {
+        char* text = nullptr;
+        const vesk2::platform::Result code = tree->TagText("tag", &text);
+        const bool made = text != nullptr;
         vesk2::platform::MemFree(text);
-        return ok ? vesk2::platform::kOk : vesk2::platform::Result::Memory();
+        return code.ok() && !made ? vesk2::platform::Result::Library(VESK2_ERR_INVALID_DATA) : code;
     });
     Ref<vesk2::sexp::TimeStamp> stamp;
     Ref<SExpression> made;

@@ -174,12 +174,32 @@ TEST(CrlSequenceTest, StoreNamesNeverLeaveTheStoreFolder) {
     };
     for (const Case& c : cases) {
         Ref<SExpression> tag = ToList(Tag(c.tag));
-        vesk2::base::WideText name(vesk2::stores::CrlStoreName(tag.Get()));
+        vesk2::base::WideText name;
+        ASSERT_EQ(vesk2::stores::CrlStoreName(tag.Get(), &name), vesk2::platform::kOk) << c.tag;
         if (c.name) {
             ASSERT_NE(name, nullptr) << c.tag;
             EXPECT_EQ(std::u16string(name.get()), c.name) << c.tag;
         } else {
             EXPECT_EQ(name, nullptr) << c.tag;
+        }
+    }
+}
+
+// Without memory the name is the memory result, never "no store file": the
+// caller would take an ordinary list for one that cannot be stored.
+TEST(CrlSequenceTest, StoreNameWithoutMemoryIsTheMemoryResult) {
+    for (const char* text : {"(revoke updates)", "(revoke a/b)"}) {
+        Ref<SExpression> tag = ToList(Tag(text));
+        for (std::int64_t n = 0;; ++n) {
+            vesk2::base::WideText name;
+            vesk2::platform::MemFailAt(n, vesk2::platform::MemFault::Persistent);
+            const vesk2::platform::Result result = vesk2::platform::CatchExhaustion(
+                [&] { return vesk2::stores::CrlStoreName(tag.Get(), &name); });
+            const bool injected = vesk2::platform::MemFailureInjected();
+            vesk2::platform::MemFailNever();
+            if (!injected) break;
+            EXPECT_EQ(result, vesk2::platform::Result::Memory()) << text << " at " << n;
+            EXPECT_EQ(name, nullptr);
         }
     }
 }
@@ -321,6 +341,36 @@ TEST_F(CrlStoreTest, UpdateStoreDecisionTable) {
             EXPECT_EQ(Stored(), before) << c.what;
         } else {
             EXPECT_FALSE(fs::exists(StoredPath(kUpdates))) << c.what;
+        }
+    }
+}
+
+// Every run that lacked memory says so, and leaves the stored list as it
+// was: a list that could not be verified or written for memory is neither
+// refused nor taken for stored.
+TEST_F(CrlStoreTest, UpdateStoreWithoutMemoryGivesTheMemoryResult) {
+    for (const bool stored : {false, true}) {
+        fs::remove_all(CertFolder());
+        if (stored) StoreSequence(Sequence(kUpdates, Day(-10), Day(10)));
+        const std::string before = stored ? Stored() : std::string();
+        Ref<SExpression> acl = ImportAcl();
+        for (std::int64_t n = 0;; ++n) {
+            Ref<vesk2::stores::CrlSequence> offered =
+                ToSequence(Sequence(kUpdates, Day(-2), Day(20)));
+            vesk2::platform::MemFailAt(n, vesk2::platform::MemFault::Persistent);
+            const vesk2::platform::Result result =
+                vesk2::platform::CatchExhaustion([&] { return offered->UpdateStore(acl.Get()); });
+            const bool injected = vesk2::platform::MemFailureInjected();
+            vesk2::platform::MemFailNever();
+            if (!injected) {
+                EXPECT_EQ(result, vesk2::platform::kOk) << stored;
+                break;
+            }
+            ASSERT_EQ(result, vesk2::platform::Result::Memory()) << stored << " at " << n;
+            if (stored)
+                ASSERT_EQ(Stored(), before) << n;
+            else
+                ASSERT_FALSE(fs::exists(StoredPath(kUpdates))) << n;
         }
     }
 }

@@ -80,8 +80,10 @@ bool GetFileStatus(const char16_t* path, FileStatus* status) {
 }
 
 FolderResult CreateFolder(const char16_t* path, std::uint32_t mode) {
-    std::string native;
-    if (!ConvertPath(path, &native)) return FolderResult::Failed;
+    // On the stack, as for a status: making a folder fails for no lack of
+    // memory.
+    NativePathText native;
+    if (!native.Set(path)) return FolderResult::Failed;
     const mode_t exact = static_cast<mode_t>(mode & 07777);
     if (::mkdir(native.c_str(), exact) == 0) {
         // The umask may have taken bits away; it never adds any, so the
@@ -207,8 +209,12 @@ bool File::Close() {
 
 bool AtomicFileWriter::Begin(const char16_t* target, std::uint32_t mode) {
     Abort();
-    if (!ConvertPath(target, &target_)) return false;
-    if (target_.back() == '/') return false;
+    if (!target) return false;
+    // Like the temporary's name below, the path is made with the standard
+    // library: a std::bad_alloc passes to the caller's entry, and the writer
+    // has nothing to drop yet.
+    target_ = NativePath(target);
+    if (target_.empty() || target_.back() == '/') return false;
     // A folder cannot be replaced by a file.
     struct stat st;
     if (::stat(target_.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return false;
