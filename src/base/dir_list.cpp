@@ -19,6 +19,9 @@ struct DirListState {
     WideText searchPattern;
     vesk2::platform::DirectorySearch* search = nullptr;
     vesk2::platform::FindData entry{};
+    // A search or a path could not be made for memory: the listing ended
+    // early.
+    bool outOfMemory = false;
 };
 
 namespace {
@@ -43,9 +46,10 @@ std::int32_t OpenPattern(DirList* handle, char16_t* pattern) {
     pattern[split] = kept;
     state->searchPattern = std::move(joined);
     if (!state->folderPrefix) return VESK2_ERR_MEM_ALLOC;
+    bool outOfMemory = false;
     vesk2::platform::DirectorySearch* probe =
-        vesk2::platform::FindFirst(state->searchPattern.get(), &state->entry);
-    if (!probe) return VESK2_ERR_FILE_OPEN;
+        vesk2::platform::FindFirst(state->searchPattern.get(), &state->entry, &outOfMemory);
+    if (!probe) return outOfMemory ? VESK2_ERR_MEM_ALLOC : VESK2_ERR_FILE_OPEN;
     vesk2::platform::FindClose(probe);  // the first DirListNext starts afresh
     *handle = state.release();
     return 0;
@@ -73,8 +77,8 @@ const char16_t* DirListNext(DirList handle, bool fullPath) {
     if (!handle) return nullptr;
     for (;;) {
         if (!handle->search) {
-            handle->search =
-                vesk2::platform::FindFirst(handle->searchPattern.get(), &handle->entry);
+            handle->search = vesk2::platform::FindFirst(handle->searchPattern.get(), &handle->entry,
+                                                        &handle->outOfMemory);
             if (!handle->search) return nullptr;
         } else if (!vesk2::platform::FindNext(handle->search, &handle->entry)) {
             return nullptr;
@@ -91,8 +95,13 @@ const char16_t* DirListNext(DirList handle, bool fullPath) {
         handle->currentPath.reset(prefix[0] || IsSeparator(handle->searchPattern[0])
                                       ? PathJoin(nullptr, 0, prefix, name)
                                       : DuplicateText(name));
+        if (!handle->currentPath) handle->outOfMemory = true;
         return handle->currentPath.get();
     }
+}
+
+bool DirListRanOutOfMemory(DirList handle) {
+    return handle && handle->outOfMemory;
 }
 
 bool DirListIsDirectory(DirList handle) {

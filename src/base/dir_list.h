@@ -36,6 +36,9 @@ const char16_t* DirListNext(DirList handle, bool fullPath);
 // Whether the entry last returned by DirListNext is a folder (or a link to
 // one), as the search reported it.
 bool DirListIsDirectory(DirList handle);
+// Whether the listing ended early because memory ran out (DirListNext gave
+// null before the last entry).
+bool DirListRanOutOfMemory(DirList handle);
 
 // Closes the listing and sets the handle to null; a null handle is ignored.
 void DirListClose(DirList* handle);

@@ -22,6 +22,8 @@ class ScopedListing {
     const char16_t* Next(bool fullPath) {
         return listing_ ? DirListNext(listing_, fullPath) : nullptr;
     }
+    // Whether Next ended early because memory ran out.
+    bool RanOutOfMemory() const { return DirListRanOutOfMemory(listing_); }
 
   private:
     DirList listing_ = nullptr;

@@ -74,6 +74,7 @@ platform::Result ListFolder(const char16_t* path, DiskListing* listing) {
         listing->names.push_back(u'\0');
         listing->entries.push_back({nullptr, DirListIsDirectory(list)});
     }
+    if (base::DirListRanOutOfMemory(list)) return platform::Result::Memory();
     for (std::size_t i = 0; i < offsets.size(); ++i)
         listing->entries[i].name = listing->names.data() + offsets[i];
     listing->listed = true;

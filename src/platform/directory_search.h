@@ -20,8 +20,8 @@ class DirectorySearch;
 // Starts a search on `path` (folder, separator, pattern; a path without a
 // separator searches the working folder) and fills `data` with the first
 // match. Null when the folder cannot be read, nothing matches or memory
-// runs out.
-DirectorySearch* FindFirst(const char16_t* path, FindData* data);
+// runs out; `outOfMemory` (may be null) is then set when memory ran out.
+DirectorySearch* FindFirst(const char16_t* path, FindData* data, bool* outOfMemory = nullptr);
 // The next match; false at the end.
 bool FindNext(DirectorySearch* search, FindData* data);
 // Ends a search (null accepted).

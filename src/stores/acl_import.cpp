@@ -100,6 +100,7 @@ platform::Result ImportAclDirectory(SExpression* root, const char16_t* folder, s
         }
         ++*count;
     }
+    if (listing.RanOutOfMemory()) return platform::Result::Memory();
     *piece = items.empty() ? std::string() : "\"ACL_present\": {" + items + "}";
     return status;
 }

@@ -187,6 +187,10 @@ bool ListCertFiles(const char16_t* folder, std::vector<WideText>& names) {
         }
         names.push_back(std::move(copy));
     }
+    if (listing.RanOutOfMemory()) {
+        names.clear();
+        return false;
+    }
     return true;
 }
 

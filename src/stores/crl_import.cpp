@@ -100,6 +100,7 @@ platform::Result LoadCrlDirectory(SExpression** list, const char16_t* folder, Ve
         if (!(result = loaded->Append(sequence.Get())).ok()) return result;
         sequence.Detach();
     }
+    if (listing.RanOutOfMemory()) return platform::Result::Memory();
     if (loaded->IsEmpty()) return VESK2_ERR_CRL_NOT_FOUND;
     *list = loaded.Detach();
     return platform::kOk;
@@ -188,7 +189,8 @@ platform::Result CrlFind(CrlSequence** sequence, const SExpression* tag) {
     WideText folder(CalcDir(u"cert", StoreLocation::Global));
     if (!folder) return VESK2_ERR_FIND_DIR;
     ScopedListing listing;
-    listing.Open(folder.get(), u"*.crl");  // a failure lists nothing
+    // A folder that cannot be listed lists nothing.
+    if (listing.Open(folder.get(), u"*.crl") == VESK2_ERR_MEM_ALLOC) return VESK2_ERR_MEM_ALLOC;
     while (const char16_t* name = listing.Next(false)) {
         if (*sequence) {
             (*sequence)->Release();
@@ -205,6 +207,7 @@ platform::Result CrlFind(CrlSequence** sequence, const SExpression* tag) {
             return platform::kOk;
         }
     }
+    if (listing.RanOutOfMemory()) return VESK2_ERR_MEM_ALLOC;
     return VESK2_ERR_ACL_ENTRY_NOT_FOUND;
 }
 

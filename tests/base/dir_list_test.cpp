@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/directory_search.h"
+#include "platform/memory.h"
 #include "platform/text.h"
 #include "support/native_path.h"
 #include "support/temp_dir.h"
@@ -206,3 +207,41 @@ TEST(DirList, SeesEntriesAddedAfterOpening) {
 }
 
 }  // namespace
+
+// With one allocation failing at a time, a listing either gives every entry
+// or says that memory ran out (at the opening, or by the flag when it ended
+// early): never a shorter list that looks whole.
+TEST(DirList, ListingCutByMemorySaysSo) {
+    TempDir dir;
+    for (const char* name : {"a.acl", "b.acl", "c.acl"}) WriteFile(dir / name, "x");
+    const std::u16string folder = U16(dir.path());
+    const std::set<std::u16string> names = ListAll(folder, u"*.acl", true);
+    const std::set<std::u16string, std::less<>> all(names.begin(), names.end());
+    ASSERT_EQ(all.size(), 3u);
+    int cut = 0;
+    for (std::int64_t n = 0;; ++n) {
+        // Only counted while the budget runs: the test allocates nothing.
+        std::size_t listed = 0;
+        DirList list = nullptr;
+        vesk2::platform::MemFailAt(n, vesk2::platform::MemFault::Once);
+        const std::int32_t opened = DirListOpen(&list, folder.c_str(), u"*.acl");
+        while (const char16_t* name = opened == 0 ? DirListNext(list, true) : nullptr)
+            listed += all.count(std::u16string_view(name));
+        const bool ranOut = DirListRanOutOfMemory(list);
+        const bool injected = vesk2::platform::MemFailureInjected();
+        vesk2::platform::MemFailNever();
+        DirListClose(&list);
+        if (!injected) {
+            EXPECT_EQ(listed, 3u);
+            break;
+        }
+        if (opened != 0) {
+            EXPECT_EQ(opened, std::int32_t(VESK2_ERR_MEM_ALLOC)) << n;
+        } else if (listed != 3) {
+            EXPECT_TRUE(ranOut) << "allocation " << n << ": " << listed << " of 3 listed";
+            ++cut;
+        }
+        ASSERT_LT(n, 1000) << "no end";
+    }
+    EXPECT_GT(cut, 0);
+}

@@ -15,8 +15,10 @@ namespace vesk2::platform {
 namespace {
 
 // The folder part of a search path in the system's form (the bytes of the
-// conversion of names); false when it has none.
-bool NativeFolder(const char16_t* path, std::size_t length, std::string* folder) {
+// conversion of names); false when it has none, and then `*outOfMemory`
+// when memory ran out.
+bool NativeFolder(const char16_t* path, std::size_t length, std::string* folder,
+                  bool* outOfMemory) {
     try {
         // No folder part: the working folder.
         if (length == 0) {
@@ -26,6 +28,7 @@ bool NativeFolder(const char16_t* path, std::size_t length, std::string* folder)
         }
         return true;
     } catch (const std::bad_alloc&) {
+        *outOfMemory = true;
         return false;
     }
 }
@@ -75,7 +78,10 @@ bool NextMatch(DirectorySearch* search, FindData* data) {
 
 }  // namespace
 
-DirectorySearch* FindFirst(const char16_t* path, FindData* data) {
+DirectorySearch* FindFirst(const char16_t* path, FindData* data, bool* outOfMemory) {
+    bool ignored = false;
+    if (!outOfMemory) outOfMemory = &ignored;
+    *outOfMemory = false;
     if (!path || !data) return nullptr;
     std::size_t length = WideLength(path);
     std::size_t split = length;
@@ -86,9 +92,12 @@ DirectorySearch* FindFirst(const char16_t* path, FindData* data) {
     // A path of one separator and a pattern searches the root folder.
     std::size_t folderLength = split == 1 ? 1 : (split == 0 ? 0 : split - 1);
     std::string folder;
-    if (!NativeFolder(path, folderLength, &folder)) return nullptr;
+    if (!NativeFolder(path, folderLength, &folder, outOfMemory)) return nullptr;
     auto* search = new (std::nothrow) DirectorySearch;
-    if (!search) return nullptr;
+    if (!search) {
+        *outOfMemory = true;
+        return nullptr;
+    }
     std::memcpy(search->pattern, path + split, patternLength * sizeof(char16_t));
     search->dir = opendir(folder.c_str());
     if (!search->dir) {

@@ -52,7 +52,10 @@ bool NextMatch(DirectorySearch* search, FindData* data) {
 
 }  // namespace
 
-DirectorySearch* FindFirst(const char16_t* path, FindData* data) {
+DirectorySearch* FindFirst(const char16_t* path, FindData* data, bool* outOfMemory) {
+    bool ignored = false;
+    if (!outOfMemory) outOfMemory = &ignored;
+    *outOfMemory = false;
     if (!path || !data) return nullptr;
     win::KeepLastError keep;
     std::size_t length = WideLength(path);
@@ -62,7 +65,10 @@ DirectorySearch* FindFirst(const char16_t* path, FindData* data) {
     if (patternLength == 0 || patternLength >= 260) return nullptr;
 
     auto* search = new (std::nothrow) DirectorySearch;
-    if (!search) return nullptr;
+    if (!search) {
+        *outOfMemory = true;
+        return nullptr;
+    }
     std::memcpy(search->pattern, path + split, patternLength * sizeof(char16_t));
     WIN32_FIND_DATAW found;
     try {
@@ -70,6 +76,8 @@ DirectorySearch* FindFirst(const char16_t* path, FindData* data) {
             FindFirstFileExW(win::FilePath(std::u16string_view(path, length)).c_str(),
                              FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
     } catch (...) {
+        // The system form of the path could not be made.
+        *outOfMemory = true;
         search->handle = INVALID_HANDLE_VALUE;
     }
     if (search->handle == INVALID_HANDLE_VALUE) {
