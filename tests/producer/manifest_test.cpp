@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #ifndef _WIN32
 #include <unistd.h>
 #endif
@@ -202,6 +204,50 @@ TEST(ProducerManifest, ShippedSampleMatchesItsFolder) {
     EXPECT_TRUE(CheckSignature(block.items[3], block.items[2]));
     EXPECT_TRUE(CheckSignature(block.items[5], block.items[4]));
     EXPECT_EQ(block.items[4].items[3].items[1], LoadPublicKey(examples / "keys/signer.pem.pub"));
+}
+
+// The tree is listed on as many threads as hash: the warnings come in the
+// tree's order, and a bound on the body's size refuses the tree while it is
+// listed, however many threads list it.
+TEST(ProducerManifest, ListingIsTheSameForAnyThreads) {
+    vesk2test::TempDir dir;
+    for (int i = 0; i < 30; ++i) {
+        const std::string folder = "f/d" + std::to_string(i % 3) + "/s" + std::to_string(i);
+        vesk2test::WriteFile(dir / (folder + "/a.txt"), "a");
+#ifndef _WIN32
+        std::filesystem::create_symlink(dir / "nothing", dir / (folder + "/dangling"));
+#endif
+    }
+    BodyOptions options;
+    options.token = "abcd";
+    std::vector<std::string> expected;
+    const std::string body = FileEncoding(MakeBody(dir / "f", options, &expected));
+#ifndef _WIN32
+    ASSERT_EQ(expected.size(), 30u);
+#endif
+    for (unsigned threads : {2u, 8u, 64u}) {
+        options.threads = threads;
+        std::vector<std::string> warnings;
+        EXPECT_EQ(FileEncoding(MakeBody(dir / "f", options, &warnings)), body) << threads;
+        EXPECT_EQ(warnings, expected) << threads;
+    }
+    // 30 files and 33 folders take well over 2000 bytes.
+    options.sizeBound = 2000;
+    options.overBound = [](std::uint64_t entries, std::uint64_t bytes) {
+        throw Error("bound: " + std::to_string(entries) + " " + std::to_string(bytes));
+    };
+    for (unsigned threads : {1u, 8u}) {
+        options.threads = threads;
+        try {
+            MakeBody(dir / "f", options);
+            ADD_FAILURE() << "a body over its bound was made on " << threads << " threads";
+        } catch (const Error& e) {
+            unsigned long long entries = 0, bytes = 0;
+            ASSERT_EQ(std::sscanf(e.what(), "bound: %llu %llu", &entries, &bytes), 2) << e.what();
+            EXPECT_GT(bytes, 2000u);
+            EXPECT_LE(entries, 63u);
+        }
+    }
 }
 
 // However many threads hash, and whether the entries are held compactly,

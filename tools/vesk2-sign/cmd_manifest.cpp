@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // vesk2-sign manifest: signed manifests of folders.
 #include <cstdio>
-#include <filesystem>
-#include <set>
-#include <system_error>
 
 #include "commands.h"
 
@@ -32,67 +29,11 @@ std::string TokenFrom(const std::string& hex) {
 // a larger one is refused unread, so it is never written.
 constexpr std::uint64_t kReaderLimit = 32u << 20;
 
-// The bytes an atom of `length` bytes takes in the file encoding ("N:").
-std::uint64_t AtomBytes(std::uint64_t length) {
-    return std::to_string(length).size() + 1 + length;
-}
-
-// Entries in a body and their least encoded size so far, for the refusal.
-struct Tally {
-    std::uint64_t entries = 0;
-    std::uint64_t bytes = 0;
-    void File(std::uint64_t nameLength) {
-        // (4:file NAME 1:0 32:DIGEST): a size of one digit at least.
-        ++entries;
-        bytes += 7 + AtomBytes(nameLength) + 3 + AtomBytes(32) + 1;
-    }
-    void Dir(std::uint64_t nameLength) {
-        ++entries;
-        bytes += 6 + AtomBytes(nameLength) + 3 + 1;
-    }
-};
-
-[[noreturn]] void RefuseOversize(std::uint64_t entries, const std::string& size) {
-    throw Error("the manifest would hold " + std::to_string(entries) + " entries in " + size +
-                ", more than the " + std::to_string(kReaderLimit) +
+[[noreturn]] void RefuseOversize(const std::string& entries, const std::string& size) {
+    throw Error("the manifest would hold " + entries + " entries in " + size + ", more than the " +
+                std::to_string(kReaderLimit) +
                 " bytes (32 MiB) the verifier reads; sign such a tree with a manifest per "
                 "subfolder (--folder DIR/SUB, or --only SUB for each subfolder)");
-}
-
-// A lower bound of the body's size, from the folder's names alone, so that a
-// tree far too large is refused before a file is hashed. Counts only what
-// MakeBody is sure to list (regular files and folders that are no links,
-// under the chosen top-level entries); anything it cannot read ends the
-// count early, which keeps it a lower bound (MakeBody then says what failed).
-Tally LeastBody(const std::filesystem::path& folder, const BodyOptions& options) {
-    namespace fs = std::filesystem;
-    Tally tally;
-    const std::set<std::string> wanted(options.only.begin(), options.only.end());
-    const bool topFiles = options.mode == ManifestMode::Files || options.topFiles;
-    std::error_code error;
-    for (fs::directory_iterator top(folder, error), end; !error && top != end;
-         top.increment(error)) {
-        const std::string name = Utf8FromPath(top->path().filename());
-        const fs::file_status status = top->symlink_status(error);
-        if (error) break;
-        const bool chosen = wanted.empty() || wanted.count(name);
-        if (fs::is_regular_file(status)) {
-            if (chosen && (topFiles || !wanted.empty())) tally.File(name.size());
-            continue;
-        }
-        if (!fs::is_directory(status) || !chosen || options.mode == ManifestMode::Files) continue;
-        tally.Dir(name.size());
-        for (fs::recursive_directory_iterator inner(top->path(), error), last;
-             !error && inner != last; inner.increment(error)) {
-            const fs::file_status kind = inner->symlink_status(error);
-            if (error) break;
-            const std::size_t length = Utf8FromPath(inner->path().filename()).size();
-            if (fs::is_regular_file(kind)) tally.File(length);
-            if (fs::is_directory(kind)) tally.Dir(length);
-        }
-        error.clear();
-    }
-    return tally;
 }
 
 // Entries (file and dir lists) in the encoding of an entry held verbatim:
@@ -191,9 +132,11 @@ int Run(const Args& args) {
 
     ManifestSpec plan;
     std::vector<std::string> warnings;
-    const Tally least = LeastBody(args.RequirePath("folder"), body);
-    if (least.bytes > kReaderLimit)
-        RefuseOversize(least.entries, "at least " + std::to_string(least.bytes) + " bytes");
+    body.sizeBound = kReaderLimit;
+    body.overBound = [](std::uint64_t entries, std::uint64_t bytes) {
+        RefuseOversize("at least " + std::to_string(entries),
+                       "at least " + std::to_string(bytes) + " bytes");
+    };
     plan.body = MakeBody(args.RequirePath("folder"), body, &warnings);
     for (const std::string& w : warnings)
         std::fprintf(stderr, "vesk2-sign manifest: %s\n", w.c_str());
@@ -228,7 +171,7 @@ int Run(const Args& args) {
     // The body is taken over, not copied: it can be tens of megabytes.
     const std::string manifest = FileEncoding(MakeManifest(std::move(plan), signer));
     if (manifest.size() > kReaderLimit)
-        RefuseOversize(entries, std::to_string(manifest.size()) + " bytes");
+        RefuseOversize(std::to_string(entries), std::to_string(manifest.size()) + " bytes");
     WriteFile(args.RequirePath("out"), manifest);
     return 0;
 }

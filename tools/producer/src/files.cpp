@@ -42,6 +42,40 @@ std::string ReadFile(const std::filesystem::path& path) {
     return bytes.str();
 }
 
+void ReadInPieces(const std::filesystem::path& path,
+                  const std::function<void(const char* bytes, std::size_t length)>& piece) {
+#if defined(_WIN32)
+    const int fd = ::_wopen(path.c_str(), _O_RDONLY | _O_BINARY);
+#else
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+#endif
+    if (fd < 0) throw Error("cannot read " + PathText(path));
+    struct Closer {
+        int fd;
+#if defined(_WIN32)
+        ~Closer() {
+            ::_close(fd);
+        }
+#else
+        ~Closer() {
+            ::close(fd);
+        }
+#endif
+    } closer{fd};
+    char buffer[32768];
+    for (;;) {
+#if defined(_WIN32)
+        const int n = ::_read(fd, buffer, sizeof buffer);
+#else
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+#endif
+        if (n < 0) throw Error("cannot read " + PathText(path));
+        if (n == 0) return;
+        piece(buffer, static_cast<std::size_t>(n));
+    }
+}
+
 namespace {
 
 // The temporary's name: short whatever the target's length, and of the

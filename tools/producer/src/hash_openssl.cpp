@@ -3,7 +3,6 @@
 #include <openssl/evp.h>
 #include <openssl/provider.h>
 
-#include <fstream>
 #include <memory>
 
 #include "producer/error.h"
@@ -66,19 +65,14 @@ std::string Digest(HashAlg alg, std::string_view bytes) {
     return Finish(ctx.get());
 }
 
-std::string FileSha256(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw Error("cannot read " + PathText(path));
+std::string FileSha256(const std::filesystem::path& path, std::uint64_t* bytesRead) {
     MdCtx ctx = Begin(HashAlg::Sha256);
-    char piece[32768];
-    while (in) {
-        in.read(piece, sizeof piece);
-        std::streamsize n = in.gcount();
-        if (n > 0 && EVP_DigestUpdate(ctx.get(), piece, static_cast<std::size_t>(n)) != 1) {
-            throw Error("hash failed");
-        }
-    }
-    if (in.bad()) throw Error("cannot read " + PathText(path));
+    std::uint64_t total = 0;
+    ReadInPieces(path, [&](const char* bytes, std::size_t length) {
+        total += length;
+        if (EVP_DigestUpdate(ctx.get(), bytes, length) != 1) throw Error("hash failed");
+    });
+    if (bytesRead) *bytesRead = total;
     return Finish(ctx.get());
 }
 

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <exception>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -67,8 +69,27 @@ void CheckName(const std::string& name, const fs::path& where) {
     }
 }
 
+}  // namespace
+
+fs::file_status OwnStatus(const fs::directory_entry& entry, std::error_code& ec) {
+    if (entry.is_symlink(ec)) return fs::file_status(fs::file_type::symlink);
+    if (ec) return {};
+    // Not a link: what it is, from the listing's type when there is one.
+    if (entry.is_regular_file(ec)) return fs::file_status(fs::file_type::regular);
+    if (ec) return {};
+    if (entry.is_directory(ec)) return fs::file_status(fs::file_type::directory);
+    if (ec) return {};
+    return entry.symlink_status(ec);
+}
+
+namespace {
+
+// A folder's entries: files by name (their paths are made again when they
+// are hashed, so that a listing of many files holds no path per file),
+// folders by name and path.
 struct Listing {
-    std::vector<std::pair<std::string, fs::path>> files, dirs;
+    std::vector<std::string> files;
+    std::vector<std::pair<std::string, fs::path>> dirs;
 };
 
 Listing List(const fs::path& folder, bool followLinks, std::vector<std::string>* warnings) {
@@ -79,7 +100,9 @@ Listing List(const fs::path& folder, bool followLinks, std::vector<std::string>*
     for (; it != end; it.increment(ec)) {
         const fs::directory_entry& entry = *it;
         const std::string name = PathText(entry.path().filename());
-        fs::file_status status = entry.symlink_status(ec);
+        // The entry's own type comes with the listing where the system gives
+        // it, so that most entries cost no call of their own.
+        fs::file_status status = OwnStatus(entry, ec);
         if (ec) throw Error("cannot read " + PathText(entry.path()) + ": " + ec.message());
         // A link is signed as what it names, as the verifier opens it.
         if (fs::is_symlink(status)) {
@@ -100,7 +123,7 @@ Listing List(const fs::path& folder, bool followLinks, std::vector<std::string>*
         }
         if (fs::is_regular_file(status)) {
             CheckName(name, folder);
-            listing.files.emplace_back(name, entry.path());
+            listing.files.push_back(name);
         } else if (fs::is_directory(status)) {
             CheckName(name, folder);
             listing.dirs.emplace_back(name, entry.path());
@@ -137,14 +160,12 @@ fs::path PathOf(const Node& node, const fs::path& top) {
     return path;
 }
 
-Node FileNode(const std::string& name, const fs::path& path, const Node& parent) {
-    std::error_code ec;
-    auto size = fs::file_size(path, ec);
-    if (ec) throw Error("cannot read " + PathText(path) + ": " + ec.message());
+// A file's size is the number of bytes its hashing reads, so that the
+// size and the digest of an entry describe the same contents.
+Node FileNode(const std::string& name, const Node& parent) {
     Node node;
     node.name = name;
     node.parent = &parent;
-    node.size = size;
     return node;
 }
 
@@ -156,30 +177,206 @@ Node DirNode(const std::string& name, const Node& parent) {
     return node;
 }
 
-// Lists folder into node's children (files first, then folders, each sorted
-// by name), queueing each file's hashing. The children are laid out in
-// full before any folder below is listed, so the nodes the jobs and the
-// children's parent pointers point at never move.
-void ListInto(Node& node, const fs::path& folder, int depth, bool followLinks,
-              std::vector<std::string>* warnings, std::vector<Node*>& jobs) {
-    if (depth > kMaxDepth)
-        throw Error("folders nested deeper than " + std::to_string(kMaxDepth) + " at " +
-                    PathText(folder) + " (a link to a folder above it?)");
-    Listing listing = List(folder, followLinks, warnings);
-    node.children.reserve(listing.files.size() + listing.dirs.size());
-    for (auto& [name, path] : listing.files) node.children.push_back(FileNode(name, path, node));
-    for (auto& [name, path] : listing.dirs) node.children.push_back(DirNode(name, node));
-    const std::size_t fileCount = listing.files.size();
-    for (std::size_t i = 0; i < fileCount; ++i) jobs.push_back(&node.children[i]);
-    listing.files.clear();
-    for (std::size_t i = 0; i < listing.dirs.size(); ++i) {
-        ListInto(node.children[fileCount + i], listing.dirs[i].second, depth + 1, followLinks,
-                 warnings, jobs);
+// The entries listed so far and the least bytes they take in the body, a
+// file's size counted as one digit (sizes are known once files are hashed).
+// Past the options' bound the listing stops through their overBound, so
+// that a tree far too large is refused before a file is hashed and before
+// all of it is held.
+class SizeTally {
+  public:
+    explicit SizeTally(const BodyOptions& options) : options_(options) {}
+
+    void Add(const Node& node) {
+        const std::size_t name = node.name.size();
+        const std::size_t nameAtom = std::to_string(name).size() + 1 + name;
+        // (3:dir NAME 1:0 ...) and (4:file NAME 1:0 32:DIGEST).
+        bytes_ += node.isDir ? 6 + nameAtom + 3 + 1 : 7 + nameAtom + 3 + 35 + 1;
+        ++entries_;
+        if (options_.sizeBound && bytes_ > options_.sizeBound && options_.overBound) {
+            options_.overBound(entries_, bytes_);
+        }
     }
+
+  private:
+    const BodyOptions& options_;
+    std::uint64_t entries_ = 0;
+    std::uint64_t bytes_ = 0;
+};
+
+// Lists the tree below the folders given to it. With more than one thread,
+// worker threads read the folders (each folder a task) while the calling
+// thread lays out what they read as nodes and hands each subfolder back as
+// a task: the tree is then allocated by one thread, as when listing on one,
+// and its memory can serve the body's encoding once the tree goes. A
+// folder's children (files first, then folders, each sorted by name) are
+// laid out in full before a task below it starts, so the nodes never move.
+// What a folder's listing finds (warnings, an error) is kept with the
+// folder and handed on in the tree's order by Collect, so the result is the
+// same for any number of threads; the bound's refusal ends the listing at
+// once.
+class TreeListing {
+  public:
+    TreeListing(bool followLinks, SizeTally& tally) : followLinks_(followLinks), tally_(tally) {}
+
+    void Add(Node& node, fs::path path, int depth) {
+        tasks_.push_back({&node, std::move(path), depth});
+    }
+
+    void Run(unsigned threads) {
+        if (threads <= 1) {
+            while (!tasks_.empty()) {
+                Task task = std::move(tasks_.back());
+                tasks_.pop_back();
+                Read read = ReadOne(task);
+                LayOut(task, std::move(read));
+            }
+            return;
+        }
+        std::vector<std::thread> pool;
+        for (unsigned t = 0; t < threads; ++t) pool.emplace_back([this] { Work(); });
+        try {
+            Coordinate();
+        } catch (...) {
+            Stop();
+            for (std::thread& t : pool) t.join();
+            throw;
+        }
+        Stop();
+        for (std::thread& t : pool) t.join();
+    }
+
+    // The files of `node` and below, in listing order, to hash; the
+    // warnings of the listing in the same order. Throws the first error
+    // in that order.
+    void Collect(Node& node, std::vector<Node*>& jobs, std::vector<std::string>* warnings) const {
+        auto found = found_.find(&node);
+        if (found != found_.end()) {
+            if (warnings) {
+                warnings->insert(warnings->end(), found->second.warnings.begin(),
+                                 found->second.warnings.end());
+            }
+            if (found->second.error) std::rethrow_exception(found->second.error);
+        }
+        for (Node& child : node.children) {
+            if (!child.isDir) jobs.push_back(&child);
+        }
+        for (Node& child : node.children) {
+            if (child.isDir) Collect(child, jobs, warnings);
+        }
+    }
+
+  private:
+    struct Task {
+        Node* node;
+        fs::path path;
+        int depth;
+    };
+    struct Found {
+        std::vector<std::string> warnings;
+        std::exception_ptr error;
+    };
+    // A folder as a worker read it.
+    struct Read {
+        Listing listing;
+        Found found;
+    };
+
+    Read ReadOne(const Task& task) const {
+        Read read;
+        try {
+            if (task.depth > kMaxDepth)
+                throw Error("folders nested deeper than " + std::to_string(kMaxDepth) + " at " +
+                            PathText(task.path) + " (a link to a folder above it?)");
+            read.listing = List(task.path, followLinks_, &read.found.warnings);
+        } catch (...) {
+            read.found.error = std::current_exception();
+        }
+        return read;
+    }
+
+    // Makes the folder's children from what was read and queues its
+    // subfolders; throws the bound's refusal.
+    void LayOut(const Task& task, Read read) {
+        Node& node = *task.node;
+        Listing& listing = read.listing;
+        node.children.reserve(listing.files.size() + listing.dirs.size());
+        for (const std::string& file : listing.files) node.children.push_back(FileNode(file, node));
+        for (auto& [name, path] : listing.dirs) node.children.push_back(DirNode(name, node));
+        const std::size_t fileCount = listing.files.size();
+        for (std::size_t i = 0; i < listing.dirs.size(); ++i) {
+            tasks_.push_back(
+                {&node.children[fileCount + i], std::move(listing.dirs[i].second), task.depth + 1});
+        }
+        if (read.found.error || !read.found.warnings.empty())
+            found_[task.node] = std::move(read.found);
+        for (const Node& child : node.children) tally_.Add(child);
+    }
+
+    // The calling thread's part: hands out tasks and lays out what comes
+    // back until no folder is left.
+    void Coordinate() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        std::size_t pending = tasks_.size();
+        queue_ = std::move(tasks_);
+        tasks_.clear();
+        wake_.notify_all();
+        while (pending > 0) {
+            done_.wait(lock, [this] { return !read_.empty(); });
+            std::vector<std::pair<Task, Read>> ready = std::move(read_);
+            read_.clear();
+            lock.unlock();
+            for (auto& [task, read] : ready) {
+                LayOut(task, std::move(read));
+                --pending;
+            }
+            pending += tasks_.size();
+            lock.lock();
+            for (Task& task : tasks_) queue_.push_back(std::move(task));
+            tasks_.clear();
+            wake_.notify_all();
+        }
+    }
+
+    void Work() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+            if (stopping_) return;
+            Task task = std::move(queue_.back());
+            queue_.pop_back();
+            lock.unlock();
+            Read read = ReadOne(task);
+            lock.lock();
+            read_.emplace_back(std::move(task), std::move(read));
+            done_.notify_one();
+        }
+    }
+
+    void Stop() {
+        std::lock_guard<std::mutex> hold(mutex_);
+        stopping_ = true;
+        wake_.notify_all();
+    }
+
+    const bool followLinks_;
+    SizeTally& tally_;
+    // Owned by the calling thread: tasks made while laying out.
+    std::vector<Task> tasks_;
+    std::map<const Node*, Found> found_;
+    // Shared under mutex_: tasks for the workers, folders they have read.
+    std::mutex mutex_;
+    std::condition_variable wake_, done_;
+    std::vector<Task> queue_;
+    std::vector<std::pair<Task, Read>> read_;
+    bool stopping_ = false;
+};
+
+unsigned ThreadsFor(unsigned asked) {
+    return asked == 0 ? std::max(1u, std::thread::hardware_concurrency()) : asked;
 }
 
 void Hash(Node& node, const fs::path& top) {
-    const std::string digest = FileSha256(PathOf(node, top));
+    const std::string digest = FileSha256(PathOf(node, top), &node.size);
     std::copy(digest.begin(), digest.end(), node.digest.begin());
 }
 
@@ -187,8 +384,7 @@ void Hash(Node& node, const fs::path& top) {
 // is that of the first failing file in listing order, whatever the number
 // of threads.
 void HashAll(const std::vector<Node*>& jobs, const fs::path& top, unsigned threads) {
-    if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
-    threads = static_cast<unsigned>(std::min<std::size_t>(threads, jobs.size()));
+    threads = static_cast<unsigned>(std::min<std::size_t>(ThreadsFor(threads), jobs.size()));
     if (threads <= 1) {
         for (Node* job : jobs) Hash(*job, top);
         return;
@@ -303,7 +499,7 @@ Sexp MakeBody(const fs::path& folder, const BodyOptions& options,
     std::size_t leftOut = 0;
     for (auto& entry : top.files) {
         // A file named explicitly is listed in either mode.
-        bool take = wanted.empty() ? files : pick(entry.first);
+        bool take = wanted.empty() ? files : pick(entry);
         if (take) chosen.files.push_back(std::move(entry));
         if (!take && wanted.empty()) ++leftOut;
     }
@@ -338,13 +534,19 @@ Sexp MakeBody(const fs::path& folder, const BodyOptions& options,
     Node root;
     std::vector<Node*> jobs;
     root.children.reserve(chosen.files.size() + chosen.dirs.size());
-    for (auto& [name, path] : chosen.files) root.children.push_back(FileNode(name, path, root));
+    for (const std::string& file : chosen.files) root.children.push_back(FileNode(file, root));
     for (auto& [name, path] : chosen.dirs) root.children.push_back(DirNode(name, root));
+    SizeTally tally(options);
+    for (const Node& child : root.children) tally.Add(child);
     const std::size_t fileCount = chosen.files.size();
+    TreeListing tree(options.followLinks, tally);
+    for (std::size_t i = 0; i < chosen.dirs.size(); ++i) {
+        tree.Add(root.children[fileCount + i], std::move(chosen.dirs[i].second), 1);
+    }
+    tree.Run(ThreadsFor(options.threads));
     for (std::size_t i = 0; i < fileCount; ++i) jobs.push_back(&root.children[i]);
     for (std::size_t i = 0; i < chosen.dirs.size(); ++i) {
-        ListInto(root.children[fileCount + i], chosen.dirs[i].second, 1, options.followLinks,
-                 warnings, jobs);
+        tree.Collect(root.children[fileCount + i], jobs, warnings);
     }
     HashAll(jobs, folder, options.threads);
     jobs = {};

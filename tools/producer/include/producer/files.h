@@ -2,13 +2,23 @@
 // Whole-file reading and writing for the toolkit.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
 namespace vesk2::producer {
 
 std::string ReadFile(const std::filesystem::path& path);
+
+// Reads a file in pieces of up to 32768 bytes, handing each to `piece`;
+// throws Error "cannot read PATH" when it cannot be opened or read. It
+// reads through the system's file descriptors rather than a stream, as
+// streams take the C library's one lock of all open streams when they open
+// and close, which threads hashing many small files at once would share.
+void ReadInPieces(const std::filesystem::path& path,
+                  const std::function<void(const char* bytes, std::size_t length)>& piece);
 
 // Who may read a file the toolkit writes.
 enum class FileAccess {

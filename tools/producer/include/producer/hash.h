@@ -2,6 +2,7 @@
 // Hashes of bytes, files and S-expressions, and their (hash ALG VALUE) form.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -19,8 +20,9 @@ HashAlg ParseHashAlg(std::string_view name);
 std::size_t DigestLength(HashAlg alg);
 
 std::string Digest(HashAlg alg, std::string_view bytes);
-// SHA-256 of a file, read in pieces.
-std::string FileSha256(const std::filesystem::path& path);
+// SHA-256 of a file, read in pieces; `bytesRead`, when given, receives the
+// number of bytes hashed.
+std::string FileSha256(const std::filesystem::path& path, std::uint64_t* bytesRead = nullptr);
 
 // (hash ALG VALUE).
 Sexp HashSexp(HashAlg alg, std::string_view value);

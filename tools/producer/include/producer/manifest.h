@@ -12,9 +12,12 @@
 // the body, each in its file encoding.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "producer/cert.h"
@@ -48,12 +51,24 @@ struct BodyOptions {
     // as a tree of expressions: the same bytes in a fraction of the memory,
     // for bodies of many entries that are written rather than inspected.
     bool compact = false;
+    // The most bytes the body may take (0: no bound). The listing counts
+    // the entries as it goes, each file with a size of one digit, and calls
+    // overBound, which is to throw, as soon as they need more: a tree far
+    // too large is refused before a file is hashed.
+    std::uint64_t sizeBound = 0;
+    std::function<void(std::uint64_t entries, std::uint64_t leastBytes)> overBound;
 };
 
 // Entries of a body, for crafted bodies.
 Sexp FileEntry(std::string_view name, std::string_view second, std::string_view digest);
 Sexp DirEntry(std::string_view name, std::string_view second, std::vector<Sexp> entries);
 Sexp BodySexp(std::string_view token, std::vector<Sexp> entries);
+
+// An entry's own status (a link is a link), from the type its listing gave
+// where the system gives one, so that listing a folder costs no call per
+// entry; else read from the entry.
+std::filesystem::file_status OwnStatus(const std::filesystem::directory_entry& entry,
+                                       std::error_code& ec);
 
 // The body of a folder on disk, entries sorted by name. Regular files and
 // folders are listed; anything else (links, devices) is left out and named

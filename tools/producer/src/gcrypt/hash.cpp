@@ -2,8 +2,6 @@
 // Digests on libgcrypt.
 #include "producer/hash.h"
 
-#include <fstream>
-
 #include "gcrypt/support.h"
 #include "producer/error.h"
 #include "producer/files.h"
@@ -49,17 +47,14 @@ std::string Digest(HashAlg alg, std::string_view bytes) {
     return Finish(h.get(), alg);
 }
 
-std::string FileSha256(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw Error("cannot read " + PathText(path));
+std::string FileSha256(const std::filesystem::path& path, std::uint64_t* bytesRead) {
     Md h = Begin(HashAlg::Sha256);
-    char piece[32768];
-    while (in) {
-        in.read(piece, sizeof piece);
-        std::streamsize n = in.gcount();
-        if (n > 0) gcry_md_write(h.get(), piece, static_cast<std::size_t>(n));
-    }
-    if (in.bad()) throw Error("cannot read " + PathText(path));
+    std::uint64_t total = 0;
+    ReadInPieces(path, [&](const char* bytes, std::size_t length) {
+        total += length;
+        gcry_md_write(h.get(), bytes, length);
+    });
+    if (bytesRead) *bytesRead = total;
     return Finish(h.get(), HashAlg::Sha256);
 }
 
