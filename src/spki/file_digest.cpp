@@ -33,31 +33,32 @@ platform::Result HashFile(vesk2::platform::File& file, std::uint64_t size, std::
         // made the allocator merge its small free blocks every time.
         std::uint8_t piece[kFileDigestChunk];
         std::uint64_t left = size;
+        const bool declared = size != kUndeclaredSize;
         for (;;) {
-            const std::size_t asked =
-                left < kFileDigestChunk ? static_cast<std::size_t>(left) : kFileDigestChunk;
-            if (asked == 0) {
-                // All the declared bytes are in: the file must end here.
-                std::uint8_t probe = 0;
-                const std::int64_t more = file.Read(&probe, 1);
-                if (more < 0) return VESK2_ERR_READ_FILE;
-                if (more > 0) *sizeDiffers = true;
-                return platform::kOk;
-            }
-            std::int64_t got = file.Read(piece, asked);
+            // With a declared size, the read that takes the last declared
+            // bytes asks for one more: what it gets also tells whether the
+            // file ends there, without a read of its own.
+            const std::size_t asked = declared && left < kFileDigestChunk
+                                          ? static_cast<std::size_t>(left) + 1
+                                          : kFileDigestChunk;
+            const std::int64_t got = file.Read(piece, asked);
             if (got < 0) return VESK2_ERR_READ_FILE;
-            if (size != kUndeclaredSize) left -= static_cast<std::uint64_t>(got);
-            if (got == 0) {
-                if (size != kUndeclaredSize) *sizeDiffers = true;
-                return platform::kOk;
+            if (declared) {
+                if (static_cast<std::uint64_t>(got) > left) {
+                    *sizeDiffers = true;  // longer than declared
+                    return platform::kOk;
+                }
+                left -= static_cast<std::uint64_t>(got);
             }
-            platform::Result r = platform::Result::FromCrypto(
-                tessl_HashUpdate(hash, piece, static_cast<std::uint32_t>(got), ctx));
-            if (!r.ok()) return r;
+            if (got > 0) {
+                platform::Result r = platform::Result::FromCrypto(
+                    tessl_HashUpdate(hash, piece, static_cast<std::uint32_t>(got), ctx));
+                if (!r.ok()) return r;
+            }
             // Read retries short reads until the end of the file, so a short
             // piece is the last one: asking again would only read 0 bytes.
             if (got < static_cast<std::int64_t>(asked)) {
-                if (size != kUndeclaredSize) *sizeDiffers = true;
+                if (declared && left != 0) *sizeDiffers = true;  // shorter
                 return platform::kOk;
             }
         }
