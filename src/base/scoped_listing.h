@@ -18,10 +18,16 @@ class ScopedListing {
     std::int32_t Open(const char16_t* folder, const char16_t* pattern) {
         return DirListOpen(&listing_, folder, pattern);
     }
+    // The same for a folder path of any length.
+    std::int32_t OpenAnyLength(const char16_t* folder, const char16_t* pattern) {
+        return DirListOpenAnyLength(&listing_, folder, pattern);
+    }
     // The next entry, or null at the end and when nothing was opened.
     const char16_t* Next(bool fullPath) {
         return listing_ ? DirListNext(listing_, fullPath) : nullptr;
     }
+    // Whether the entry Next gave last is a folder.
+    bool IsDirectory() const { return DirListIsDirectory(listing_); }
     // Whether Next ended early because memory ran out.
     bool RanOutOfMemory() const { return DirListRanOutOfMemory(listing_); }
 

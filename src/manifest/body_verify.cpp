@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "base/dir_list.h"
 #include "base/failure_account.h"
 #include "base/path_routines.h"
+#include "base/scoped_listing.h"
 #include "logging/log.h"
 #include "manifest/body_checks.h"
 #include "manifest/digest_workers.h"
@@ -16,11 +16,6 @@
 #include "platform/stream_names.h"
 
 namespace vesk2::manifest {
-using base::DirList;
-using base::DirListClose;
-using base::DirListIsDirectory;
-using base::DirListNext;
-using base::DirListOpenAnyLength;
 using base::DuplicateText;
 using base::FileNamePart;
 using base::PathJoin;
@@ -44,37 +39,25 @@ struct DiskListing {
     std::vector<DiskEntry> entries;
 };
 
-class ListingCloser {
-  public:
-    explicit ListingCloser(DirList* list) : list_(list) {}
-    ~ListingCloser() { DirListClose(list_); }
-    ListingCloser(const ListingCloser&) = delete;
-    ListingCloser& operator=(const ListingCloser&) = delete;
-
-  private:
-    DirList* list_;
-};
-
 // The memory result when the listing cannot be opened for lack of memory;
 // any other failure leaves `listed` false.
 platform::Result ListFolder(const char16_t* path, DiskListing* listing) {
-    DirList list = nullptr;
-    std::int32_t r = DirListOpenAnyLength(&list, path, u"*");
+    base::ScopedListing list;
+    std::int32_t r = list.OpenAnyLength(path, u"*");
     if (r == std::int32_t(VESK2_ERR_MEM_ALLOC)) return platform::Result::Memory();
     if (r != 0) return platform::kOk;
-    ListingCloser closer(&list);
     // Offsets while the text grows; pointers once it is complete.
     std::vector<std::size_t> offsets;
     offsets.reserve(64);
     listing->entries.reserve(64);
     listing->names.reserve(64 * 16);
-    while (const char16_t* name = DirListNext(list, false)) {
+    while (const char16_t* name = list.Next(false)) {
         offsets.push_back(listing->names.size());
         listing->names.append(name);
         listing->names.push_back(u'\0');
-        listing->entries.push_back({nullptr, DirListIsDirectory(list)});
+        listing->entries.push_back({nullptr, list.IsDirectory()});
     }
-    if (base::DirListRanOutOfMemory(list)) return platform::Result::Memory();
+    if (list.RanOutOfMemory()) return platform::Result::Memory();
     for (std::size_t i = 0; i < offsets.size(); ++i)
         listing->entries[i].name = listing->names.data() + offsets[i];
     listing->listed = true;

@@ -6,51 +6,30 @@
 
 namespace vesk2::cli {
 
-// A manifest context, deleted with the holder.
-class ManifestContext {
+// What the library hands out through an out-parameter, released with
+// `Release` when the holder goes.
+template <class T, auto Release>
+class LibraryHolder {
   public:
-    ManifestContext() = default;
-    ~ManifestContext() { DeleteManifestContext(context_); }
-    ManifestContext(const ManifestContext&) = delete;
-    ManifestContext& operator=(const ManifestContext&) = delete;
-
-    Vesk2ManifestContext** Out() { return &context_; }
-    Vesk2ManifestContext* get() const { return context_; }
-
-  private:
-    Vesk2ManifestContext* context_ = nullptr;
-};
-
-// A certificate record list, freed on its first record.
-class CertRecords {
-  public:
-    CertRecords() = default;
-    ~CertRecords() {
-        if (first_) Vesk2CertFree(first_);
+    LibraryHolder() = default;
+    ~LibraryHolder() {
+        if (held_) Release(held_);
     }
-    CertRecords(const CertRecords&) = delete;
-    CertRecords& operator=(const CertRecords&) = delete;
+    LibraryHolder(const LibraryHolder&) = delete;
+    LibraryHolder& operator=(const LibraryHolder&) = delete;
 
-    Vesk2CertRecord** Out() { return &first_; }
-    Vesk2CertRecord* get() const { return first_; }
+    T** Out() { return &held_; }
+    T* get() const { return held_; }
 
   private:
-    Vesk2CertRecord* first_ = nullptr;
+    T* held_ = nullptr;
 };
 
+// A manifest context.
+using ManifestContext = LibraryHolder<Vesk2ManifestContext, &DeleteManifestContext>;
+// A certificate record list, freed on its first record.
+using CertRecords = LibraryHolder<Vesk2CertRecord, &Vesk2CertFree>;
 // A revocation-list record.
-class CrlRecord {
-  public:
-    CrlRecord() = default;
-    ~CrlRecord() { Vesk2CrlFree(record_); }
-    CrlRecord(const CrlRecord&) = delete;
-    CrlRecord& operator=(const CrlRecord&) = delete;
-
-    Vesk2CrlRecord** Out() { return &record_; }
-    Vesk2CrlRecord* get() const { return record_; }
-
-  private:
-    Vesk2CrlRecord* record_ = nullptr;
-};
+using CrlRecord = LibraryHolder<Vesk2CrlRecord, &Vesk2CrlFree>;
 
 }  // namespace vesk2::cli
