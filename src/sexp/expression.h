@@ -40,11 +40,9 @@ class DExpression {
     virtual ~DExpression();
     // Feeds the file encoding (omitHints false) or the canonical encoding.
     virtual vesk2::platform::Result HashInto(HashHandle hash, bool omitHints) const = 0;
-    // Size of the hint-free canonical encoding (UINT32_MAX when over it).
-    // A list raises std::bad_alloc when memory runs out for its walk.
+    // Size of the hint-free canonical encoding.
     virtual std::uint32_t CanonicalLength() const = 0;
-    // Room that always suffices for the printable text form with its NUL;
-    // as CanonicalLength for a list without memory.
+    // Room that always suffices for the printable text form with its NUL.
     virtual std::uint32_t TextLength() const = 0;
     // Writes the canonical encoding at *position and moves it;
     // VESK2_ERR_BUFFER_OVERFLOW when it would end beyond `size`.

@@ -2,7 +2,6 @@
 // The writers of lists: every encoding of a tree, produced by one iterative
 // walk (see tree_walk.h) so that depth never threatens the call stack.
 #include <cstring>
-#include <new>
 
 #include "platform/file.h"
 #include "platform/memory.h"
@@ -74,14 +73,6 @@ struct HashVisitor {
         return code;
     }
 };
-
-// A length has no room for a result: a walk whose stack could not grow
-// raises std::bad_alloc to the entry, so that no caller takes a lack of
-// memory for an expression too long to write. The length walk fails for
-// nothing else.
-void ThrowIfMemory(platform::Result walked) {
-    if (!walked.ok()) throw std::bad_alloc();
-}
 
 // Sums sizes in 64 bits; the caller saturates to 32.
 struct LengthVisitor {
@@ -189,14 +180,21 @@ platform::Result SExpression::HashInto(HashHandle hash, bool omitHints) const {
 
 std::uint32_t SExpression::CanonicalLength() const {
     LengthVisitor visitor{false};
-    ThrowIfMemory(WalkTree(*this, 0, visitor));
+    if (!WalkTree(*this, 0, visitor).ok()) return UINT32_MAX;
     return Saturate(visitor.total);
 }
 
 std::uint32_t SExpression::TextLength() const {
     LengthVisitor visitor{true};
-    ThrowIfMemory(WalkTree(*this, 0, visitor));
+    if (!WalkTree(*this, 0, visitor).ok()) return UINT32_MAX;
     return Saturate(visitor.total);
+}
+
+platform::Result SExpression::MeasureText(std::uint32_t* length) const {
+    LengthVisitor visitor{true};
+    const platform::Result walked = WalkTree(*this, 0, visitor);
+    *length = walked.ok() ? Saturate(visitor.total) : UINT32_MAX;
+    return walked;
 }
 
 platform::Result SExpression::WriteCanonical(std::uint8_t* buffer, std::uint32_t* position,

@@ -125,7 +125,9 @@ char* SExpression::GetTagText(const char* name) const {
 
 vesk2::platform::Result SExpression::TagText(const char* name, char** out) const {
     *out = nullptr;
-    std::uint32_t room = TextLength();
+    std::uint32_t room = 0;
+    const vesk2::platform::Result measured = MeasureText(&room);
+    if (!measured.ok()) return measured;
     if (room == UINT32_MAX) return vesk2::platform::kOk;
     auto* text = static_cast<char*>(vesk2::platform::MemAlloc(std::size_t{room} + 1));
     if (!text) return vesk2::platform::Result::Memory();

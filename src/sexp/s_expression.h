@@ -81,6 +81,9 @@ class SExpression : public DExpression {
     // GetTagText that tells the two nulls apart: the memory result when the
     // text cannot be made for memory, else ok with `*out` the text or null.
     vesk2::platform::Result TagText(const char* name, char** out) const;
+    // TextLength that says why there is none: the memory result when the
+    // walk's stack cannot grow (`*length` is then UINT32_MAX).
+    vesk2::platform::Result MeasureText(std::uint32_t* length) const;
 
     void SetStoreLocation(std::uint32_t location) { location_ = location; }
     void SetStoreLocation(vesk2::sexp::StoreLocation location) {
