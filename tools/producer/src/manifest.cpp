@@ -69,8 +69,9 @@ void CheckName(const std::string& name, const fs::path& where) {
     }
 }
 
-}  // namespace
-
+// An entry's own status (a link is a link), from the type its listing gave
+// where the system gives one, so that listing a folder costs no call per
+// entry; else read from the entry.
 fs::file_status OwnStatus(const fs::directory_entry& entry, std::error_code& ec) {
     if (entry.is_symlink(ec)) return fs::file_status(fs::file_type::symlink);
     if (ec) return {};
@@ -81,8 +82,6 @@ fs::file_status OwnStatus(const fs::directory_entry& entry, std::error_code& ec)
     if (ec) return {};
     return entry.symlink_status(ec);
 }
-
-namespace {
 
 // A folder's entries: files by name (their paths are made again when they
 // are hashed, so that a listing of many files holds no path per file),

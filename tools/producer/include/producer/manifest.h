@@ -17,7 +17,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "producer/cert.h"
@@ -63,12 +62,6 @@ struct BodyOptions {
 Sexp FileEntry(std::string_view name, std::string_view second, std::string_view digest);
 Sexp DirEntry(std::string_view name, std::string_view second, std::vector<Sexp> entries);
 Sexp BodySexp(std::string_view token, std::vector<Sexp> entries);
-
-// An entry's own status (a link is a link), from the type its listing gave
-// where the system gives one, so that listing a folder costs no call per
-// entry; else read from the entry.
-std::filesystem::file_status OwnStatus(const std::filesystem::directory_entry& entry,
-                                       std::error_code& ec);
 
 // The body of a folder on disk, entries sorted by name. Regular files and
 // folders are listed; anything else (links, devices) is left out and named
