@@ -10,8 +10,6 @@ their debug sections) beside them, no Linux library, the licence and the
 third-party notices, and a RECORD that matches every file.
 """
 
-import base64
-import hashlib
 import os
 import struct
 import subprocess
@@ -19,6 +17,8 @@ import sys
 import tempfile
 import zipfile
 from pathlib import Path
+
+from wheel_record import assert_record_lists_every_file
 
 PYTHON = Path(__file__).resolve().parents[1]
 REPO = PYTHON.parent
@@ -62,12 +62,7 @@ def main(bin_dir: str) -> int:
     wheel = files[info + "WHEEL"].decode()
     assert "Tag: py3-none-win_amd64\n" in wheel and "Root-Is-Purelib: false\n" in wheel, wheel
     assert "License: Apache-2.0\n" in files[info + "METADATA"].decode()
-    record = dict(line.split(",", 1) for line in files[info + "RECORD"].decode().splitlines())
-    assert set(record) == set(files)
-    for name, data in files.items():
-        if name != info + "RECORD":
-            digest = base64.urlsafe_b64encode(hashlib.sha256(data).digest()).rstrip(b"=").decode()
-            assert record[name] == f"sha256={digest},{len(data)}", name
+    assert_record_lists_every_file(files, info)
     print(f"vesk2-1.1.0-py3-none-win_amd64.whl: {len(files)} files, vesk2.dll and tessl64.dll for x86-64")
     return 0
 

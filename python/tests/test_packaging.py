@@ -4,8 +4,6 @@ cmake --install."""
 
 from __future__ import annotations
 
-import base64
-import hashlib
 import os
 import platform
 import shutil
@@ -18,6 +16,7 @@ from typing import Dict, List, Optional, Set
 import pytest
 
 from conftest import EXAMPLES, LIBRARY, REPO, run_python
+from wheel_record import assert_record_lists_every_file
 
 VERIFY_SAMPLE = (
     "import tempfile, shutil, vesk2\n"
@@ -100,12 +99,7 @@ def test_the_wheel_carries_the_library_it_is_given(tmp_path: Path, libdir: str, 
     assert files[info + "LICENSE"] == (REPO / "LICENSE").read_bytes()
     assert f"Tag: {tag}\n" in files[info + "WHEEL"].decode()
     # RECORD lists every other file with its hash.
-    record = dict(line.split(",", 1) for line in files[info + "RECORD"].decode().splitlines())
-    assert set(record) == set(files)
-    for name, data in files.items():
-        if name != info + "RECORD":
-            digest = base64.urlsafe_b64encode(hashlib.sha256(data).digest()).rstrip(b"=").decode()
-            assert record[name] == f"sha256={digest},{len(data)}", name
+    assert_record_lists_every_file(files, info)
     if carried:
         # The copies lost their debug sections, not their symbols.
         assert len(files["vesk2/libvesk2.so.1"]) <= LIBRARY.resolve().stat().st_size
